@@ -1,0 +1,39 @@
+// Ends of the run: the emulation-fault stop and the process exit.
+#include "machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void print_calls_in_progress() {
+    std::fprintf(stderr, "calls in progress (return addresses, innermost first):\n");
+    int printed = 0;
+    for (i32 level = call_trail.depth - 1; level >= 0 && printed < 40; --level, ++printed) {
+        const u32 ret = call_trail.entries[level];
+        std::fprintf(stderr, "  %04x:%04x\n", ret >> 16, ret & 0xFFFF);
+    }
+}
+
+} // namespace
+
+void machine_stop() {
+    std::fprintf(stderr,
+                 "kestu: stopped (ax=%04x bx=%04x cx=%04x dx=%04x si=%04x di=%04x bp=%04x sp=%04x "
+                 "ds=%04x es=%04x ss=%04x)\n",
+                 cpu.AX, cpu.BX, cpu.CX, cpu.DX, cpu.SI, cpu.DI, cpu.BP, cpu.SP, cpu.DS, cpu.ES,
+                 cpu.SS);
+    print_calls_in_progress();
+    machine_exit(255);
+}
+
+void machine_stop_too_deep() {
+    std::fprintf(stderr, "kestu: calls nested too deeply\n");
+    machine_stop();
+}
+
+void machine_exit(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
+}

@@ -1,0 +1,7 @@
+// Callees whose module is not built yet. A placeholder body calls placeholder_stop with the
+// function's name and carries the marker comment "has no C function yet", so that every
+// placeholder left in the tree can be found with one grep.
+#pragma once
+
+// Writes "kestu: <name> has no C function yet" and stops the machine (exit 255).
+[[noreturn]] void placeholder_stop(const char *name);

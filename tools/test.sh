@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything and runs the unit, dos and e2e tests (benchmarks are left out).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${KESTU_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$(nproc)"
+ctest --test-dir "$build" -LE bench --output-on-failure -j "$(nproc)"
