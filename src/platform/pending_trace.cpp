@@ -15,3 +15,9 @@ void trace_frame(i32 clock) {
     (void)clock;
     placeholder_stop("trace_frame"); // has no C function yet
 }
+
+// Nothing is logged until the logs are built; calls must go on meanwhile.
+void trace_call_hook(u16 segment, u16 offset) {
+    (void)segment;
+    (void)offset;
+}
