@@ -15,6 +15,7 @@ As a command:
   zebkpack.py pack [-f] [-w BITS] OUT ITEM...   (-f compresses the items with FAB)
   zebkpack.py unpack IN PREFIX                  (writes PREFIX.0, PREFIX.1, ...)
   zebkpack.py list IN
+  zebkpack.py selftest
 """
 
 import os
@@ -111,8 +112,32 @@ def read(data):
     return items
 
 
+def _selftest():
+    items = [b"", b"abc" * 100, bytes(range(256)), b"x"]
+    for method in (METHOD_STORED, METHOD_FAB):
+        data = write([Item(x, method) for x in items])
+        assert len(read_entries(data)) == 4
+        assert read(data) == items
+    many = bytearray(write([b"a"] * 16))
+    many[14] = 17
+    try:
+        read(bytes(many))
+        raise AssertionError("17 items were read")
+    except ZebkpackError:
+        pass
+    try:
+        read(write([Item(b"abc" * 100, METHOD_FAB)])[:-1])
+        raise AssertionError("a truncated file was read")
+    except ZebkpackError:
+        pass
+    print("zebkpack: self test passed")
+
+
 def main(argv):
     args = list(argv)
+    if args == ["selftest"]:
+        _selftest()
+        return 0
     try:
         if args and args[0] == "pack":
             method, bits = METHOD_STORED, 12

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
 using kestu_test::bytes;
 
@@ -167,6 +170,71 @@ TEST(Fab, DamagedStreamsAreRefused) {
         size_t length = 0;
         EXPECT_EQ(decode(c.stream, c.out_size, &out, &length), c.expected);
         EXPECT_LE(length, c.out_size);
+    }
+}
+
+// The game's memory decoders advance 16-bit offsets between segment steps: the encoder must
+// step before either side has moved 32 KB (the output restarts at most 15 + 8192 after a step).
+struct step_counter {
+    const bytes *stream;
+    size_t position;
+    size_t out_since_step, in_mark, steps;
+    size_t worst_out, worst_in;
+};
+
+int step_read(void *context) {
+    auto *c = static_cast<step_counter *>(context);
+    if (c->position >= c->stream->size()) return -1;
+    return (*c->stream)[c->position++];
+}
+int step_literal(void *context, u8) {
+    auto *c = static_cast<step_counter *>(context);
+    c->worst_out = std::max(c->worst_out, ++c->out_since_step);
+    c->worst_in = std::max(c->worst_in, c->position - c->in_mark);
+    return FAB_OK;
+}
+int step_match(void *context, u32, u32 length) {
+    auto *c = static_cast<step_counter *>(context);
+    c->out_since_step += length;
+    c->worst_out = std::max(c->worst_out, c->out_since_step);
+    c->worst_in = std::max(c->worst_in, c->position - c->in_mark);
+    return FAB_OK;
+}
+int step_step(void *context) {
+    auto *c = static_cast<step_counter *>(context);
+    c->out_since_step = 0;
+    c->in_mark = c->position;
+    ++c->steps;
+    return FAB_OK;
+}
+
+TEST(Fab, EncoderStepsSegmentsInLargeItems) {
+    const struct {
+        const char *name;
+        bytes data;
+    } cases[] = {{"compressible", repeated("abcd", 60000)},
+                 {"random", random_bytes(100000, 6, 256)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bytes stream = kestu_test::fab_tool_encode(c.data, 13);
+        step_counter counter{&stream, 0, 0, 0, 0, 0, 0};
+        fab_source source{&counter, step_read};
+        fab_sink sink{&counter, step_literal, step_match, step_step};
+        u32 length = 0;
+        ASSERT_EQ(fab_decode(&source, &sink, &length), FAB_OK);
+        EXPECT_EQ(length, c.data.size());
+        EXPECT_GE(counter.steps, c.data.size() / 0x8000);
+        EXPECT_LE(counter.worst_out, 0x8000u);
+        EXPECT_LE(counter.worst_in, 0x8000u);
+    }
+}
+
+// The Python tools check themselves (their own readers against their writers).
+TEST(Fab, ToolSelfTests) {
+    for (const char *tool : {"fab.py", "zebkpack.py"}) {
+        std::string command = std::string("'") + KESTU_PYTHON_EXECUTABLE + "' '" +
+                              KESTU_TEST_SOURCE_DIR + "/tools/" + tool + "' selftest > /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << tool;
     }
 }
 

@@ -1,0 +1,156 @@
+// Serving the built-in text files: which source wins for which name, and the text served.
+#include "game_text.h"
+#include "pack_tools.h"
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+using kestu_test::bytes;
+
+namespace {
+
+// Host services over the real file system, standing in for the platform's: a name is found
+// when "folder/name" opens (the exact-case path), temporary files come from tmpfile.
+int test_find_file(const char *folder, const char *name, char *out_path, size_t path_size) {
+    std::snprintf(out_path, path_size, "%s/%s", folder, name);
+    FILE *f = std::fopen(out_path, "rb");
+    if (!f) return 0;
+    std::fclose(f);
+    return 1;
+}
+
+FILE *test_temp_file(const char *name, const void *data, size_t length) {
+    (void)name;
+    FILE *f = std::tmpfile();
+    if (!f) return nullptr;
+    if (std::fwrite(data, 1, length, f) != length) {
+        std::fclose(f);
+        return nullptr;
+    }
+    std::rewind(f);
+    return f;
+}
+
+FILE *failing_temp_file(const char *, const void *, size_t) {
+    return nullptr;
+}
+
+std::string pack_asked;
+FILE *test_pack_open(const char *name) {
+    pack_asked = name;
+    return nullptr;
+}
+
+const game_text_host test_host = {test_find_file, test_temp_file, test_pack_open};
+
+std::string read_all(FILE *f) {
+    std::string s;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
+    std::fclose(f);
+    return s;
+}
+
+// The built-in lines of a file as served: every line ended by CR LF.
+std::string builtin_served(const char *name) {
+    const embedded_file *file = game_text_builtin(name);
+    std::string out;
+    std::string text(file->data, file->length);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        out += text.substr(start, end - start) + "\r\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+class GameText : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved = folder_set;
+        std::memset(&folder_set, 0, sizeof folder_set);
+        pack_asked.clear();
+        asset = kestu_test::test_temp_dir("game_text_asset");
+        openvast = kestu_test::test_temp_dir("game_text_openvast");
+        std::filesystem::create_directories(asset + "/text");
+        std::filesystem::create_directories(openvast + "/text");
+    }
+    void TearDown() override { folder_set = saved; }
+    void put(const std::string &folder, const char *name, const std::string &text) {
+        kestu_test::write_whole_file(folder + "/text/" + name, kestu_test::bytes_of(text));
+    }
+    std::string open(const char *name) {
+        FILE *f = game_text_open_with(name, &test_host);
+        return f ? read_all(f) : std::string("(null)");
+    }
+    folder_set_record saved;
+    std::string asset, openvast;
+};
+
+TEST_F(GameText, AssetNamesIsUsedButAssetGameIsNot) {
+    std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", asset.c_str());
+    put(asset, "NAMES.TXT", "; the pack's NAMES.TXT\n@SEASONS\nSpring\n");
+    put(asset, "GAME.TXT", "; the pack's GAME.TXT\n@DOS\n");
+    EXPECT_EQ(open("NAMES.TXT"), "; the pack's NAMES.TXT\n@SEASONS\nSpring\n");
+    std::string game = open("GAME.TXT");
+    EXPECT_EQ(game, std::string(GAME_TEXT_BANNER) + "\r\n\r\n" + builtin_served("GAME.TXT"));
+    EXPECT_EQ(game.find("the pack's"), std::string::npos);
+    // A built-in file the pack lacks comes from the built-in lines.
+    EXPECT_EQ(open("LABELS.TXT"), builtin_served("LABELS.TXT"));
+}
+
+TEST_F(GameText, OpenvastComesBeforeTheAssetFolder) {
+    std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", asset.c_str());
+    std::snprintf(folder_set.openvast, sizeof folder_set.openvast, "%s", openvast.c_str());
+    put(asset, "MENU.TXT", "asset\n");
+    put(openvast, "MENU.TXT", "openvast\n");
+    put(asset, "TRIBE.TXT", "asset tribes\n");
+    EXPECT_EQ(open("menu.txt"), "openvast\n");
+    EXPECT_EQ(open("TRIBE.TXT"), "asset tribes\n");
+}
+
+TEST_F(GameText, NamesAreComparedIgnoringCase) {
+    std::string game = open("game.txt");
+    EXPECT_EQ(game.rfind(GAME_TEXT_BANNER, 0), 0u);
+    EXPECT_EQ(open("Pedia.Txt"), builtin_served("PEDIA.TXT"));
+}
+
+TEST_F(GameText, OtherNamesGoToThePackOnlyWhenOneIsSet) {
+    EXPECT_EQ(open("OSTRELL.PAL"), "(null)");
+    EXPECT_EQ(pack_asked, "");
+    std::snprintf(folder_set.openvast, sizeof folder_set.openvast, "%s", openvast.c_str());
+    EXPECT_EQ(open("OSTRELL.PAL"), "(null)");
+    EXPECT_EQ(pack_asked, "OSTRELL.PAL");
+}
+
+TEST_F(GameText, TemporaryFileFailureGivesNull) {
+    const game_text_host host = {test_find_file, failing_temp_file, test_pack_open};
+    EXPECT_EQ(game_text_open_with("DEBUG.TXT", &host), nullptr);
+}
+
+// Every one of the eleven files is built in and starts by naming itself and its reader.
+TEST_F(GameText, ElevenFilesNameThemselves) {
+    const char *names[] = {"GAME.TXT",    "NAMES.TXT",   "LABELS.TXT", "MENU.TXT",
+                           "PEDIA.TXT",   "COLONY.TXT",  "TRIBE.TXT",  "WOODCUT.TXT",
+                           "OPENING.TXT", "CLOSING.TXT", "DEBUG.TXT"};
+    EXPECT_EQ(game_text_files_count, 11u);
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        const embedded_file *file = game_text_builtin(name);
+        ASSERT_NE(file, nullptr);
+        std::string text(file->data, file->length);
+        EXPECT_EQ(text.rfind(std::string("; ") + name, 0), 0u);
+        EXPECT_NE(text.find("; read by src/"), std::string::npos);
+        EXPECT_EQ(file->data[file->length], '\0');
+    }
+    EXPECT_EQ(game_text_builtin("OSTRELL.PAL"), nullptr);
+}
+
+} // namespace
