@@ -241,6 +241,7 @@ WORKED_EXAMPLE = bytes([0x46, 0x41, 0x42, 0x0C, 0xE7, 0x02, 0x61, 0x62, 0x63, 0x
 
 def _selftest():
     assert decode(WORKED_EXAMPLE) == b"abcabcabd"
+    assert encode(b"abcabcabd", 12) == WORKED_EXAMPLE
     rng = random.Random(1)
     samples = [b"", b"a", b"abcabcabd", bytes(5000), bytes(rng.randrange(256) for _ in range(3000)),
                b"the quick brown fox " * 300, bytes(rng.choice(b"ab") for _ in range(70000))]

@@ -84,6 +84,26 @@ TEST(Fab, SegmentStepOutputsNothing) {
     EXPECT_EQ(out, kestu_test::bytes_of("xy"));
 }
 
+// The same long match (b0 = b1 = FFh: all length bits set, distance 1) after a literal: window
+// bits 10 give the longest length from the length bits, 65; window bits 13 the shortest, 9.
+TEST(Fab, LengthBitsFollowTheWindow) {
+    const struct {
+        u8 window_bits;
+        size_t expected;
+    } cases[] = {{10, 66}, {11, 34}, {12, 18}, {13, 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.window_bits));
+        // Flags 1, 0 1, 0 1: literal, long match, end.
+        bytes stream = {'F', 'A', 'B', c.window_bits, 0x15, 0x00, 'z', 0xFF, 0xFF, 0, 0, 0};
+        bytes out;
+        size_t length = 0;
+        ASSERT_EQ(decode(stream, 80, &out, &length), FAB_OK);
+        EXPECT_EQ(length, c.expected);
+        EXPECT_EQ(bytes(out.begin(), out.begin() + static_cast<long>(length)),
+                  bytes(c.expected, 'z'));
+    }
+}
+
 struct round_trip_case {
     const char *name;
     bytes data;
@@ -115,6 +135,9 @@ TEST(Fab, RoundTripsThroughTheEncoder) {
         SCOPED_TRACE(c.name);
         bytes stream = kestu_test::fab_tool_encode(c.data, c.window_bits);
         ASSERT_GE(stream.size(), FAB_HEADER_SIZE + 3);
+        if (std::string(c.name) == "worked example") {
+            EXPECT_EQ(stream, worked_example); // the encoder makes the same choices
+        }
         EXPECT_EQ(stream[3], c.window_bits);
         // A well-formed stream decodes into a destination of exactly its size.
         bytes out;
