@@ -16,8 +16,9 @@
 constexpr size_t ZEBKPACK_HEADER_SIZE = 176;
 constexpr int ZEBKPACK_MAX_ITEMS = 16;
 constexpr size_t ZEBKPACK_ENTRY_SIZE = 10;
-// No item the game can hold is larger than its 1 MB address space; anything beyond this is a
-// damaged size field and is refused before memory is allocated for it.
+// No item the game can hold is larger than its 1 MB address space: a FAB item whose size field
+// claims more (or more than its packed bytes can expand to) is refused before anything is
+// allocated. A stored item is bounded by the file's own length.
 constexpr u32 ZEBKPACK_ITEM_SIZE_MAX = 0x100000;
 
 struct asset_zebkpack_item {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -149,6 +150,13 @@ TEST_F(GameText, ElevenFilesNameThemselves) {
         EXPECT_EQ(text.rfind(std::string("; ") + name, 0), 0u);
         EXPECT_NE(text.find("; read by src/"), std::string::npos);
         EXPECT_EQ(file->data[file->length], '\0');
+        // The game's reader takes 79 bytes at a time, LF included: longer lines arrive in pieces.
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = std::min(text.find('\n', start), text.size());
+            EXPECT_LE(end - start, 78u) << "line: " << text.substr(start, end - start);
+            start = end + 1;
+        }
     }
     EXPECT_EQ(game_text_builtin("OSTRELL.PAL"), nullptr);
 }
