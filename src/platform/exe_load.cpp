@@ -49,7 +49,8 @@ u32 dword_at(const u8 *p, std::size_t at) {
 
 void relocate_word(u32 linear) {
     if (linear > LAST_WORD_ADDRESS) return; // past what the machine can address: skipped
-    const u16 v = static_cast<u16>((dos_memory[linear] | (dos_memory[linear + 1] << 8)) + LOAD_SEGMENT);
+    const u16 v =
+        static_cast<u16>((dos_memory[linear] | (dos_memory[linear + 1] << 8)) + LOAD_SEGMENT);
     dos_memory[linear] = lo_byte(v);
     dos_memory[linear + 1] = hi_byte(v);
 }
@@ -149,7 +150,8 @@ int exe_load_builtin_data_from(const builtin_data_run *runs, int count) {
     u32 end = 0;
     for (int i = 0; i < count; ++i) {
         const builtin_data_run &run = runs[i];
-        if (run.offset != end || static_cast<u32>(run.offset) + run.length > DATA_SEGMENT_INITIALISED)
+        if (run.offset != end ||
+            static_cast<u32>(run.offset) + run.length > DATA_SEGMENT_INITIALISED)
             return -1;
         end = static_cast<u32>(run.offset) + run.length;
         if (run.kind == BUILTIN_ZEROS) continue;
@@ -239,8 +241,7 @@ int exe_load_image(const char *name, const u8 *file, std::size_t size) {
 
     const int d = exe_find_overlay_table(module, length);
     if (d < 0) {
-        std::fprintf(stderr, "kestu: %s has no overlay table (not Norvast's OSTRELL.EXE?)\n",
-                     name);
+        std::fprintf(stderr, "kestu: %s has no overlay table (not Norvast's OSTRELL.EXE?)\n", name);
         return -1;
     }
     if (load_overlays(name, file, size, module, length, static_cast<std::size_t>(d)) != 0)

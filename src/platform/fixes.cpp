@@ -13,8 +13,8 @@ struct fix_name {
 };
 
 const fix_name fix_names[] = {
-    {"random", FIX_RANDOM},       {"tribe", FIX_TRIBE},         {"distillery", FIX_DISTILLERY},
-    {"demotion", FIX_DEMOTION},   {"privateer", FIX_PRIVATEER}, {"pioneer", FIX_PIONEER},
+    {"random", FIX_RANDOM},     {"tribe", FIX_TRIBE},         {"distillery", FIX_DISTILLERY},
+    {"demotion", FIX_DEMOTION}, {"privateer", FIX_PRIVATEER}, {"pioneer", FIX_PIONEER},
     {"path", FIX_PATH},
 };
 

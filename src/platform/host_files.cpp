@@ -51,7 +51,8 @@ int host_find_file(const char *folder, const char *name, char *out, std::size_t 
     if (!dir) return 0;
     int found = 0;
     while (const dirent *entry = readdir(dir)) {
-        if (same_ignoring_case(entry->d_name, name) && format_path(out, size, folder, entry->d_name)) {
+        if (same_ignoring_case(entry->d_name, name) &&
+            format_path(out, size, folder, entry->d_name)) {
             found = 1;
             break;
         }
@@ -152,25 +153,24 @@ int host_remove_game_file(const char *name) {
     return std::remove(path);
 }
 
+std::FILE *host_temp_file_in_folder(const char *folder, const char *name) {
+    char path[HOST_PATH_SIZE];
+    const int n =
+        std::snprintf(path, sizeof path, "%s/%s.built.XXXXXX", folder, last_component(name));
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return nullptr;
+    const int fd = mkstemp(path);
+    if (fd < 0) return nullptr;
+    unlink(path);
+    std::FILE *f = fdopen(fd, "w+b");
+    if (!f) close(fd);
+    return f;
+}
+
 std::FILE *host_temp_file(const char *name, const void *data, std::size_t length) {
     std::FILE *f = std::tmpfile();
-    if (!f) {
-        // No temporary directory: a file of our own in the custom folder, created exclusively
-        // under an unpredictable name and unlinked at once, so that nothing else can reach it.
-        char path[HOST_PATH_SIZE];
-        const char *folder = folder_set.custom[0] != '\0' ? folder_set.custom : ".";
-        const char *base = last_component(name);
-        const int n = std::snprintf(path, sizeof path, "%s/%s.built.XXXXXX", folder, base);
-        if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return nullptr;
-        const int fd = mkstemp(path);
-        if (fd < 0) return nullptr;
-        unlink(path);
-        f = fdopen(fd, "w+b");
-        if (!f) {
-            close(fd);
-            return nullptr;
-        }
-    }
+    if (!f)
+        f = host_temp_file_in_folder(folder_set.custom[0] != '\0' ? folder_set.custom : ".", name);
+    if (!f) return nullptr;
     if (length > 0 && std::fwrite(data, 1, length, f) != length) {
         std::fclose(f);
         return nullptr;

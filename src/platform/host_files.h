@@ -46,6 +46,9 @@ u8 *host_read_file(std::FILE *file, std::size_t *size);
 // It has no name on disk: the C library's anonymous temporary file, or when that fails a file
 // made with mkstemp in the custom folder (or ".") and unlinked at once. Null on a short write.
 std::FILE *host_temp_file(const char *name, const void *data, std::size_t length);
+// The fallback's file: created exclusively in folder under an unpredictable name derived from
+// name, unlinked at once, open for reading and writing. Null when it cannot be made.
+std::FILE *host_temp_file_in_folder(const char *folder, const char *name);
 
 // 1 when the path opens for reading; 0 when it does not but its folder's "remote.txt" lists its
 // name (a file still to arrive); -1 otherwise.

@@ -61,8 +61,8 @@ int main(int argc, char **argv) {
                               sizeof folder_set.custom) == 0 &&
         startup_find_pack_folder("KESTU_ASSETS", std::getenv("KESTU_ASSETS"), base, "assets",
                                  "layout.txt", folder_set.asset, sizeof folder_set.asset) == 0 &&
-        startup_find_pack_folder("KESTU_OPENVAST", std::getenv("KESTU_OPENVAST"), base,
-                                 "openvast", "CREDITS.txt", folder_set.openvast,
+        startup_find_pack_folder("KESTU_OPENVAST", std::getenv("KESTU_OPENVAST"), base, "openvast",
+                                 "CREDITS.txt", folder_set.openvast,
                                  sizeof folder_set.openvast) == 0;
     SDL_free(base_path);
     if (!folders_ok) return 1;

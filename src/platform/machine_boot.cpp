@@ -71,7 +71,8 @@ bool set_and_not_empty(const char *text) {
 } // namespace
 
 void machine_reset_vectors() {
-    for (u16 n = 0; n < 256; ++n) mem_write_far(0, static_cast<u16>(4 * n), far_make(BIOS_STUBS, n));
+    for (u16 n = 0; n < 256; ++n)
+        mem_write_far(0, static_cast<u16>(4 * n), far_make(BIOS_STUBS, n));
     mem_write_far(0, 4 * 0x67, far_make(EMS_DRIVER, 0x0067));
 }
 

@@ -188,7 +188,8 @@ void settings_read_window(const char *window) {
     bool well_formed = false;
     const int read = parse_pair(window, &w, &h, &well_formed);
     if (read == 0 || (read == 2 && !well_formed) || w < 1 || (read == 2 && h < 1)) {
-        std::fprintf(stderr, "kestu: KESTU_WINDOW=%s is not WIDTHxHEIGHT (up to %ldx%ld); "
+        std::fprintf(stderr,
+                     "kestu: KESTU_WINDOW=%s is not WIDTHxHEIGHT (up to %ldx%ld); "
                      "ignored\n",
                      window, MAX_SIDE, MAX_SIDE);
         return;
