@@ -205,6 +205,7 @@ TEST_F(ExeLoad, OverlaysPastTheAddressableMemoryAreRefused) {
 
 TEST_F(ExeLoad, StubsBecomeDirectJumps) {
     const std::string file = make_dos_program(R"({
+        "module_size": 4096,
         "relocations": [[1544, 0, 546]],
         "stubs": [
             {"offset": 768, "kind": 171, "size": 12, "overlay": 2, "target": [4660, 16]},
@@ -215,7 +216,10 @@ TEST_F(ExeLoad, StubsBecomeDirectJumps) {
             {"offset": 1280, "kind": 171, "size": 14, "overlay": 5, "delta": 9, "target": [0, 80]},
             {"offset": 1536, "kind": 145, "size": 12, "target": [546, 51]},
             {"offset": 1792, "kind": 171, "size": 14, "overlay": 0, "delta": 4, "target": [0, 1]},
-            {"offset": 1806, "kind": 171, "size": 14, "overlay": 40, "delta": 3, "target": [0, 2]}
+            {"offset": 1806, "kind": 171, "size": 14, "overlay": 40, "delta": 3, "target": [0, 2]},
+            {"offset": 2304, "kind": 171, "size": 12, "overlay": 1, "target": [0, 5]},
+            {"offset": 2317, "kind": 171, "size": 14, "overlay": 1, "delta": 2, "target": [0, 6]},
+            {"offset": 4082, "kind": 171, "size": 12, "overlay": 1, "target": [0, 7]}
         ]})");
     int result = -1;
     EXPECT_EQ(load(file, &result), "");
@@ -233,6 +237,10 @@ TEST_F(ExeLoad, StubsBecomeDirectJumps) {
         {"91h stub keeps its relocated segment", 1536, 51, 0x0222 + 0x0110},
         {"overlay 0: the delta alone", 1792, 1, 4},
         {"overlay beyond the count: the delta alone", 1806, 2, 3},
+        // 13 bytes apart is no stub size: both keep the size last found (14), so the first
+        // takes the next stub's first byte (9Ah) as the high byte of its delta.
+        {"13 apart, first", 2304, 5, static_cast<u16>(0xB000 + 0x9A00)},
+        {"13 apart, second", 2317, 6, 0xB000 + 2},
     };
     for (const auto &row : rows) {
         const u32 at = 0x1100 + row.offset;
@@ -240,6 +248,8 @@ TEST_F(ExeLoad, StubsBecomeDirectJumps) {
         EXPECT_EQ(memory_word(at + 1), row.jump_offset) << row.name;
         EXPECT_EQ(memory_word(at + 3), row.jump_segment) << row.name;
     }
+    // A stub that begins within 15 bytes of the module's end is not looked at.
+    EXPECT_EQ(dos_memory[0x1100 + 4082], 0x9A);
 }
 
 TEST_F(ExeLoad, BuiltInDataSegmentOnRequest) {
