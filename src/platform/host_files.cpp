@@ -61,6 +61,16 @@ int host_find_file(const char *folder, const char *name, char *out, std::size_t 
     return found;
 }
 
+int asset_find_custom(const char *name, char *out, std::size_t size) {
+    return host_find_file(folder_set.custom, name, out, size);
+}
+
+int asset_find_file(const char *name, char *out, std::size_t size) {
+    if (folder_set.openvast[0] != '\0' && host_find_file(folder_set.openvast, name, out, size))
+        return 1;
+    return folder_set.asset[0] != '\0' && host_find_file(folder_set.asset, name, out, size);
+}
+
 int host_classic() {
     static const int classic = [] {
         const char *v = std::getenv("KESTU_CLASSIC");

@@ -15,6 +15,12 @@ constexpr std::size_t HOST_PATH_SIZE = 2048;
 // "/" is found only with its exact case.
 int host_find_file(const char *folder, const char *name, char *out, std::size_t size);
 
+// host_find_file in the custom folder.
+int asset_find_custom(const char *name, char *out, std::size_t size);
+// host_find_file in the Openvast folder when it is set, then in the asset folder when it is
+// set; 0 when neither has the name.
+int asset_find_file(const char *name, char *out, std::size_t size);
+
 // KESTU_CLASSIC, read once: 1 (unset or anything but "0") when every game file may come from
 // the game folder; 0 when only saved games and the hall of honour do.
 int host_classic();

@@ -103,6 +103,15 @@ bool machine_opening_wanted(const char *opening, const char *script, const char 
 void machine_boot() {
     if (std::getenv("KESTU_VCLOCK") || number_not_zero(std::getenv("KESTU_AI_TRIAL")))
         machine_clock_use_virtual(true);
+#if KESTU_STANDALONE
+    // Only the HD renderer is compiled in; renderer_select makes it current whatever is asked.
+    const char *renderer = std::getenv("KESTU_RENDERER");
+    if (renderer && std::strcmp(renderer, "hd") != 0)
+        std::fprintf(stderr,
+                     "kestu: KESTU_RENDERER=%s: only the HD renderer is in this build (make it "
+                     "with RENDER_8BIT=1 for the others)\n",
+                     renderer);
+#endif
     renderer_select();
     machine_reset_vectors();
     machine_setup_bios_data();

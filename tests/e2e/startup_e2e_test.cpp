@@ -89,6 +89,11 @@ TEST(StartupE2E, StandaloneNeedsThePaletteOrThePack) {
     EXPECT_NE(r.status, 1) << r.err;
     EXPECT_FALSE(has(r.err, "not found")) << r.err;
     EXPECT_FALSE(has(r.err, "damaged")) << r.err;
+
+    r = run_program("kestu-standalone", t.root, "KESTU_RENDERER=vga");
+    EXPECT_TRUE(has(r.err, "kestu: KESTU_RENDERER=vga: only the HD renderer is in this build (make "
+                           "it with RENDER_8BIT=1 for the others)\n"))
+        << r.err;
 }
 
 } // namespace

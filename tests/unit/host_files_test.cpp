@@ -57,6 +57,22 @@ TEST_F(HostFiles, NamesWithAFolderPartNeedTheirExactCase) {
     EXPECT_EQ(host_find_file(folder_set.game, "saves/GAME1.SAV", path, sizeof path), 0);
 }
 
+TEST_F(HostFiles, PackFoldersOpenvastFirst) {
+    char path[HOST_PATH_SIZE];
+    EXPECT_EQ(asset_find_file("text/GAME.TXT", path, sizeof path), 0) << "no pack folders";
+    std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", t.make_folder("assets").c_str());
+    std::snprintf(folder_set.openvast, sizeof folder_set.openvast, "%s",
+                  t.make_folder("openvast").c_str());
+    t.write("assets/text/GAME.TXT", "pack");
+    ASSERT_EQ(asset_find_file("text/GAME.TXT", path, sizeof path), 1);
+    EXPECT_EQ(std::string(path), t.path("assets/text/GAME.TXT"));
+    t.write("openvast/text/GAME.TXT", "openvast");
+    ASSERT_EQ(asset_find_file("text/GAME.TXT", path, sizeof path), 1);
+    EXPECT_EQ(std::string(path), t.path("openvast/text/GAME.TXT"));
+    t.write("game/custom/Sprite.png", "");
+    EXPECT_EQ(asset_find_custom("SPRITE.PNG", path, sizeof path), 1);
+}
+
 TEST_F(HostFiles, ReadingPrefersTheCustomFolder) {
     t.write("game/TERRAIN.DAT", "game");
     EXPECT_EQ(read_all(host_fopen("TERRAIN.DAT", "rb")), "game");
