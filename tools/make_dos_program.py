@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes a DOS program in the game program's shape, for the loader's tests.
 
-usage: make_dos_program.py SPEC.json OUTPUT.EXE
+usage: make_dos_program.py LAYOUT.json OUTPUT.EXE
 
-The spec (every key optional):
+The layout (every key optional):
   "module_size":   bytes of the load module (default 0x800; grown to hold what is placed)
   "header_paragraphs": MZ header size (default: just enough for the relocation table)
   "ss", "sp", "cs", "ip": the header's initial registers (default 0, 0x400, 0, 0)
@@ -45,22 +45,22 @@ def ensure(buf, size):
         buf.extend(bytes(size - len(buf)))
 
 
-def build(spec):
-    module = bytearray(spec.get("module_size", 0x800))
-    relocations = spec.get("relocations", [])
+def build(layout):
+    module = bytearray(layout.get("module_size", 0x800))
+    relocations = layout.get("relocations", [])
     for offset, segment, value in relocations:
         at = segment * 16 + offset
         ensure(module, at + 2)
         put16(module, at, value)
-    for offset, value in spec.get("words", []):
+    for offset, value in layout.get("words", []):
         ensure(module, offset + 2)
         put16(module, offset, value)
-    for offset, hex_bytes in spec.get("bytes", []):
+    for offset, hex_bytes in layout.get("bytes", []):
         data = bytes.fromhex(hex_bytes)
         ensure(module, offset + len(data))
         module[offset:offset + len(data)] = data
 
-    for stub in spec.get("stubs", []):
+    for stub in layout.get("stubs", []):
         s = stub["offset"]
         size = stub.get("size", 12)
         ensure(module, s + size)
@@ -73,21 +73,21 @@ def build(spec):
         if size == 14:
             put16(module, s + 12, stub.get("delta", 0))
 
-    directory = spec.get("directory", 0x100)
-    overlays = spec.get("overlays")
+    directory = layout.get("directory", 0x100)
+    overlays = layout.get("overlays")
     if overlays is None:
         overlays = [{"paragraphs": 2, "fill": i + 1} for i in range(6)]
     if directory is not None:
         ensure(module, directory + 32 * max(6, len(overlays)))
 
-    header_paragraphs = spec.get("header_paragraphs")
+    header_paragraphs = layout.get("header_paragraphs")
     if header_paragraphs is None:
         header_paragraphs = (0x1C + 4 * len(relocations) + 15) // 16
     header = bytearray(header_paragraphs * 16)
     if len(header) < 0x1C + 4 * len(relocations):
         raise SystemExit("make_dos_program: the header is too small for the relocation table")
     image_length = len(header) + len(module)
-    if spec.get("last_page_zero"):
+    if layout.get("last_page_zero"):
         pad = -image_length % 512
         module.extend(bytes(pad))
         image_length += pad
@@ -129,28 +129,28 @@ def build(spec):
     put16(header, 4, (image_length + 511) // 512)
     put16(header, 6, len(relocations))
     put16(header, 8, header_paragraphs)
-    put16(header, 0x0E, spec.get("ss", 0))
-    put16(header, 0x10, spec.get("sp", 0x400))
-    put16(header, 0x14, spec.get("ip", 0))
-    put16(header, 0x16, spec.get("cs", 0))
+    put16(header, 0x0E, layout.get("ss", 0))
+    put16(header, 0x10, layout.get("sp", 0x400))
+    put16(header, 0x14, layout.get("ip", 0))
+    put16(header, 0x16, layout.get("cs", 0))
     put16(header, 0x18, 0x1C)
     for j, (offset, segment, _value) in enumerate(relocations):
         put16(header, 0x1C + 4 * j, offset)
         put16(header, 0x1C + 4 * j + 2, segment)
 
     data = bytes(header) + bytes(module) + bytes(tail)
-    if "truncate" in spec:
-        data = data[:spec["truncate"]]
+    if "truncate" in layout:
+        data = data[:layout["truncate"]]
     return data
 
 
 def main(argv):
     if len(argv) != 3:
-        print("usage: make_dos_program.py SPEC.json OUTPUT.EXE", file=sys.stderr)
+        print("usage: make_dos_program.py LAYOUT.json OUTPUT.EXE", file=sys.stderr)
         return 2
     with open(argv[1], encoding="utf-8") as f:
-        spec = json.load(f)
-    data = build(spec)
+        layout = json.load(f)
+    data = build(layout)
     with open(argv[2], "wb") as f:
         f.write(data)
     return 0

@@ -70,14 +70,14 @@ run_result run_command(const std::string &command) {
     return r;
 }
 
-std::string make_dos_program(const std::string &json_spec) {
+std::string make_dos_program(const std::string &json_layout) {
     temp_folder scratch;
-    const std::string spec = scratch.write("spec.json", json_spec);
+    const std::string layout = scratch.write("layout.json", json_layout);
     const std::string out = scratch.path("PROGRAM.EXE");
     const std::string command =
         "python3 " +
         shell_quote(std::string(KESTU_TEST_SOURCE_DIR) + "/tools/make_dos_program.py") + " " +
-        shell_quote(spec) + " " + shell_quote(out);
+        shell_quote(layout) + " " + shell_quote(out);
     const run_result r = run_command(command);
     if (r.status != 0) throw std::runtime_error("make_dos_program.py failed: " + r.err);
     return read_file(out);

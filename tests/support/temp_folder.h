@@ -33,8 +33,8 @@ struct run_result {
 // Runs the command line through the shell with its standard error stream captured.
 run_result run_command(const std::string &command);
 
-// Runs tools/make_dos_program.py on the JSON spec and returns the program's bytes.
-std::string make_dos_program(const std::string &json_spec);
+// Runs tools/make_dos_program.py on the JSON layout and returns the program's bytes.
+std::string make_dos_program(const std::string &json_layout);
 
 // Quotes a text for the shell.
 std::string shell_quote(const std::string &text);
