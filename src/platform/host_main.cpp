@@ -1,13 +1,115 @@
-// The process entry of both programs.
-#include "machine.h"
+// The process entry of both programs: settings from the command line, the folders, the window,
+// the load of the game's program (or, in the standalone build, its palette and the built-in data
+// segment), then the boot.
+#include "exe_load.h"
+#include "host.h"
+#include "host_files.h"
+#include "machine_boot.h"
+#include "present.h"
+#include "settings.h"
 
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+#if KESTU_STANDALONE
+const char *const GAME_MARKER_UPPER = "OSTRELL.PAL";
+const char *const GAME_MARKER_LOWER = "ostrell.pal";
+#else
+const char *const GAME_MARKER_UPPER = "OSTRELL.EXE";
+const char *const GAME_MARKER_LOWER = "ostrell.exe";
+#endif
+
+// The not-found text on the standard error stream, and in a message box where there is a
+// display; then the platform is shut down.
+int files_not_found() {
+    char text[2600];
+#if KESTU_STANDALONE
+    std::snprintf(text, sizeof text,
+                  "The game's files were not found: neither the free asset pack (the folder "
+                  "\"assets\" next to keStu, or $KESTU_ASSETS) nor Norvast's files in '%s'.",
+                  folder_set.game);
+#else
+    std::snprintf(text, sizeof text,
+                  "Norvast's files were not found in '%s'.\n\n"
+                  "keStu needs your own copy of the DOS game. Put its folder (the one that holds "
+                  "OSTRELL.EXE) next to keStu and name it \"game\", or put keStu into that "
+                  "folder, or give the folder as the first argument.",
+                  folder_set.game);
+#endif
+    std::fprintf(stderr, "%s: %s\n", "keStu", text);
+    if (host_has_display())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "keStu", text, host_window);
+    platform_shutdown();
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
-    (void)argc;
-    (void)argv;
-    std::fprintf(stderr, "kestu: start-up is not built yet\n");
-    return 1;
+    startup_apply_arguments(argc, argv);
+
+    char *base_path = SDL_GetBasePath();
+    const char *base = base_path ? base_path : "";
+    const bool folders_ok =
+        startup_find_game_folder(argc, argv, base, GAME_MARKER_UPPER, GAME_MARKER_LOWER,
+                                 folder_set.game, sizeof folder_set.game) == 0 &&
+        startup_custom_folder(std::getenv("KESTU_CUSTOM"), folder_set.game, folder_set.custom,
+                              sizeof folder_set.custom) == 0 &&
+        startup_find_pack_folder("KESTU_ASSETS", std::getenv("KESTU_ASSETS"), base, "assets",
+                                 "layout.txt", folder_set.asset, sizeof folder_set.asset) == 0 &&
+        startup_find_pack_folder("KESTU_OPENVAST", std::getenv("KESTU_OPENVAST"), base, "openvast",
+                                 "CREDITS.txt", folder_set.openvast,
+                                 sizeof folder_set.openvast) == 0;
+    SDL_free(base_path);
+    if (!folders_ok) return 1;
+
+    sides_mode = settings_parse_sides(std::getenv("KESTU_SIDES"));
+    settings_read_screen(std::getenv("KESTU_RESIZABLE"), std::getenv("KESTU_VERIFY"),
+                         std::getenv("KESTU_SCREEN"));
+    settings_read_window(std::getenv("KESTU_WINDOW"));
+
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    host_window = SDL_CreateWindow("keStu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   window_width, window_height, SDL_WINDOW_RESIZABLE);
+    if (!host_window) {
+        std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+        return 1;
+    }
+    host_renderer = SDL_CreateRenderer(host_window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!host_renderer) host_renderer = SDL_CreateRenderer(host_window, -1, 0);
+    if (!host_renderer) {
+        std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (resizable_mode == 0) SDL_RenderSetLogicalSize(host_renderer, 1600, 1200);
+    host_texture = SDL_CreateTexture(host_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, 320, 200);
+    if (!host_texture) {
+        std::fprintf(stderr, "SDL_CreateTexture: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    host_cursor_hidden = 1;
+
+#if KESTU_STANDALONE
+    // The game's palette shows that the game's files (or the asset pack) are there.
+    std::size_t palette_size = 0;
+    u8 *palette = host_read_game_file("OSTRELL.PAL", &palette_size);
+    const bool found = palette != nullptr;
+    std::free(palette);
+    if (found && exe_load("OSTRELL.EXE") == 0) machine_boot();
+    return files_not_found();
+#else
+    const char *dos_program = std::getenv("KESTU_DOS_PROGRAM");
+    exe_dos_program_mode = dos_program && dos_program[0] != '\0';
+    if (exe_load(exe_dos_program_mode ? dos_program : "OSTRELL.EXE") == 0) machine_boot();
+    return files_not_found();
+#endif
 }

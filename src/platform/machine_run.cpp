@@ -1,6 +1,9 @@
 // Ends of the run: the emulation-fault stop and the process exit.
 #include "machine.h"
 
+#include "audio.h"
+#include "present.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,7 +36,27 @@ void machine_stop_too_deep() {
 }
 
 void machine_exit(int status) {
+    // A shutdown step that stops the machine itself comes back here: end at once then.
+    static int exiting = 0;
+    if (exiting) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+    exiting = 1;
+    if (status != 0 && std::getenv("KESTU_TRACE_EXIT")) print_calls_in_progress();
+    const char *dump = std::getenv("KESTU_DUMP_MEMORY");
+    if (dump && dump[0] != '\0') {
+        if (std::FILE *f = std::fopen(dump, "wb")) {
+            // The first megabyte only, not the 64 KB above it.
+            if (std::fwrite(dos_memory, 1, 0x100000, f) != 0x100000)
+                std::fprintf(stderr, "kestu: KESTU_DUMP_MEMORY: could not write %s\n", dump);
+            std::fclose(f);
+        }
+    }
     std::fflush(stdout);
+    audio_shutdown();
+    platform_shutdown();
     std::fflush(stderr);
     std::exit(status);
 }

@@ -1,7 +1,11 @@
-// Settings chosen at start-up and read by the rest of the platform.
+// Settings chosen at start-up and read by the rest of the platform, and the start-up decisions
+// that fill them. The decisions take their inputs as arguments so that tests can call them
+// without a window.
 #pragma once
 
 #include "machine.h"
+
+#include <cstddef>
 
 // The four host folders; an empty asset or Openvast folder means that source is absent.
 struct folder_set_record {
@@ -22,3 +26,47 @@ extern int window_scale;
 extern u8 sides_mode;
 // -1, or KESTU_SEED AND 7FFFh, handed to the game in place of the tick count.
 extern i32 fixed_seed;
+
+// The host window's size in pixels as main creates it (before the user resizes it).
+extern int window_width;
+extern int window_height;
+
+// ---- Start-up decisions ----------------------------------------------------------------------
+
+// Puts every argument from argv[2] on that begins with "KESTU_" and contains "=" into the
+// environment. The first argument is the game folder and never a setting.
+void startup_apply_arguments(int argc, char **argv);
+
+// The game folder: argv[1] when given (even empty), else KESTU_GAME, else the first of the
+// candidate folders around base (the program's folder with its trailing separator) that holds
+// marker_upper or marker_lower, else "game". 0, or -1 after a one-line error when the path does
+// not fit the folder record.
+int startup_find_game_folder(int argc, char **argv, const char *base, const char *marker_upper,
+                             const char *marker_lower, char *out, std::size_t size);
+
+// The asset or Openvast folder: the value of its variable (env_value; "none" gives no folder),
+// else the first of base + name, base + "../" + name, base + "../Resources/" + name, and the
+// relative name, that holds the marker file; else empty. 0, or -1 after a one-line error.
+int startup_find_pack_folder(const char *variable, const char *env_value, const char *base,
+                             const char *name, const char *marker, char *out, std::size_t size);
+
+// KESTU_CUSTOM or "<game>/custom". 0, or -1 after a one-line error.
+int startup_custom_folder(const char *env_value, const char *game, char *out, std::size_t size);
+
+// KESTU_SIDES: "blur" 1, "edges" 2, "black" 3, anything else 0 (exact, case-sensitive).
+u8 settings_parse_sides(const char *value);
+
+// resizable_mode and screen_size from KESTU_RESIZABLE, KESTU_VERIFY and KESTU_SCREEN (each null
+// when unset); a value that does not read as documented gets a one-line note and is ignored.
+void settings_read_screen(const char *resizable, const char *verify, const char *screen);
+
+// window_scale and the window's size: 3 x screen_size when one is set, else 960 x 720 with each
+// number that KESTU_WINDOW (null when unset) gives.
+void settings_read_window(const char *window);
+
+// fixed_seed from KESTU_SEED (null when unset): -1, or its number AND 7FFFh.
+void settings_read_seed(const char *seed);
+
+// Reads a whole decimal number (optional sign, surrounding blanks allowed) within min..max
+// without overflow. 1 when it did.
+int settings_parse_number(const char *text, long min, long max, long *out);

@@ -1,0 +1,49 @@
+// Game rule fixes and KESTU_FIXES.
+#include "fixes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct fix_name {
+    const char *name;
+    int bit;
+};
+
+const fix_name fix_names[] = {
+    {"random", FIX_RANDOM},     {"tribe", FIX_TRIBE},         {"distillery", FIX_DISTILLERY},
+    {"demotion", FIX_DEMOTION}, {"privateer", FIX_PRIVATEER}, {"pioneer", FIX_PIONEER},
+    {"path", FIX_PATH},
+};
+
+constexpr int FIXES_ALL = ~0;
+
+} // namespace
+
+int fix_parse(const char *value) {
+    if (!value || std::strcmp(value, "all") == 0) return FIXES_ALL;
+    // At most 255 characters of the value are read.
+    char text[256];
+    std::snprintf(text, sizeof text, "%s", value);
+    int set = 0;
+    char *saved = nullptr;
+    for (char *word = strtok_r(text, ", ", &saved); word; word = strtok_r(nullptr, ", ", &saved)) {
+        if (std::strcmp(word, "none") == 0) continue;
+        bool known = false;
+        for (const fix_name &fix : fix_names) {
+            if (std::strcmp(word, fix.name) == 0) {
+                set |= fix.bit;
+                known = true;
+            }
+        }
+        if (!known) std::fprintf(stderr, "kestu: KESTU_FIXES: no fix named %s\n", word);
+    }
+    return set;
+}
+
+int fix_enabled(int mask) {
+    static const int fixes_on = fix_parse(std::getenv("KESTU_FIXES"));
+    return (mask & fixes_on) != 0 ? 1 : 0;
+}

@@ -1,0 +1,214 @@
+// Host files and folders.
+#include "host_files.h"
+
+#include "settings.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool format_path(char *out, std::size_t size, const char *folder, const char *name) {
+    const int n = std::snprintf(out, size, "%s/%s", folder, name);
+    return n >= 0 && static_cast<std::size_t>(n) < size;
+}
+
+bool same_ignoring_case(const char *a, const char *b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    }
+    return *a == *b;
+}
+
+bool opens_for_reading(const char *path) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+const char *last_component(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+bool ends_with_ignoring_case(const char *text, const char *suffix) {
+    const std::size_t n = std::strlen(text), m = std::strlen(suffix);
+    return n >= m && same_ignoring_case(text + n - m, suffix);
+}
+
+} // namespace
+
+int host_find_file(const char *folder, const char *name, char *out, std::size_t size) {
+    if (format_path(out, size, folder, name) && opens_for_reading(out)) return 1;
+    DIR *dir = opendir(folder);
+    if (!dir) return 0;
+    int found = 0;
+    while (const dirent *entry = readdir(dir)) {
+        if (same_ignoring_case(entry->d_name, name) &&
+            format_path(out, size, folder, entry->d_name)) {
+            found = 1;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+int asset_find_custom(const char *name, char *out, std::size_t size) {
+    return host_find_file(folder_set.custom, name, out, size);
+}
+
+int asset_find_file(const char *name, char *out, std::size_t size) {
+    if (folder_set.openvast[0] != '\0' && host_find_file(folder_set.openvast, name, out, size))
+        return 1;
+    return folder_set.asset[0] != '\0' && host_find_file(folder_set.asset, name, out, size);
+}
+
+int host_classic() {
+    static const int classic = [] {
+        const char *v = std::getenv("KESTU_CLASSIC");
+        return !(v && std::strcmp(v, "0") == 0);
+    }();
+    return classic;
+}
+
+int host_game_path(const char *name, char *out) {
+    if (!host_classic()) {
+        const char *base = last_component(name);
+        if (!ends_with_ignoring_case(base, ".SAV") && !same_ignoring_case(base, "HALLFAME.DAT"))
+            return 0;
+    }
+    return host_find_file(folder_set.game, name, out, HOST_PATH_SIZE);
+}
+
+std::FILE *host_open_game_or_builtin(const char *name) {
+    char path[HOST_PATH_SIZE];
+    if (host_game_path(name, path)) {
+        if (std::FILE *f = std::fopen(path, "rb")) return f;
+    }
+    return game_text_open(name);
+}
+
+std::FILE *host_fopen(const char *name, const char *mode) {
+    char path[HOST_PATH_SIZE];
+    if (std::strcmp(mode, "rb") == 0) {
+        if (folder_set.custom[0] != '\0') {
+            if (host_find_file(folder_set.custom, name, path, sizeof path)) {
+                if (std::FILE *f = std::fopen(path, "rb")) return f;
+            }
+            if (std::FILE *f = asset_custom_replacement(name)) return f;
+        }
+        if (host_game_path(name, path)) {
+            if (std::FILE *f = std::fopen(path, "rb")) return f;
+        }
+        return game_text_open(name);
+    }
+    if (std::strchr(mode, 'w') || std::strchr(mode, 'a')) {
+        if (host_game_path(name, path)) return std::fopen(path, mode);
+        if (!format_path(path, sizeof path, folder_set.game, name)) return nullptr;
+        return std::fopen(path, mode);
+    }
+    if (host_game_path(name, path)) return std::fopen(path, mode);
+    return nullptr;
+}
+
+u8 *host_read_file(std::FILE *file, std::size_t *size) {
+    *size = 0;
+    if (!file) return nullptr;
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    std::size_t capacity = 4096, used = 0;
+    u8 *buffer = static_cast<u8 *>(std::malloc(capacity));
+    while (buffer) {
+        used += std::fread(buffer + used, 1, capacity - used, file);
+        if (used < capacity) break;
+        u8 *bigger = static_cast<u8 *>(std::realloc(buffer, capacity * 2));
+        if (!bigger) {
+            std::free(buffer);
+            buffer = nullptr;
+            break;
+        }
+        buffer = bigger;
+        capacity *= 2;
+    }
+    const bool failed = !buffer || std::ferror(file);
+    std::fclose(file);
+    if (failed) {
+        std::free(buffer);
+        return nullptr;
+    }
+    *size = used;
+    return buffer;
+}
+
+u8 *host_read_game_file(const char *name, std::size_t *size) {
+    *size = 0;
+    std::FILE *f = host_fopen(name, "rb");
+    if (!f) return nullptr;
+    return host_read_file(f, size);
+}
+
+int host_remove_game_file(const char *name) {
+    char path[HOST_PATH_SIZE];
+    if (!host_game_path(name, path)) return 0;
+    return std::remove(path);
+}
+
+std::FILE *host_temp_file_in_folder(const char *folder, const char *name) {
+    char path[HOST_PATH_SIZE];
+    const int n =
+        std::snprintf(path, sizeof path, "%s/%s.built.XXXXXX", folder, last_component(name));
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return nullptr;
+    const int fd = mkstemp(path);
+    if (fd < 0) return nullptr;
+    unlink(path);
+    std::FILE *f = fdopen(fd, "w+b");
+    if (!f) close(fd);
+    return f;
+}
+
+std::FILE *host_temp_file(const char *name, const void *data, std::size_t length) {
+    std::FILE *f = std::tmpfile();
+    if (!f)
+        f = host_temp_file_in_folder(folder_set.custom[0] != '\0' ? folder_set.custom : ".", name);
+    if (!f) return nullptr;
+    if (length > 0 && std::fwrite(data, 1, length, f) != length) {
+        std::fclose(f);
+        return nullptr;
+    }
+    if (std::fflush(f) != 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+int host_file_available(const char *path) {
+    if (opens_for_reading(path)) return 1;
+    const char *slash = std::strrchr(path, '/');
+    if (!slash) return -1;
+    char list_path[HOST_PATH_SIZE];
+    const int n = std::snprintf(list_path, sizeof list_path, "%.*s/remote.txt",
+                                static_cast<int>(slash - path), path);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof list_path) return -1;
+    std::FILE *list = std::fopen(list_path, "r");
+    if (!list) return -1;
+    int result = -1;
+    char line[512];
+    while (result != 0 && std::fgets(line, sizeof line, list)) {
+        if (line[0] == '#') continue;
+        char word[300];
+        if (std::sscanf(line, "%299s", word) == 1 && std::strcmp(word, slash + 1) == 0) result = 0;
+    }
+    std::fclose(list);
+    return result;
+}

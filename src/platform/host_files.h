@@ -1,0 +1,70 @@
+// Host files and folders: finding the files the game names (DOS names, any case on the host),
+// the custom / game / built-in layers, and small file helpers for the rest of the platform.
+#pragma once
+
+#include "machine.h"
+
+#include <cstddef>
+#include <cstdio>
+
+// The path buffer size of host_game_path.
+constexpr std::size_t HOST_PATH_SIZE = 2048;
+
+// 1 and "folder/name" in out when that opens for reading, else 1 and "folder/entry" for the
+// first entry of the folder whose name equals name ignoring case; else 0. A name that contains
+// "/" is found only with its exact case.
+int host_find_file(const char *folder, const char *name, char *out, std::size_t size);
+
+// host_find_file in the custom folder.
+int asset_find_custom(const char *name, char *out, std::size_t size);
+// host_find_file in the Openvast folder when it is set, then in the asset folder when it is
+// set; 0 when neither has the name.
+int asset_find_file(const char *name, char *out, std::size_t size);
+
+// KESTU_CLASSIC, read once: 1 (unset or anything but "0") when every game file may come from
+// the game folder; 0 when only saved games and the hall of honour do.
+int host_classic();
+
+// The name's path in the game folder (out holds HOST_PATH_SIZE bytes), within what the classic
+// setting allows. 1 when found.
+int host_game_path(const char *name, char *out);
+
+// The file of the game folder (host_game_path), else the built-in text of that name.
+std::FILE *host_open_game_or_builtin(const char *name);
+
+// Opens a file that the game names. Reading ("rb"): the custom folder, a replacement built from
+// the custom folder's sources, the game folder, the built-in texts. Writing or appending: the
+// game folder. Any other mode: a file found in the game folder only.
+std::FILE *host_fopen(const char *name, const char *mode);
+
+// The whole file opened by host_fopen(name, "rb") in a new buffer (free with std::free; at
+// least 1 byte is allocated) and its size; null when it cannot be opened or fully read.
+u8 *host_read_game_file(const char *name, std::size_t *size);
+
+// Removes the game folder's file; the remove result, or 0 when it is not there.
+int host_remove_game_file(const char *name);
+
+// Reads an open file from its start into a new buffer and closes it (a 1-byte buffer for an
+// empty file); null for a null file or a short read.
+u8 *host_read_file(std::FILE *file, std::size_t *size);
+
+// A temporary file holding the data, positioned at its start, for files built at run time.
+// It has no name on disk: the C library's anonymous temporary file, or when that fails a file
+// made with mkstemp in the custom folder (or ".") and unlinked at once. Null on a short write.
+std::FILE *host_temp_file(const char *name, const void *data, std::size_t length);
+// The fallback's file: created exclusively in folder under an unpredictable name derived from
+// name, unlinked at once, open for reading and writing. Null when it cannot be made.
+std::FILE *host_temp_file_in_folder(const char *folder, const char *name);
+
+// 1 when the path opens for reading; 0 when it does not but its folder's "remote.txt" lists its
+// name (a file still to arrive); -1 otherwise.
+int host_file_available(const char *path);
+
+// ---- Needed from other modules ------------------------------------------------------------
+
+// provided by the built-in text files: a built-in text (or one from the asset pack) of that
+// name, positioned at its start, or null.
+std::FILE *game_text_open(const char *name);
+// provided by the asset-pack converters: the custom folder's replacement for a game file
+// (a picture or sprite sheet rebuilt from PNG files, a hex, palette or font source), or null.
+std::FILE *asset_custom_replacement(const char *name);

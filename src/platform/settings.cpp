@@ -1,0 +1,212 @@
+// Settings chosen at start-up: the folders, the window and the seed.
+#include "settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+folder_set_record folder_set;
+int resizable_mode = 1;
+i32 screen_size[2] = {0, 0};
+int window_scale = 3;
+u8 sides_mode = 0;
+i32 fixed_seed = -1;
+int window_width = 960;
+int window_height = 720;
+
+namespace {
+
+// The largest screen or window side taken from the environment; larger values are refused
+// rather than handed to SDL (and 3 x the side must not overflow).
+constexpr long MAX_SIDE = 8192;
+
+bool file_opens(const char *path) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+// "%s<sep>%s" into out; false when it does not fit.
+bool join(char *out, std::size_t size, const char *a, const char *b) {
+    const int n = std::snprintf(out, size, "%s%s", a, b);
+    return n >= 0 && static_cast<std::size_t>(n) < size;
+}
+
+// Reads "<number>x<number>"; each part is optional as long as the x or one number is there, as
+// far as the caller allows. Returns how many numbers were read (0, 1 or 2) in order.
+int parse_pair(const char *text, long *first, long *second, bool *well_formed) {
+    const char *x = std::strchr(text, 'x');
+    *well_formed = false;
+    if (!x) return settings_parse_number(text, -MAX_SIDE, MAX_SIDE, first) ? 1 : 0;
+    char left[64];
+    const std::size_t left_len = static_cast<std::size_t>(x - text);
+    if (left_len >= sizeof left) return 0;
+    std::memcpy(left, text, left_len);
+    left[left_len] = '\0';
+    if (!settings_parse_number(left, -MAX_SIDE, MAX_SIDE, first)) return 0;
+    if (!settings_parse_number(x + 1, -MAX_SIDE, MAX_SIDE, second)) return 1;
+    *well_formed = true;
+    return 2;
+}
+
+} // namespace
+
+int settings_parse_number(const char *text, long min, long max, long *out) {
+    if (!text) return 0;
+    errno = 0;
+    char *end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE) return 0;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0' || v < min || v > max) return 0;
+    *out = v;
+    return 1;
+}
+
+void startup_apply_arguments(int argc, char **argv) {
+    for (int i = 2; i < argc; ++i) {
+        if (std::strncmp(argv[i], "KESTU_", 6) == 0 && std::strchr(argv[i], '=')) putenv(argv[i]);
+    }
+}
+
+int startup_find_game_folder(int argc, char **argv, const char *base, const char *marker_upper,
+                             const char *marker_lower, char *out, std::size_t size) {
+    const char *given = argc >= 2 ? argv[1] : std::getenv("KESTU_GAME");
+    if (given) {
+        if (!join(out, size, given, "")) {
+            std::fprintf(stderr, "kestu: the game folder's path is too long: %s\n", given);
+            return -1;
+        }
+        return 0;
+    }
+    static const char *const candidates[] = {"game", "../../../game", "../../game", ".",
+                                             "../../.."};
+    for (const char *candidate : candidates) {
+        char folder[1024];
+        char path[1200];
+        if (!join(folder, sizeof folder, base, candidate)) continue;
+        const char *markers[] = {marker_upper, marker_lower};
+        for (const char *marker : markers) {
+            std::snprintf(path, sizeof path, "%s/%s", folder, marker);
+            if (file_opens(path) && join(out, size, folder, "")) return 0;
+        }
+    }
+    join(out, size, "game", "");
+    return 0;
+}
+
+int startup_find_pack_folder(const char *variable, const char *env_value, const char *base,
+                             const char *name, const char *marker, char *out, std::size_t size) {
+    out[0] = '\0';
+    if (env_value) {
+        if (std::strcmp(env_value, "none") == 0) return 0;
+        if (!join(out, size, env_value, "")) {
+            out[0] = '\0';
+            std::fprintf(stderr, "kestu: %s is too long a path\n", variable);
+            return -1;
+        }
+        return 0;
+    }
+    static const char *const prefixes[] = {"", "../", "../Resources/"};
+    char folder[1100];
+    char path[1300];
+    for (const char *prefix : prefixes) {
+        if (std::snprintf(folder, sizeof folder, "%s%s%s", base, prefix, name) >=
+            static_cast<int>(sizeof folder))
+            continue;
+        std::snprintf(path, sizeof path, "%s/%s", folder, marker);
+        if (file_opens(path) && join(out, size, folder, "")) return 0;
+    }
+    std::snprintf(path, sizeof path, "%s/%s", name, marker);
+    if (file_opens(path)) join(out, size, name, "");
+    return 0;
+}
+
+int startup_custom_folder(const char *env_value, const char *game, char *out, std::size_t size) {
+    const int n = env_value ? std::snprintf(out, size, "%s", env_value)
+                            : std::snprintf(out, size, "%s/custom", game);
+    if (n < 0 || static_cast<std::size_t>(n) >= size) {
+        out[0] = '\0';
+        std::fprintf(stderr, "kestu: the custom folder's path is too long\n");
+        return -1;
+    }
+    return 0;
+}
+
+u8 settings_parse_sides(const char *value) {
+    if (!value) return 0;
+    if (std::strcmp(value, "blur") == 0) return 1;
+    if (std::strcmp(value, "edges") == 0) return 2;
+    if (std::strcmp(value, "black") == 0) return 3;
+    return 0;
+}
+
+void settings_read_screen(const char *resizable, const char *verify, const char *screen) {
+    bool resizing_off = false;
+    if (resizable) {
+        long v = 0;
+        if (!settings_parse_number(resizable, -2147483647L, 2147483647L, &v)) {
+            std::fprintf(stderr, "kestu: KESTU_RESIZABLE=%s is not a number; taken as 0\n",
+                         resizable);
+            v = 0;
+        }
+        resizable_mode = v != 0;
+        resizing_off = v == 0;
+    } else {
+        resizable_mode = verify ? 0 : 1;
+    }
+    screen_size[0] = 0;
+    screen_size[1] = 0;
+    if (!screen) return;
+    long w = 0, h = 0;
+    bool well_formed = false;
+    if (parse_pair(screen, &w, &h, &well_formed) != 2 || !well_formed) {
+        std::fprintf(stderr,
+                     "kestu: KESTU_SCREEN=%s is not WIDTHxHEIGHT (up to %ldx%ld); ignored\n",
+                     screen, MAX_SIDE, MAX_SIDE);
+        return;
+    }
+    if (resizing_off) return;
+    screen_size[0] = static_cast<i32>(w < 320 ? 320 : w);
+    screen_size[1] = static_cast<i32>(h < 200 ? 200 : h);
+    resizable_mode = 1;
+}
+
+void settings_read_window(const char *window) {
+    window_scale = 3;
+    if (screen_size[0] > 0) {
+        window_width = window_scale * screen_size[0];
+        window_height = window_scale * screen_size[1];
+        return;
+    }
+    window_width = 960;
+    window_height = 720;
+    if (!window) return;
+    long w = 0, h = 0;
+    bool well_formed = false;
+    const int read = parse_pair(window, &w, &h, &well_formed);
+    if (read == 0 || (read == 2 && !well_formed) || w < 1 || (read == 2 && h < 1)) {
+        std::fprintf(stderr,
+                     "kestu: KESTU_WINDOW=%s is not WIDTHxHEIGHT (up to %ldx%ld); "
+                     "ignored\n",
+                     window, MAX_SIDE, MAX_SIDE);
+        return;
+    }
+    window_width = static_cast<int>(w);
+    if (read == 2) window_height = static_cast<int>(h);
+}
+
+void settings_read_seed(const char *seed) {
+    if (!seed) {
+        fixed_seed = -1;
+        return;
+    }
+    long v = 0;
+    if (!settings_parse_number(seed, -2147483647L - 1, 2147483647L, &v)) {
+        std::fprintf(stderr, "kestu: KESTU_SEED=%s is not a number; seed 0\n", seed);
+        v = 0;
+    }
+    fixed_seed = static_cast<i32>(v & 0x7FFF);
+}

@@ -1,0 +1,99 @@
+// Whole-program start-up: kestu and kestu-standalone on empty folders, on a folder holding a
+// generated game-shaped program, and with bad settings on the command line.
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using kestu_test::make_dos_program;
+using kestu_test::run_command;
+using kestu_test::shell_quote;
+using kestu_test::temp_folder;
+
+kestu_test::run_result run_program(const char *program, const std::string &folder,
+                                   const std::string &settings = "") {
+    const std::string command = std::string("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                                            "KESTU_NO_AUDIO=1 ") +
+                                shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program) +
+                                " " + shell_quote(folder) +
+                                " KESTU_ASSETS=none KESTU_OPENVAST=none " + settings +
+                                " </dev/null >/dev/null";
+    return run_command(command);
+}
+
+bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(StartupE2E, EmptyFolderGivesTheNotFoundText) {
+    temp_folder t;
+    const auto r = run_program("kestu", t.root);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "kestu: OSTRELL.EXE not found in the game folder\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "keStu: Norvast's files were not found in '" + t.root + "'.")) << r.err;
+}
+
+TEST(StartupE2E, DamagedProgramGivesItsMessageAndTheNotFoundText) {
+    temp_folder t;
+    t.write("OSTRELL.EXE", make_dos_program("{}").substr(0, 100));
+    const auto r = run_program("kestu", t.root);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "kestu: OSTRELL.EXE is damaged\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "Norvast's files were not found")) << r.err;
+}
+
+TEST(StartupE2E, GameShapedProgramLoadsAndBoots) {
+    temp_folder t;
+    t.write("ostrell.exe", make_dos_program("{}"));
+    const auto r = run_program("kestu", t.root);
+    // Booting runs until the first call without a C function (a machine stop), or further.
+    EXPECT_NE(r.status, 1) << r.err;
+    EXPECT_FALSE(has(r.err, "not found")) << r.err;
+    if (r.status == 255) {
+        EXPECT_TRUE(has(r.err, "kestu: ")) << r.err;
+    }
+}
+
+TEST(StartupE2E, DosProgramModeNeedsNoOverlayTable) {
+    temp_folder t;
+    t.write("TEST.EXE", make_dos_program(R"({"directory": null, "overlays": []})"));
+    const auto r = run_program("kestu", t.root, "KESTU_DOS_PROGRAM=TEST.EXE");
+    EXPECT_NE(r.status, 1) << r.err;
+    EXPECT_FALSE(has(r.err, "overlay table")) << r.err;
+}
+
+TEST(StartupE2E, BadSettingsGetOneLine) {
+    temp_folder t;
+    const auto r =
+        run_program("kestu", t.root, "KESTU_SCREEN=wide KESTU_SEED=x KESTU_FIXES=none,Path");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "kestu: KESTU_SCREEN=wide is not WIDTHxHEIGHT")) << r.err;
+}
+
+TEST(StartupE2E, StandaloneNeedsThePaletteOrThePack) {
+    temp_folder t;
+    auto r = run_program("kestu-standalone", t.root);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "keStu: The game's files were not found: neither the free asset pack "
+                           "(the folder \"assets\" next to keStu, or $KESTU_ASSETS) nor "
+                           "Norvast's files in '" +
+                               t.root + "'.\n"))
+        << r.err;
+
+    // A palette is enough: the data segment is built in and the machine boots.
+    t.write("ostrell.pal", std::string(768, '\0'));
+    r = run_program("kestu-standalone", t.root);
+    EXPECT_NE(r.status, 1) << r.err;
+    EXPECT_FALSE(has(r.err, "not found")) << r.err;
+    EXPECT_FALSE(has(r.err, "damaged")) << r.err;
+
+    r = run_program("kestu-standalone", t.root, "KESTU_RENDERER=vga");
+    EXPECT_TRUE(has(r.err, "kestu: KESTU_RENDERER=vga: only the HD renderer is in this build (make "
+                           "it with RENDER_8BIT=1 for the others)\n"))
+        << r.err;
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+// Test helpers: a temporary folder removed at the end of the test, files written into it,
+// the generators of tools/ and the programs of the build run as child processes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestu_test {
+
+struct temp_folder {
+    temp_folder();
+    ~temp_folder();
+    temp_folder(const temp_folder &) = delete;
+    temp_folder &operator=(const temp_folder &) = delete;
+
+    // folder/relative
+    std::string path(const std::string &relative) const;
+    // Writes the bytes to folder/relative (creating sub-folders) and returns the path.
+    std::string write(const std::string &relative, const std::string &bytes) const;
+    std::string make_folder(const std::string &relative) const;
+
+    std::string root;
+};
+
+std::string read_file(const std::string &path);
+
+// The result of a child process: its exit status and what it wrote to the standard error
+// stream.
+struct run_result {
+    int status; // exit status, or -1 when it did not exit normally
+    std::string err;
+};
+// Runs the command line through the shell with its standard error stream captured.
+run_result run_command(const std::string &command);
+
+// Runs tools/make_dos_program.py on the JSON layout and returns the program's bytes.
+std::string make_dos_program(const std::string &json_layout);
+
+// Quotes a text for the shell.
+std::string shell_quote(const std::string &text);
+
+} // namespace kestu_test

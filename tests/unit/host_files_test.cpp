@@ -1,0 +1,180 @@
+// Host files: case-insensitive finding, the layers of host_fopen, whole-file reads, remote.txt
+// and temporary files.
+#include "host_files.h"
+#include "settings.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using kestu_test::temp_folder;
+
+struct HostFiles : testing::Test {
+    temp_folder t;
+    void SetUp() override {
+        std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.make_folder("game").c_str());
+        std::snprintf(folder_set.custom, sizeof folder_set.custom, "%s",
+                      t.make_folder("game/custom").c_str());
+        folder_set.asset[0] = '\0';
+        folder_set.openvast[0] = '\0';
+    }
+    static std::string read_all(std::FILE *f) {
+        std::size_t size = 0;
+        u8 *data = host_read_file(f, &size);
+        std::string s = data ? std::string(reinterpret_cast<char *>(data), size) : "(null)";
+        std::free(data);
+        return s;
+    }
+    int entries_in(const std::string &folder) {
+        int n = 0;
+        DIR *d = opendir(folder.c_str());
+        while (const dirent *e = readdir(d)) n += e->d_name[0] != '.';
+        closedir(d);
+        return n;
+    }
+};
+
+TEST_F(HostFiles, FindIgnoresCaseOfPlainNames) {
+    t.write("game/ostrell.exe", "x");
+    char path[HOST_PATH_SIZE];
+    ASSERT_EQ(host_find_file(folder_set.game, "OSTRELL.EXE", path, sizeof path), 1);
+    EXPECT_EQ(std::string(path), t.path("game/ostrell.exe"));
+    EXPECT_EQ(host_find_file(folder_set.game, "MISSING.EXE", path, sizeof path), 0);
+    EXPECT_EQ(host_find_file(t.path("nowhere").c_str(), "X", path, sizeof path), 0);
+}
+
+TEST_F(HostFiles, NamesWithAFolderPartNeedTheirExactCase) {
+    t.write("game/Saves/GAME1.SAV", "x");
+    char path[HOST_PATH_SIZE];
+    EXPECT_EQ(host_find_file(folder_set.game, "Saves/GAME1.SAV", path, sizeof path), 1);
+    EXPECT_EQ(host_find_file(folder_set.game, "saves/GAME1.SAV", path, sizeof path), 0);
+}
+
+TEST_F(HostFiles, PackFoldersOpenvastFirst) {
+    char path[HOST_PATH_SIZE];
+    EXPECT_EQ(asset_find_file("text/GAME.TXT", path, sizeof path), 0) << "no pack folders";
+    std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", t.make_folder("assets").c_str());
+    std::snprintf(folder_set.openvast, sizeof folder_set.openvast, "%s",
+                  t.make_folder("openvast").c_str());
+    t.write("assets/text/GAME.TXT", "pack");
+    ASSERT_EQ(asset_find_file("text/GAME.TXT", path, sizeof path), 1);
+    EXPECT_EQ(std::string(path), t.path("assets/text/GAME.TXT"));
+    t.write("openvast/text/GAME.TXT", "openvast");
+    ASSERT_EQ(asset_find_file("text/GAME.TXT", path, sizeof path), 1);
+    EXPECT_EQ(std::string(path), t.path("openvast/text/GAME.TXT"));
+    t.write("game/custom/Sprite.png", "");
+    EXPECT_EQ(asset_find_custom("SPRITE.PNG", path, sizeof path), 1);
+}
+
+TEST_F(HostFiles, ReadingPrefersTheCustomFolder) {
+    t.write("game/TERRAIN.DAT", "game");
+    EXPECT_EQ(read_all(host_fopen("TERRAIN.DAT", "rb")), "game");
+    t.write("game/custom/terrain.dat", "custom");
+    EXPECT_EQ(read_all(host_fopen("TERRAIN.DAT", "rb")), "custom");
+    // A name found nowhere (no built-in text of that name, no asset pack).
+    EXPECT_EQ(host_fopen("NOTHERE.DAT", "rb"), nullptr);
+}
+
+TEST_F(HostFiles, WritingGoesToTheGameFolder) {
+    t.write("game/custom/COLONY01.SAV", "custom copy");
+    std::FILE *f = host_fopen("COLONY01.SAV", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("saved", f);
+    std::fclose(f);
+    EXPECT_EQ(kestu_test::read_file(t.path("game/COLONY01.SAV")), "saved");
+    EXPECT_EQ(kestu_test::read_file(t.path("game/custom/COLONY01.SAV")), "custom copy");
+    // An existing file in other case is the one written.
+    t.write("game/hallfame.dat", "old");
+    f = host_fopen("HALLFAME.DAT", "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("+new", f);
+    std::fclose(f);
+    EXPECT_EQ(kestu_test::read_file(t.path("game/hallfame.dat")), "old+new");
+    // Other modes open only what the game folder has.
+    EXPECT_EQ(host_fopen("NEWFILE.DAT", "r+b"), nullptr);
+}
+
+TEST_F(HostFiles, ReadGameFileAndRemove) {
+    t.write("game/EMPTY.DAT", "");
+    t.write("game/DATA.DAT", std::string("a\0b", 3));
+    std::size_t size = 99;
+    u8 *data = host_read_game_file("EMPTY.DAT", &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, 0u);
+    std::free(data);
+    data = host_read_game_file("DATA.DAT", &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(data), size), std::string("a\0b", 3));
+    std::free(data);
+    EXPECT_EQ(host_read_game_file("NONE.DAT", &size), nullptr);
+    EXPECT_EQ(host_read_file(nullptr, &size), nullptr);
+
+    EXPECT_EQ(host_remove_game_file("DATA.DAT"), 0);
+    EXPECT_EQ(host_read_game_file("DATA.DAT", &size), nullptr);
+    EXPECT_EQ(host_remove_game_file("DATA.DAT"), 0);
+}
+
+TEST_F(HostFiles, TempFileHoldsTheDataAndLeavesNoName) {
+    const int before = entries_in(folder_set.custom);
+    std::FILE *f = host_temp_file("PICTURE.PIK", "built bytes", 11);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(read_all(f), "built bytes");
+    EXPECT_EQ(entries_in(folder_set.custom), before);
+    f = host_temp_file("EMPTY", "", 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(read_all(f), "");
+}
+
+TEST_F(HostFiles, TempFileFallbackLeavesPlantedFilesAlone) {
+    // Without a temporary directory the file is made in the custom folder. A file or link
+    // already standing under the old predictable name must be neither followed nor changed.
+    t.write("game/custom/PICTURE.PIK.built", "planted");
+    const int before = entries_in(folder_set.custom);
+    std::FILE *f = host_temp_file_in_folder(folder_set.custom, "PICTURE.PIK");
+    ASSERT_NE(f, nullptr);
+    std::fputs("built", f);
+    EXPECT_EQ(entries_in(folder_set.custom), before);
+    EXPECT_EQ(read_all(f), "built");
+    EXPECT_EQ(kestu_test::read_file(t.path("game/custom/PICTURE.PIK.built")), "planted");
+    EXPECT_EQ(host_temp_file_in_folder(t.path("missing").c_str(), "X"), nullptr);
+}
+
+TEST_F(HostFiles, RemoteListMarksFilesStillToArrive) {
+    t.write("game/music/remote.txt", "# TRACK02.OGG is commented\nTRACK01.OGG 12345\n"
+                                     "  TRACK03.OGG\n#TRACK02.OGG\n");
+    t.write("game/music/HERE.OGG", "x");
+    const std::string music = t.path("game/music/");
+    EXPECT_EQ(host_file_available((music + "HERE.OGG").c_str()), 1);
+    EXPECT_EQ(host_file_available((music + "TRACK01.OGG").c_str()), 0);
+    EXPECT_EQ(host_file_available((music + "TRACK03.OGG").c_str()), 0);
+    EXPECT_EQ(host_file_available((music + "TRACK02.OGG").c_str()), -1);
+    EXPECT_EQ(host_file_available((music + "track01.ogg").c_str()), -1);
+    EXPECT_EQ(host_file_available(t.path("game/NOLIST.OGG").c_str()), -1);
+    EXPECT_EQ(host_file_available("no-folder-part.ogg"), -1);
+}
+
+TEST_F(HostFiles, NotClassicServesOnlySavedGamesFromTheGameFolder) {
+    t.write("game/GAME.SAV", "save");
+    t.write("game/TERRAIN.DAT", "terrain");
+    // The setting is read once per process: a fresh process, not a fork of this one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KESTU_CLASSIC", "0", 1);
+            char path[HOST_PATH_SIZE];
+            const bool save = host_game_path("GAME.SAV", path) == 1;
+            const bool hall = host_game_path("hallfame.dat", path) == 0; // allowed, not there
+            const bool other = host_game_path("TERRAIN.DAT", path) == 0;
+            std::exit(save && hall && other ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+// Start-up decisions of main: the arguments, the folder searches and the window settings.
+#include "settings.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using kestu_test::temp_folder;
+
+std::string game_folder(std::vector<std::string> args, const std::string &base) {
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    char out[1024];
+    EXPECT_EQ(startup_find_game_folder(static_cast<int>(argv.size()), argv.data(), base.c_str(),
+                                       "OSTRELL.EXE", "ostrell.exe", out, sizeof out),
+              0);
+    return out;
+}
+
+TEST(StartupArguments, SettingsAfterTheGameFolderGoIntoTheEnvironment) {
+    unsetenv("KESTU_VERIFY");
+    std::string args[] = {"kestu", "/games/norvast", "KESTU_VERIFY=all", "KESTU_NOEQUALS",
+                          "OTHER=1"};
+    char *argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data()};
+    startup_apply_arguments(5, argv);
+    ASSERT_NE(std::getenv("KESTU_VERIFY"), nullptr);
+    EXPECT_STREQ(std::getenv("KESTU_VERIFY"), "all");
+    EXPECT_EQ(std::getenv("KESTU_NOEQUALS"), nullptr);
+    EXPECT_EQ(std::getenv("OTHER"), nullptr);
+    unsetenv("KESTU_VERIFY");
+}
+
+TEST(StartupArguments, TheFirstArgumentIsAlwaysTheGameFolder) {
+    unsetenv("KESTU_VERIFY");
+    std::string args[] = {"kestu", "KESTU_VERIFY=all"};
+    char *argv[] = {args[0].data(), args[1].data()};
+    startup_apply_arguments(2, argv);
+    EXPECT_EQ(std::getenv("KESTU_VERIFY"), nullptr);
+    EXPECT_EQ(game_folder({"kestu", "KESTU_VERIFY=all"}, "/nowhere/"), "KESTU_VERIFY=all");
+}
+
+TEST(StartupGameFolder, ArgumentThenVariableThenSearch) {
+    temp_folder t;
+    const std::string base = t.root + "/bin/";
+    t.make_folder("bin");
+    setenv("KESTU_GAME", "/from/variable", 1);
+    EXPECT_EQ(game_folder({"kestu", ""}, base), "");
+    EXPECT_EQ(game_folder({"kestu", "/from/argument"}, base), "/from/argument");
+    EXPECT_EQ(game_folder({"kestu"}, base), "/from/variable");
+    unsetenv("KESTU_GAME");
+    EXPECT_EQ(game_folder({"kestu"}, base), "game");
+    // A folder "game" next to the program holding the program in lower case only.
+    t.write("bin/game/ostrell.exe", "MZ");
+    EXPECT_EQ(game_folder({"kestu"}, base), base + "game");
+}
+
+TEST(StartupGameFolder, CandidatesInOrder) {
+    temp_folder t;
+    t.make_folder("a/b/c/bin");
+    const std::string base = t.root + "/a/b/c/bin/";
+    t.write("a/b/c/OSTRELL.EXE", "MZ"); // base + "../../.." is not reached before "."
+    t.write("a/b/game/OSTRELL.EXE", "MZ");
+    EXPECT_EQ(game_folder({"kestu"}, base), base + "../../game");
+    t.write("a/game/OSTRELL.EXE", "MZ");
+    EXPECT_EQ(game_folder({"kestu"}, base), base + "../../../game");
+}
+
+TEST(StartupGameFolder, TooLongAPathIsAnError) {
+    std::string long_path(2000, 'x');
+    std::string args[] = {"kestu", long_path};
+    char *argv[] = {args[0].data(), args[1].data()};
+    char out[1024];
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(startup_find_game_folder(2, argv, "", "A", "a", out, sizeof out), -1);
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("kestu: the game folder's path is too long"),
+        std::string::npos);
+}
+
+TEST(StartupPackFolder, NoneTheVariableAndTheMarkerSearch) {
+    temp_folder t;
+    t.make_folder("bin");
+    const std::string base = t.root + "/bin/";
+    t.write("bin/assets/layout.txt", "");
+    char out[1100];
+    ASSERT_EQ(startup_find_pack_folder("KESTU_ASSETS", "none", base.c_str(), "assets", "layout.txt",
+                                       out, sizeof out),
+              0);
+    EXPECT_STREQ(out, "");
+    startup_find_pack_folder("KESTU_ASSETS", "/my/pack", base.c_str(), "assets", "layout.txt", out,
+                             sizeof out);
+    EXPECT_STREQ(out, "/my/pack");
+    startup_find_pack_folder("KESTU_ASSETS", nullptr, base.c_str(), "assets", "layout.txt", out,
+                             sizeof out);
+    EXPECT_EQ(std::string(out), base + "assets");
+    // Without the marker file the folder does not count.
+    startup_find_pack_folder("KESTU_OPENVAST", nullptr, base.c_str(), "assets", "CREDITS.txt", out,
+                             sizeof out);
+    EXPECT_STREQ(out, "");
+    t.write("Resources/openvast/CREDITS.txt", "");
+    startup_find_pack_folder("KESTU_OPENVAST", nullptr, base.c_str(), "openvast", "CREDITS.txt",
+                             out, sizeof out);
+    EXPECT_EQ(std::string(out), base + "../Resources/openvast");
+}
+
+TEST(StartupCustomFolder, VariableOrInsideTheGameFolder) {
+    char out[1100];
+    startup_custom_folder(nullptr, "/g", out, sizeof out);
+    EXPECT_STREQ(out, "/g/custom");
+    startup_custom_folder("/c", "/g", out, sizeof out);
+    EXPECT_STREQ(out, "/c");
+}
+
+TEST(StartupSettings, Sides) {
+    const struct {
+        const char *value;
+        u8 expected;
+    } rows[] = {{nullptr, 0}, {"blur", 1}, {"edges", 2}, {"black", 3}, {"Blur", 0}, {"", 0}};
+    for (const auto &row : rows)
+        EXPECT_EQ(settings_parse_sides(row.value), row.expected)
+            << "KESTU_SIDES=" << (row.value ? row.value : "(unset)");
+}
+
+struct screen_row {
+    const char *name;
+    const char *resizable, *verify, *screen, *window;
+    int expected_resizable;
+    i32 width, height;
+    int window_width, window_height;
+    bool message;
+};
+
+TEST(StartupSettings, ScreenResizingAndWindow) {
+    const screen_row rows[] = {
+        {"defaults", nullptr, nullptr, nullptr, nullptr, 1, 0, 0, 960, 720, false},
+        {"verify turns resizing off", nullptr, "all", nullptr, nullptr, 0, 0, 0, 960, 720, false},
+        {"small screen is raised", nullptr, nullptr, "200x100", nullptr, 1, 320, 200, 960, 600,
+         false},
+        {"screen with resizing off is ignored", "0", nullptr, "640x400", nullptr, 0, 0, 0, 960, 720,
+         false},
+        {"screen turns resizing on", nullptr, "all", "640x400", nullptr, 1, 640, 400, 1920, 1200,
+         false},
+        {"window size", nullptr, nullptr, nullptr, "800x600", 1, 0, 0, 800, 600, false},
+        {"window width only", nullptr, nullptr, nullptr, "800", 1, 0, 0, 800, 720, false},
+        {"bad screen", nullptr, nullptr, "big", nullptr, 1, 0, 0, 960, 720, true},
+        {"overflowing screen", nullptr, nullptr, "99999999999x5", nullptr, 1, 0, 0, 960, 720, true},
+        {"screen too large", nullptr, nullptr, "9000x9000", nullptr, 1, 0, 0, 960, 720, true},
+        {"bad window", nullptr, nullptr, nullptr, "0x0", 1, 0, 0, 960, 720, true},
+        {"bad resizable", "yes", nullptr, nullptr, nullptr, 0, 0, 0, 960, 720, true},
+    };
+    for (const screen_row &row : rows) {
+        testing::internal::CaptureStderr();
+        settings_read_screen(row.resizable, row.verify, row.screen);
+        settings_read_window(row.window);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(resizable_mode, row.expected_resizable) << row.name;
+        EXPECT_EQ(screen_size[0], row.width) << row.name;
+        EXPECT_EQ(screen_size[1], row.height) << row.name;
+        EXPECT_EQ(window_width, row.window_width) << row.name;
+        EXPECT_EQ(window_height, row.window_height) << row.name;
+        EXPECT_EQ(window_scale, 3) << row.name;
+        EXPECT_EQ(!err.empty(), row.message) << row.name << ": " << err;
+        if (row.message) {
+            EXPECT_EQ(err.rfind("kestu: KESTU_", 0), 0u) << row.name;
+            EXPECT_EQ(err.find('\n'), err.size() - 1) << row.name << ": one line";
+        }
+    }
+}
+
+TEST(StartupSettings, Seed) {
+    const struct {
+        const char *value;
+        i32 expected;
+    } rows[] = {{nullptr, -1},  {"40000", 7232}, {"5", 5},
+                {"-1", 0x7FFF}, {"0", 0},        {"99999999999999999999", 0},
+                {"abc", 0}};
+    for (const auto &row : rows) {
+        testing::internal::CaptureStderr();
+        settings_read_seed(row.value);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fixed_seed, row.expected) << "KESTU_SEED=" << (row.value ? row.value : "(unset)");
+    }
+}
+
+} // namespace
