@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "host_files.h"
+
 // A file embedded into the program (tools/embed_files.py writes the table).
 struct embedded_file {
     const char *name; // base name, "NAMES.TXT"
@@ -39,10 +41,6 @@ const embedded_file *game_text_builtin(const char *name);
 FILE *game_text_open(const char *name);
 FILE *game_text_open_with(const char *name, const game_text_host *host);
 
-// provided by host_files
-FILE *host_temp_file(const char *name, const void *data, size_t length);
-// provided by host_files
-int host_find_file(const char *folder, const char *name, char *out_path, size_t path_size);
 // provided by asset_convert: serving a name from the asset pack (text, data, map and sound
 // files as they are; pictures, sprite sheets, fonts, palettes and hex dumps built from sources)
 FILE *asset_pack_open(const char *name);

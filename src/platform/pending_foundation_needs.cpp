@@ -27,17 +27,6 @@ bool custom_has(const char *name) {
 
 } // namespace
 
-std::FILE *game_text_open(const char *name) {
-    static const char *const built_in[] = {
-        "GAME.TXT",  "NAMES.TXT",   "LABELS.TXT",  "MENU.TXT",    "PEDIA.TXT", "COLONY.TXT",
-        "TRIBE.TXT", "WOODCUT.TXT", "OPENING.TXT", "CLOSING.TXT", "DEBUG.TXT"};
-    bool wanted = folder_set.asset[0] != '\0' || folder_set.openvast[0] != '\0';
-    for (const char *text : built_in) wanted = wanted || same_ignoring_case(name, text);
-    // Without an asset pack, a name that is no built-in text has nothing to come from.
-    if (!wanted) return nullptr;
-    placeholder_stop("game_text_open"); // has no C function yet
-}
-
 std::FILE *asset_custom_replacement(const char *name) {
     if (std::strchr(name, '/') || std::strchr(name, '\\')) return nullptr;
     const char *dot = std::strrchr(name, '.');

@@ -6,5 +6,5 @@
 
 void placeholder_stop(const char *name) {
     std::fprintf(stderr, "kestu: %s has no C function yet\n", name);
-    machine_exit(255);
+    machine_stop();
 }

@@ -3,5 +3,6 @@
 // placeholder left in the tree can be found with one grep.
 #pragma once
 
-// Writes "kestu: <name> has no C function yet" and stops the machine (exit 255).
+// Writes "kestu: <name> has no C function yet" and stops the machine: the registers and the
+// calls in progress, exit 255.
 [[noreturn]] void placeholder_stop(const char *name);
