@@ -60,6 +60,7 @@ function(kestu_glue_tests)
         ${CMAKE_SOURCE_DIR}/tests/unit)
     target_link_libraries(kestu_test_glue_full PUBLIC kestu_platform_full)
     target_link_libraries(kestu_unit_tests PRIVATE kestu_test_glue_full)
+    add_dependencies(kestu_unit_tests kestu_glue_test_full)
 
     if(NOT TARGET kestu_platform_standalone)
         return()

@@ -644,9 +644,10 @@ def gen_module_header(module, rows, full, prefix):
     for r in rows:
         n = r["name"]
         out.append(f"u32 glue_entry_{n}();")
-        if r["family"] == "own" or r["call"] == "int":
+        if r["family"] == "own":
             continue
-        out.append(f"{ret_type(r)} call_{n}({wrapper_params(r)});")
+        if r["call"] != "int":
+            out.append(f"{ret_type(r)} call_{n}({wrapper_params(r)});")
         if full:
             out.append(f"u32 glue_body_{n}();")
             if r["family"] != "unnamed":
@@ -670,7 +671,7 @@ def gen_dispatch(rows, stubs, full, prefix):
     out += [f'#include "glue_{m}.h"' for m in modules] + [""]
     count = len(rows)
     out.append(f"// {count} rows: {{overlay, 0, segment, offset, entry thunk}}")
-    out.append(f"const dispatch_entry {prefix}dispatch_entries[{max(count, 1)}] = {{")
+    out.append(f"extern const dispatch_entry {prefix}dispatch_entries[{max(count, 1)}] = {{")
     for i, r in enumerate(sorted(rows, key=lambda r: r["name"])):
         ov, seg, off = r["address"]
         out.append(f"    {{{ov}, 0, 0x{seg:04X}, 0x{off:04X}, glue_entry_{r['name']}}}, "
@@ -678,18 +679,18 @@ def gen_dispatch(rows, stubs, full, prefix):
     if not rows:
         out.append("    {0, 0, 0, 0, nullptr},")
     out.append("};")
-    out.append(f"const i32 {prefix}dispatch_entry_count = {count};")
+    out.append(f"extern const i32 {prefix}dispatch_entry_count = {count};")
     if not full:
         out.append("")
         out.append(f"// {len(stubs)} overlay call stubs: {{stub address, overlay, segment, offset}}")
-        out.append(f"const overlay_stub {prefix}overlay_stub_table[{max(len(stubs), 1)}] = {{")
+        out.append(f"extern const overlay_stub {prefix}overlay_stub_table[{max(len(stubs), 1)}] = {{")
         for s in stubs:
             ov, seg, off = s["target"]
             out.append(f"    {{{s['address']}, {ov}, 0x{seg:04X}, 0x{off:04X}}},")
         if not stubs:
             out.append("    {0, 0, 0, 0},")
         out.append("};")
-        out.append(f"const i32 {prefix}overlay_stub_count = {len(stubs)};")
+        out.append(f"extern const i32 {prefix}overlay_stub_count = {len(stubs)};")
     return out
 
 

@@ -66,8 +66,10 @@ u16 toy_own() {
     return cpu.AX;
 }
 
+// Records its interrupt frame (IP, CS) and the IF flag it was entered with.
 void toy_handler() {
-    seen(cpu.AX);
+    seen(cpu_stack16(0), cpu_stack16(2));
+    toy_log.words[2] = cpu.flags.IF;
     cpu.BX = 0x4321;
 }
 
