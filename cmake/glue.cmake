@@ -49,6 +49,10 @@ function(kestu_glue_tests)
     if(NOT TARGET kestu_unit_tests)
         return()
     endif()
+    # The generator's own checks: a catalogue that disagrees with its headers fails.
+    add_test(NAME gen_glue_checks
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/unit/gen_glue_test.py)
+    set_tests_properties(gen_glue_checks PROPERTIES LABELS unit)
     set(catalogue ${CMAKE_SOURCE_DIR}/tests/unit/glue_test_catalogue.txt)
     set(headers ${CMAKE_SOURCE_DIR}/tests/unit/glue_toys.h)
     set(outdir ${CMAKE_BINARY_DIR}/generated/test_full)

@@ -133,7 +133,7 @@ def parse_header(path):
     decls = {}
     module = os.path.splitext(os.path.basename(path))[0]
     i, n, line = 0, len(text), 1
-    stmt, stmt_line = [], 1
+    stmt, stmt_line, started = [], 1, False
     while i < n:
         c = text[i]
         if c == "{":
@@ -158,11 +158,11 @@ def parse_header(path):
                         line += 1
                     i += 1
                 i += 1
-            stmt = []
+            stmt, started = [], False
             continue
         if c == ";":
             s = " ".join("".join(stmt).split())
-            stmt = []
+            stmt, started = [], False
             i += 1
             if not s:
                 continue
@@ -195,8 +195,9 @@ def parse_header(path):
             continue
         if c == "\n":
             line += 1
-        if not stmt and not c.isspace():
+        if not started and not c.isspace():
             stmt_line = line
+            started = True
         stmt.append(c)
         i += 1
     return decls
