@@ -297,6 +297,9 @@ def check(rows, stubs, decls_by_module):
         if d["module"] != r["module"]:
             fail(w, f"{r['name']} is declared in {d['module']}.h, not {r['module']}.h")
         r["decl"] = d
+        for _, pname in d["params"]:
+            if pname in ("cpu", "dos_memory") or pname.startswith(("glue_", "unused")):
+                fail(d["where"], f"{r['name']}: the parameter name '{pname}' is the glue's own")
         overlay, seg, off = r["address"]
         linear = seg * 16 + off
         if r["synthetic"]:
@@ -475,11 +478,11 @@ def wrapper_params(r):
     return ", ".join(f"{a['type']} {a['name']}" for a in arguments(r))
 
 
-def body_call(r, args):
+def body_call(r, args, result="r"):
     call = f"{r['name']}({', '.join(args)})"
     if r["result"] in ("none", "flags"):
         return [f"{call};"], None
-    return [f"const {ret_type(r)} r = {call};"], "r"
+    return [f"const {ret_type(r)} {result} = {call};"], result
 
 
 def gen_body_step(r, full):
@@ -566,7 +569,7 @@ def gen_function_full(r):
     # Call wrapper.
     args = arguments(r)
     out.append(f"{ret_type(r)} call_{n}({wrapper_params(r)}) {{")
-    w = ["const u16 saved_sp = cpu.SP;"]
+    w = ["const u16 glue_saved_sp = cpu.SP;"]
     for a in reversed([a for a in args if a["kind"] == "stack"]):
         w += stack_push(a)
     w += ["cpu_push16(0); // return address"] + (["cpu_push16(0);"] if r["call"] == "far" else [])
@@ -574,25 +577,25 @@ def gen_function_full(r):
         if a["kind"] == "reg":
             w += reg_write(a["reg"], a["name"], a["type"])
     if named:
-        w += [f"glue_flag_set &f = glue_flags_{n};",
-              "if (f.route < 0) {",
-              f"    f.route = (verify_wanted(\"{n}\") || original_wanted(\"{n}\")) ? 1 : 0;",
+        w += [f"glue_flag_set &glue_f = glue_flags_{n};",
+              "if (glue_f.route < 0) {",
+              f"    glue_f.route = (verify_wanted(\"{n}\") || original_wanted(\"{n}\")) ? 1 : 0;",
               "}",
-              "if (f.route) {",
+              "if (glue_f.route) {",
               f"    glue_entry_{n}();"]
         back = result_from_registers(r)
         if back:
-            w += [f"    const {ret_type(r)} routed = {back};", "    cpu.SP = saved_sp;",
-                  "    return routed;"]
+            w += [f"    const {ret_type(r)} glue_routed = {back};", "    cpu.SP = glue_saved_sp;",
+                  "    return glue_routed;"]
         else:
-            w += ["    cpu.SP = saved_sp;", "    return;"]
+            w += ["    cpu.SP = glue_saved_sp;", "    return;"]
         w.append("}")
     w.append("glue_poll();")
-    call, value = body_call(r, [a["name"] for a in args if a["read"]])
+    call, value = body_call(r, [a["name"] for a in args if a["read"]], "glue_result")
     w += call
     if value:
         w += result_store(r, value)
-    w.append("cpu.SP = saved_sp;")
+    w.append("cpu.SP = glue_saved_sp;")
     if value:
         w.append(f"return {value};")
     out += indent(w)
@@ -627,7 +630,7 @@ def gen_function_standalone(r):
         if a["kind"] == "reg":
             w += reg_write(a["reg"], a["name"], a["type"])
     w.append("glue_poll();")
-    call, value = body_call(r, [a["name"] for a in args if a["read"]])
+    call, value = body_call(r, [a["name"] for a in args if a["read"]], "glue_result")
     w += call
     if value:
         w += result_store(r, value)

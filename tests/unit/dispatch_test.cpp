@@ -237,6 +237,30 @@ TEST_F(Dispatch, BiosStubAfterPushfRemovesIpCsAndFlags) {
     EXPECT_EQ(cpu_flags() & FLAG_CF, FLAG_CF);
 }
 
+TEST_F(Dispatch, BiosStubWithoutPushfTakesTheWordAboveAsFlags) {
+    // As on the CPU: the stub ends in IRET, so a plain far call loses the word above its
+    // return address, which becomes FLAGS.
+    cpu_push16(0x0001); // an argument word: CF set, IF and DF clear
+    push_return();
+    flags_set_word(FLAG_IF);
+    cpu_far_call(BIOS_SEGMENT, 0x0013);
+    EXPECT_EQ(seams.bios, std::vector<u8>{0x13});
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+    EXPECT_EQ(cpu.flags.IF, 0);
+    EXPECT_EQ(cpu_flags() & FLAG_CF, FLAG_CF);
+}
+
+TEST_F(Dispatch, BiosSegmentWithAFunctionRunsTheFunction) {
+    const dispatch_entry rows[] = {{0, 0, static_cast<u16>(BIOS_SEGMENT - RESIDENT_SEGMENT), 0x0010,
+                                    glue_entry_toy_collide_a}};
+    dispatch_build_from(rows, 1, nullptr, 0);
+    push_return();
+    cpu_far_call(BIOS_SEGMENT, 0x0010);
+    EXPECT_TRUE(seams.bios.empty());
+    EXPECT_EQ(cpu.AX, 0xA);
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+}
+
 TEST_F(Dispatch, DefaultBiosIsBiosInterrupt) {
     EXPECT_EXIT(
         {
