@@ -1,0 +1,76 @@
+// The glue's representative, ai_buy_unit: its compiled dispatch row and its wrapper's routes.
+#include "dispatch.h"
+#include "glue_ai_turn.h"
+#include "interp.h"
+#include "poll.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<u16, u16>> x86_runs;
+std::vector<u16> x86_arguments;
+
+void fake_interp(u16 segment, u16 offset) {
+    x86_runs.push_back({segment, offset});
+    x86_arguments = {cpu_stack16(0), cpu_stack16(2), cpu_stack16(4), cpu_stack16(6)};
+    cpu.AX = 1;
+    cpu.SP = static_cast<u16>(cpu.SP + 4);
+}
+void no_poll() {
+    glue_poll_counter = 32;
+}
+
+TEST(AiBuyUnitGlue, HasItsDocumentedRow) {
+    int found = 0;
+    for (i32 i = 0; i < dispatch_entry_count; ++i) {
+        const dispatch_entry &e = dispatch_entries[i];
+        if (e.thunk != glue_entry_ai_buy_unit) continue;
+        ++found;
+        EXPECT_EQ(e.overlay, 13);
+        EXPECT_EQ(e.segment, 0x0000);
+        EXPECT_EQ(e.offset, 0x5C3C);
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST(AiBuyUnitGlue, OriginalRunsOverlay13AndPushesBothWords) {
+    std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
+    cpu_reset_registers();
+    cpu.SS = 0x2000;
+    cpu.SP = 0x1000;
+    std::vector<u16> overlays;
+    for (i32 n = 1; n <= OVERLAY_COUNT; ++n) overlays.push_back(standalone_overlay_segment(n));
+    dispatch_build_from(dispatch_entries, dispatch_entry_count, overlays.data(), OVERLAY_COUNT);
+    glue_interp_hook = fake_interp;
+    glue_poll_hook = no_poll;
+    setenv("KESTU_ORIGINAL", "ai_buy_unit", 1);
+    EXPECT_EQ(call_ai_buy_unit(3, 0x7F7F), 1);
+    unsetenv("KESTU_ORIGINAL");
+    glue_interp_hook = interp_run;
+    glue_poll_hook = poll_from_c;
+    ASSERT_EQ(x86_runs.size(), 1u);
+    EXPECT_EQ(x86_runs[0], std::make_pair(standalone_overlay_segment(13), u16{0x5C3C}));
+    EXPECT_EQ(x86_arguments, (std::vector<u16>{0, 0, 3, 0x7F7F}));
+    EXPECT_EQ(cpu.SP, 0x1000);
+    EXPECT_EQ(dispatch_lookup(standalone_overlay_segment(13), 0x5C3C).exact,
+              glue_entry_ai_buy_unit);
+}
+
+TEST(AiBuyUnitGlue, DirectCallReachesTheBodyStillAPlaceholder) {
+    EXPECT_EXIT(
+        {
+            cpu.SS = 0x2000;
+            cpu.SP = 0x1000;
+            glue_poll_hook = no_poll;
+            glue_poll_counter = 32;
+            call_ai_buy_unit(3, 0);
+        },
+        ::testing::ExitedWithCode(255), "kestu: ai_buy_unit has no C function yet");
+}
+
+} // namespace

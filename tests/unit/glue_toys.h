@@ -1,0 +1,32 @@
+// Toy game functions for the glue tests, one per glue family and result kind. Their rows are
+// in glue_test_catalogue.txt; the generated glue lives in the test-only glue library.
+#pragma once
+
+#include "machine.h"
+
+// What the toy bodies saw, for the tests to check.
+struct toy_log_record {
+    int calls;     // body calls of any toy
+    u16 words[4];  // the last arguments seen
+    u32 dword;     // toy_mix's d argument
+    far_pointer p; // toy_mix's p argument
+    u16 sp;        // SP when the body ran
+};
+extern toy_log_record toy_log;
+void toy_log_clear(); // not a game function
+
+u16 toy_mix(u16 a, u8 b, u32 c, far_pointer p);
+u8 toy_byte(u16 a);
+u32 toy_long(u16 lo, u16 hi);
+far_pointer toy_far_ptr(u16 segment);
+int toy_carry(u16 value);
+void toy_compare(u16 a, u16 b);
+void toy_count();
+u16 toy_own();
+void toy_handler();
+void toy_unwinder(u16 segment, u16 offset);
+u16 toy_collide_a();
+u16 toy_collide_b();
+u16 toy_alias();
+u16 toy_in_overlay();
+u16 toy_shadowed();
