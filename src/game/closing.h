@@ -5,4 +5,4 @@
 
 // Runs the ending with its command-line arguments. 1 when it ends by chaining to another
 // program, whose command line it writes to next; 0 when it finishes without one.
-int closing_run(const char *arguments, char *next, std::size_t next_size);
+int closing_run(const char *arguments, char *next, std::size_t next_size); // not a game function

@@ -2,6 +2,8 @@
 // shared by the generated glue.
 #include "dispatch.h"
 
+#include "exe_load.h"
+
 #include "bios.h"
 #include "interp.h"
 #include "poll.h"
@@ -232,9 +234,9 @@ dispatch_slot dispatch_lookup(u16 segment, u16 offset) {
 #if !KESTU_STANDALONE
 
 void dispatch_build() {
-    const i32 count = std::clamp<i32>(exe_overlay_count(), 0, 64);
+    const i32 count = std::clamp<i32>(overlay_table.count, 0, OVERLAY_MAX);
     std::vector<u16> segments;
-    for (i32 k = 1; k <= count; ++k) segments.push_back(exe_overlay_segment(k));
+    for (i32 k = 1; k <= count; ++k) segments.push_back(overlay_segment(k));
     dispatch_build_from(dispatch_entries, dispatch_entry_count, segments.data(), count);
 }
 

@@ -63,11 +63,6 @@ u16 dispatch_segment(u16 overlay, u16 segment);
 i32 dispatch_row_count();
 const dispatch_row *dispatch_rows();
 
-// provided by the loader: the overlay table of the loaded program (count of loaded overlays,
-// and the load segment of overlay k, 1-based).
-i32 exe_overlay_count();
-u16 exe_overlay_segment(i32 k);
-
 // ---------------------------------------------------------------------------------------------
 // Far calls and interrupts
 
