@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 static_assert(std::endian::native == std::endian::little, "registers are addressed by byte");
 
@@ -511,10 +512,10 @@ void interp_run(u16 segment, u16 offset) {
     const u16 saved_cs = interp_cs, saved_ip = interp_ip;
     interp_cs = segment;
     interp_ip = offset;
-    run_state *rs = new run_state;
+    // On the heap: runs nest through C, and each holds 1025 levels.
+    const std::unique_ptr<run_state> rs(new run_state);
     rs->count = 0;
     execute<false>(*rs);
-    delete rs;
     interp_cs = saved_cs;
     interp_ip = saved_ip;
 }
@@ -591,6 +592,8 @@ template <bool SINGLE> bool execute(run_state &rs) {
     do {                                                                                           \
         interp_cs = cs;                                                                            \
         interp_ip = ip;                                                                            \
+        interp_instructions += executed;                                                           \
+        executed = 0;                                                                              \
     } while (0)
 #define SYNC_IN()                                                                                  \
     do {                                                                                           \
@@ -1645,7 +1648,6 @@ template <bool SINGLE> bool execute(run_state &rs) {
     }
 done:
     SYNC_OUT();
-    interp_instructions += executed;
     return ended;
 
 #undef FETCH8
