@@ -352,9 +352,10 @@ void iret_pop() {
     flags_set_word(pop16());
 }
 
-// After the return address of a call has been pushed.
-bool do_call(run_state &rs, u16 seg, u16 off, bool far) {
-    if (far && seg == 0xF000) {
+// After the return address of a call has been pushed. bios_chain: FFh /3, whose call to a BIOS
+// stub is a handler handing over to the vector it replaced (FLAGS pushed before the call).
+bool do_call(run_state &rs, u16 seg, u16 off, bool far, bool bios_chain = false) {
+    if (bios_chain && seg == 0xF000) {
         interp_hooks.bios(static_cast<u8>(off));
         iret_pop();
         return false;
@@ -1626,7 +1627,7 @@ template <bool SINGLE> bool execute(run_state &rs) {
                 const u16 seg = rd16(e.seg, static_cast<u16>(e.off + 2));
                 push16(cs);
                 push16(ip);
-                TRANSFER(do_call(rs, seg, off, true));
+                TRANSFER(do_call(rs, seg, off, true, true));
                 break;
             }
             case 4: ip = get16(e); break;
