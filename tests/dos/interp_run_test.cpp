@@ -74,7 +74,7 @@ void run_entry(u16 entry_offset) {
 TEST(interp_run, retf_6_ends_the_run_with_sp_moved_by_10) {
     load_calls();
     cpu.SP = STACK_TOP - 6; // three argument words
-    run_entry(RETF6); // entered with SP at STACK_TOP - 10
+    run_entry(RETF6);       // entered with SP at STACK_TOP - 10
     EXPECT_EQ(cpu.SP, STACK_TOP);
     EXPECT_EQ(cpu.AX, 6);
 }
@@ -274,3 +274,89 @@ TEST(interp_programs, selfcheck_exits_with_0) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The loaded sound driver and whole-program mode.
+
+namespace {
+
+constexpr u16 DRIVER_SEG = 0x3456;
+std::vector<std::pair<u16, u16>> driver_calls;
+
+// Carries out calls into the driver's segment like a far C function.
+int fake_driver(u16 segment, u16 offset) {
+    driver_calls.emplace_back(segment, offset);
+    if (segment != DRIVER_SEG) return 0;
+    cpu.SP = static_cast<u16>(cpu.SP + 4);
+    cpu.DX = 0x4444;
+    return 1;
+}
+u16 driver_segment() {
+    return DRIVER_SEG;
+}
+
+void setup_driver(std::initializer_list<u8> code) {
+    reset_machine();
+    thunk_calls = 0;
+    driver_calls.clear();
+    interp_hooks.sound_dispatch = fake_driver;
+    interp_hooks.sound_files_segment = driver_segment;
+    thunks.push_back({THUNK_SEG, THUNK_OFF, far_thunk});
+    load_at(0x2500, 0, code);
+    cpu_push16(RET_SEG);
+    cpu_push16(RET_OFF);
+}
+
+} // namespace
+
+TEST(interp_run_driver, calls_into_the_files_driver_go_to_the_driver) {
+    // call far 3456:0100; mov bx,1111h; retf
+    setup_driver({0x9A, 0x00, 0x01, 0x56, 0x34, 0xBB, 0x11, 0x11, 0xCB});
+    interp_run(0x2500, 0);
+    EXPECT_EQ(driver_calls, (std::vector<std::pair<u16, u16>>{{DRIVER_SEG, 0x0100}}));
+    EXPECT_EQ(cpu.DX, 0x4444);
+    EXPECT_EQ(cpu.BX, 0x1111);
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+}
+
+TEST(interp_run_driver, far_jump_into_the_driver_from_a_far_level) {
+    // call far 2500:0009; mov bx,1111h; retf; (0009) jmp far 3456:0200
+    setup_driver(
+        {0x9A, 0x09, 0x00, 0x00, 0x25, 0xBB, 0x11, 0x11, 0xCB, 0xEA, 0x00, 0x02, 0x56, 0x34});
+    interp_run(0x2500, 0);
+    EXPECT_EQ(driver_calls, (std::vector<std::pair<u16, u16>>{{DRIVER_SEG, 0x0200}}));
+    EXPECT_EQ(cpu.BX, 0x1111);
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+}
+
+TEST(interp_run_driver, far_jump_into_the_driver_at_level_0_ends_the_run) {
+    setup_driver({0xEA, 0x00, 0x02, 0x56, 0x34});
+    interp_run(0x2500, 0);
+    EXPECT_EQ(driver_calls.size(), 1u);
+    EXPECT_EQ(cpu.DX, 0x4444);
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+}
+
+TEST(interp_run_driver, whole_program_mode_offers_calls_to_the_driver_only) {
+    // call far 1234:0010; retf. At 1234:0010: mov cx,2222h; retf (the x86 code runs although
+    // the address has a C version); then jmp far 1234:0010 from level 0 is a plain jump.
+    setup_driver({0x9A, 0x10, 0x00, 0x34, 0x12, 0xEA, 0x10, 0x00, 0x34, 0x12});
+    load_at(THUNK_SEG, THUNK_OFF, {0xB9, 0x22, 0x22, 0xCB});
+    cpu.whole_program_x86 = 1;
+    interp_run(0x2500, 0);
+    cpu.whole_program_x86 = 0;
+    EXPECT_EQ(driver_calls, (std::vector<std::pair<u16, u16>>{{THUNK_SEG, THUNK_OFF}}));
+    EXPECT_EQ(thunk_calls, 0);
+    EXPECT_EQ(cpu.CX, 0x2222);
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+}
+
+TEST(interp_run, lea_of_a_register_stops_as_unknown) {
+    EXPECT_EXIT(
+        {
+            reset_machine();
+            load_code({0x8D, 0xC0});
+            interp_step();
+        },
+        ::testing::ExitedWithCode(255), "interp: unknown opcode 8d at 2000:0100");
+}
