@@ -21,6 +21,9 @@
 
 static_assert(std::endian::native == std::endian::little, "registers are addressed by byte");
 
+// The per-instruction helpers must be inlined into the loop, where CS:IP live in registers.
+#define INTERP_INLINE [[gnu::always_inline]] inline
+
 u16 interp_cs = 0;
 u16 interp_ip = 0;
 std::uint64_t interp_instructions = 0;
@@ -76,10 +79,10 @@ u8 *const reg8_table[8] = {
     reinterpret_cast<u8 *>(&cpu.AX) + 1, reinterpret_cast<u8 *>(&cpu.CX) + 1,
     reinterpret_cast<u8 *>(&cpu.DX) + 1, reinterpret_cast<u8 *>(&cpu.BX) + 1};
 
-inline u16 &reg16(int i) {
+INTERP_INLINE u16 &reg16(int i) {
     return *reg16_table[i];
 }
-inline u8 &reg8(int i) {
+INTERP_INLINE u8 &reg8(int i) {
     return *reg8_table[i];
 }
 
@@ -95,13 +98,13 @@ inline u16 sreg_get(int i) {
 // ---------------------------------------------------------------------------------------------
 // Memory: word accesses wrap within the segment.
 
-inline u8 rd8(u16 seg, u16 off) {
+INTERP_INLINE u8 rd8(u16 seg, u16 off) {
     return dos_memory[mem_linear(seg, off)];
 }
-inline void wr8(u16 seg, u16 off, u8 v) {
+INTERP_INLINE void wr8(u16 seg, u16 off, u8 v) {
     dos_memory[mem_linear(seg, off)] = v;
 }
-inline u16 rd16(u16 seg, u16 off) {
+INTERP_INLINE u16 rd16(u16 seg, u16 off) {
     if (off != 0xFFFF) {
         u16 v;
         std::memcpy(&v, dos_memory + mem_linear(seg, off), 2);
@@ -109,18 +112,18 @@ inline u16 rd16(u16 seg, u16 off) {
     }
     return mem_read16(seg, off);
 }
-inline void wr16(u16 seg, u16 off, u16 v) {
+INTERP_INLINE void wr16(u16 seg, u16 off, u16 v) {
     if (off != 0xFFFF) {
         std::memcpy(dos_memory + mem_linear(seg, off), &v, 2);
         return;
     }
     mem_write16(seg, off, v);
 }
-inline void push16(u16 v) {
+INTERP_INLINE void push16(u16 v) {
     cpu.SP = static_cast<u16>(cpu.SP - 2);
     wr16(cpu.SS, cpu.SP, v);
 }
-inline u16 pop16() {
+INTERP_INLINE u16 pop16() {
     const u16 v = rd16(cpu.SS, cpu.SP);
     cpu.SP = static_cast<u16>(cpu.SP + 2);
     return v;
@@ -130,20 +133,20 @@ inline u16 pop16() {
 // Flags: the lazy record of machine.h, read here without building the whole FLAGS word for
 // the common questions (carry, zero, sign, overflow). These follow cpu_flags exactly.
 
-inline void set_flags(u8 kind, u32 a, u32 b, u32 r) {
+INTERP_INLINE void set_flags(u8 kind, u32 a, u32 b, u32 r) {
     cpu.flags.kind = kind;
     cpu.flags.operand1 = a;
     cpu.flags.operand2 = b;
     cpu.flags.result = r;
 }
-inline void set_stored(u8 kind, bool cf, bool of, u32 r) {
+INTERP_INLINE void set_stored(u8 kind, bool cf, bool of, u32 r) {
     cpu.flags.kind = kind;
     cpu.flags.CF = cf ? 1 : 0;
     cpu.flags.OF = of ? 1 : 0;
     cpu.flags.result = r;
 }
 
-inline bool flag_cf() {
+INTERP_INLINE bool flag_cf() {
     const lazy_flags &f = cpu.flags;
     switch (f.kind) {
     case FLAGS_ADD8:
@@ -156,17 +159,17 @@ inline bool flag_cf() {
     default: return f.CF != 0;
     }
 }
-inline bool flag_zf() {
+INTERP_INLINE bool flag_zf() {
     const lazy_flags &f = cpu.flags;
     if (f.kind == FLAGS_EXPLICIT) return (f.flags_word & FLAG_ZF) != 0;
     return (f.result & ((f.kind & 1) ? 0xFFFFu : 0xFFu)) == 0;
 }
-inline bool flag_sf() {
+INTERP_INLINE bool flag_sf() {
     const lazy_flags &f = cpu.flags;
     if (f.kind == FLAGS_EXPLICIT) return (f.flags_word & FLAG_SF) != 0;
     return (f.result & ((f.kind & 1) ? 0x8000u : 0x80u)) != 0;
 }
-inline bool flag_of() {
+INTERP_INLINE bool flag_of() {
     const lazy_flags &f = cpu.flags;
     const u32 sign = (f.kind & 1) ? 0x8000u : 0x80u;
     const u32 mask = (f.kind & 1) ? 0xFFFFu : 0xFFu;
@@ -188,7 +191,7 @@ inline bool flag_of() {
 }
 
 // Conditions of 70h-7Fh (and the low nibble of the same order).
-inline bool condition(int cc) {
+INTERP_INLINE bool condition(int cc) {
     bool r;
     switch (cc >> 1) {
     case 0: r = flag_of(); break;
@@ -204,7 +207,7 @@ inline bool condition(int cc) {
 }
 
 // INC and DEC keep the carry: fix it before the kind changes.
-inline void flags_incdec(u8 kind, u32 old, u32 r) {
+INTERP_INLINE void flags_incdec(u8 kind, u32 old, u32 r) {
     cpu.flags.CF = flag_cf() ? 1 : 0;
     set_flags(kind, old, 1, r);
 }
@@ -216,7 +219,7 @@ inline void flags_explicit_cf_of(bool cf, bool of) {
     flags_set_word(w);
 }
 
-template <bool W> inline u32 alu(int op, u32 a, u32 b) {
+template <bool W> INTERP_INLINE u32 alu(int op, u32 a, u32 b) {
     constexpr u32 mask = W ? 0xFFFF : 0xFF;
     constexpr u8 k = W ? 1 : 0;
     u32 r;
@@ -253,14 +256,12 @@ template <bool W> inline u32 alu(int op, u32 a, u32 b) {
     return r & mask;
 }
 
-template <bool W> u32 shift(int op, u32 value, u32 count) {
+// ROL, ROR, RCL, RCR (operations 0 to 3); count already masked and not 0.
+template <bool W> [[gnu::noinline]] u32 rotate(int op, u32 value, u32 c) {
     constexpr u32 w = W ? 16 : 8;
     constexpr u32 mask = W ? 0xFFFF : 0xFF;
     constexpr u32 msb = W ? 0x8000 : 0x80;
-    constexpr u8 stored = W ? FLAGS_STORED16 : FLAGS_STORED8;
-    const u32 c = count & 0x1F;
     value &= mask;
-    if (c == 0) return value;
     switch (op) {
     case 0: { // ROL
         const u32 n = c % w;
@@ -303,6 +304,23 @@ template <bool W> u32 shift(int op, u32 value, u32 count) {
         flags_explicit_cf_of(cf != 0, (old_cf != 0) != ((value & msb) != 0));
         return r;
     }
+    }
+    return value;
+}
+
+template <bool W> INTERP_INLINE u32 shift(int op, u32 value, u32 count) {
+    constexpr u32 w = W ? 16 : 8;
+    constexpr u32 mask = W ? 0xFFFF : 0xFF;
+    constexpr u32 msb = W ? 0x8000 : 0x80;
+    constexpr u8 stored = W ? FLAGS_STORED16 : FLAGS_STORED8;
+    const u32 c = count & 0x1F;
+    value &= mask;
+    if (c == 0) return value;
+    switch (op) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: return rotate<W>(op, value, c);
     case 5: { // SHR
         const u32 r = c > w ? 0 : (value >> c);
         const bool cf = c > w ? false : ((value >> (c - 1)) & 1) != 0;
@@ -640,17 +658,20 @@ template <bool SINGLE> bool execute(run_state &rs) {
         ++executed;
         u8 op;
 
-        auto fetch16 = [&]() -> u16 {
+        auto fetch16 = [&]() __attribute__((always_inline))->u16 {
             const u16 lo = FETCH8();
             const u16 hi = FETCH8();
             return static_cast<u16>(lo | (hi << 8));
         };
-        auto decode = [&](ea_t &e) {
+        auto decode = [&](ea_t & e) __attribute__((always_inline)) {
             const u8 m = FETCH8();
             e.mod = static_cast<u8>(m >> 6);
             e.reg = static_cast<u8>((m >> 3) & 7);
             e.rm = static_cast<u8>(m & 7);
-            if (e.mod == 3) return;
+            if (e.mod == 3) {
+                e.seg = e.off = 0;
+                return;
+            }
             u16 off;
             bool bp = false;
             switch (e.rm) {
@@ -684,26 +705,28 @@ template <bool SINGLE> bool execute(run_state &rs) {
             e.seg = ovr >= 0 ? static_cast<u16>(ovr) : (bp ? cpu.SS : cpu.DS);
             e.off = off;
         };
-        auto get8 = [&](const ea_t &e) -> u8 {
+        auto get8 = [&](const ea_t &e) __attribute__((always_inline))->u8 {
             return e.mod == 3 ? reg8(e.rm) : rd8(e.seg, e.off);
         };
-        auto get16 = [&](const ea_t &e) -> u16 {
+        auto get16 = [&](const ea_t &e) __attribute__((always_inline))->u16 {
             return e.mod == 3 ? reg16(e.rm) : rd16(e.seg, e.off);
         };
-        auto put8 = [&](const ea_t &e, u8 v) {
+        auto put8 = [&](const ea_t &e, u8 v) __attribute__((always_inline)) {
             if (e.mod == 3)
                 reg8(e.rm) = v;
             else
                 wr8(e.seg, e.off, v);
         };
-        auto put16 = [&](const ea_t &e, u16 v) {
+        auto put16 = [&](const ea_t &e, u16 v) __attribute__((always_inline)) {
             if (e.mod == 3)
                 reg16(e.rm) = v;
             else
                 wr16(e.seg, e.off, v);
         };
-        auto data_seg = [&]() -> u16 { return ovr >= 0 ? static_cast<u16>(ovr) : cpu.DS; };
-        auto jump_rel = [&](i32 disp) {
+        auto data_seg = [&]() __attribute__((always_inline))->u16 {
+            return ovr >= 0 ? static_cast<u16>(ovr) : cpu.DS;
+        };
+        auto jump_rel = [&](i32 disp) __attribute__((always_inline)) {
             ip = static_cast<u16>(ip + disp);
             if (disp < 0) COUNT_POLL();
         };
