@@ -821,3 +821,107 @@ TEST(interp_step, alu_and_shift_functions) {
 }
 
 } // namespace
+
+namespace {
+
+// The interpreter reads CF, ZF, SF and OF from the lazy record without building FLAGS; every
+// conditional jump must still agree with cpu_flags for every kind.
+TEST(interp_step, conditional_jumps_agree_with_cpu_flags_for_every_kind) {
+    const u32 values[] = {0x00,    0x01,    0x0F,       0x7F,       0x80,
+                          0xFF,    0x100,   0x7FFF,     0x8000,     0xFFFF,
+                          0x10000, 0x1FFFE, 0xFFFFFFFF, 0xFFFFFF80, 0xFFFF8000};
+    int checked = 0;
+    reset_machine();
+    for (u8 kind = 0; kind <= FLAGS_EXPLICIT; ++kind) {
+        for (u32 a : values) {
+            for (u32 r : values) {
+                for (int cc = 0; cc < 16; ++cc) {
+                    interp_cs = CODE_SEG;
+                    interp_ip = CODE_OFF;
+                    load_code({static_cast<u8>(0x70 + cc), 0x10});
+                    cpu.flags.kind = kind;
+                    cpu.flags.operand1 = a & 0xFFFF;
+                    cpu.flags.operand2 = (a * 7) & 0xFFFF;
+                    cpu.flags.result = r;
+                    cpu.flags.CF = static_cast<u8>(a & 1);
+                    cpu.flags.OF = static_cast<u8>((r >> 3) & 1);
+                    cpu.flags.flags_word = static_cast<u16>(r ^ a);
+                    const u16 w = cpu_flags();
+                    const bool of = w & FLAG_OF, cf = w & FLAG_CF, zf = w & FLAG_ZF,
+                               sf = w & FLAG_SF, pf = w & FLAG_PF;
+                    const bool conds[8] = {of, cf, zf,       cf || zf,
+                                           sf, pf, sf != of, zf || (sf != of)};
+                    const bool taken = (cc & 1) ? !conds[cc >> 1] : conds[cc >> 1];
+                    interp_step();
+                    ASSERT_EQ(interp_ip, CODE_OFF + 2 + (taken ? 0x10 : 0))
+                        << "kind " << int(kind) << " jcc " << std::hex << 0x70 + cc << " operand1 "
+                        << a << " result " << r;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+TEST(interp_step, inc_and_dec_keep_a_lazy_carry) {
+    reset_machine();
+    load_code({0x40, 0x4B, 0xFE, 0xC1});
+    flags_set(FLAGS_ADD16, 0xFFFF, 1, 0x10000); // carry from a lazy ADD
+    interp_step();
+    EXPECT_TRUE(cpu_flags() & FLAG_CF);
+    flags_set(FLAGS_SUB8, 1, 2, 0xFFFFFFFF); // borrow from a lazy CMP
+    interp_step();
+    EXPECT_TRUE(cpu_flags() & FLAG_CF);
+    flags_set(FLAGS_LOGIC8, 0, 0, 0);
+    interp_step();
+    EXPECT_FALSE(cpu_flags() & FLAG_CF);
+}
+
+TEST(interp_step, calls_push_the_return_address_and_jump) {
+    reset_machine();
+    load_code({0xE8, 0x10, 0x00}); // call near +10h
+    interp_step();
+    EXPECT_EQ(interp_ip, CODE_OFF + 0x13);
+    EXPECT_EQ(cpu_stack16(0), CODE_OFF + 3);
+
+    reset_machine();
+    load_code({0xFF, 0xD3}); // call bx
+    cpu.BX = 0x0777;
+    interp_step();
+    EXPECT_EQ(interp_ip, 0x0777);
+    EXPECT_EQ(cpu_stack16(0), CODE_OFF + 2);
+
+    reset_machine();
+    load_code({0x9A, 0x34, 0x12, 0x00, 0x60}); // call far 6000:1234
+    interp_step();
+    EXPECT_EQ(interp_cs, 0x6000);
+    EXPECT_EQ(interp_ip, 0x1234);
+    EXPECT_EQ(cpu_stack16(0), CODE_OFF + 5);
+    EXPECT_EQ(cpu_stack16(2), CODE_SEG);
+
+    reset_machine();
+    load_code({0xFF, 0x5E, 0x04}); // call far [bp+4] (SS)
+    cpu.BP = 0x0100;
+    mem_write_far(STACK_SEG, 0x0104, far_make(0x6000, 0x0042));
+    interp_step();
+    EXPECT_EQ(interp_cs, 0x6000);
+    EXPECT_EQ(interp_ip, 0x0042);
+
+    reset_machine();
+    load_code({0xFF, 0x2F}); // jmp far [bx]: level 0, no C version, a plain jump
+    cpu.BX = 0x0010;
+    mem_write_far(DATA_SEG, 0x0010, far_make(0x6000, 0x0099));
+    EXPECT_EQ(interp_step(), 0);
+    EXPECT_EQ(interp_cs, 0x6000);
+    EXPECT_EQ(interp_ip, 0x0099);
+
+    reset_machine();
+    load_code({0xC2, 0x04, 0x00}); // ret 4 at level 0 ends the run
+    cpu_push16(0x5555);
+    EXPECT_EQ(interp_step(), 1);
+    EXPECT_EQ(interp_ip, 0x5555);
+    EXPECT_EQ(cpu.SP, STACK_TOP + 4);
+}
+
+} // namespace
