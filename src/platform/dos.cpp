@@ -168,6 +168,9 @@ void dos_open(bool create) {
         std::fprintf(stderr, "dos: open %s (%02x) -> %s\n", name, al, f ? "ok" : "not found");
     }
     if (!f) return fail(ERR_NOT_FOUND);
+    // Unbuffered: a write reaches the host file at once, so its count is the count written
+    // (a full disk shows in the call that hit it, not at a later close).
+    std::setvbuf(f, nullptr, _IONBF, 0);
     handles[h] = {f, std::strcmp(name, "CONFIG.NVT") == 0, false};
     cpu.AX = static_cast<u16>(h);
     succeed();
@@ -246,9 +249,7 @@ void dos_write() {
     }
     std::vector<u8> bytes(count);
     mem_read_block(cpu.DS, cpu.DX, bytes.data(), count);
-    size_t written = std::fwrite(bytes.data(), 1, count, f);
-    // Flushed at once so that a full disk shows in this call's count, not at a later close.
-    if (std::fflush(f) != 0) written = 0;
+    const size_t written = std::fwrite(bytes.data(), 1, count, f);
     if (written == 0) {
         std::clearerr(f);
         return fail(ERR_ACCESS);
