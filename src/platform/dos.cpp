@@ -480,6 +480,16 @@ void dos_exec() {
     if (trace_dos || result != 0) {
         std::fprintf(stderr, "dos: load overlay %s at %04x -> %d\n", name, load_segment, result);
     }
+#if KESTU_STANDALONE
+    static bool told = false;
+    if (result != 0 && !told) {
+        told = true;
+        std::fprintf(stderr,
+                     "kestu: the sound driver %s is not a version whose code is in C, and the "
+                     "standalone build does not run x86 code: no music or sound effects\n",
+                     name);
+    }
+#endif
     if (result != 0) return fail(static_cast<u16>(result));
     succeed();
 }
