@@ -16,11 +16,9 @@
 int33_state_record int33_state;
 int bios_video_mode = 3;
 u8 bios_shift_state = 0;
+idle_throttle_record idle_throttle_state;
 
 namespace {
-
-u32 throttle_tick = 0;
-u32 throttle_reads = 0;
 
 constexpr u8 SHIFT_RIGHT = 1, SHIFT_LEFT = 2, SHIFT_CTRL = 4, SHIFT_ALT = 8;
 
@@ -283,14 +281,15 @@ void idle_throttle() {
         return;
     }
     const u32 now = SDL_GetTicks();
-    if (now != throttle_tick) {
-        throttle_tick = now;
-        throttle_reads = 0;
+    idle_throttle_record &t = idle_throttle_state;
+    if (now != t.tick) {
+        t.tick = now;
+        t.reads = 0;
         return;
     }
-    if (throttle_reads++ >= 20) {
+    if (t.reads++ >= 20) {
         dos_links.wait(1);
-        throttle_reads = 0;
+        t.reads = 0;
     }
 }
 

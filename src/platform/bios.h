@@ -48,6 +48,13 @@ extern u8 bios_shift_state;
 // clock by 0.25 ms; otherwise, after 20 reads in one host millisecond, it waits a millisecond
 // while pumping the host's events.
 void idle_throttle();
+// The throttle's state, shared with the VGA status port's guard: the host tick of the last
+// throttled read and the reads counted within it.
+struct idle_throttle_record {
+    u32 tick;
+    u32 reads;
+};
+extern idle_throttle_record idle_throttle_state;
 
 // provided by renderer: the current renderer's clear_frame operation
 void renderer_clear_frame();

@@ -20,16 +20,8 @@
 
 char dos_command_line[128];
 
-namespace {
-
-bool machine_clock_is_virtual_link() {
-    return machine_clock_is_virtual();
-}
-
-} // namespace
-
 const dos_links_table dos_links_default = {
-    machine_clock,         machine_clock_is_virtual_link,
+    machine_clock,         machine_clock_is_virtual,
     machine_clock_advance, machine_poll,
     input_pump_events,     input_wait,
     input_quit_requested,  host_fopen,

@@ -91,8 +91,6 @@ extern const dos_links_table dos_links_default;
 // provided by host_files
 std::FILE *host_fopen(const char *name, const char *mode);
 // provided by host_files
-int host_find_file(const char *folder, const char *name, char *out_path, size_t path_size);
-// provided by host_files
 int host_game_path(const char *name, char *out_path);
 
 // provided by poll: whether the virtual clock is on, and advancing it by ms

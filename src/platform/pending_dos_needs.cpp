@@ -11,14 +11,6 @@ std::FILE *host_fopen(const char *name, const char *mode) {
     placeholder_stop("host_fopen"); // has no C function yet
 }
 
-int host_find_file(const char *folder, const char *name, char *out_path, size_t path_size) {
-    (void)folder;
-    (void)name;
-    (void)out_path;
-    (void)path_size;
-    placeholder_stop("host_find_file"); // has no C function yet
-}
-
 int host_game_path(const char *name, char *out_path) {
     (void)name;
     (void)out_path;

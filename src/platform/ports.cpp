@@ -2,6 +2,7 @@
 // sound module, which the OPL and DSP ports call into.
 #include "ports.h"
 
+#include "bios.h"
 #include "dos.h"
 #include "poll.h"
 #include "sound_chips.h"
@@ -31,10 +32,6 @@ namespace {
 u8 pit_pending_low = 0;
 u8 pit_flip_flop = 1; // 1: the low byte comes next
 bool trace_ports = false;
-
-// The 3DAh busy-wait guard: reads within one host millisecond.
-u32 status_tick = 0;
-u32 status_reads = 0;
 
 u8 dma_read(u16 value_pair) {
     const u8 b = dma_flip_flop ? hi_byte(value_pair) : lo_byte(value_pair);
@@ -133,18 +130,20 @@ u8 vga_status() {
         t = dos_links.clock();
         dos_links.clock_advance(0.25);
     } else {
+        // The busy-wait guard shares its count with the BIOS's idle throttle.
+        idle_throttle_record &guard = idle_throttle_state;
         t = SDL_GetTicks();
-        if (t != status_tick) {
-            status_tick = t;
-            status_reads = 0;
-        } else if (status_reads++ >= 20) {
+        if (t != guard.tick) {
+            guard.tick = t;
+            guard.reads = 0;
+        } else if (guard.reads++ >= 20) {
             // A loop spinning on the port: give the host's processor back for a millisecond.
             dos_links.pump_events();
-            while (SDL_GetTicks() == status_tick && !dos_links.quit_requested()) {
+            while (SDL_GetTicks() == guard.tick && !dos_links.quit_requested()) {
                 SDL_Delay(1);
                 dos_links.pump_events();
             }
-            status_reads = 0;
+            guard.reads = 0;
         }
     }
     if (cpu.irq_countdown-- <= 1) dos_links.poll();
