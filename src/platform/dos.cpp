@@ -134,7 +134,7 @@ void dos_open(bool create) {
     if (h < 0) return fail(ERR_TOO_MANY);
     if (!create && std::strcmp(name, "EMMXXXX0") == 0) {
         std::FILE *f = device_file();
-        if (!f) return fail(ERR_TOO_MANY);
+        if (!f) return fail(ERR_NOT_FOUND);
         handles[h] = {f, false, true};
         cpu.AX = static_cast<u16>(h);
         return succeed();
@@ -704,8 +704,10 @@ int dos_load_overlay(const char *name, u16 load_segment, u16 factor) {
     for (u32 i = 0; i < relocations; ++i) {
         const size_t at = table + i * 4;
         if (at + 4 > size) break;
-        const u32 target = mem_linear(static_cast<u16>(load_segment + word(at + 2)), 0) + word(at);
-        if (target + 1 >= DOS_SNAPSHOT_SIZE) continue; // the word would leave memory
+        // Computed without a 16-bit wrap: a word past 10FFFEh is skipped, never written
+        // somewhere else.
+        const u32 target = (static_cast<u32>(load_segment) + word(at + 2)) * 16 + word(at);
+        if (target + 1 >= DOS_SNAPSHOT_SIZE) continue;
         const u16 v =
             static_cast<u16>((dos_memory[target] | (dos_memory[target + 1] << 8)) + factor);
         dos_memory[target] = lo_byte(v);

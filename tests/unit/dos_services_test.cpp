@@ -408,9 +408,11 @@ TEST_F(DosFiles, ExecOfAnUnknownProgramGivesErrorTwo) {
     EXPECT_EQ(the.chained[0], "NOWHERE.EXE  -abc");
 }
 
-// An MZ file: header of 2 paragraphs, the relocation table at 1Ch, the load module after it.
+// An MZ file: a header of 3 paragraphs with the relocation table at 1Ch (room for five
+// entries), then the load module.
 std::string mz_file(const std::vector<std::pair<u16, u16>> &relocations, u32 module_bytes) {
-    std::string f(32 + module_bytes, '\0');
+    constexpr u32 header = 48;
+    std::string f(header + module_bytes, '\0');
     const u32 size = static_cast<u32>(f.size());
     auto put16 = [&](size_t at, u32 v) {
         f[at] = static_cast<char>(v & 0xFF);
@@ -421,25 +423,30 @@ std::string mz_file(const std::vector<std::pair<u16, u16>> &relocations, u32 mod
     put16(2, size % 512);
     put16(4, (size + 511) / 512);
     put16(6, static_cast<u32>(relocations.size()));
-    put16(8, 2);
+    put16(8, header / 16);
     put16(0x18, 0x1C);
-    for (size_t i = 0; i < relocations.size() && 0x1C + i * 4 + 4 <= 32; ++i) {
+    for (size_t i = 0; i < relocations.size(); ++i) {
         put16(0x1C + i * 4, relocations[i].first);
         put16(0x1C + i * 4 + 2, relocations[i].second);
     }
-    for (u32 i = 0; i < module_bytes; ++i) f[32 + i] = static_cast<char>(0x10 + i);
+    for (u32 i = 0; i < module_bytes; ++i) f[header + i] = static_cast<char>(0x10 + i);
     return f;
 }
 
 TEST_F(DosFiles, OverlayRelocationsPastTheMemoryAreSkipped) {
-    // Entry 1 patches word 2 of the module; entry 2 points at FFFF:FFFF relative to the load
-    // segment, past 10FFFEh.
-    write_file("DRIVER.ADV", mz_file({{0x0002, 0x0000}, {0xFFFF, 0xFFFF}}, 8));
-    std::memset(dos_memory + 0x10FFF0, 0xAB, 0x10);
+    // Entry 1 patches word 2 of the module; entry 2 names the word at 10FFFFh, whose second
+    // byte lies outside memory; entry 3 points at FFFF:FFFF relative to the load segment.
+    write_file("DRIVER.ADV", mz_file({{0x0002, 0x0000}, {0xFFFF, 0x1000}, {0xFFFF, 0xFFFF}}, 8));
+    // Canaries at the end of memory and where a 16-bit wrap of F000h + FFFFh would land.
+    std::memset(dos_memory + 0x10FFE0, 0xAB, 0x20);
+    std::memset(dos_memory + 0xEFFF0 + 0xFFF0, 0xCD, 0x10);
     EXPECT_EQ(dos_load_overlay("DRIVER.ADV", 0xF000, 0x1234), 0);
     EXPECT_EQ(mem_read8(0xF000, 0), 0x10);
     EXPECT_EQ(mem_read16(0xF000, 2), static_cast<u16>(0x1312 + 0x1234));
-    for (u32 a = 0x10FFF0; a < DOS_SNAPSHOT_SIZE; ++a) EXPECT_EQ(dos_memory[a], 0xAB) << a;
+    for (u32 a = 0x10FFE0; a < DOS_SNAPSHOT_SIZE; ++a) EXPECT_EQ(dos_memory[a], 0xAB) << a;
+    for (u32 a = 0xEFFF0 + 0xFFF0; a < 0xEFFF0 + 0x10000; ++a) {
+        EXPECT_EQ(dos_memory[a], 0xCD) << a;
+    }
 
     EXPECT_EQ(dos_load_overlay("NONE.ADV", 0x5000, 0), 2);
     write_file("TEXT.ADV", "not an MZ file at all, just text");
