@@ -196,6 +196,9 @@ TEST_F(DosFiles, EmsDeviceNameSharesOneAnonymousFile) {
     ASSERT_GE(a, 5);
     ASSERT_GE(b, 5);
     EXPECT_EQ(dos_handle_file(a), dos_handle_file(b));
+    struct stat st {};
+    ASSERT_EQ(fstat(fileno(dos_handle_file(a)), &st), 0);
+    EXPECT_EQ(st.st_nlink, 0u) << "the stand-in has no name another process could reach";
     cpu.AX = 0x4400;
     cpu.BX = static_cast<u16>(a);
     dos_int21();
