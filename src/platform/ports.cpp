@@ -190,6 +190,32 @@ void port_write_log_append(port_write_log *log, u32 entry) {
     log->entries[log->count++] = entry;
 }
 
+void ports_save(ports_snapshot &out) {
+    std::memcpy(out.dma, dma_channels, sizeof out.dma);
+    out.dma_flip_flop = dma_flip_flop;
+    out.pit_count = pit_channel0_count;
+    out.pit_pending_low = pit_pending_low;
+    out.pit_flip_flop = pit_flip_flop;
+    out.port61 = keyboard_port61;
+    std::memcpy(out.mpu_queue, mpu_input_queue, sizeof out.mpu_queue);
+    out.mpu_count = mpu_input_count;
+    out.dac_read_position = vga_dac_read_position;
+    out.dac_write_position = vga_dac_write_position;
+}
+
+void ports_restore(const ports_snapshot &in) {
+    std::memcpy(dma_channels, in.dma, sizeof in.dma);
+    dma_flip_flop = in.dma_flip_flop;
+    pit_channel0_count = in.pit_count;
+    pit_pending_low = in.pit_pending_low;
+    pit_flip_flop = in.pit_flip_flop;
+    keyboard_port61 = in.port61;
+    std::memcpy(mpu_input_queue, in.mpu_queue, sizeof in.mpu_queue);
+    mpu_input_count = in.mpu_count;
+    vga_dac_read_position = in.dac_read_position;
+    vga_dac_write_position = in.dac_write_position;
+}
+
 void ports_boot() {
     const char *log = std::getenv("KESTU_PORT_LOG");
     if (log && *log && !port_log_file) {

@@ -54,5 +54,20 @@ extern port_write_log *port_write_log_current;
 extern int port_log_x86_running;
 // The KESTU_PORT_LOG file, or null.
 extern std::FILE *port_log_file;
+// The port-side device state that the verifier keeps equal around a comparison: DMA, timer,
+// port 61h, MPU-401 and the DAC positions (the sound chips keep their own).
+struct ports_snapshot {
+    dma_channel dma[4];
+    u8 dma_flip_flop;
+    u16 pit_count;
+    u8 pit_pending_low, pit_flip_flop;
+    u8 port61;
+    u8 mpu_queue[16];
+    u8 mpu_count;
+    u32 dac_read_position, dac_write_position;
+};
+void ports_save(ports_snapshot &out);
+void ports_restore(const ports_snapshot &in);
+
 // Appends an entry to a log (growing it from 1024 entries by doubling; dropped when it cannot).
 void port_write_log_append(port_write_log *log, u32 entry);

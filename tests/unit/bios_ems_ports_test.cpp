@@ -303,6 +303,17 @@ TEST_F(Ports, TimerCountFromTwoBytes) {
     EXPECT_EQ(pit_channel0_count, 0x2211);
 }
 
+TEST_F(Ports, SnapshotRestoresAHalfWrittenTimerCount) {
+    port_out(0x40, 0x34); // low byte pending
+    ports_snapshot saved;
+    ports_save(saved);
+    port_out(0x40, 0x12);
+    port_out(0x40, 0x99); // a new low byte pending
+    ports_restore(saved);
+    port_out(0x40, 0x56);
+    EXPECT_EQ(pit_channel0_count, 0x5634);
+}
+
 TEST_F(Ports, DspResetRepliesAa) {
     port_out(0x226, 1);
     port_out(0x226, 0);
