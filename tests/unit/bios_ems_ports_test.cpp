@@ -157,6 +157,20 @@ TEST_F(Bios, TickCountAndFixedAnswers) {
     EXPECT_EQ(cpu_ah(), 0x86);
 }
 
+TEST_F(Bios, ClockReadsSpinningOnTheHostClockWait) {
+    the.virtual_clock = false;
+    int waits_seen = 0;
+    for (int i = 0; i < 200 && waits_seen == 0; ++i) {
+        const double before = the.clock_ms; // the stand-in wait advances it
+        cpu.AX = 0;
+        bios_interrupt(0x1A);
+        if (the.clock_ms != before) waits_seen = i + 1;
+    }
+    // The first read starts the millisecond and 20 more pass within it; the 22nd waits (later
+    // when the host's millisecond happens to change during the loop and restarts the count).
+    EXPECT_GE(waits_seen, 22);
+}
+
 TEST_F(Bios, DivideErrorStopsTheMachine) {
     EXPECT_EXIT(bios_interrupt(0x00), ::testing::ExitedWithCode(255), "kestu: divide error");
 }

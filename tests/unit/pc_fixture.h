@@ -122,6 +122,7 @@ class pc : public ::testing::Test {
         ports_boot();
         bios_mouse_reset();
         poll_active = 0;
+        idle_throttle_state = {0xFFFFFFFFu, 0}; // the next read starts a new millisecond
         mem_write16(BIOS_SEGMENT, BIOS_KEY_HEAD, BIOS_KEY_BUFFER);
         mem_write16(BIOS_SEGMENT, BIOS_KEY_TAIL, BIOS_KEY_BUFFER);
     }
