@@ -97,9 +97,13 @@ u16 refuse_name(const char *name) {
     return 0;
 }
 
+// Folders, devices and pipes are refused; a stream without a descriptor (a built-in text held
+// in memory) counts as a file.
 bool is_regular(std::FILE *f) {
+    const int fd = fileno(f);
     struct stat st;
-    return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    if (fd < 0 || fstat(fd, &st) != 0) return true;
+    return S_ISREG(st.st_mode);
 }
 
 bool path_is_regular(const char *path) {
