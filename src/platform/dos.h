@@ -1,7 +1,20 @@
 // DOS services (interrupt 21h), the DOS memory arena and the program segment prefix.
+//
+// Memory control block (MCB), 16 bytes at segment s; the block's memory starts at s + 1:
+//   +0  u8   type: 'M' another block follows, 'Z' the last block
+//   +1  u16  owner: 0 free, 0100h allocated
+//   +3  u16  size in paragraphs
+// The chain starts at 00FFh and is walked by adding size + 1.
+//
+// Disk transfer area as find first/next fill it:
+//   +21 u8 attribute (20h)  +22 u16 time (0)  +24 u16 date (1C21h)  +26 u32 size
+//   +30 name, at most 12 characters and a NUL
 #pragma once
 
 #include "machine.h"
+
+#include <cstddef>
+#include <cstdio>
 
 // Runs the DOS service AH with the current registers.
 void dos_int21();
@@ -10,3 +23,90 @@ void dos_int21();
 void dos_memory_setup();
 // The command line of the program being started (at most 127 characters).
 extern char dos_command_line[128];
+
+// The 12-byte key of the DOS call that the registers describe (the verifier's journal).
+void dos_journal_key(u16 key[6]);
+// Loads an MZ file's load module at load_segment and adds factor to its relocated words;
+// 0, 2 (not found), 8 (does not fit) or 11 (not an MZ file).
+int dos_load_overlay(const char *name, u16 load_segment, u16 factor);
+// The next name of the find list that matches the pattern, written into the DTA; 1 found, 0 end.
+int dos_find_next();
+// Merges every free block with the free blocks after it; 0, or 7 when the chain is damaged.
+int dos_mcb_merge();
+// Rewrites the bytes of CONFIG.NVT that a read of count bytes from file position `position`
+// just placed at segment:offset.
+void dos_patch_music_config(u16 segment, u16 offset, long position, u32 count);
+// Closes every DOS handle's host file and forgets the find list (tests and shutdown).
+void dos_close_all();
+
+// MCB fields.
+constexpr u16 DOS_FIRST_MCB = 0x00FF;
+constexpr u16 DOS_PSP_SEGMENT = 0x0100;
+constexpr u16 DOS_ENV_SEGMENT = 0x00E0;
+constexpr u16 DOS_MEMORY_TOP = 0x8FFF; // the paragraph after the program's memory
+// Blocks must end at or below the 640 KB line; a chain that leaves it is damaged.
+constexpr u32 DOS_CHAIN_LIMIT = 0xA000;
+constexpr u16 MCB_TYPE = 0;
+constexpr u16 MCB_OWNER = 1;
+constexpr u16 MCB_SIZE = 3;
+inline u8 mcb_type(u16 s) {
+    return mem_read8(s, MCB_TYPE);
+}
+inline u16 mcb_owner(u16 s) {
+    return mem_read16(s, MCB_OWNER);
+}
+inline u16 mcb_size(u16 s) {
+    return mem_read16(s, MCB_SIZE);
+}
+inline void mcb_set(u16 s, u8 type, u16 owner, u16 size) {
+    mem_write8(s, MCB_TYPE, type);
+    mem_write16(s, MCB_OWNER, owner);
+    mem_write16(s, MCB_SIZE, size);
+}
+
+constexpr int DOS_HANDLES = 40;
+constexpr int DOS_FIRST_FILE_HANDLE = 5;
+// The host file behind a DOS handle (null for the standard handles and free ones).
+std::FILE *dos_handle_file(int handle);
+
+// ---- Calls out of this module -----------------------------------------------------------------
+// The DOS, BIOS and port emulation reach the clock, the host's input and the host's files only
+// through this table, so that a test can give them a clock it drives and a plain folder.
+struct dos_links_table {
+    u32 (*clock)();                   // machine_clock
+    bool (*clock_is_virtual)();       // the virtual clock is on
+    void (*clock_advance)(double ms); // adds to the virtual clock
+    void (*poll)();                   // machine_poll
+    void (*pump_events)();            // input_pump_events
+    u32 (*wait)(u32 ms);              // input_wait: pumps and sleeps; the tick count last read
+    int (*quit_requested)();          // the host asked to quit
+    std::FILE *(*open)(const char *name, const char *mode); // host_fopen
+    int (*game_path)(const char *name, char *out_path);     // host_game_path (2048 bytes)
+    void (*chain_program)(const char *command_line);        // machine_chain_program
+};
+extern dos_links_table dos_links;
+// The table of the real functions.
+extern const dos_links_table dos_links_default;
+
+// provided by host_files
+std::FILE *host_fopen(const char *name, const char *mode);
+// provided by host_files
+int host_game_path(const char *name, char *out_path);
+
+// provided by poll: whether the virtual clock is on, and advancing it by ms
+bool machine_clock_is_virtual();
+// provided by poll
+void machine_clock_advance(double ms);
+
+// provided by input
+void input_pump_events();
+// provided by input: pumps events and sleeps 1 ms at a time until ms have passed or quit
+u32 input_wait(u32 ms);
+// provided by input: the quit flag
+int input_quit_requested();
+
+// provided by sound_driver (the files driver): whether the files driver replaces every card
+// driver, and installing it at the load segment (1 done, 0 declined)
+int files_driver_forced();
+// provided by sound_driver
+int files_driver_install(const char *name, u16 load_segment);
