@@ -36,9 +36,12 @@ const char *renderer_choose() {
         choice = verify ? "vga" : "tee";
     }
     if (wanted) {
-        if (std::strcmp(wanted, "vga") == 0 || std::strcmp(wanted, "tee") == 0 ||
-            std::strcmp(wanted, "hd") == 0)
-            choice = wanted;
+        if (std::strcmp(wanted, "vga") == 0)
+            choice = "vga";
+        else if (std::strcmp(wanted, "tee") == 0)
+            choice = "tee";
+        else if (std::strcmp(wanted, "hd") == 0)
+            choice = "hd";
         else
             std::fprintf(stderr, "kestu: KESTU_RENDERER=%s: vga, tee or hd\n", wanted);
     }
