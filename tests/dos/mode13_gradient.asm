@@ -1,12 +1,29 @@
-; com
 ; Sets VGA mode 13h, loads a palette through the DAC ports, draws a gradient, waits for a key,
 ; then returns to text mode and exits with code 0.
 ;
 ; Palette: colour c has red c / 4, green 63 - c / 4 and blue (c mod 4) x 16 (six-bit levels).
 ; Picture: pixel (x, y) has colour (x + y) mod 256. The 8-bit present expands a level v to
 ; (v << 2) | (v >> 4), so pixel (0, 0) shows as FF00FF00h and pixel (319, 199) (colour 6) as
-; FF06F982h in the window read-back.
-        org 100h
+; FF04FB82h in the window read-back.
+; A small EXE: a 32-byte header, then the code at the load segment (CS:IP = 0:0), with the
+; stack at the top of a 64 KB allocation.
+        bits 16
+header:
+        db 'MZ'
+        dw file_size % 512              ; bytes on the last page
+        dw (file_size + 511) / 512      ; pages
+        dw 0                            ; relocations
+        dw 2                            ; header paragraphs
+        dw 1000h                        ; minimum extra paragraphs
+        dw 0FFFFh                       ; maximum extra paragraphs
+        dw 0                            ; SS, relative to the load segment
+        dw 0FFFEh                       ; SP
+        dw 0                            ; checksum
+        dw 0                            ; IP
+        dw 0                            ; CS, relative
+        dw 1Ch                          ; relocation table
+        dw 0                            ; overlay number
+        times 32 - ($ - header) db 0
 
 start:
         mov ax, 0013h           ; int 10h 00h: mode 13h
@@ -57,3 +74,5 @@ start:
         int 10h
         mov ax, 4C00h           ; exit with code 0
         int 21h
+file_end:
+file_size equ file_end - header
