@@ -338,6 +338,21 @@ void finish_frame(const char *draw_name, unsigned long long start, int ow, int o
     profile_record("present: swap", swap);
 }
 
+// The origin of the topmost active redirection of the wide map mode, searched from the last
+// entry down: a negative entry stops the search with no offset, a zero entry is skipped.
+void pointer_origin(int *ox, int *oy) {
+    *ox = *oy = 0;
+    for (int i = wide_redirection_count() - 1; i >= 0; --i) {
+        int rx = 0, ry = 0, mode = 0;
+        wide_redirection(i, &rx, &ry, &mode);
+        if (mode < 0) return;
+        if (mode == 0) continue;
+        *ox = rx;
+        *oy = ry;
+        return;
+    }
+}
+
 // The wide map mode's frame: the display plane with the game's pointer drawn in.
 void present_wide(int x, int y) {
     int w = 0, h = 0, first = 0, last = -1;
@@ -366,15 +381,7 @@ void present_wide(int x, int y) {
     const bool hidden = (ds_read8(POINTER_HIDDEN) & 0x80) != 0;
     if (!mouse_pointer_host_draws() && !mouse_away && !hidden) {
         int ox = 0, oy = 0;
-        for (int i = wide_redirection_count() - 1; i >= 0; --i) {
-            int rx = 0, ry = 0, mode = 0;
-            wide_redirection(i, &rx, &ry, &mode);
-            if (mode < 0) break;
-            if (mode == 0) continue;
-            ox = rx;
-            oy = ry;
-            break;
-        }
+        pointer_origin(&ox, &oy);
         const int px = x / 2 + ox - static_cast<i16>(ds_read16(POINTER_HOT_X));
         const int py = y + oy - static_cast<i16>(ds_read16(POINTER_HOT_Y));
         for (int r = 0; r < 16; ++r)
@@ -438,11 +445,13 @@ void video_present(int x, int y) {
             const u8 *plane = wide_display_take(&w, &h, &first, &last);
             const bool hidden = (ds_read8(POINTER_HIDDEN) & 0x80) != 0;
             const bool pointer = !mouse_pointer_host_draws() && !mouse_away && !hidden;
+            int ox = 0, oy = 0;
+            pointer_origin(&ox, &oy);
             renderer_current->present(plane, w, h, w,
                                       pointer ? dos_memory + mem_linear(DATA_SEGMENT, POINTER_IMAGE)
                                               : nullptr,
-                                      x / 2 - static_cast<i16>(ds_read16(POINTER_HOT_X)),
-                                      y - static_cast<i16>(ds_read16(POINTER_HOT_Y)), vga_dac);
+                                      x / 2 + ox - static_cast<i16>(ds_read16(POINTER_HOT_X)),
+                                      y + oy - static_cast<i16>(ds_read16(POINTER_HOT_Y)), vga_dac);
         } else {
             renderer_current->present(dos_memory + VGA_FRAME, FRAME_W, FRAME_H, FRAME_W, nullptr, 0,
                                       0, vga_dac);
