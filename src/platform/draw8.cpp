@@ -393,7 +393,7 @@ void render8_draw_sprite(const surface_view *v, const sprite_request *request) {
     linear_rows dos_row(v, start_column, first_row);
     int k = 0; // drawn rows
     for (int j = 0; j < height; ++j) {
-        if (column_mask && !column_mask[j < 1024 ? j : 0]) {
+        if (column_mask && (j >= 1024 || !column_mask[j])) {
             src = skip_row(src);
             continue;
         }

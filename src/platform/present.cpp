@@ -106,21 +106,25 @@ void rebuild_palette() {
 // Paints the pointer overlay (every byte, rows of 16) into a 320 x 200 8-bit frame.
 void paint_overlay8(u8 *frame) {
     const placed_pointer_record &p = placed_pointer;
-    for (int r = 0; r < p.height; ++r)
-        for (int c = 0; c < p.width; ++c) {
+    // The image is the 16 x 16 block under the pointer: nothing beyond it is read.
+    const int rows = std::min(p.height, 16), columns = std::min(p.width, 16);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
             const int x = p.x + c, y = p.y + r;
             if (x < 0 || y < 0 || x >= FRAME_W || y >= FRAME_H) continue;
-            frame[y * FRAME_W + x] = p.image[r * 16 * p.stride + c];
+            frame[y * FRAME_W + x] = p.image[r * 16 + c];
         }
 }
 
 void paint_overlay32(u32 *frame) {
     const placed_pointer_record &p = placed_pointer;
-    for (int r = 0; r < p.height; ++r)
-        for (int c = 0; c < p.width; ++c) {
+    // The image is the 16 x 16 block under the pointer: nothing beyond it is read.
+    const int rows = std::min(p.height, 16), columns = std::min(p.width, 16);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
             const int x = p.x + c, y = p.y + r;
             if (x < 0 || y < 0 || x >= FRAME_W || y >= FRAME_H) continue;
-            frame[y * FRAME_W + x] = present_palette[p.image[r * 16 * p.stride + c]];
+            frame[y * FRAME_W + x] = present_palette[p.image[r * 16 + c]];
         }
 }
 
