@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -291,6 +294,44 @@ TEST_F(PollTest, VerifyGuardStopsAtTwoMillionWaits) {
             machine_poll();
         },
         testing::ExitedWithCode(1), "verify \\?: waits for the clock while checked");
+}
+
+} // namespace
+
+namespace {
+
+// Profiling is read once per process; these tests switch it on before anything asks.
+const bool profiling_on = [] {
+    setenv("KESTU_PROFILE", "1", 1);
+    return true;
+}();
+
+TEST(Profile, SlotsByNamePointerAndAtMost48) {
+    ASSERT_TRUE(profiling_on);
+    ASSERT_TRUE(profile_enabled());
+    for (auto &slot : profile_slot) slot = {};
+    static char names[50][8];
+    for (int i = 0; i < 50; ++i) {
+        std::snprintf(names[i], sizeof names[i], "n%d", i);
+        profile_record(names[i], profile_now());
+    }
+    profile_record(names[3], profile_now());
+    EXPECT_EQ(profile_slot[3].count, 2u);
+    EXPECT_EQ(profile_slot[47].name, names[47]);
+    for (const auto &slot : profile_slot) EXPECT_NE(slot.name, names[48]) << "a 49th name";
+    static char same_text[] = "n3"; // equal text, another pointer: a new name
+    for (auto &slot : profile_slot) slot = {};
+    profile_record(names[3], profile_now());
+    profile_record(same_text, profile_now());
+    EXPECT_EQ(profile_slot[1].name, same_text);
+    testing::internal::CaptureStderr();
+    profile_report();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        report.rfind("profile:                                total ms    count    each ms\n", 0),
+        0u)
+        << report;
+    EXPECT_NE(report.find("profile: n3 "), std::string::npos);
 }
 
 } // namespace
