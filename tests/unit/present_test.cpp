@@ -205,3 +205,25 @@ TEST_F(PresentTest, PointerOverlayWhileTheMouseIsAway) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PresentTest, FullHdOutputDrawsTheClassicPictureAtFourAndAHalf) {
+    start(1920, 1080);
+    video_present(0, 0);
+    EXPECT_EQ(present_game_rectangle.x, 240);
+    EXPECT_EQ(present_game_rectangle.y, 0);
+    EXPECT_EQ(present_game_rectangle.w, 1440);
+    EXPECT_EQ(present_game_rectangle.h, 1080);
+}
+
+TEST_F(PresentTest, WarpedMouseLandsOnTheGamePicture) {
+    start(1280, 720);
+    video_present(0, 0);
+    input_warp_mouse(160 + 480, 360); // the picture's centre
+    EXPECT_EQ(host_mouse.x, 160);
+    EXPECT_EQ(host_mouse.y, 100);
+    EXPECT_EQ(mouse_away, 0);
+}
+
+} // namespace
