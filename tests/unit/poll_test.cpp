@@ -219,6 +219,33 @@ TEST_F(PollTest, CPollMovesKeysButRaisesNoInterrupt) {
     EXPECT_EQ(machine_key_queue_pop(), 0x11E & 0xFF);
 }
 
+void present_that_polls(int, int) {
+    ++presents;
+    fake_ticks += 20;
+    machine_poll(); // a wait inside the present reaches the poll again
+    poll_from_c();
+}
+
+TEST_F(PollTest, PollsInsideThePresentReturnAtOnce) {
+    poll_hooks.present = present_that_polls;
+    next_frame_ms = fake_ticks;
+    machine_poll();
+    EXPECT_EQ(presents, 1);
+    EXPECT_EQ(cpu.irq_countdown, 2000);
+    EXPECT_EQ(glue_poll_counter, 32);
+    EXPECT_EQ(poll_active, 0);
+}
+
+TEST_F(PollTest, CPollEndsTheProgramOnQuit) {
+    EXPECT_EXIT(
+        {
+            kestu_test::push_quit();
+            next_frame_ms = fake_ticks;
+            poll_from_c();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(PollTest, QuitRequestEndsTheProgram) {
     EXPECT_EXIT(
         {
