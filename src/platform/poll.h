@@ -1,4 +1,4 @@
-// Time: the machine clock, the machine poll and the C poll.
+// Time: the machine clock, the machine poll, the C poll and the profile counters.
 #pragma once
 
 #include "machine.h"
@@ -8,6 +8,12 @@
 u32 machine_clock();
 // Turns the virtual clock on (KESTU_VCLOCK, AI trials).
 void machine_clock_use_virtual(bool on);
+// Whether the boot wants the virtual clock: KESTU_VCLOCK set, or KESTU_AI_TRIAL a number other
+// than 0.
+bool machine_clock_virtual_wanted();
+bool machine_clock_is_virtual();
+// Moves the virtual clock on by ms (the waits of other modules); nothing on the host clock.
+void machine_clock_advance(double ms);
 // The machine poll (timer, keys, mouse, sound, script, frame step).
 void machine_poll();
 // Counts irq_countdown down once and polls when it was 1 or less before; for the waiting loops
@@ -15,9 +21,57 @@ void machine_poll();
 inline void machine_poll_count() {
     if (cpu.irq_countdown-- <= 1) machine_poll();
 }
-// The C poll, run by the glue every 33 passages.
+// The C poll, run by the glue every 33 passages: events, keys and the frame, nothing else.
 void poll_from_c();
 // When the next timer interrupt is due (ms of the machine clock).
 extern double next_timer_tick_ms;
 // One re-entry flag for both polls.
 extern int poll_active;
+// The host tick count at which the next frame step is due (shared by both polls).
+extern u32 next_frame_ms;
+// The clock value at which the machine poll last did its work.
+extern u32 last_poll_ms;
+// The virtual clock in ms, from 0.
+extern double virtual_clock_ms;
+// Polls counted while the verifier compares a function; the verifier resets it to 0.
+extern i32 verify_wait_count;
+
+// The emulated mouse driver's event counters, moved by the machine poll's mouse step and read
+// (and cleared) by int 33h functions 05h, 06h and 0Bh. Index 0 left button, 1 right.
+struct mouse_event_counters_record {
+    i32 press_count[2], press_x[2], press_y[2];
+    i32 release_count[2], release_x[2], release_y[2];
+    i16 motion_x, motion_y; // mickeys, wrapping
+};
+extern mouse_event_counters_record mouse_event_counters;
+
+// What the polls call out to; tests replace single entries. The defaults are cpu_interrupt,
+// cpu_far_call, audio_step, sb_dma_block, video_present and SDL_GetTicks.
+struct poll_hooks_record {
+    void (*interrupt)(u8 n);
+    void (*far_call)(u16 segment, u16 offset);
+    void (*audio_step)(u32 now_ms);
+    u32 (*dma_block)(u32 size);
+    void (*present)(int x, int y);
+    u32 (*host_ticks)();
+};
+extern poll_hooks_record poll_hooks;
+
+// ---- profile counters (KESTU_PROFILE) ----
+constexpr int PROFILE_SLOTS = 48;
+struct profile_slot_record {
+    const char *name; // compared by pointer
+    unsigned long long total;
+    unsigned long long count;
+};
+extern profile_slot_record profile_slot[PROFILE_SLOTS];
+// The name the machine poll and the timed present record the present under.
+extern const char profile_name_video_present[];
+// Whether KESTU_PROFILE is set (read once).
+bool profile_enabled();
+// The performance counter now.
+unsigned long long profile_now();
+// Adds now minus start and one call to the slot of name (a constant string).
+void profile_record(const char *name, unsigned long long start);
+// The report at exit, on the standard error stream.
+void profile_report();

@@ -1,9 +1,55 @@
-// Presenting the frame in the host window, and the platform's shutdown.
+// Presenting the frame in the host window, the window read-back for shots, and the platform's
+// shutdown.
 #pragma once
 
 #include "machine.h"
 
-// Presents one frame with the pointer at (x, y) in game pixels.
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+extern SDL_Window *host_window;     // created by main
+extern SDL_Renderer *host_renderer; // created by main
+extern SDL_Texture *host_texture;   // created by main: 320 x 200 streaming, ARGB8888
+
+// Presents one frame with the emulated mouse at (x, y) in the int 33h driver's range.
 void video_present(int x, int y);
-// The profile report, then the texture, renderer and window destroyed and SDL shut down.
+// video_present at the int 33h driver's position, timed under "video_present".
+void video_present_timed();
+// The 8-bit present of a frame of any size: converts and uploads the changed rows from first
+// to last, then draws.
+void present_upload_frame(const u8 *pixels, int width, int height, int first_row, int last_row);
+// Draws the current game texture into the window and presents it (also the HD present's
+// draw).
+void present_draw(int game_width, int game_height, int output_width, int output_height);
+// The script's screen command.
+void present_set_window_size(int width, int height);
+// Reads the window back when KESTU_WINDOW_SHOTS is set (called before every present).
+void present_window_shot(int width, int height);
+// The last read-back (ARGB8888, width x height), or null.
+const u32 *present_window_pixels(int *width, int *height);
+// The profile report, then the textures, renderer and window destroyed and SDL shut down.
 void platform_shutdown();
+
+// The window rectangle where the game picture was last drawn.
+struct present_rectangle {
+    i32 x, y, w, h;
+};
+extern present_rectangle present_game_rectangle;
+// 1 when the whole window counts as the picture (the edges fill).
+extern int present_sides_flag;
+// Set when the next upload must convert and upload the whole frame.
+extern int present_full_refresh;
+// Set by the HD present; the next 8-bit upload is then a full one.
+extern int present_last_was_hd;
+// The size of the 8-bit present's last upload (320 x 200 before the first).
+void present_game_size(int *width, int *height);
+
+// The rectangles of the last upload (at most 32) and how many uploads there were.
+constexpr int PRESENT_MAX_RECTANGLES = 32;
+extern present_rectangle present_upload_rectangles[PRESENT_MAX_RECTANGLES];
+extern int present_upload_rectangle_count;
+extern u32 present_upload_count;
+// The present palette: the DAC's colours as ARGB8888.
+extern u32 present_palette[256];
+// Forgets the 8-bit present's texture and buffers (tests that make a new renderer).
+void present_reset();

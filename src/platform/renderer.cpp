@@ -1,0 +1,55 @@
+// The choice of the renderer operation table at boot.
+#include "renderer.h"
+
+#include "screen_needs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const renderer_ops *renderer_current = nullptr;
+
+const renderer_ops *renderer_by_name(const char *name) {
+    if (!name) return nullptr;
+    if (std::strcmp(name, "vga") == 0) return &renderer_vga_ops;
+    if (std::strcmp(name, "tee") == 0) return &renderer_tee_ops;
+    if (std::strcmp(name, "hd") == 0) return &renderer_hd_ops;
+    return nullptr;
+}
+
+const char *renderer_choose() {
+    const char *wanted = std::getenv("KESTU_RENDERER");
+    const bool verify = std::getenv("KESTU_VERIFY") != nullptr;
+    // The interpreter and the verifier need the DOS memory's pixels, which hd never writes.
+    const bool forcing =
+        verify || std::getenv("KESTU_ORIGINAL") != nullptr || std::getenv("KESTU_DOS_PROGRAM");
+    const char *choice;
+    if (const char *hd = std::getenv("KESTU_HD")) {
+        const int v = std::atoi(hd);
+        if (v == 0 || v == 2 || v == 3 || v == 4 || v == 6 || v == 8) {
+            choice = v == 0 ? "vga" : "tee";
+        } else {
+            std::fprintf(stderr, "kestu: KESTU_HD=%s: 0, 2, 3, 4, 6 or 8\n", hd);
+            choice = v >= 2 ? "tee" : "vga";
+        }
+    } else {
+        choice = verify ? "vga" : "tee";
+    }
+    if (wanted) {
+        if (std::strcmp(wanted, "vga") == 0)
+            choice = "vga";
+        else if (std::strcmp(wanted, "tee") == 0)
+            choice = "tee";
+        else if (std::strcmp(wanted, "hd") == 0)
+            choice = "hd";
+        else
+            std::fprintf(stderr, "kestu: KESTU_RENDERER=%s: vga, tee or hd\n", wanted);
+    }
+    if (forcing && std::strcmp(choice, "hd") == 0) choice = "tee";
+    return choice;
+}
+
+void renderer_select() {
+    renderer_current = renderer_by_name(renderer_choose());
+    renderer_current->init();
+}

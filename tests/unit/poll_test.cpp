@@ -1,0 +1,364 @@
+// The machine poll and the C poll: clock cadence, timer catch-up, frame pacing, keys into the
+// emulated keyboard, the mouse step.
+#include "bios.h"
+#include "dispatch.h"
+#include "input.h"
+#include "poll.h"
+#include "ports.h"
+#include "sdl_host.h"
+#include "settings.h"
+#include "sound_chips.h"
+#include "verify.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+u32 fake_ticks = 0;
+u32 present_cost_ms = 0;
+int presents = 0;
+std::vector<u8> interrupts;
+std::vector<u8> latch_at_int9;
+u16 handler_seg = 0, handler_off = 0;
+register_file regs_at_handler;
+
+u32 ticks() {
+    return fake_ticks;
+}
+void interrupt(u8 n) {
+    interrupts.push_back(n);
+    if (n == 9) latch_at_int9.push_back(keyboard_data_latch);
+}
+void far_call(u16 seg, u16 off) {
+    handler_seg = seg;
+    handler_off = off;
+    regs_at_handler = cpu;
+    cpu.AX = 0x5555; // the handler's own changes must not survive the poll
+}
+void audio(u32) {}
+u32 dma(u32) {
+    return 0;
+}
+void present(int, int) {
+    ++presents;
+    fake_ticks += present_cost_ms;
+}
+
+int count_of(u8 n) {
+    int c = 0;
+    for (u8 i : interrupts) c += i == n;
+    return c;
+}
+
+class PollTest : public ::testing::Test {
+  protected:
+    poll_hooks_record saved_hooks = poll_hooks;
+
+    void SetUp() override {
+        kestu_test::sdl_host_start(960, 720, true);
+        poll_hooks = {interrupt, far_call, audio, dma, present, ticks};
+        fake_ticks = 1000;
+        present_cost_ms = 0;
+        presents = 0;
+        interrupts.clear();
+        latch_at_int9.clear();
+        handler_seg = handler_off = 0;
+        cpu_reset_registers();
+        cpu.SS = 0x2000;
+        cpu.SP = 0x1000;
+        machine_clock_use_virtual(false);
+        virtual_clock_ms = 0;
+        last_poll_ms = 0;
+        next_frame_ms = fake_ticks + 100000; // no frame unless a test wants one
+        next_timer_tick_ms = fake_ticks;
+        pit_channel0_count = 0;
+        poll_active = 0;
+        sb_dsp = {};
+        input_reset();
+        int33_state = {};
+        int33_state.max_x = 639;
+        int33_state.max_y = 199;
+        mouse_event_counters = {};
+        resizable_mode = 1;
+    }
+    void TearDown() override {
+        poll_hooks = saved_hooks;
+        machine_clock_use_virtual(false);
+        kestu_test::sdl_host_stop();
+    }
+};
+
+TEST_F(PollTest, VirtualClockFirstTicksAtTheDocumentedPolls) {
+    machine_clock_use_virtual(true);
+    next_timer_tick_ms = 0; // the boot sets it to the clock, 0
+    std::vector<int> tick_polls;
+    for (int poll = 1; poll <= 600; ++poll) {
+        const size_t before = interrupts.size();
+        machine_poll();
+        if (interrupts.size() != before) tick_polls.push_back(poll);
+    }
+    // Five polls make a millisecond; the first working poll at 1 ms finds the tick due at 0,
+    // the next follows one default period (54.9 ms) later, after about 275 polls.
+    ASSERT_GE(tick_polls.size(), 3u);
+    EXPECT_EQ(tick_polls[0], 5);
+    EXPECT_GE(tick_polls[1], 274);
+    EXPECT_LE(tick_polls[1], 277);
+    EXPECT_GE(tick_polls[2], 548);
+    EXPECT_LE(tick_polls[2], 551);
+    EXPECT_EQ(count_of(8), static_cast<int>(interrupts.size()));
+}
+
+TEST_F(PollTest, TwoPollsInOneMillisecondWorkOnce) {
+    cpu.irq_countdown = 3;
+    machine_poll();
+    const u32 after_first = last_poll_ms;
+    const size_t n = interrupts.size();
+    cpu.irq_countdown = 3;
+    machine_poll();
+    EXPECT_EQ(cpu.irq_countdown, 2000);
+    EXPECT_EQ(last_poll_ms, after_first);
+    EXPECT_EQ(interrupts.size(), n);
+}
+
+TEST_F(PollTest, HostPauseRaisesFourTicksAndDropsTheBacklog) {
+    machine_poll(); // one tick at 1000, next due at 1054.9
+    interrupts.clear();
+    fake_ticks += 1000;
+    machine_poll();
+    EXPECT_EQ(count_of(8), 4);
+    EXPECT_DOUBLE_EQ(next_timer_tick_ms, static_cast<double>(fake_ticks));
+    interrupts.clear();
+    fake_ticks += 1;
+    machine_poll();
+    EXPECT_EQ(count_of(8), 1) << "the next working poll raises one more tick";
+    interrupts.clear();
+    fake_ticks += 50;
+    machine_poll();
+    EXPECT_EQ(count_of(8), 0) << "then ticks follow at the timer's period";
+    fake_ticks += 5;
+    machine_poll();
+    EXPECT_EQ(count_of(8), 1);
+}
+
+TEST_F(PollTest, TimerPeriodFollowsTheChannelZeroCount) {
+    pit_channel0_count = 1193; // about 1 ms
+    machine_poll();
+    interrupts.clear();
+    fake_ticks += 3;
+    machine_poll();
+    EXPECT_EQ(count_of(8), 3);
+}
+
+TEST_F(PollTest, FramePacingFollowsTheStepsDuration) {
+    struct row {
+        u32 cost;
+        u32 next_after_start;
+    } rows[] = {{40, 80}, {3, 18}, {15, 30}, {16, 32}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "frame step of " << r.cost << " ms");
+        present_cost_ms = r.cost;
+        fake_ticks += 10;
+        next_frame_ms = fake_ticks;
+        const u32 start = fake_ticks;
+        presents = 0;
+        machine_poll();
+        EXPECT_EQ(presents, 1);
+        EXPECT_EQ(next_frame_ms, start + r.next_after_start);
+    }
+}
+
+TEST_F(PollTest, CPollPacesFramesAndSetsTheGlueCounter) {
+    glue_poll_counter = -5;
+    present_cost_ms = 40;
+    next_frame_ms = fake_ticks;
+    poll_from_c();
+    EXPECT_EQ(glue_poll_counter, 32);
+    EXPECT_EQ(presents, 1);
+    EXPECT_EQ(next_frame_ms, fake_ticks + 40);
+    poll_from_c();
+    EXPECT_EQ(presents, 1) << "no frame is due yet";
+    EXPECT_TRUE(interrupts.empty()) << "the C poll raises no interrupt";
+}
+
+TEST_F(PollTest, InterruptsDisabledStillPresentFrames) {
+    cpu.flags.IF = 0;
+    machine_key_queue_push(0x1E);
+    next_frame_ms = fake_ticks;
+    fake_ticks += 100;
+    machine_poll();
+    EXPECT_EQ(presents, 1);
+    EXPECT_TRUE(interrupts.empty());
+    EXPECT_EQ(machine_key_queue_pop(), 0x1E) << "the key waits for interrupts";
+}
+
+TEST_F(PollTest, PushedKeysReachPort60hOneAPoll) {
+    // A press and a release between two polls both arrive, in order.
+    kestu_test::push_key(kestu_test::SCANCODE_A, true);
+    kestu_test::push_key(kestu_test::SCANCODE_A, false);
+    next_frame_ms = fake_ticks;
+    machine_poll();
+    EXPECT_EQ(latch_at_int9, (std::vector<u8>{0x1E}));
+    fake_ticks += 1;
+    machine_poll();
+    EXPECT_EQ(latch_at_int9, (std::vector<u8>{0x1E, 0x9E}));
+    fake_ticks += 1;
+    machine_poll();
+    EXPECT_EQ(latch_at_int9.size(), 2u);
+}
+
+TEST_F(PollTest, CPollMovesKeysButRaisesNoInterrupt) {
+    kestu_test::push_key(kestu_test::SCANCODE_A, true);
+    next_frame_ms = fake_ticks;
+    poll_from_c();
+    EXPECT_TRUE(interrupts.empty());
+    EXPECT_EQ(machine_key_queue_pop(), 0x11E & 0xFF);
+}
+
+void present_that_polls(int, int) {
+    ++presents;
+    fake_ticks += 20;
+    machine_poll(); // a wait inside the present reaches the poll again
+    poll_from_c();
+}
+
+TEST_F(PollTest, PollsInsideThePresentReturnAtOnce) {
+    poll_hooks.present = present_that_polls;
+    next_frame_ms = fake_ticks;
+    machine_poll();
+    EXPECT_EQ(presents, 1);
+    EXPECT_EQ(cpu.irq_countdown, 2000);
+    EXPECT_EQ(glue_poll_counter, 32);
+    EXPECT_EQ(poll_active, 0);
+}
+
+TEST_F(PollTest, CPollEndsTheProgramOnQuit) {
+    EXPECT_EXIT(
+        {
+            kestu_test::push_quit();
+            next_frame_ms = fake_ticks;
+            poll_from_c();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PollTest, QuitRequestEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            kestu_test::push_quit();
+            next_frame_ms = fake_ticks;
+            machine_poll();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PollTest, MouseStepCountsAndCallsTheHandler) {
+    host_mouse = {100, 50, 1, 0, 0};
+    int33_state.x = 190;
+    int33_state.y = 40;
+    int33_state.handler_mask = 0x03; // moved, left pressed
+    int33_state.handler_seg = 0x1234;
+    int33_state.handler_off = 0x0010;
+    const u16 sp = cpu.SP;
+    cpu.AX = 0x1111;
+    machine_poll();
+    EXPECT_EQ(int33_state.x, 200);
+    EXPECT_EQ(int33_state.y, 50);
+    EXPECT_EQ(mouse_event_counters.motion_x, 40);
+    EXPECT_EQ(mouse_event_counters.motion_y, 80);
+    EXPECT_EQ(mouse_event_counters.press_count[0], 1);
+    EXPECT_EQ(handler_seg, 0x1234);
+    EXPECT_EQ(handler_off, 0x0010);
+    EXPECT_EQ(regs_at_handler.AX, 0x0003);
+    EXPECT_EQ(regs_at_handler.BX, 1);
+    EXPECT_EQ(regs_at_handler.CX, 200);
+    EXPECT_EQ(regs_at_handler.DX, 50);
+    EXPECT_EQ(regs_at_handler.SP, static_cast<u16>(sp - 4));
+    EXPECT_EQ(mem_read32(cpu.SS, static_cast<u16>(sp - 4)), 0xFFFFFFFFu);
+    EXPECT_EQ(cpu.AX, 0x1111) << "registers come back as they were";
+    EXPECT_EQ(cpu.SP, sp);
+}
+
+TEST_F(PollTest, HandlerWithoutTheMovedBitIsNotCalledForMovement) {
+    host_mouse = {10, 10, 0, 0, 0};
+    int33_state.handler_mask = 0x02;
+    int33_state.handler_seg = 0x1234;
+    machine_poll();
+    EXPECT_EQ(handler_seg, 0);
+    EXPECT_EQ(int33_state.x, 20);
+}
+
+TEST_F(PollTest, SoundBlasterBlockEndRaisesIrq7) {
+    sb_dsp.block_end_ms = fake_ticks - 1;
+    sb_dsp.block_running = 1;
+    machine_poll();
+    EXPECT_EQ(count_of(0x0F), 1);
+    EXPECT_EQ(sb_dsp.interrupt_pending, 1);
+    EXPECT_EQ(sb_dsp.block_running, 0);
+    EXPECT_EQ(sb_dsp.block_end_ms, 0u);
+}
+
+TEST_F(PollTest, VerifyGuardHoldsTimeStill) {
+    // The guard is reached only while the verifier compares; no clock reading happens then.
+    verify_nesting = 1;
+    verify_wait_count = 0;
+    fake_ticks += 100;
+    machine_poll();
+    EXPECT_TRUE(interrupts.empty());
+    EXPECT_EQ(verify_wait_count, 1);
+    verify_nesting = 0;
+}
+
+TEST_F(PollTest, VerifyGuardStopsAtTwoMillionWaits) {
+    EXPECT_EXIT(
+        {
+            verify_nesting = 1;
+            verify_wait_count = 2000000;
+            machine_poll();
+        },
+        testing::ExitedWithCode(1), "verify \\?: waits for the clock while checked");
+}
+
+} // namespace
+
+namespace {
+
+// Profiling is read once per process; these tests switch it on before anything asks.
+const bool profiling_on = [] {
+    setenv("KESTU_PROFILE", "1", 1);
+    return true;
+}();
+
+TEST(Profile, SlotsByNamePointerAndAtMost48) {
+    ASSERT_TRUE(profiling_on);
+    ASSERT_TRUE(profile_enabled());
+    for (auto &slot : profile_slot) slot = {};
+    static char names[50][8];
+    for (int i = 0; i < 50; ++i) {
+        std::snprintf(names[i], sizeof names[i], "n%d", i);
+        profile_record(names[i], profile_now());
+    }
+    profile_record(names[3], profile_now());
+    EXPECT_EQ(profile_slot[3].count, 2u);
+    EXPECT_EQ(profile_slot[47].name, names[47]);
+    for (const auto &slot : profile_slot) EXPECT_NE(slot.name, names[48]) << "a 49th name";
+    static char same_text[] = "n3"; // equal text, another pointer: a new name
+    for (auto &slot : profile_slot) slot = {};
+    profile_record(names[3], profile_now());
+    profile_record(same_text, profile_now());
+    EXPECT_EQ(profile_slot[1].name, same_text);
+    testing::internal::CaptureStderr();
+    profile_report();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        report.rfind("profile:                                total ms    count    each ms\n", 0),
+        0u)
+        << report;
+    EXPECT_NE(report.find("profile: n3 "), std::string::npos);
+}
+
+} // namespace
