@@ -33,7 +33,7 @@ WORD_REGS = {"ax": "AX", "bx": "BX", "cx": "CX", "dx": "DX", "si": "SI", "di": "
              "bp": "BP", "ds": "DS", "es": "ES"}
 BYTE_REGS = {"al": ("AX", "lo"), "ah": ("AX", "hi"), "bl": ("BX", "lo"), "bh": ("BX", "hi"),
              "cl": ("CX", "lo"), "ch": ("CX", "hi"), "dl": ("DX", "lo"), "dh": ("DX", "hi")}
-STACK_WIDTHS = {"w": 2, "b": 2, "x": 2, "d": 4, "p": 4}
+STACK_WIDTHS = {"w": 2, "b": 2, "x": 2, "d": 4, "p": 4, "s": 8}
 RESULTS = ("none", "al", "ax", "dxax", "carry", "flags")
 FAMILIES = ("standard", "noverify", "clock", "unnamed", "own")
 CALLS = ("near", "far", "int")
@@ -409,6 +409,10 @@ def stack_read(a):
         return f"lo_byte(cpu_stack16({o}))"
     if a["width"] == "d":
         return f"(cpu_stack16({o}) | (static_cast<u32>(cpu_stack16({o + 2})) << 16))"
+    if a["width"] == "s":
+        # A surface record passed by value: its four words as they lie in memory.
+        return (f"dos_surface_value{{cpu_stack16({o}), cpu_stack16({o + 2}), "
+                f"cpu_stack16({o + 4}), cpu_stack16({o + 6})}}")
     if is_far_pointer(a["type"]):
         return f"far_make(cpu_stack16({o + 2}), cpu_stack16({o}))"
     return f"(cpu_stack16({o}) | (static_cast<u32>(cpu_stack16({o + 2})) << 16))"
@@ -420,6 +424,9 @@ def stack_push(a):
         return [f"cpu_push16(static_cast<u16>({v}));"]
     if a["width"] == "b":
         return [f"cpu_push16(static_cast<u8>({v}));"]
+    if a["width"] == "s":
+        return [f"cpu_push16({v}.segment);", f"cpu_push16({v}.offset);",
+                f"cpu_push16({v}.width);", f"cpu_push16({v}.height);"]
     if is_far_pointer(a["type"]):
         return [f"cpu_push16(far_segment({v}));", f"cpu_push16(far_offset({v}));"]
     return [f"cpu_push16(static_cast<u16>(static_cast<u32>({v}) >> 16));",

@@ -63,8 +63,8 @@ inline void dos_surface_write(u16 seg, u16 rec, const dos_surface_value &s) {
 }
 
 // Host functions: the view of the record at segment:offset, or of a record's four words.
-surface_view *surface_view_read(surface_view *v, u16 segment, u16 offset);
-surface_view *surface_view_from(surface_view *v, const dos_surface_value &s);
+surface_view *surface_view_read(surface_view *v, u16 segment, u16 offset);    // not a game function
+surface_view *surface_view_from(surface_view *v, const dos_surface_value &s); // not a game function
 
 // Game functions (C bodies; the glue moves their arguments and results). Stack arguments
 // follow the register arguments in stack order; a record passed by value is its four words.

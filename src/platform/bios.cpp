@@ -7,6 +7,7 @@
 #include "ems.h"
 #include "poll.h"
 #include "ports.h"
+#include "renderer.h"
 
 #include <SDL.h>
 
@@ -38,10 +39,10 @@ constexpr char shifted[0x3A] = {
 static_assert(sizeof unshifted == 0x3A && sizeof shifted == 0x3A);
 
 u16 key_head() {
-    return mem_read16(BIOS_SEGMENT, BIOS_KEY_HEAD);
+    return mem_read16(BIOS_DATA_SEGMENT, BIOS_KEY_HEAD);
 }
 u16 key_tail() {
-    return mem_read16(BIOS_SEGMENT, BIOS_KEY_TAIL);
+    return mem_read16(BIOS_DATA_SEGMENT, BIOS_KEY_TAIL);
 }
 u16 key_next(u16 at) {
     const u16 n = static_cast<u16>(at + 2);
@@ -83,11 +84,11 @@ void keyboard_interrupt() {
                 else if (shift)
                     scan = static_cast<u8>(c - 0x3B + 0x54);
             }
-            mem_write16(BIOS_SEGMENT, tail, static_cast<u16>(ch | (scan << 8)));
-            mem_write16(BIOS_SEGMENT, BIOS_KEY_TAIL, next);
+            mem_write16(BIOS_DATA_SEGMENT, tail, static_cast<u16>(ch | (scan << 8)));
+            mem_write16(BIOS_DATA_SEGMENT, BIOS_KEY_TAIL, next);
         }
     }
-    mem_write8(BIOS_SEGMENT, BIOS_SHIFT_STATE, bios_shift_state);
+    mem_write8(BIOS_DATA_SEGMENT, BIOS_SHIFT_STATE, bios_shift_state);
 }
 
 void keyboard_services() {
@@ -110,8 +111,8 @@ void keyboard_services() {
                 dos_links.wait(5);
             }
         }
-        cpu.AX = mem_read16(BIOS_SEGMENT, key_head());
-        mem_write16(BIOS_SEGMENT, BIOS_KEY_HEAD, key_next(key_head()));
+        cpu.AX = mem_read16(BIOS_DATA_SEGMENT, key_head());
+        mem_write16(BIOS_DATA_SEGMENT, BIOS_KEY_HEAD, key_next(key_head()));
         return;
     case 0x01:
     case 0x11: {
@@ -121,7 +122,7 @@ void keyboard_services() {
         if (key_head() == key_tail()) {
             f |= FLAG_ZF;
         } else {
-            cpu.AX = mem_read16(BIOS_SEGMENT, key_head());
+            cpu.AX = mem_read16(BIOS_DATA_SEGMENT, key_head());
             f &= static_cast<u16>(~FLAG_ZF);
         }
         flags_set_word(f);
@@ -147,7 +148,7 @@ void video_services() {
             renderer_clear_frame();
             mem_fill(0xA000, 0xFC00, 0, 0x400);
         }
-        mem_write8(BIOS_SEGMENT, BIOS_VIDEO_MODE, static_cast<u8>(cpu_al() & 0x7F));
+        mem_write8(BIOS_DATA_SEGMENT, BIOS_VIDEO_MODE, static_cast<u8>(cpu_al() & 0x7F));
         return;
     case 0x0E: std::fputc(cpu_al(), stdout); return;
     case 0x0F:
@@ -305,9 +306,10 @@ void bios_interrupt(u8 n) {
     switch (n) {
     case 0x00: std::fprintf(stderr, "kestu: divide error\n"); machine_stop();
     case 0x08: {
-        mem_write32(BIOS_SEGMENT, BIOS_TICK_COUNT, mem_read32(BIOS_SEGMENT, BIOS_TICK_COUNT) + 1);
-        const u8 motor = mem_read8(BIOS_SEGMENT, BIOS_MOTOR_COUNT);
-        if (motor) mem_write8(BIOS_SEGMENT, BIOS_MOTOR_COUNT, static_cast<u8>(motor - 1));
+        mem_write32(BIOS_DATA_SEGMENT, BIOS_TICK_COUNT,
+                    mem_read32(BIOS_DATA_SEGMENT, BIOS_TICK_COUNT) + 1);
+        const u8 motor = mem_read8(BIOS_DATA_SEGMENT, BIOS_MOTOR_COUNT);
+        if (motor) mem_write8(BIOS_DATA_SEGMENT, BIOS_MOTOR_COUNT, static_cast<u8>(motor - 1));
         cpu_interrupt(0x1C);
         return;
     }
@@ -324,7 +326,7 @@ void bios_interrupt(u8 n) {
         if (cpu_ah() == 0) {
             idle_throttle();
             dos_links.poll();
-            const u32 ticks = mem_read32(BIOS_SEGMENT, BIOS_TICK_COUNT);
+            const u32 ticks = mem_read32(BIOS_DATA_SEGMENT, BIOS_TICK_COUNT);
             cpu.CX = static_cast<u16>(ticks >> 16);
             cpu.DX = static_cast<u16>(ticks);
             cpu_set_al(0);

@@ -16,7 +16,7 @@ void bios_interrupt(u8 n);
 // Clears the emulated mouse driver's state and sets its range to 0-639 x 0-199.
 void bios_mouse_reset();
 
-constexpr u16 BIOS_SEGMENT = 0x0040;
+constexpr u16 BIOS_DATA_SEGMENT = 0x0040;
 constexpr u16 BIOS_SHIFT_STATE = 0x17;
 constexpr u16 BIOS_KEY_HEAD = 0x1A;
 constexpr u16 BIOS_KEY_TAIL = 0x1C;
@@ -55,6 +55,3 @@ struct idle_throttle_record {
     u32 reads;
 };
 extern idle_throttle_record idle_throttle_state;
-
-// provided by renderer: the current renderer's clear_frame operation
-void renderer_clear_frame();

@@ -11,7 +11,10 @@
 //   +30 name, at most 12 characters and a NUL
 #pragma once
 
+#include "host_files.h"
+#include "input.h"
 #include "machine.h"
+#include "poll.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -79,7 +82,7 @@ struct dos_links_table {
     void (*poll)();                   // machine_poll
     void (*pump_events)();            // input_pump_events
     u32 (*wait)(u32 ms);              // input_wait: pumps and sleeps; the tick count last read
-    int (*quit_requested)();          // the host asked to quit
+    bool (*quit_requested)();          // the host asked to quit
     std::FILE *(*open)(const char *name, const char *mode); // host_fopen
     int (*game_path)(const char *name, char *out_path);     // host_game_path (2048 bytes)
     void (*chain_program)(const char *command_line);        // machine_chain_program
@@ -87,23 +90,6 @@ struct dos_links_table {
 extern dos_links_table dos_links;
 // The table of the real functions.
 extern const dos_links_table dos_links_default;
-
-// provided by host_files
-std::FILE *host_fopen(const char *name, const char *mode);
-// provided by host_files
-int host_game_path(const char *name, char *out_path);
-
-// provided by poll: whether the virtual clock is on, and advancing it by ms
-bool machine_clock_is_virtual();
-// provided by poll
-void machine_clock_advance(double ms);
-
-// provided by input
-void input_pump_events();
-// provided by input: pumps events and sleeps 1 ms at a time until ms have passed or quit
-u32 input_wait(u32 ms);
-// provided by input: the quit flag
-int input_quit_requested();
 
 // provided by sound_driver (the files driver): whether the files driver replaces every card
 // driver, and installing it at the load segment (1 done, 0 declined)

@@ -8,9 +8,6 @@
 #include <SDL.h>
 
 // ---- created by main --------------------------------------------------------------------------
-SDL_Window *host_window = nullptr;
-SDL_Renderer *host_renderer = nullptr;
-SDL_Texture *host_texture = nullptr;
 
 // ---- hd renderer --------------------------------------------------------------------------------
 void hd_mark_written(const u8 *, u32) {
@@ -54,8 +51,6 @@ const renderer_ops renderer_tee_ops = KESTU_PENDING_TABLE("tee", tee_init);
 const renderer_ops renderer_hd_ops = KESTU_PENDING_TABLE("hd", hd_init);
 
 // ---- ports: the DAC's positions -----------------------------------------------------------------
-u16 vga_dac_write_position = 0;
-u16 vga_dac_read_position = 0;
 
 // ---- wide map mode: off until it is built -------------------------------------------------------
 int wide_mode_is_on() {

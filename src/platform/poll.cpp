@@ -74,10 +74,17 @@ void machine_clock_advance(double ms) {
 // ---- profile
 // ---------------------------------------------------------------------------------------
 
+namespace {
+int profile_state = -1; // unknown until first asked, then 0 off or 1 on
+}
+
 bool profile_enabled() {
-    static int state = -1; // unknown, then 0 off or 1 on
-    if (state < 0) state = std::getenv("KESTU_PROFILE") ? 1 : 0;
-    return state == 1;
+    if (profile_state < 0) profile_state = std::getenv("KESTU_PROFILE") ? 1 : 0;
+    return profile_state == 1;
+}
+
+void profile_set_enabled(bool on) {
+    profile_state = on ? 1 : 0;
 }
 
 unsigned long long profile_now() {

@@ -69,6 +69,8 @@ extern profile_slot_record profile_slot[PROFILE_SLOTS];
 extern const char profile_name_video_present[];
 // Whether KESTU_PROFILE is set (read once).
 bool profile_enabled();
+// Overrides KESTU_PROFILE (tests).
+void profile_set_enabled(bool on);
 // The performance counter now.
 unsigned long long profile_now();
 // Adds now minus start and one call to the slot of name (a constant string).

@@ -33,7 +33,6 @@ namespace {
 constexpr int FRAME_W = 320, FRAME_H = 200;
 constexpr u32 VGA_FRAME = 0xA0000;
 // The BIOS data area's video mode byte (int 10h function 00h keeps it).
-constexpr u32 BIOS_VIDEO_MODE = 0x449;
 
 u8 frame_copy[FRAME_W * FRAME_H];
 
@@ -429,7 +428,7 @@ void present_reset() {
 }
 
 void video_present(int x, int y) {
-    const bool mode13 = dos_memory[BIOS_VIDEO_MODE] == 0x13;
+    const bool mode13 = mem_read8(BIOS_DATA_SEGMENT, BIOS_VIDEO_MODE) == 0x13;
     if (mode13)
         std::memcpy(frame_copy, renderer_current->frame_address(dos_memory + VGA_FRAME),
                     sizeof frame_copy);

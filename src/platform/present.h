@@ -2,14 +2,12 @@
 // shutdown.
 #pragma once
 
+#include "host.h"
 #include "machine.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
-extern SDL_Window *host_window;     // created by main
-extern SDL_Renderer *host_renderer; // created by main
-extern SDL_Texture *host_texture;   // created by main: 320 x 200 streaming, ARGB8888
 
 // Presents one frame with the emulated mouse at (x, y) in the int 33h driver's range.
 void video_present(int x, int y);

@@ -53,3 +53,7 @@ void renderer_select() {
     renderer_current = renderer_by_name(renderer_choose());
     renderer_current->init();
 }
+
+void renderer_clear_frame() {
+    renderer_current->clear_frame();
+}

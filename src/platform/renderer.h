@@ -118,3 +118,6 @@ void renderer_dac_write(u8 value);
 void renderer_dac_set_read_index(u8 colour);
 u8 renderer_dac_read();
 void renderer_dac_set_palette(const u8 palette[768]);
+
+// The current renderer's clear_frame operation (the BIOS mode set clears the frame with it).
+void renderer_clear_frame();

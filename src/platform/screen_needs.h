@@ -4,6 +4,7 @@
 // feature is off.
 #pragma once
 
+#include "ports.h"
 #include "renderer.h"
 
 // ---- provided by the hd renderer (reached only while render8_hd_pass is 1) ----
@@ -20,10 +21,6 @@ void hd_reduce_block(const surface_view *dst, int x, int y, const surface_view *
 // ---- provided by the tee and hd renderers ----
 extern const renderer_ops renderer_tee_ops;
 extern const renderer_ops renderer_hd_ops;
-
-// ---- provided by the ports (the DAC's positions, 0 to 767, shared with ports 3C7h-3C9h) ----
-extern u16 vga_dac_write_position;
-extern u16 vga_dac_read_position;
 
 // ---- provided by the wide map mode ----
 // 1 while the wide map mode is on.

@@ -52,7 +52,7 @@ TEST_F(Bios, KeyboardInterruptTranslatesWithShiftCtrlAndAlt) {
         key(static_cast<u8>(r.scan | 0x80));
         EXPECT_EQ(read_key(), r.word) << r.name;
         for (u8 m : r.before) key(static_cast<u8>(m | 0x80));
-        EXPECT_EQ(mem_read8(BIOS_SEGMENT, BIOS_SHIFT_STATE), 0) << r.name;
+        EXPECT_EQ(mem_read8(BIOS_DATA_SEGMENT, BIOS_SHIFT_STATE), 0) << r.name;
     }
 }
 
@@ -61,7 +61,8 @@ TEST_F(Bios, FullBufferLosesTheSixteenthKey) {
                           0x18, 0x19, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23};
     for (u8 s : scans) key(s);
     for (int i = 0; i < 15; ++i) EXPECT_EQ(read_key() >> 8, scans[i]) << i;
-    EXPECT_EQ(mem_read16(BIOS_SEGMENT, BIOS_KEY_HEAD), mem_read16(BIOS_SEGMENT, BIOS_KEY_TAIL));
+    EXPECT_EQ(mem_read16(BIOS_DATA_SEGMENT, BIOS_KEY_HEAD),
+              mem_read16(BIOS_DATA_SEGMENT, BIOS_KEY_TAIL));
 }
 
 TEST_F(Bios, KeyReadPollsUntilAKeyArrives) {
@@ -143,7 +144,7 @@ TEST_F(Bios, MousePressInformationIsClearedOnRead) {
 }
 
 TEST_F(Bios, TickCountAndFixedAnswers) {
-    mem_write32(BIOS_SEGMENT, BIOS_TICK_COUNT, 0x00012345);
+    mem_write32(BIOS_DATA_SEGMENT, BIOS_TICK_COUNT, 0x00012345);
     cpu.AX = 0;
     bios_interrupt(0x1A);
     EXPECT_EQ(cpu.CX, 0x0001);

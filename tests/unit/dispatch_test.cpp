@@ -214,12 +214,14 @@ TEST_F(Dispatch, UnknownAddressRunsAsX86Code) {
 }
 
 TEST_F(Dispatch, DefaultX86SideIsTheInterpreter) {
-    EXPECT_EXIT(
-        {
-            glue_interp_hook = interp_run;
-            cpu_far_call(0x3000, 0x0100);
-        },
-        ::testing::ExitedWithCode(255), "kestu: interp_run has no C function yet");
+    // MOV AX,1234h; RETF: with no C version the far call runs the x86 code.
+    const u8 code[] = {0xB8, 0x34, 0x12, 0xCB};
+    mem_write_block(0x3000, 0x0100, code, sizeof code);
+    glue_interp_hook = interp_run;
+    push_return();
+    cpu_far_call(0x3000, 0x0100);
+    EXPECT_EQ(cpu.AX, 0x1234);
+    EXPECT_EQ(cpu.SP, STACK_TOP);
 }
 
 TEST_F(Dispatch, BiosStubAfterPushfRemovesIpCsAndFlags) {
@@ -262,12 +264,12 @@ TEST_F(Dispatch, BiosSegmentWithAFunctionRunsTheFunction) {
 }
 
 TEST_F(Dispatch, DefaultBiosIsBiosInterrupt) {
-    EXPECT_EXIT(
-        {
-            dispatch_bios_hook = bios_interrupt;
-            cpu_interrupt(0x10);
-        },
-        ::testing::ExitedWithCode(255), "kestu: bios_interrupt has no C function yet");
+    // Interrupt 11h answers the BIOS data area's equipment word.
+    dispatch_bios_hook = bios_interrupt;
+    mem_write16(0x0040, 0x0010, 0x0026);
+    cpu.AX = 0;
+    cpu_interrupt(0x11);
+    EXPECT_EQ(cpu.AX, 0x0026);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -421,13 +421,12 @@ TEST_F(Glue, ThunkReachedFromTheDispatchTableByX86Code) {
 }
 
 TEST_F(Glue, DefaultX86SideIsTheInterpreter) {
-    EXPECT_EXIT(
-        {
-            glue_interp_hook = interp_run;
-            setenv("KESTU_ORIGINAL", "toy_alias", 1);
-            call_toy_alias();
-        },
-        ::testing::ExitedWithCode(255), "kestu: interp_run has no C function yet");
+    // toy_alias's x86 version at its absolute address 1E41:0014: MOV AX,4321h; RETF.
+    const u8 code[] = {0xB8, 0x21, 0x43, 0xCB};
+    mem_write_block(0x1E41, 0x0014, code, sizeof code);
+    glue_interp_hook = interp_run;
+    setenv("KESTU_ORIGINAL", "toy_alias", 1);
+    EXPECT_EQ(call_toy_alias(), 0x4321);
 }
 
 TEST_F(Glue, DefaultVerifierIsVerifyRun) {
@@ -441,13 +440,13 @@ TEST_F(Glue, DefaultVerifierIsVerifyRun) {
 }
 
 TEST_F(Glue, DefaultPollIsPollFromC) {
-    EXPECT_EXIT(
-        {
-            glue_poll_hook = poll_from_c;
-            glue_poll_counter = 0;
-            call_toy_alias();
-        },
-        ::testing::ExitedWithCode(255), "kestu: poll_from_c has no C function yet");
+    // The C poll sets the counter back to 32 before it looks whether a frame is due (none is:
+    // the next frame lies far ahead).
+    glue_poll_hook = poll_from_c;
+    next_frame_ms = 0x40000000;
+    glue_poll_counter = 0;
+    call_toy_alias();
+    EXPECT_EQ(glue_poll_counter, 32);
 }
 
 // ---------------------------------------------------------------------------------------------

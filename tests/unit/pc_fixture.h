@@ -58,7 +58,7 @@ inline u32 fake_wait(u32 ms) {
     the.clock_ms += ms;
     return fake_clock();
 }
-inline int fake_quit() {
+inline bool fake_quit() {
     return 0;
 }
 // The game folder's file whose name equals `name` ignoring case.
@@ -123,8 +123,8 @@ class pc : public ::testing::Test {
         bios_mouse_reset();
         poll_active = 0;
         idle_throttle_state = {0xFFFFFFFFu, 0}; // the next read starts a new millisecond
-        mem_write16(BIOS_SEGMENT, BIOS_KEY_HEAD, BIOS_KEY_BUFFER);
-        mem_write16(BIOS_SEGMENT, BIOS_KEY_TAIL, BIOS_KEY_BUFFER);
+        mem_write16(BIOS_DATA_SEGMENT, BIOS_KEY_HEAD, BIOS_KEY_BUFFER);
+        mem_write16(BIOS_DATA_SEGMENT, BIOS_KEY_TAIL, BIOS_KEY_BUFFER);
     }
 
     void TearDown() override {

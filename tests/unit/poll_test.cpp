@@ -327,14 +327,14 @@ TEST_F(PollTest, VerifyGuardStopsAtTwoMillionWaits) {
 
 namespace {
 
-// Profiling is read once per process; these tests switch it on before anything asks.
-const bool profiling_on = [] {
-    setenv("KESTU_PROFILE", "1", 1);
-    return true;
-}();
+// Profiling is switched on for these tests only, so that other tests' exits print no report.
+struct profiling_scope {
+    profiling_scope() { profile_set_enabled(true); }
+    ~profiling_scope() { profile_set_enabled(false); }
+};
 
 TEST(Profile, SlotsByNamePointerAndAtMost48) {
-    ASSERT_TRUE(profiling_on);
+    profiling_scope profiling;
     ASSERT_TRUE(profile_enabled());
     for (auto &slot : profile_slot) slot = {};
     static char names[50][8];
