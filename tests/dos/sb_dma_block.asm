@@ -1,14 +1,38 @@
-; com
 ; One Sound Blaster DMA block: the DSP reset and version, then 4000 bytes of a 500 Hz square
 ; wave (C0h/40h) at 8000 Hz (time constant 131), half a second, through DMA channel 1, ending
 ; with IRQ 7 (interrupt 0Fh). The handler acknowledges at 22Eh and sends the EOI.
 ; Exit code 0 when the interrupt came, 1 when the DSP did not reset (AAh), 2 when its major
 ; version is below 2, 3 when no interrupt came within about two seconds.
-        org 100h
+; A small MZ header: one code segment holding code, data and the stack; DS and ES are set to
+; it at the start.
+        section head start=0
+        db 'MZ'
+        dw FILE_SIZE % 512              ; bytes in the last page
+        dw (FILE_SIZE + 511) / 512      ; pages
+        dw 0                            ; relocations
+        dw 2                            ; header paragraphs
+        dw 0                            ; extra paragraphs wanted, at least
+        dw 0FFFFh                       ; at most
+        dw 0                            ; SS, relative to the load segment
+        dw stack_top                    ; SP
+        dw 0                            ; checksum
+        dw start                        ; IP
+        dw 0                            ; CS, relative
+        dw 1Ch                          ; relocation table
+        dw 0                            ; overlay
+        times 32 - ($ - $$) db 0
+
+        section code follows=head vstart=0
+code_begin:
+FILE_SIZE equ 32 + (code_end - code_begin)
 
 BLOCK   equ 4000
 
 start:
+        push cs
+        pop ds
+        push cs
+        pop es
         ; Reset: 1 then 0 to 226h, then AAh to read.
         mov dx, 226h
         mov al, 1
@@ -61,8 +85,8 @@ start:
         out 21h, al
         sti
 
-        ; The buffer's 20-bit address: page in DL, offset in AX (the program is small and
-        ; low, so the block does not cross a 64 KB page).
+        ; The buffer's 20-bit address: page in DL, offset in AX. (A buffer that crossed a
+        ; 64 KB page would wrap within its page, as on the real controller.)
         mov ax, cs
         mov dx, ax
         shl ax, 4
@@ -192,3 +216,6 @@ one_retrace:
 irq_seen:   db 0
 old_vector: dw 0, 0
 buffer:     times BLOCK db 0
+        times 256 db 0
+stack_top:
+code_end:
