@@ -356,3 +356,31 @@ TEST_F(AudioTest, UnwritableCaptureIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AudioDeviceTest, BootOpensADeviceInQueueModeUnlessSwitchedOff) {
+    // SDL's dummy driver: a device without a sound card.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("KESTU_WAV");
+    unsetenv("KESTU_NO_AUDIO");
+    audio_boot_at(T0);
+    ASSERT_EQ(audio_output_on(), 1);
+    ASSERT_NE(audio_queue, nullptr);
+    const u32 before = audio_queue->queued_bytes();
+    audio_step(T0);
+    EXPECT_GT(audio_queue->queued_bytes(), before) << "the lead's 1837 samples were queued";
+    audio_shutdown();
+    EXPECT_EQ(audio_output_on(), 0);
+    EXPECT_EQ(audio_queue, nullptr);
+
+    setenv("KESTU_NO_AUDIO", "1", 1);
+    audio_boot_at(T0);
+    EXPECT_EQ(audio_output_on(), 0);
+    EXPECT_EQ(audio_queue, nullptr);
+    audio_step(T0);
+    EXPECT_EQ(mix_samples_done, 1837u) << "mixed all the same";
+    audio_shutdown();
+}
+
+} // namespace

@@ -85,7 +85,7 @@ class SoundChannelTest : public ::testing::Test {
         std::FILE *f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         if (f) {
-            std::fwrite(b.data(), 1, b.size(), f);
+            if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
             std::fclose(f);
         }
         files.push_back(path);
