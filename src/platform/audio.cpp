@@ -28,6 +28,7 @@ int audio_on = 0;
 std::FILE *wav_file = nullptr;
 std::uint64_t wav_samples = 0;
 bool exit_hook_installed = false;
+bool audio_booted = false;
 
 // Low-frequency oscillators in periods (never wrapped) and the rhythm noise.
 double tremolo_phase = 0;
@@ -145,7 +146,9 @@ void audio_boot() {
 }
 
 void audio_boot_at(u32 now_ms) {
-    audio_shutdown(); // a second boot starts afresh
+    // A chained program continues the same stream: only the first boot opens anything.
+    if (audio_booted) return;
+    audio_booted = true;
     sound_trace_read_env();
     if (!std::getenv("KESTU_NO_AUDIO")) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -240,4 +243,5 @@ void audio_shutdown() {
     }
     if (audio_queue == &sdl_queue_ops) audio_queue = nullptr;
     audio_on = 0;
+    audio_booted = false;
 }

@@ -132,6 +132,7 @@ void opl_write(u8 reg, u8 value) {
 
 double opl_operator_sample(int channel, int op_index, double phase_offset, double tremolo_db,
                            double vibrato_factor) {
+    if (channel < 0 || channel > 8 || op_index < 0 || op_index > 1) return 0.0;
     opl_operator &op = opl_channels[channel].op[op_index];
     const u8 r20 = opl_slot_register(0x20, channel, op_index);
     const u8 r40 = opl_slot_register(0x40, channel, op_index);

@@ -166,6 +166,15 @@ TEST_F(AudioTest, PacingAgainstTheClock) {
     for (u32 n : block_sizes) EXPECT_LE(n, 1024u);
 }
 
+TEST_F(AudioTest, AChainedProgramsBootContinuesTheStream) {
+    audio_step(T0 + 100);
+    const std::uint64_t done = mix_samples_done;
+    audio_boot_at(T0 + 200);
+    EXPECT_EQ(audio_start_ms, T0);
+    EXPECT_EQ(mix_samples_done, done);
+    EXPECT_EQ(audio_output_on(), 1) << "the capture is still open";
+}
+
 TEST_F(AudioTest, ABacklogOfMoreThanASecondIsSkipped) {
     audio_step(T0);
     audio_step(T0 + 5000);
