@@ -1,8 +1,11 @@
 // The sound channels: WAV decoding and its refusals, the Ogg path's refusals, looping, fades
 // and the resampling mix at 22050 Hz.
 //
-// Ogg Vorbis playback itself is not covered: the project has no Vorbis encoder to make a test
-// file with, so only the Ogg path's failure on damaged streams is checked here.
+// The project has no Vorbis encoder. The Ogg tests build the smallest valid stream by hand:
+// headers with one trivial codebook and floor type 1, and audio packets whose floors are all
+// unused, so the stream decodes to silence of an exact length. That checks the stream's length,
+// its end and its loop, but not the decoded values; Ogg streams with real sound are left to
+// files from the asset pack.
 #include "sound_channel.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +73,148 @@ bytes constant_wav(u32 rate, int value, int n) {
     bytes data;
     for (int i = 0; i < n; ++i) put16(data, static_cast<u16>(value));
     return riff({fmt_chunk(1, 1, rate, 16), chunk("data", data, static_cast<u32>(data.size()))});
+}
+
+// ---- A silent Ogg Vorbis stream, built bit by bit --------------------------------------------
+
+struct bit_writer {
+    bytes out;
+    int bit = 0;
+    void put(u32 value, int n) { // least significant bit first, as Vorbis packs
+        for (int i = 0; i < n; ++i) {
+            if (bit == 0) out.push_back(0);
+            if ((value >> i) & 1) out.back() = static_cast<u8>(out.back() | (1 << bit));
+            bit = (bit + 1) & 7;
+        }
+    }
+    void put_text(const char *s) {
+        for (; *s; ++s) put(static_cast<u8>(*s), 8);
+    }
+};
+
+u32 ogg_crc(const bytes &b) {
+    u32 crc = 0;
+    for (u8 byte : b) {
+        crc ^= static_cast<u32>(byte) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+bytes ogg_page(u8 flags, std::uint64_t granule, u32 sequence, const std::vector<bytes> &packets) {
+    bytes b;
+    put_id(b, "OggS");
+    b.push_back(0);
+    b.push_back(flags);
+    put32(b, static_cast<u32>(granule));
+    put32(b, static_cast<u32>(granule >> 32));
+    put32(b, 0x4B455354); // stream serial number
+    put32(b, sequence);
+    put32(b, 0); // CRC, filled in below
+    bytes lacing, body;
+    for (const bytes &p : packets) {
+        std::size_t n = p.size();
+        while (n >= 255) {
+            lacing.push_back(255);
+            n -= 255;
+        }
+        lacing.push_back(static_cast<u8>(n));
+        body.insert(body.end(), p.begin(), p.end());
+    }
+    b.push_back(static_cast<u8>(lacing.size()));
+    b.insert(b.end(), lacing.begin(), lacing.end());
+    b.insert(b.end(), body.begin(), body.end());
+    const u32 crc = ogg_crc(b);
+    for (int i = 0; i < 4; ++i) b[22 + i] = static_cast<u8>(crc >> (8 * i));
+    return b;
+}
+
+// Blocks of 256 samples: every audio packet after the first adds 128 samples a channel.
+// The last page's granule position states the stream's length.
+bytes silent_ogg(int channels, u32 rate, int audio_packets, std::uint64_t last_granule,
+                 bool end_flag = true) {
+    bit_writer id;
+    id.put(1, 8);
+    id.put_text("vorbis");
+    id.put(0, 32);
+    id.put(static_cast<u32>(channels), 8);
+    id.put(rate, 32);
+    id.put(0, 32);
+    id.put(0, 32);
+    id.put(0, 32);
+    id.put(0x88, 8); // both block sizes 2^8
+    id.put(1, 8);    // framing
+
+    bit_writer comment;
+    comment.put(3, 8);
+    comment.put_text("vorbis");
+    comment.put(5, 32);
+    comment.put_text("kestu");
+    comment.put(0, 32);
+    comment.put(1, 8);
+
+    bit_writer setup;
+    setup.put(5, 8);
+    setup.put_text("vorbis");
+    setup.put(0, 8); // one codebook: 1 dimension, 2 entries of length 1, no lookup
+    setup.put(0x564342, 24);
+    setup.put(1, 16);
+    setup.put(2, 24);
+    setup.put(0, 1);
+    setup.put(0, 1);
+    setup.put(0, 5);
+    setup.put(0, 5);
+    setup.put(0, 4);
+    setup.put(0, 6); // one time-domain transform, 0
+    setup.put(0, 16);
+    setup.put(0, 6); // one floor of type 1 without partitions
+    setup.put(1, 16);
+    setup.put(0, 5);
+    setup.put(0, 2);
+    setup.put(7, 4);
+    setup.put(0, 6); // one residue of type 0 that codes nothing
+    setup.put(0, 16);
+    setup.put(0, 24);
+    setup.put(0, 24);
+    setup.put(0, 24);
+    setup.put(0, 6);
+    setup.put(0, 8);
+    setup.put(0, 3);
+    setup.put(0, 1);
+    setup.put(0, 6); // one mapping, one submap, no coupling
+    setup.put(0, 16);
+    setup.put(0, 1);
+    setup.put(0, 1);
+    setup.put(0, 2);
+    setup.put(0, 8);
+    setup.put(0, 8);
+    setup.put(0, 8);
+    setup.put(0, 6); // one mode: short block, mapping 0
+    setup.put(0, 1);
+    setup.put(0, 16);
+    setup.put(0, 16);
+    setup.put(0, 8);
+    setup.put(1, 1); // framing
+
+    bytes file = ogg_page(0x02, 0, 0, {id.out});
+    const bytes comment_page = ogg_page(0, 0, 1, {comment.out});
+    const bytes setup_page = ogg_page(0, 0, 2, {setup.out});
+    file.insert(file.end(), comment_page.begin(), comment_page.end());
+    file.insert(file.end(), setup_page.begin(), setup_page.end());
+    // Audio: one byte a packet, its bits 0 (an audio packet) and 0 (floor unused) per channel.
+    u32 sequence = 3;
+    int written = 0;
+    while (written < audio_packets) {
+        const int n = std::min(audio_packets - written, 50);
+        written += n;
+        const bool last = written == audio_packets;
+        const std::uint64_t granule =
+            last ? last_granule : static_cast<std::uint64_t>(written - 1) * 128;
+        const bytes page = ogg_page(last && end_flag ? 0x04 : 0, granule, sequence++,
+                                    std::vector<bytes>(static_cast<std::size_t>(n), bytes{0}));
+        file.insert(file.end(), page.begin(), page.end());
+    }
+    return file;
 }
 
 class SoundChannelTest : public ::testing::Test {
@@ -273,6 +418,52 @@ TEST_F(SoundChannelTest, FadeRules) {
     EXPECT_EQ(sound_channels[2].active, 0) << "a paused channel closes at once";
     sound_channel_fade(3, 500); // an idle channel is left alone
     EXPECT_EQ(sound_channels[3].active, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SoundChannelTest, OggStreamLengthEndAndLoop) {
+    struct row {
+        const char *name;
+        int channels;
+        u32 rate;
+        int packets;
+        std::uint64_t granule;
+        bool end_flag = true;
+    };
+    const row rows[] = {
+        // The decoder trims only a last page that carries the end flag; the channel's own
+        // count stops this one.
+        {"last page without its end flag", 1, 22050, 120, 119 * 128 - 100, false},
+        {"mono, whole blocks", 1, 22050, 120, 119 * 128},
+        {"stereo, cut by the last page", 2, 44100, 120, 119 * 128 - 50},
+        {"three channels", 3, 11025, 30, 29 * 128},
+    };
+    for (const row &r : rows) {
+        const bytes ogg = silent_ogg(r.channels, r.rate, r.packets, r.granule, r.end_flag);
+        ASSERT_EQ(open(ogg), 1) << r.name;
+        EXPECT_NE(sound_channels[1].decoder, nullptr) << r.name;
+        EXPECT_EQ(sound_channels[1].channels, r.channels) << r.name;
+        EXPECT_EQ(sound_channels[1].sample_rate, static_cast<int>(r.rate)) << r.name;
+        const std::vector<float> all = all_samples(1);
+        EXPECT_EQ(all.size(), r.granule) << r.name;
+        for (float v : all) ASSERT_EQ(v, 0.0f) << r.name;
+
+        // Looping: the stream starts again at its end without a gap or a lost sample.
+        ASSERT_EQ(open(ogg, 1), 1) << r.name;
+        const std::size_t want = static_cast<std::size_t>(r.granule) * 2 + 300;
+        EXPECT_EQ(all_samples(1, static_cast<int>(want)).size(), want) << r.name;
+    }
+}
+
+TEST_F(SoundChannelTest, OggStreamWithoutAudioEndsEvenWhenLooping) {
+    ASSERT_EQ(open(silent_ogg(1, 22050, 0, 0), 1), 1);
+    float s;
+    EXPECT_EQ(sound_channel_next_sample(&sound_channels[1], &s), 0);
+    mix(1, 10);
+    EXPECT_EQ(sound_channels[1].done, 1);
 }
 
 } // namespace
