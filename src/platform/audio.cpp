@@ -30,11 +30,6 @@ std::uint64_t wav_samples = 0;
 bool exit_hook_installed = false;
 bool audio_booted = false;
 
-// Low-frequency oscillators in periods (never wrapped) and the rhythm noise.
-double tremolo_phase = 0;
-double vibrato_phase = 0;
-u32 noise_seed = 1;
-
 u32 sdl_queued_bytes() {
     return SDL_GetQueuedAudioSize(audio_device);
 }
@@ -102,17 +97,17 @@ void opl_synthesise(i32 *cells, u32 n) {
     const bool rhythm = (bd & 0x20) != 0;
     const int melodic = rhythm ? 6 : 9;
     for (u32 i = 0; i < n; ++i) {
-        tremolo_phase += 3.7 / AUDIO_RATE_HZ;
-        vibrato_phase += 6.1 / AUDIO_RATE_HZ;
-        const double tremolo = (std::sin(2 * PI * tremolo_phase) * 0.5 + 0.5) * tremolo_depth;
+        opl_tremolo_phase += 3.7 / AUDIO_RATE_HZ;
+        opl_vibrato_phase += 6.1 / AUDIO_RATE_HZ;
+        const double tremolo = (std::sin(2 * PI * opl_tremolo_phase) * 0.5 + 0.5) * tremolo_depth;
         const double vibrato =
-            std::pow(2.0, std::sin(2 * PI * vibrato_phase) * vibrato_depth / 1200);
+            std::pow(2.0, std::sin(2 * PI * opl_vibrato_phase) * vibrato_depth / 1200);
         double sum = 0;
         for (int c = 0; c < melodic; ++c)
             if (opl_channel_sounding(c)) sum += opl_channel_output(c, tremolo, vibrato);
         if (rhythm) {
-            noise_seed = noise_seed * 1103515245u + 12345u;
-            const double noise = (noise_seed & 0x10000) ? 1.0 : -1.0;
+            opl_noise_seed = opl_noise_seed * 1103515245u + 12345u;
+            const double noise = (opl_noise_seed & 0x10000) ? 1.0 : -1.0;
             const double bass =
                 opl_channel_sounding(6) ? opl_channel_output(6, tremolo, vibrato) : 0.0;
             const double hihat = opl_operator_sample(7, 0, 0.0, tremolo, vibrato);

@@ -19,6 +19,9 @@ u8 opl_registers[256];
 u8 opl_index = 0;
 u8 opl_status = 0;
 opl_channel opl_channels[9];
+double opl_tremolo_phase = 0;
+double opl_vibrato_phase = 0;
+u32 opl_noise_seed = 1;
 sb_dsp_state sb_dsp;
 int sound_trace_level = 0;
 
@@ -102,6 +105,9 @@ void opl_reset() {
     std::memset(opl_channels, 0, sizeof opl_channels);
     for (opl_channel &ch : opl_channels)
         for (opl_operator &op : ch.op) op.level = SILENT_DB;
+    opl_tremolo_phase = 0;
+    opl_vibrato_phase = 0;
+    opl_noise_seed = 1;
 }
 
 void opl_write(u8 reg, u8 value) {

@@ -48,8 +48,14 @@ extern u8 opl_registers[256];
 extern u8 opl_index;
 extern u8 opl_status;
 extern opl_channel opl_channels[9];
+// The mix's low-frequency oscillators, in periods (never wrapped), and the rhythm noise seed
+// (1 at boot); kept here with the chip so that the verifier saves them with it.
+extern double opl_tremolo_phase;
+extern double opl_vibrato_phase;
+extern u32 opl_noise_seed;
 
-// Boot: registers and channels cleared, every operator silent at 96 dB, status 0.
+// Boot: registers and channels cleared, every operator silent at 96 dB, status 0, the
+// oscillators at 0 and the noise seed 1.
 void opl_reset();
 // A write to the data port: stores the register, then key-on, rhythm and timer effects.
 void opl_write(u8 reg, u8 value);

@@ -250,6 +250,38 @@ TEST_F(AudioTest, FeedbackAndAdditiveConnection) {
     EXPECT_LT(fundamental_share(T0 + 200), 0.9);
 }
 
+TEST_F(AudioTest, TremoloDepthFromRegisterBD) {
+    // The tremolo oscillator runs at 3.7 Hz; over one of its periods the level of a tremolo
+    // operator swings by the depth: 1 dB, or 4.8 dB with bit 7 of register BDh.
+    struct row {
+        u8 bd;
+        double depth_db;
+    };
+    u32 now = T0;
+    for (const row r : {row{0x00, 1.0}, row{0x80, 4.8}}) {
+        opl_reset();
+        opl_program_tone(0, 0x244, 4);
+        opl_write(0x23, 0xA1); // the carrier's tremolo bit
+        opl_write(0xBD, r.bd);
+        queued.clear();
+        now += 2000; // after the gap only the lead is produced, then 300 ms
+        audio_step(now);
+        now += 300;
+        audio_step(now);
+        ASSERT_GE(queued.size(), 5960u);
+        int loudest = 0, softest = 1 << 20;
+        for (std::size_t at = 0; at + 50 <= 5960; at += 50) {
+            int p = 0;
+            for (std::size_t i = at; i < at + 50; ++i)
+                p = std::max(p, std::abs(static_cast<int>(queued[i])));
+            loudest = std::max(loudest, p);
+            softest = std::min(softest, p);
+        }
+        EXPECT_NEAR(20 * std::log10(static_cast<double>(loudest) / softest), r.depth_db, 0.15)
+            << "register BDh " << int(r.bd);
+    }
+}
+
 TEST_F(AudioTest, BassDrumCountsTwiceInRhythmMode) {
     opl_program_tone(6, 0x244, 4);
     audio_step(T0);

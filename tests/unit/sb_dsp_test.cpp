@@ -306,3 +306,33 @@ TEST_F(SbDspTest, BlockWritesFromTheMixPosition) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SbDspTest, TraceLines) {
+    setenv("KESTU_TRACE_SOUND", "1", 1);
+    sound_trace_read_env();
+    unsetenv("KESTU_TRACE_SOUND");
+    testing::internal::CaptureStderr();
+    command({0x40, 0x83});
+    sb_dsp.auto_init = 1;
+    sb_dma_block_at(100, NOW);
+    command({0x14, 0x09, 0x00});
+    command({0xB6, 0x10, 0x00, 0x00});
+    command({0x05});
+    const std::string err = testing::internal::GetCapturedStderr();
+    sound_trace_read_env();
+    EXPECT_EQ(sound_trace_level, 0);
+    EXPECT_EQ(err, "sb: block of 100 bytes at 8000 Hz (auto-init)\n"
+                   "sb: block of 10 bytes at 8000 Hz\n"
+                   "sb: 16-bit DMA not supported\n"
+                   "sb: DSP command 05\n");
+}
+
+TEST_F(SbDspTest, QuietWithoutTheTrace) {
+    testing::internal::CaptureStderr();
+    command({0x14, 0x09, 0x00, 0xB6, 0x10, 0x00, 0x00, 0x05});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+} // namespace
