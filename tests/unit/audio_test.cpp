@@ -6,6 +6,8 @@
 #include "sound_channel.h"
 #include "sound_chips.h"
 
+#include "sound_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,7 +83,7 @@ class AudioTest : public ::testing::Test {
     std::string wav_path;
     std::vector<std::string> files;
     void SetUp() override {
-        wav_path = ::testing::TempDir() + "kestu_audio_test.wav";
+        wav_path = sound_test_path("capture.wav");
         setenv("KESTU_NO_AUDIO", "1", 1);
         setenv("KESTU_WAV", wav_path.c_str(), 1);
         opl_reset();
@@ -103,8 +105,7 @@ class AudioTest : public ::testing::Test {
         for (const std::string &f : files) std::remove(f.c_str());
     }
     std::string write_file(const std::vector<u8> &b) {
-        const std::string path =
-            ::testing::TempDir() + "kestu_audio_src_" + std::to_string(files.size()) + ".wav";
+        const std::string path = sound_test_path("source" + std::to_string(files.size()) + ".wav");
         std::FILE *f = std::fopen(path.c_str(), "wb");
         std::fwrite(b.data(), 1, b.size(), f);
         std::fclose(f);
@@ -368,7 +369,7 @@ TEST_F(AudioTest, WavHeaderFollowsTheCapture) {
 }
 
 TEST_F(AudioTest, WavHeaderIsCompleteWhenTheProcessExits) {
-    const std::string path = ::testing::TempDir() + "kestu_audio_exit.wav";
+    const std::string path = sound_test_path("exit.wav");
     EXPECT_EXIT(
         {
             audio_shutdown();

@@ -4,6 +4,8 @@
 #include "ports.h"
 #include "sound_chips.h"
 
+#include "sound_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,7 +21,7 @@ class SbDspTest : public ::testing::Test {
   protected:
     std::string wav_path;
     void SetUp() override {
-        wav_path = ::testing::TempDir() + "kestu_sb_dsp_test.wav";
+        wav_path = sound_test_path("capture.wav");
         setenv("KESTU_NO_AUDIO", "1", 1);
         setenv("KESTU_WAV", wav_path.c_str(), 1);
         audio_boot_at(NOW);

@@ -8,6 +8,8 @@
 // files from the asset pack.
 #include "sound_channel.h"
 
+#include "sound_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -225,8 +227,7 @@ class SoundChannelTest : public ::testing::Test {
         for (const std::string &f : files) std::remove(f.c_str());
     }
     std::string write_file(const bytes &b) {
-        const std::string path =
-            ::testing::TempDir() + "kestu_channel_" + std::to_string(files.size()) + ".wav";
+        const std::string path = sound_test_path("sound" + std::to_string(files.size()) + ".wav");
         std::FILE *f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         if (f) {
