@@ -43,8 +43,9 @@ inline void mix_ring_add(std::uint64_t sample, i32 value) {
     mix_ring[sample % MIX_RING_SIZE] += value;
 }
 
-// Where finished blocks go: the host's audio queue. Tests put their own in place to count
-// without a sound card; audio_boot installs SDL's when a device opens, nullptr = none.
+// Where finished blocks go while the audio output is on: the host's audio queue. audio_boot
+// installs SDL's when a device opens (nullptr = none); tests put their own in place to count
+// without a sound card.
 struct audio_queue_ops {
     u32 (*queued_bytes)();
     void (*queue)(const i16 *samples, u32 bytes);
