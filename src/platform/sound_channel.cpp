@@ -1,0 +1,286 @@
+// The six sound channels: opening Ogg Vorbis and WAV files, handing out their samples, fades
+// and the resampling mix at 22050 Hz.
+#include "sound_channel.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// The decoder's implementation comes from the stb library that the build links.
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
+sound_channel sound_channels[SOUND_CHANNELS];
+
+namespace {
+
+constexpr u32 OUTPUT_HZ = 22050;
+
+stb_vorbis *channel_decoder(const sound_channel *ch) {
+    return static_cast<stb_vorbis *>(ch->decoder);
+}
+
+u16 get16(const u8 *p) {
+    return static_cast<u16>(p[0] | (p[1] << 8));
+}
+u32 get32(const u8 *p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24);
+}
+
+// The file length, the position left at the start; -1 when it cannot be measured.
+long file_length(std::FILE *f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(f);
+    if (std::fseek(f, 0, SEEK_SET) != 0) return -1;
+    return size;
+}
+
+int open_ogg(sound_channel *ch, std::FILE *f) {
+    const long size = file_length(f);
+    if (size < 0) {
+        std::fclose(f);
+        return 0;
+    }
+    int error = 0;
+    // The stream owns the file from here: it closes it on failure and on close.
+    stb_vorbis *v = stb_vorbis_open_file_section(f, 1, &error, nullptr, static_cast<u32>(size));
+    if (!v) return 0;
+    const stb_vorbis_info info = stb_vorbis_get_info(v);
+    if (info.channels < 1 || info.sample_rate < 1) {
+        stb_vorbis_close(v);
+        return 0;
+    }
+    ch->decoder = v;
+    ch->channels = info.channels;
+    ch->sample_rate = static_cast<int>(info.sample_rate);
+    ch->buffered = 0;
+    ch->buffer_index = 0;
+    ch->delivered = 0;
+    ch->stream_length = -1;
+    return 1;
+}
+
+// Reads the whole WAV file and mixes it down to mono 16-bit samples.
+int open_wav(sound_channel *ch, std::FILE *f) {
+    const long size_l = file_length(f);
+    if (size_l < 12) {
+        std::fclose(f);
+        return 0;
+    }
+    const u32 size = static_cast<u32>(size_l);
+    u8 *data = static_cast<u8 *>(std::malloc(size));
+    if (!data || std::fread(data, 1, size, f) != size) {
+        std::free(data);
+        std::fclose(f);
+        return 0;
+    }
+    std::fclose(f);
+
+    int ok = std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
+    u16 format = 0, channels = 0, bits = 0;
+    u32 rate = 0, data_start = 0, data_size = 0;
+    int have_data = 0;
+    if (ok && size >= 20) {
+        u32 at = 12;
+        while (size - at >= 8) {
+            u32 chunk = get32(data + at + 4);
+            const u32 room = size - at - 8;
+            if (chunk > room) chunk = room;
+            const u8 *body = data + at + 8;
+            if (std::memcmp(data + at, "fmt ", 4) == 0) {
+                if (chunk >= 16) {
+                    format = get16(body);
+                    channels = get16(body + 2);
+                    rate = get32(body + 4);
+                    bits = get16(body + 14);
+                }
+            } else if (std::memcmp(data + at, "data", 4) == 0) {
+                data_start = at + 8;
+                data_size = chunk;
+                have_data = 1;
+            }
+            const std::uint64_t next = static_cast<std::uint64_t>(at) + 8 + chunk + (chunk & 1);
+            if (next > size) break;
+            at = static_cast<u32>(next);
+        }
+    }
+    ok = ok && format == 1 && channels != 0 && rate != 0 && (bits == 8 || bits == 16) &&
+         have_data && rate <= 0x7FFFFFFF;
+    if (!ok) {
+        std::free(data);
+        return 0;
+    }
+
+    const u32 frame_size = bits * channels / 8u;
+    const u32 frames = data_size / frame_size;
+    i16 *pcm = static_cast<i16 *>(std::malloc(frames ? static_cast<std::size_t>(frames) * 2 : 2));
+    if (!pcm) {
+        std::free(data);
+        return 0;
+    }
+    for (u32 i = 0; i < frames; ++i) {
+        const u8 *frame = data + data_start + static_cast<std::uint64_t>(i) * frame_size;
+        i32 sum = 0;
+        for (u32 c = 0; c < channels; ++c) {
+            if (bits == 16)
+                sum += static_cast<i16>(get16(frame + 2 * c));
+            else
+                sum += frame[c] * 256 - 32768;
+        }
+        pcm[i] = static_cast<i16>(sum / static_cast<i32>(channels)); // truncates toward zero
+    }
+    std::free(data);
+    ch->pcm = pcm;
+    ch->pcm_length = frames;
+    ch->pcm_position = 0;
+    ch->channels = 1;
+    ch->sample_rate = static_cast<int>(rate);
+    return 1;
+}
+
+// Decodes up to a buffer of frames from the Ogg stream; the count of frames.
+int ogg_read(sound_channel *ch) {
+    stb_vorbis *v = channel_decoder(ch);
+    if (ch->stream_length < 0) ch->stream_length = stb_vorbis_stream_length_in_samples(v);
+    int want = SOUND_CHANNEL_BUFFER;
+    if (ch->stream_length > 0) {
+        const std::int64_t left = ch->stream_length - ch->delivered;
+        if (left <= 0) return 0;
+        if (left < want) want = static_cast<int>(left);
+    }
+    const int c = ch->channels < 2 ? 1 : 2;
+    float frames[SOUND_CHANNEL_BUFFER * 2];
+    const int got = stb_vorbis_get_samples_float_interleaved(v, c, frames, want * c);
+    for (int i = 0; i < got; ++i)
+        ch->buffer[i] = ch->channels > 1 ? (frames[2 * i] + frames[2 * i + 1]) * 0.5f : frames[i];
+    ch->delivered += got;
+    ch->buffered = got;
+    ch->buffer_index = 0;
+    return got;
+}
+
+} // namespace
+
+void sound_channel_close(int channel) {
+    if (channel < 0 || channel >= SOUND_CHANNELS) return;
+    sound_channel *ch = &sound_channels[channel];
+    if (ch->decoder) stb_vorbis_close(channel_decoder(ch));
+    std::free(ch->pcm);
+    std::memset(ch, 0, sizeof *ch);
+}
+
+int sound_channel_open(int channel, const char *path, int loop, int volume) {
+    if (channel < 0 || channel >= SOUND_CHANNELS) return 0;
+    sound_channel_close(channel);
+    sound_channel *ch = &sound_channels[channel];
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) return 0;
+    char magic[4];
+    const std::size_t got = std::fread(magic, 1, 4, f);
+    std::rewind(f);
+    const int ok =
+        (got == 4 && std::memcmp(magic, "OggS", 4) == 0) ? open_ogg(ch, f) : open_wav(ch, f);
+    if (!ok) {
+        sound_channel_close(channel);
+        return 0;
+    }
+    ch->active = 1;
+    ch->loop = loop;
+    ch->volume = volume;
+    return 1;
+}
+
+void sound_channel_fade(int channel, int ms) {
+    if (channel < 0 || channel >= SOUND_CHANNELS) return;
+    sound_channel *ch = &sound_channels[channel];
+    if (!ch->active) return;
+    if (ms < 1 || ch->paused) {
+        sound_channel_close(channel);
+        return;
+    }
+    const int n = static_cast<int>(static_cast<u32>(ms) * OUTPUT_HZ / 1000u);
+    // A running fade that ends sooner than the new one goes on unchanged.
+    if (ch->fade_remaining == 0 || n < ch->fade_remaining) {
+        ch->fade_remaining = n;
+        ch->fade_length = n;
+    }
+}
+
+int sound_channel_next_sample(sound_channel *ch, float *out) {
+    if (ch->pcm) {
+        if (ch->pcm_position >= ch->pcm_length) {
+            if (ch->pcm_length == 0 || !ch->loop) return 0;
+            ch->pcm_position = 0;
+        }
+        *out = ch->pcm[ch->pcm_position++] / 32768.0f;
+        return 1;
+    }
+    if (!ch->decoder) return 0;
+    if (ch->buffer_index >= ch->buffered) {
+        // A decoding error reads as the end of the stream.
+        if (ogg_read(ch) == 0) {
+            if (!ch->loop) return 0;
+            stb_vorbis_seek_start(channel_decoder(ch));
+            ch->delivered = 0;
+            if (ogg_read(ch) == 0) return 0; // an empty looping stream must not spin
+        }
+    }
+    *out = ch->buffer[ch->buffer_index++];
+    return 1;
+}
+
+void sound_channel_mix(sound_channel *ch, i32 *cells, u32 n) {
+    const u32 rate = ch->sample_rate > 0 ? static_cast<u32>(ch->sample_rate) : OUTPUT_HZ;
+    for (u32 i = 0; i < n && !ch->done; ++i) {
+        float gain = ch->volume * (1.0f / 256.0f);
+        if (ch->fade_length != 0) {
+            if (ch->fade_remaining < 1) {
+                ch->done = 1;
+                break;
+            }
+            gain =
+                gain * static_cast<float>(ch->fade_remaining) / static_cast<float>(ch->fade_length);
+            --ch->fade_remaining;
+        }
+        float value = 0.0f;
+        if (rate >= OUTPUT_HZ) {
+            // Box filter: the mean of the source samples that fall into this output sample.
+            ch->phase += rate;
+            float sum = 0.0f;
+            int taken = 0;
+            while (ch->phase >= OUTPUT_HZ) {
+                float s;
+                if (!sound_channel_next_sample(ch, &s)) {
+                    ch->done = 1;
+                    break;
+                }
+                sum += s;
+                ++taken;
+                ch->phase -= OUTPUT_HZ;
+            }
+            value = taken ? sum / static_cast<float>(taken) : 0.0f;
+        } else {
+            if (!ch->primed) {
+                ch->primed = 1;
+                if (!sound_channel_next_sample(ch, &ch->previous) ||
+                    !sound_channel_next_sample(ch, &ch->next)) {
+                    ch->done = 1;
+                    break; // the value would be 0
+                }
+            }
+            value = ch->previous + (ch->next - ch->previous) * static_cast<float>(ch->phase) /
+                                       static_cast<float>(OUTPUT_HZ);
+            ch->phase += rate;
+            while (ch->phase >= OUTPUT_HZ) {
+                ch->phase -= OUTPUT_HZ;
+                ch->previous = ch->next;
+                if (!sound_channel_next_sample(ch, &ch->next)) {
+                    ch->done = 1;
+                    break;
+                }
+            }
+        }
+        const float scaled = gain * value * 32767.0f;
+        cells[i] += static_cast<i32>(scaled > 0 ? scaled + 0.5f : scaled - 0.5f);
+    }
+}

@@ -1,0 +1,54 @@
+// The six sound channels through which the files driver plays audio files: channel 0 the
+// music, 1 to 5 the effects. A channel holds one Ogg Vorbis stream (decoded as it plays) or a
+// WAV file (decoded whole at opening) and hands out mono float samples at the file's own rate;
+// the audio step resamples them to 22050 Hz, applies volume and fade, and mixes them.
+#pragma once
+
+#include "machine.h"
+
+#include <cstdint>
+
+constexpr int SOUND_CHANNELS = 6;
+constexpr int SOUND_CHANNEL_BUFFER = 1024;
+
+struct sound_channel {
+    int active;         // 1 while the channel holds a sound; an idle record is all zero
+    int loop;           // start again at the end
+    int paused;         // the mixer skips the channel and leaves it untouched
+    int volume;         // gain in 256ths
+    int fade_remaining; // output samples left in the running fade; 0 = none
+    int fade_length;    // length of the running fade in output samples; 0 = none
+    void *decoder;      // the stb_vorbis stream of an Ogg sound (owns its file); null for WAV
+    i16 *pcm;           // the whole mono sound of a WAV file; null for Ogg
+    std::int64_t pcm_length;
+    std::int64_t pcm_position;
+    int channels;                       // source channel count (1 for a WAV after its mix-down)
+    int sample_rate;                    // source rate in Hz
+    float buffer[SOUND_CHANNEL_BUFFER]; // decoded Ogg samples not yet handed out
+    int buffered;
+    int buffer_index;
+    u32 phase;      // resampling phase in 22050ths of a source sample
+    float previous; // interpolation: the earlier source sample
+    float next;     // interpolation: the later source sample
+    int primed;     // previous and next hold samples
+    int done;       // the sound ended or its fade ran out; the mixer closes the channel
+    // Ogg only: samples delivered since the start or the last rewind, and the stream's
+    // length in samples (0 = not stated, -1 = not asked yet).
+    std::int64_t delivered;
+    std::int64_t stream_length;
+};
+
+extern sound_channel sound_channels[SOUND_CHANNELS];
+
+// Opens the file at path into channel 0-5 and starts it; 1 on success, 0 on any failure
+// (the channel is idle afterwards). Nothing is reported: the caller reports.
+int sound_channel_open(int channel, const char *path, int loop, int volume);
+// Fades the channel out over ms, or closes it at once (ms below 1, or paused).
+void sound_channel_fade(int channel, int ms);
+// Closes the decoder, frees the samples and clears the record.
+void sound_channel_close(int channel);
+// 1 and the next mono sample at the source rate, or 0 at the end (after the loop rule).
+int sound_channel_next_sample(sound_channel *ch, float *out);
+// Mixes the channel's next n output samples at 22050 Hz into cells (volume, fade and
+// resampling) until it ends; sets done when it has. The caller closes a done channel.
+void sound_channel_mix(sound_channel *ch, i32 *cells, u32 n);
