@@ -90,6 +90,7 @@ class Script : public ::testing::Test {
     void TearDown() override {
         script_reset();
         script_out = script_default_outputs();
+        for (const char *name : script_env) unsetenv(name);
     }
 
     void load(const std::string &text) {
