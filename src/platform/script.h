@@ -1,7 +1,14 @@
 // The script runner: input commands and screen shots from KESTU_SCRIPT.
+//
+// A script is a text file of at most 4096 command lines ("#" starts a comment). The machine
+// poll runs script_step once per working poll; a step runs every line whose time has come.
+// Keys go straight into the machine's key queue, the mouse position and buttons replace the
+// host's while a script is loaded, and shots are written as BMP files into KESTU_SHOTS.
 #pragma once
 
 #include "machine.h"
+
+#include <vector>
 
 // Loads KESTU_SCRIPT (and KESTU_SHOTS) at boot; the runner is then active.
 void script_boot();
@@ -9,3 +16,105 @@ void script_boot();
 bool script_active();
 // Runs the commands due at now.
 void script_step(u32 now_ms);
+
+// Loads the script at path (what script_boot does with KESTU_SCRIPT); reads KESTU_SHOTS,
+// KESTU_SCRIPT_QUIT, KESTU_SHOT_INFO, KESTU_SHOT_POINTER and KESTU_HD_SHOTS. False (with
+// "kestu: cannot read ...") when the file cannot be opened.
+bool script_load(const char *path);
+// Forgets the script and its mouse: no script is active afterwards.
+void script_reset();
+
+// The script's mouse in game pixels (320 x 200), buttons bit 0 left, bit 1 right.
+struct script_mouse_state {
+    int x, y, buttons;
+};
+script_mouse_state script_mouse();
+
+// PC scan code (set 1 make code) of a key name of the script ("Return", "F1", "KP_5" ...);
+// -1 when the name is not in the table.
+int script_key_name_code(const char *name);
+// Scan code of a character on a US keyboard, -1 when it has none; shift is set for the
+// characters typed with Shift.
+int script_scancode_from_char(int c, bool &shift);
+// True for a shot name that stays inside the shots folder: letters, digits, ".", "_" and "-"
+// only, not empty, without "..".
+bool script_shot_name_ok(const char *name);
+
+// BMP files of shots: 8-bit with a 256-entry ARGB palette, or 32-bit ARGB. Rows top to bottom
+// in the buffers; false when the file cannot be created or written.
+bool script_write_bmp8(const char *path, const u8 *pixels, int width, int height,
+                       const u32 *palette_argb);
+bool script_write_bmp32(const char *path, const u32 *argb, int width, int height);
+
+// ---------------------------------------------------------------------------------------------
+// What the runner needs from the other host modules.
+
+// The pointer cursor as the pointer command reports it.
+struct pointer_state_record {
+    int active;  // the colour cursor is in use
+    int visible; // host cursor shown (active) or the game pointer's visibility flag
+    int width, height, hot_x, hot_y;
+    int game_hot_x, game_hot_y;
+    int n;      // HD factor of the source image
+    u32 image;  // hash of the game pointer's source image
+    u32 pixels; // hash of the cursor's pixels
+};
+
+// The colour cursor as a window shot blends it in.
+struct shot_cursor_view {
+    std::vector<u32> argb; // width x height cursor pixels
+    int width, height, hot_x, hot_y;
+    int mouse_x, mouse_y;            // the host mouse's last position in window coordinates
+    int window_width, window_height; // the window's size in window coordinates
+};
+
+// provided by input: appends one byte to the machine key queue; false when it is full.
+bool input_machine_key_push(u8 scan_code);
+// provided by input: the script's mouse (game pixels, buttons), read by input_mouse_state
+// while a script is active.
+void input_script_mouse(int x, int y, int buttons);
+// provided by input: a synthetic host mouse move to output pixel (x, y).
+void input_warp_mouse(int x, int y);
+// provided by present: video_present at the int 33h driver's position, timed when profiling.
+void video_present_timed();
+// provided by present: the script's screen command (resizable mode only).
+void present_set_window_size(int w, int h);
+// provided by present: replaces the pointer overlay with a 16-byte-stride image.
+void present_set_pointer_overlay(int x, int y, int width, int height, const u8 *image);
+// provided by present: the host pointer cursor's state.
+void present_pointer_state(pointer_state_record &out);
+// provided by present: saves the pointer's source image as a 32-bit BMP; false on failure.
+bool present_save_pointer(const char *path);
+// provided by present: the last presented window as ARGB (KESTU_WINDOW_SHOTS); false when
+// there is no read-back.
+bool present_read_window(std::vector<u32> &argb, int &width, int &height);
+// provided by present: the colour cursor for KESTU_SHOT_POINTER; false when no colour cursor
+// is in use or the host cursor is hidden.
+bool present_shot_cursor(shot_cursor_view &out);
+// provided by present: in the resizable mode, the 8-bit frame the last present showed (the HD
+// renderer's game frame or the 8-bit present's last frame, any size); false otherwise.
+bool present_game_frame(std::vector<u8> &pixels, int &width, int &height);
+// provided by the hd renderer: the composed frame of the last present when it went through the
+// hd renderer (scale x game size, ARGB); false otherwise.
+bool hd_shot_frame(std::vector<u32> &argb, int &width, int &height);
+
+// The runner's outputs, defaulting to the functions above (and machine_exit); tests replace
+// entries to watch keys, mouse and shots without a machine.
+struct script_output_table {
+    bool (*key_push)(u8 scan_code);
+    void (*mouse)(int x, int y, int buttons);
+    void (*warp_mouse)(int x, int y);
+    void (*present)();
+    void (*set_window_size)(int w, int h);
+    void (*set_pointer_overlay)(int x, int y, int width, int height, const u8 *image);
+    void (*pointer_state)(pointer_state_record &out);
+    bool (*save_pointer)(const char *path);
+    bool (*read_window)(std::vector<u32> &argb, int &width, int &height);
+    bool (*shot_cursor)(shot_cursor_view &out);
+    bool (*game_frame)(std::vector<u8> &pixels, int &width, int &height);
+    bool (*hd_frame)(std::vector<u32> &argb, int &width, int &height);
+    void (*exit)(int status); // the real one does not return
+};
+extern script_output_table script_out;
+// The table with the real functions.
+script_output_table script_default_outputs();

@@ -1,0 +1,63 @@
+// Placeholders for what the script runner needs from the input, present and hd modules; delete
+// each with the change that builds it.
+#include "placeholder.h"
+#include "script.h"
+
+bool input_machine_key_push(u8 scan_code) {
+    (void)scan_code;
+    placeholder_stop("input_machine_key_push"); // has no C function yet
+}
+
+void input_script_mouse(int x, int y, int buttons) {
+    (void)x, (void)y, (void)buttons;
+    placeholder_stop("input_script_mouse"); // has no C function yet
+}
+
+void input_warp_mouse(int x, int y) {
+    (void)x, (void)y;
+    placeholder_stop("input_warp_mouse"); // has no C function yet
+}
+
+void video_present_timed() {
+    placeholder_stop("video_present_timed"); // has no C function yet
+}
+
+void present_set_window_size(int w, int h) {
+    (void)w, (void)h;
+    placeholder_stop("present_set_window_size"); // has no C function yet
+}
+
+void present_set_pointer_overlay(int x, int y, int width, int height, const u8 *image) {
+    (void)x, (void)y, (void)width, (void)height, (void)image;
+    placeholder_stop("present_set_pointer_overlay"); // has no C function yet
+}
+
+void present_pointer_state(pointer_state_record &out) {
+    (void)out;
+    placeholder_stop("present_pointer_state"); // has no C function yet
+}
+
+bool present_save_pointer(const char *path) {
+    (void)path;
+    placeholder_stop("present_save_pointer"); // has no C function yet
+}
+
+bool present_read_window(std::vector<u32> &argb, int &width, int &height) {
+    (void)argb, (void)width, (void)height;
+    placeholder_stop("present_read_window"); // has no C function yet
+}
+
+bool present_shot_cursor(shot_cursor_view &out) {
+    (void)out;
+    placeholder_stop("present_shot_cursor"); // has no C function yet
+}
+
+bool present_game_frame(std::vector<u8> &pixels, int &width, int &height) {
+    (void)pixels, (void)width, (void)height;
+    placeholder_stop("present_game_frame"); // has no C function yet
+}
+
+bool hd_shot_frame(std::vector<u32> &argb, int &width, int &height) {
+    (void)argb, (void)width, (void)height;
+    placeholder_stop("hd_shot_frame"); // has no C function yet
+}

@@ -1,0 +1,588 @@
+// The script runner: plays a text file of input commands against the machine, paced by
+// machine_clock so that a script under the virtual clock runs the same way every time.
+#include "script.h"
+
+#include "ports.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int SCRIPT_MAX_LINES = 4096;
+constexpr int SCRIPT_LINE_BYTES = 128; // 127 characters and the terminator
+constexpr int SCRIPT_WORD_CHARS = 15;
+constexpr int SCRIPT_ARG_CHARS = 111;
+constexpr std::size_t SHOT_PATH_MAX = 511;
+constexpr std::size_t HD_SHOT_PATH_MAX = 2047;
+constexpr u32 KEY_WAIT_MS = 150;
+constexpr u32 MOUSE_WAIT_MS = 250;
+constexpr u32 CLICK_HOLD_MS = 120;
+constexpr int KEY_MAX_NAMES = 8;
+constexpr u8 SCAN_SHIFT_L = 0x2A;
+constexpr u8 SCAN_BREAK = 0x80;
+constexpr u32 VGA_FRAME_LINEAR = 0xA0000;
+constexpr int VGA_WIDTH = 320;
+constexpr int VGA_HEIGHT = 200;
+constexpr u8 COVER_COLOUR = 15;
+
+struct script_state {
+    bool active = false;
+    std::vector<std::string> lines;
+    std::size_t cursor = 0;
+    u32 next_ms = 0; // machine_clock time of the next command; 0 = not started
+    script_mouse_state mouse{0, 0, 0};
+    bool release_pending = false; // a click's button release is due at release_ms
+    u32 release_ms = 0;
+    std::string shots = ".";
+    bool quit_at_end = false;  // KESTU_SCRIPT_QUIT
+    bool shot_info = false;    // KESTU_SHOT_INFO
+    bool shot_pointer = false; // KESTU_SHOT_POINTER
+    bool hd_shots = false;     // KESTU_HD_SHOTS
+};
+
+script_state script;
+// The pointer_cover image: 16 x 16 bytes of colour 15; it must outlive the overlay.
+u8 cover_image[16 * 16];
+
+struct key_name_row {
+    const char *name;
+    u8 code;
+};
+
+// Key names of the key, down and up commands (X11 keysym names), PC scan code set 1.
+constexpr std::array<key_name_row, 47> key_names = {{
+    {"Return", 0x1C},    {"KP_Enter", 0x1C}, {"Escape", 0x01},    {"space", 0x39},
+    {"BackSpace", 0x0E}, {"Tab", 0x0F},      {"Left", 0x4B},      {"Right", 0x4D},
+    {"Up", 0x48},        {"Down", 0x50},     {"Home", 0x47},      {"End", 0x4F},
+    {"Prior", 0x49},     {"Next", 0x51},     {"Insert", 0x52},    {"Delete", 0x53},
+    {"Shift_L", 0x2A},   {"Shift_R", 0x36},  {"Control_L", 0x1D}, {"Alt_L", 0x38},
+    {"KP_1", 0x4F},      {"KP_2", 0x50},     {"KP_3", 0x51},      {"KP_4", 0x4B},
+    {"KP_5", 0x4C},      {"KP_6", 0x4D},     {"KP_7", 0x47},      {"KP_8", 0x48},
+    {"KP_9", 0x49},      {"minus", 0x0C},    {"equal", 0x0D},     {"comma", 0x33},
+    {"period", 0x34},    {"slash", 0x35},    {"semicolon", 0x27}, {"F1", 0x3B},
+    {"F2", 0x3C},        {"F3", 0x3D},       {"F4", 0x3E},        {"F5", 0x3F},
+    {"F6", 0x40},        {"F7", 0x41},       {"F8", 0x42},        {"F9", 0x43},
+    {"F10", 0x44},       {"F11", 0x57},      {"F12", 0x58},
+}};
+
+// Letters a to z on a US keyboard.
+constexpr std::array<u8, 26> letter_codes = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                             0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+// The characters on the digit keys 1 to 9 and 0 with Shift held.
+constexpr const char *shifted_digits = "!@#$%^&*()";
+
+std::string trimmed_right(const char *text) {
+    std::string s = text;
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    return s;
+}
+
+bool blank_only(const char *text) {
+    for (; *text; ++text)
+        if (!std::isspace(static_cast<unsigned char>(*text))) return false;
+    return true;
+}
+
+void queue_key(u8 code) {
+    // A byte that finds the queue full is lost; the following bytes are still tried.
+    (void)script_out.key_push(code);
+}
+
+void mouse_changed() {
+    script_out.mouse(script.mouse.x, script.mouse.y, script.mouse.buttons);
+}
+
+// A key name of the table, else a one-character name by the character table (its shift flag
+// ignored); -1 when unknown.
+int key_code_of(const char *name) {
+    int code = script_key_name_code(name);
+    if (code < 0 && name[0] != '\0' && name[1] == '\0') {
+        bool shift = false;
+        code = script_scancode_from_char(static_cast<unsigned char>(name[0]), shift);
+    }
+    return code;
+}
+
+void command_key(const char *arg) {
+    u8 codes[KEY_MAX_NAMES];
+    int count = 0;
+    int taken = 0;
+    const std::string text = arg;
+    std::size_t at = text.find_first_not_of(" +");
+    while (at != std::string::npos && taken < KEY_MAX_NAMES) {
+        const std::size_t end = text.find_first_of(" +", at);
+        const std::string name = text.substr(at, end == std::string::npos ? end : end - at);
+        at = text.find_first_not_of(" +", end);
+        ++taken;
+        const int code = key_code_of(name.c_str());
+        if (code < 0) {
+            std::fprintf(stderr, "script: unknown key %s\n", name.c_str());
+            continue;
+        }
+        codes[count++] = static_cast<u8>(code);
+    }
+    for (int i = 0; i < count; ++i) queue_key(codes[i]);
+    for (int i = count - 1; i >= 0; --i) queue_key(static_cast<u8>(codes[i] | SCAN_BREAK));
+}
+
+void command_down_up(const char *arg, bool release) {
+    const std::string name = trimmed_right(arg);
+    const int code = key_code_of(name.c_str());
+    if (code < 0) {
+        std::fprintf(stderr, "script: unknown key %s\n", name.c_str());
+        return;
+    }
+    queue_key(static_cast<u8>(release ? code | SCAN_BREAK : code));
+}
+
+void command_type(const char *arg) {
+    for (const char *p = arg; *p; ++p) {
+        bool shift = false;
+        const int code = script_scancode_from_char(static_cast<unsigned char>(*p), shift);
+        if (code < 0) continue;
+        if (shift) queue_key(SCAN_SHIFT_L);
+        queue_key(static_cast<u8>(code));
+        queue_key(static_cast<u8>(code | SCAN_BREAK));
+        if (shift) queue_key(SCAN_SHIFT_L | SCAN_BREAK);
+    }
+}
+
+void bad_numbers(const char *word, const char *arg) {
+    std::fprintf(stderr, "script: %s: cannot read the numbers in \"%s\"\n", word, arg);
+}
+
+// Reads "x y" into the script mouse; a field that cannot be read keeps its value.
+// third, when given, receives the optional third word (16 bytes).
+int read_mouse_position(const char *word, const char *arg, char *third) {
+    int x = script.mouse.x;
+    int y = script.mouse.y;
+    int read = 0;
+    if (third) {
+        read = std::sscanf(arg, "%d %d %15s", &x, &y, third);
+    } else {
+        read = std::sscanf(arg, "%d %d", &x, &y);
+    }
+    if (read >= 1) script.mouse.x = x;
+    if (read >= 2) script.mouse.y = y;
+    if (read < 2) bad_numbers(word, arg);
+    return read;
+}
+
+u32 wait_ms_of(const char *arg) {
+    char *end = nullptr;
+    const double seconds = std::strtod(arg, &end);
+    if (end == arg) std::fprintf(stderr, "script: wait: cannot read the seconds in \"%s\"\n", arg);
+    const double ms = seconds * 1000.0;
+    // Negative or unreadable waits are no wait; a wait beyond 24 days is as long as the signed
+    // clock comparison allows.
+    if (!(ms > 0)) return 0;
+    if (ms >= 2147483647.0) return 2147483647u;
+    return static_cast<u32>(ms);
+}
+
+void palette_from_dac(u32 palette[256]) {
+    for (int i = 0; i < 256; ++i) {
+        u32 rgb = 0;
+        for (int c = 0; c < 3; ++c) {
+            const u32 v = vga_dac[i * 3 + c] & 0x3F;
+            rgb = (rgb << 8) | (((v << 2) | (v >> 4)) & 0xFF);
+        }
+        palette[i] = 0xFF000000u | rgb;
+    }
+}
+
+// The colour cursor's pixels blended into the window copy, scaled from window coordinates to
+// window pixels by nearest pixel.
+void blend_cursor(std::vector<u32> &window, int ww, int wh, const shot_cursor_view &cur) {
+    if (cur.width <= 0 || cur.height <= 0 ||
+        cur.argb.size() < static_cast<std::size_t>(cur.width) * cur.height)
+        return;
+    const double sx = cur.window_width > 0 ? static_cast<double>(ww) / cur.window_width : 1.0;
+    const double sy = cur.window_height > 0 ? static_cast<double>(wh) / cur.window_height : 1.0;
+    const int dw = static_cast<int>(std::lround(cur.width * sx));
+    const int dh = static_cast<int>(std::lround(cur.height * sy));
+    const int x0 = static_cast<int>(std::lround((cur.mouse_x - cur.hot_x) * sx));
+    const int y0 = static_cast<int>(std::lround((cur.mouse_y - cur.hot_y) * sy));
+    for (int j = 0; j < dh; ++j) {
+        const int y = y0 + j;
+        if (y < 0 || y >= wh) continue;
+        const int sj = std::min(cur.height - 1, static_cast<int>(j / sy));
+        for (int i = 0; i < dw; ++i) {
+            const int x = x0 + i;
+            if (x < 0 || x >= ww) continue;
+            const int si = std::min(cur.width - 1, static_cast<int>(i / sx));
+            const u32 c = cur.argb[static_cast<std::size_t>(sj) * cur.width + si];
+            const u32 a = c >> 24;
+            u32 &w = window[static_cast<std::size_t>(y) * ww + x];
+            u32 out = 0xFF000000u;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const u32 cc = (c >> shift) & 0xFF;
+                const u32 wc = (w >> shift) & 0xFF;
+                out |= ((a * cc + (255 - a) * wc + 127) / 255) << shift;
+            }
+            w = out;
+        }
+    }
+}
+
+bool shot_path(const char *name, const char *suffix, std::string &path) {
+    if (!script_shot_name_ok(name)) {
+        std::fprintf(stderr,
+                     "script: bad shot name \"%s\" (letters, digits, \".\", \"_\" and \"-\" "
+                     "only)\n",
+                     name);
+        return false;
+    }
+    path = script.shots + "/" + name + suffix;
+    return true;
+}
+
+void command_shot(const std::string &name) {
+    std::string path;
+    if (!shot_path(name.c_str(), ".bmp", path)) return;
+    script_out.present();
+    if (path.size() > SHOT_PATH_MAX) {
+        std::fprintf(stderr, "script: cannot write %s\n", path.c_str());
+        return;
+    }
+    const u8 *vga = dos_memory + VGA_FRAME_LINEAR;
+    if (script.shot_info) {
+        long dac_sum = 0;
+        for (u8 v : vga_dac) dac_sum += v;
+        long non_zero = 0;
+        for (int i = 0; i < VGA_WIDTH * VGA_HEIGHT; ++i) non_zero += vga[i] != 0;
+        std::printf("shot %s: DAC sum %ld, %ld non-zero pixels\n", name.c_str(), dac_sum, non_zero);
+        std::fflush(stdout);
+    }
+    if (script.hd_shots) {
+        std::vector<u32> hd;
+        int w = 0, h = 0;
+        const std::string hd_path = path.substr(0, path.size() - 4) + ".hd.bmp";
+        // The composed frame is an extra; failing to get or write it is silent.
+        if (hd_path.size() <= HD_SHOT_PATH_MAX && script_out.hd_frame(hd, w, h) && w > 0 && h > 0 &&
+            hd.size() >= static_cast<std::size_t>(w) * h)
+            (void)script_write_bmp32(hd_path.c_str(), hd.data(), w, h);
+    }
+    bool written = false;
+    std::vector<u32> window;
+    int ww = 0, wh = 0;
+    if (script_out.read_window(window, ww, wh) && ww > 0 && wh > 0 &&
+        window.size() >= static_cast<std::size_t>(ww) * wh) {
+        shot_cursor_view cur{};
+        if (script.shot_pointer && script_out.shot_cursor(cur)) blend_cursor(window, ww, wh, cur);
+        written = script_write_bmp32(path.c_str(), window.data(), ww, wh);
+    } else {
+        u32 palette[256];
+        palette_from_dac(palette);
+        std::vector<u8> frame;
+        int w = 0, h = 0;
+        if (script_out.game_frame(frame, w, h) && w > 0 && h > 0 &&
+            frame.size() >= static_cast<std::size_t>(w) * h)
+            written = script_write_bmp8(path.c_str(), frame.data(), w, h, palette);
+        else
+            written = script_write_bmp8(path.c_str(), vga, VGA_WIDTH, VGA_HEIGHT, palette);
+    }
+    if (!written) std::fprintf(stderr, "script: cannot write %s\n", path.c_str());
+}
+
+void command_pointer(const std::string &name) {
+    std::string path;
+    if (!shot_path(name.c_str(), ".pointer.bmp", path)) return;
+    script_out.present();
+    pointer_state_record s{};
+    script_out.pointer_state(s);
+    std::printf("pointer %s: active %d visible %d size %dx%d hot %d,%d game hot %d,%d n %d "
+                "image %08x pixels %08x\n",
+                name.c_str(), s.active, s.visible, s.width, s.height, s.hot_x, s.hot_y,
+                s.game_hot_x, s.game_hot_y, s.n, s.image, s.pixels);
+    std::fflush(stdout);
+    if (path.size() > SHOT_PATH_MAX || !script_out.save_pointer(path.c_str()))
+        std::fprintf(stderr, "script: cannot write %s\n", path.c_str());
+}
+
+void command_pointer_cover(const char *arg) {
+    std::memset(cover_image, COVER_COLOUR, sizeof cover_image);
+    int x = 0, y = 0;
+    if (std::sscanf(arg, "%d %d", &x, &y) == 2)
+        script_out.set_pointer_overlay(x, y, 16, 16, cover_image);
+    else
+        bad_numbers("pointer_cover", arg);
+}
+
+// Runs one line; returns false when the script ended the program.
+bool run_line(const char *line, u32 now) {
+    char word[SCRIPT_WORD_CHARS + 1] = "";
+    char arg[SCRIPT_ARG_CHARS + 1] = "";
+    (void)std::sscanf(line, "%15s %111[^\n]", word, arg);
+    const std::string w = word;
+    if (w == "wait") {
+        script.next_ms = now + wait_ms_of(arg);
+    } else if (w == "key") {
+        command_key(arg);
+        script.next_ms = now + KEY_WAIT_MS;
+    } else if (w == "down" || w == "up") {
+        command_down_up(arg, w == "up");
+        script.next_ms = now + KEY_WAIT_MS;
+    } else if (w == "type") {
+        command_type(arg);
+        script.next_ms = now + KEY_WAIT_MS;
+    } else if (w == "click") {
+        char third[SCRIPT_WORD_CHARS + 1] = "";
+        (void)read_mouse_position(word, arg, third);
+        script.mouse.buttons = std::strcmp(third, "right") == 0 ? 2 : 1;
+        script.release_pending = true;
+        script.release_ms = now + CLICK_HOLD_MS;
+        mouse_changed();
+        script.next_ms = now + MOUSE_WAIT_MS;
+    } else if (w == "move") {
+        char third[SCRIPT_WORD_CHARS + 1] = "";
+        (void)read_mouse_position(word, arg, third);
+        mouse_changed();
+        script.next_ms = now + MOUSE_WAIT_MS;
+    } else if (w == "press" || w == "release") {
+        (void)read_mouse_position(word, arg, nullptr);
+        script.mouse.buttons = w == "press" ? 1 : 0;
+        if (w == "press") script.release_pending = false;
+        mouse_changed();
+        script.next_ms = now + MOUSE_WAIT_MS;
+    } else if (w == "window_mouse") {
+        int x = 0, y = 0;
+        if (std::sscanf(arg, "%d %d", &x, &y) == 2)
+            script_out.warp_mouse(x, y);
+        else
+            bad_numbers(word, arg);
+        script.next_ms = now + MOUSE_WAIT_MS;
+    } else if (w == "pointer_cover") {
+        command_pointer_cover(arg);
+    } else if (w == "pointer") {
+        command_pointer(trimmed_right(arg));
+    } else if (w == "screen") {
+        int sw = 0, sh = 0;
+        if (std::sscanf(arg, "%dx%d", &sw, &sh) == 2)
+            script_out.set_window_size(sw, sh);
+        else
+            bad_numbers(word, arg);
+    } else if (w == "shot") {
+        command_shot(trimmed_right(arg));
+    } else if (w == "quit") {
+        script_out.exit(0);
+        return false;
+    } else {
+        std::fprintf(stderr, "script: unknown command %s\n", word);
+    }
+    return true;
+}
+
+bool env_set(const char *name) {
+    return std::getenv(name) != nullptr;
+}
+
+} // namespace
+
+script_output_table script_default_outputs() {
+    return {input_machine_key_push,
+            input_script_mouse,
+            input_warp_mouse,
+            video_present_timed,
+            present_set_window_size,
+            present_set_pointer_overlay,
+            present_pointer_state,
+            present_save_pointer,
+            present_read_window,
+            present_shot_cursor,
+            present_game_frame,
+            hd_shot_frame,
+            machine_exit};
+}
+
+script_output_table script_out = script_default_outputs();
+
+int script_key_name_code(const char *name) {
+    for (const key_name_row &row : key_names)
+        if (std::strcmp(row.name, name) == 0) return row.code;
+    return -1;
+}
+
+int script_scancode_from_char(int c, bool &shift) {
+    shift = false;
+    if (c < 0 || c > 255) return -1;
+    if (std::isupper(c)) {
+        shift = true;
+        c = std::tolower(c);
+    }
+    if (c >= 'a' && c <= 'z') return letter_codes[static_cast<std::size_t>(c - 'a')];
+    if (c >= '1' && c <= '9') return 0x02 + (c - '1');
+    if (c == '0') return 0x0B;
+    if (c != 0) {
+        if (const char *p = std::strchr(shifted_digits, c)) {
+            shift = true;
+            return 0x02 + static_cast<int>(p - shifted_digits);
+        }
+    }
+    switch (c) {
+    case ' ': return 0x39;
+    case '-': return 0x0C;
+    case '_': shift = true; return 0x0C;
+    case '=': return 0x0D;
+    case '+': shift = true; return 0x0D;
+    case '\'': return 0x28;
+    case ',': return 0x33;
+    case '.': return 0x34;
+    case '/': return 0x35;
+    default: return -1;
+    }
+}
+
+bool script_shot_name_ok(const char *name) {
+    if (!name || !*name || std::strstr(name, "..")) return false;
+    for (const char *p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+    }
+    return true;
+}
+
+void script_reset() {
+    script = script_state{};
+}
+
+bool script_load(const char *path) {
+    script_reset();
+    if (const char *shots = std::getenv("KESTU_SHOTS")) script.shots = shots;
+    script.quit_at_end = env_set("KESTU_SCRIPT_QUIT");
+    script.shot_info = env_set("KESTU_SHOT_INFO");
+    script.shot_pointer = env_set("KESTU_SHOT_POINTER");
+    script.hd_shots = env_set("KESTU_HD_SHOTS");
+    std::FILE *f = std::fopen(path, "r");
+    if (!f) {
+        std::fprintf(stderr, "kestu: cannot read %s\n", path);
+        return false;
+    }
+    char buf[SCRIPT_LINE_BYTES];
+    while (std::fgets(buf, sizeof buf, f)) {
+        if (static_cast<int>(script.lines.size()) == SCRIPT_MAX_LINES) {
+            std::fprintf(stderr, "script: %s has more than %d lines: the rest is not read\n", path,
+                         SCRIPT_MAX_LINES);
+            break;
+        }
+        buf[std::strcspn(buf, "\r\n#")] = '\0';
+        // Blank lines and indented comments are not commands.
+        if (!blank_only(buf)) script.lines.emplace_back(buf);
+    }
+    std::fclose(f);
+    script.active = true;
+    script.next_ms = 0;
+    return true;
+}
+
+void script_boot() {
+    const char *path = std::getenv("KESTU_SCRIPT");
+    if (path && *path) (void)script_load(path);
+}
+
+bool script_active() {
+    return script.active;
+}
+
+script_mouse_state script_mouse() {
+    return script.mouse;
+}
+
+void script_step(u32 now_ms) {
+    if (!script.active) return;
+    if (script.release_pending && static_cast<i32>(now_ms - script.release_ms) >= 0) {
+        script.release_pending = false;
+        script.mouse.buttons = 0;
+        mouse_changed();
+    }
+    if (script.next_ms == 0) script.next_ms = now_ms;
+    while (script.cursor < script.lines.size() && static_cast<i32>(now_ms - script.next_ms) >= 0) {
+        const std::string line = script.lines[script.cursor++];
+        if (!run_line(line.c_str(), now_ms)) return;
+    }
+    if (script.cursor == script.lines.size() && script.quit_at_end &&
+        static_cast<i32>(now_ms - script.next_ms) >= 0)
+        script_out.exit(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// BMP files: a 14-byte file header, a 40-byte info header, the palette for 8 bits, then the
+// rows bottom-up, each padded to 4 bytes.
+
+namespace {
+
+void put16(std::vector<u8> &b, u32 v) {
+    b.push_back(static_cast<u8>(v));
+    b.push_back(static_cast<u8>(v >> 8));
+}
+void put32(std::vector<u8> &b, u32 v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+std::vector<u8> bmp_headers(int width, int height, int bits, u32 palette_entries) {
+    const u32 row = (static_cast<u32>(width) * bits / 8 + 3) & ~3u;
+    const u32 offset = 14 + 40 + palette_entries * 4;
+    std::vector<u8> b;
+    b.reserve(offset);
+    b.push_back('B');
+    b.push_back('M');
+    put32(b, offset + row * static_cast<u32>(height)); // file size
+    put32(b, 0);
+    put32(b, offset); // pixel data offset
+    put32(b, 40);
+    put32(b, static_cast<u32>(width));
+    put32(b, static_cast<u32>(height)); // positive: bottom-up rows
+    put16(b, 1);                        // planes
+    put16(b, static_cast<u32>(bits));
+    put32(b, 0); // no compression
+    put32(b, row * static_cast<u32>(height));
+    put32(b, 2835); // 72 dpi
+    put32(b, 2835);
+    put32(b, palette_entries);
+    put32(b, 0);
+    return b;
+}
+
+bool write_file(const char *path, const std::vector<u8> &bytes) {
+    std::FILE *f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool bmp_size_ok(int width, int height) {
+    return width > 0 && height > 0 && width <= 16384 && height <= 16384;
+}
+
+} // namespace
+
+bool script_write_bmp8(const char *path, const u8 *pixels, int width, int height,
+                       const u32 *palette_argb) {
+    if (!bmp_size_ok(width, height)) return false;
+    std::vector<u8> b = bmp_headers(width, height, 8, 256);
+    for (int i = 0; i < 256; ++i) put32(b, palette_argb[i] & 0x00FFFFFFu); // B, G, R, 0
+    const std::size_t pad = (4 - width % 4) % 4;
+    for (int y = height - 1; y >= 0; --y) {
+        const u8 *row = pixels + static_cast<std::size_t>(y) * width;
+        b.insert(b.end(), row, row + width);
+        b.insert(b.end(), pad, 0);
+    }
+    return write_file(path, b);
+}
+
+bool script_write_bmp32(const char *path, const u32 *argb, int width, int height) {
+    if (!bmp_size_ok(width, height)) return false;
+    std::vector<u8> b = bmp_headers(width, height, 32, 0);
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x) put32(b, argb[static_cast<std::size_t>(y) * width + x]);
+    return write_file(path, b);
+}

@@ -1,0 +1,407 @@
+// The script runner driven with explicit machine_clock times; keys, mouse, presents and shots
+// are watched through the runner's output table.
+#include "ports.h"
+#include "script.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct mouse_event {
+    int x, y, buttons;
+    bool operator==(const mouse_event &) const = default;
+};
+
+struct watched {
+    std::vector<u8> keys;
+    std::vector<mouse_event> mouse;
+    int presents = 0;
+    int overlays = 0;
+    std::vector<int> exits;
+    int key_pushes = 0;
+    int reject_push = -1; // the push (counted from 0) that finds the queue full
+    std::vector<u32> window;
+    int window_w = 0, window_h = 0;
+    bool cursor = false;
+    shot_cursor_view cursor_view{};
+} seen;
+
+script_output_table watching_outputs() {
+    script_output_table t{};
+    t.key_push = [](u8 code) {
+        if (seen.key_pushes++ == seen.reject_push) return false;
+        seen.keys.push_back(code);
+        return true;
+    };
+    t.mouse = [](int x, int y, int buttons) { seen.mouse.push_back({x, y, buttons}); };
+    t.warp_mouse = [](int, int) {};
+    t.present = [] { ++seen.presents; };
+    t.set_window_size = [](int, int) {};
+    t.set_pointer_overlay = [](int, int, int, int, const u8 *) { ++seen.overlays; };
+    t.pointer_state = [](pointer_state_record &out) { out = {}; };
+    t.save_pointer = [](const char *) { return true; };
+    t.read_window = [](std::vector<u32> &argb, int &w, int &h) {
+        if (seen.window.empty()) return false;
+        argb = seen.window;
+        w = seen.window_w;
+        h = seen.window_h;
+        return true;
+    };
+    t.shot_cursor = [](shot_cursor_view &out) {
+        out = seen.cursor_view;
+        return seen.cursor;
+    };
+    t.game_frame = [](std::vector<u8> &, int &, int &) { return false; };
+    t.hd_frame = [](std::vector<u32> &, int &, int &) { return false; };
+    t.exit = [](int status) { seen.exits.push_back(status); };
+    return t;
+}
+
+const char *const script_env[] = {"KESTU_SCRIPT",      "KESTU_SHOTS",    "KESTU_SCRIPT_QUIT",
+                                  "KESTU_SHOT_INFO",   "KESTU_HD_SHOTS", "KESTU_SHOT_POINTER",
+                                  "KESTU_WINDOW_SHOTS"};
+
+class Script : public ::testing::Test {
+  protected:
+    fs::path dir;
+
+    void SetUp() override {
+        for (const char *name : script_env) unsetenv(name);
+        seen = watched{};
+        script_out = watching_outputs();
+        script_reset();
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(::testing::TempDir()) / "kestu_script" / info->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        setenv("KESTU_SHOTS", dir.c_str(), 1);
+    }
+    void TearDown() override {
+        script_reset();
+        script_out = script_default_outputs();
+        for (const char *name : script_env) unsetenv(name);
+    }
+
+    void load(const std::string &text) {
+        const fs::path path = dir / "test.script";
+        std::ofstream(path) << text;
+        ASSERT_TRUE(script_load(path.c_str()));
+    }
+};
+
+std::string hex(const std::vector<u8> &bytes) {
+    std::string s;
+    char b[4];
+    for (u8 v : bytes) {
+        std::snprintf(b, sizeof b, "%02X ", v);
+        s += b;
+    }
+    if (!s.empty()) s.pop_back();
+    return s;
+}
+
+std::vector<u8> file_bytes(const fs::path &path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+u32 le32(const std::vector<u8> &b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<u32>(b[at + 3]) << 24);
+}
+
+struct key_case {
+    const char *line;
+    const char *bytes;
+};
+
+const key_case key_cases[] = {
+    {"key Control_L+c", "1D 2E AE 9D"},
+    {"key A", "1E 9E"}, // the key command ignores the shift flag
+    {"key Shift_L a", "2A 1E 9E AA"},
+    {"key Alt_L + F4", "38 3E BE B8"},
+    {"key KP_5 Return", "4C 1C 9C CC"},
+    {"type Hi!", "2A 23 A3 AA 17 97 2A 02 82 AA"},
+    {"type a_b", "1E 9E 2A 0C 8C AA 30 B0"},
+    {"type x~y", "2D AD 15 95"}, // no code for ~: skipped silently
+    {"type 0 9", "0B 8B 39 B9 0A 8A"},
+    {"down Control_L", "1D"},
+    {"up Control_L", "9D"},
+    {"down z  # held", "2C"},
+    {"key a b c d e f g h i j", "1E 30 2E 20 12 21 22 23 A3 A2 A1 92 A0 AE B0 9E"},
+};
+
+TEST_F(Script, KeyAndTypeLinesQueueScanCodes) {
+    for (const key_case &c : key_cases) {
+        seen.keys.clear();
+        load(std::string(c.line) + "\n");
+        script_step(1000);
+        EXPECT_EQ(hex(seen.keys), c.bytes) << c.line;
+    }
+}
+
+TEST_F(Script, UnknownKeyIsReportedAndTheOthersStillQueue) {
+    load("key Control_L+nope+c\ndown Hyper\nkey b\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    script_step(1150);
+    script_step(1300);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "script: unknown key nope\nscript: unknown key Hyper\n");
+    EXPECT_EQ(hex(seen.keys), "1D 2E AE 9D 30 B0");
+}
+
+TEST_F(Script, FullQueueDropsABreakCodeButLaterBytesAreTried) {
+    seen.reject_push = 1;
+    load("type ab\n");
+    script_step(1000);
+    EXPECT_EQ(hex(seen.keys), "1E 30 B0");
+}
+
+TEST_F(Script, KeysWaitBetweenLines) {
+    load("key a\nkey b\n");
+    script_step(1000);
+    script_step(1149);
+    EXPECT_EQ(hex(seen.keys), "1E 9E");
+    script_step(1150);
+    EXPECT_EQ(hex(seen.keys), "1E 9E 30 B0");
+}
+
+TEST_F(Script, ScriptOfFiveThousandLinesKeeps4096) {
+    std::ostringstream text;
+    for (int i = 0; i < 5000; ++i) {
+        text << "pointer_cover 1 2\n";
+        if (i % 100 == 0) text << "\n# a comment\n   # an indented comment\n\r\n";
+    }
+    const fs::path path = dir / "long.script";
+    std::ofstream(path) << text.str();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(script_load(path.c_str()));
+    script_step(1000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(seen.overlays, 4096);
+    EXPECT_EQ(err,
+              "script: " + path.string() + " has more than 4096 lines: the rest is not read\n");
+}
+
+TEST_F(Script, UnreadableFileGivesNoScript) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(script_load((dir / "missing.script").c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestu: cannot read " + (dir / "missing.script").string() + "\n");
+    EXPECT_FALSE(script_active());
+}
+
+TEST_F(Script, ClickHoldsTheButtonFor120ms) {
+    load("click 100 50\nmove 10 20\nclick 5 6 right\n");
+    script_step(1000);
+    EXPECT_EQ(seen.mouse.back(), (mouse_event{100, 50, 1}));
+    script_step(1119);
+    EXPECT_EQ(seen.mouse.size(), 1u);
+    script_step(1120);
+    EXPECT_EQ(seen.mouse.back(), (mouse_event{100, 50, 0}));
+    script_step(1250); // the next command finds the button already released
+    EXPECT_EQ(seen.mouse.back(), (mouse_event{10, 20, 0}));
+    script_step(1500);
+    EXPECT_EQ(seen.mouse.back(), (mouse_event{5, 6, 2}));
+    EXPECT_EQ(script_mouse().buttons, 2);
+}
+
+TEST_F(Script, PressHoldsUntilRelease) {
+    load("click 1 1\npress 30 40\nrelease 50 60\n");
+    script_step(1000);
+    script_step(1250); // press cancels the click's pending release
+    script_step(1400);
+    EXPECT_EQ(seen.mouse.back(), (mouse_event{30, 40, 1}));
+    script_step(1500);
+    EXPECT_EQ(seen.mouse.back(), (mouse_event{50, 60, 0}));
+}
+
+TEST_F(Script, WaitThenQuitEndsHalfASecondLater) {
+    load("wait 0.5 # the comment is cut before parsing\nquit\nkey a\n");
+    script_step(2000);
+    script_step(2499);
+    EXPECT_TRUE(seen.exits.empty());
+    script_step(2500);
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+    EXPECT_TRUE(seen.keys.empty());
+}
+
+TEST_F(Script, QuitAfterTheLastLineWhenAsked) {
+    setenv("KESTU_SCRIPT_QUIT", "", 1);
+    load("key a\n");
+    script_step(1000);
+    EXPECT_TRUE(seen.exits.empty());
+    script_step(1149);
+    EXPECT_TRUE(seen.exits.empty());
+    script_step(1151); // the first poll at or after the last command's time
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+}
+
+TEST_F(Script, WithoutQuitTheScriptStaysActive) {
+    load("key a\n");
+    script_step(1000);
+    script_step(5000);
+    EXPECT_TRUE(seen.exits.empty());
+    EXPECT_TRUE(script_active());
+}
+
+struct bad_case {
+    const char *line;
+    const char *message;
+};
+
+const bad_case bad_cases[] = {
+    {"clic 1 2", "script: unknown command clic\n"},
+    {"clickx 1 2", "script: unknown command clickx\n"},
+    {"jump", "script: unknown command jump\n"},
+    {"move a b", "script: move: cannot read the numbers in \"a b\"\n"},
+    {"window_mouse 5", "script: window_mouse: cannot read the numbers in \"5\"\n"},
+    {"screen 640by480", "script: screen: cannot read the numbers in \"640by480\"\n"},
+    {"pointer_cover x", "script: pointer_cover: cannot read the numbers in \"x\"\n"},
+    {"wait soon", "script: wait: cannot read the seconds in \"soon\"\n"},
+    {"shot ../../x", "script: bad shot name \"../../x\" (letters, digits, \".\", \"_\" and \"-\" "
+                     "only)\n"},
+};
+
+TEST_F(Script, BadLinesAreReportedAndTheScriptGoesOn) {
+    for (const bad_case &c : bad_cases) {
+        seen.keys.clear();
+        load(std::string(c.line) + "\nkey a\n");
+        testing::internal::CaptureStderr();
+        script_step(1000);
+        script_step(1000 + 250);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.line;
+        EXPECT_EQ(hex(seen.keys), "1E 9E") << c.line;
+    }
+}
+
+TEST_F(Script, MouseFieldsThatCannotBeReadKeepTheirValues) {
+    load("move 7 8\nmove 9 x\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    script_step(1250);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(seen.mouse.back(), (mouse_event{9, 8, 0}));
+}
+
+TEST_F(Script, ShotNamesMustStayInTheShotsFolder) {
+    const char *bad[] = {"../../x", "a/b", "..", "x..y", "a\\b", "name with", "$HOME"};
+    for (const char *name : bad) EXPECT_FALSE(script_shot_name_ok(name)) << name;
+    const char *good[] = {"title", "screen-01", "colony_2.v1", "A.b"};
+    for (const char *name : good) EXPECT_TRUE(script_shot_name_ok(name)) << name;
+
+    fs::create_directories(dir / "shots");
+    setenv("KESTU_SHOTS", (dir / "shots").c_str(), 1);
+    load("shot ../escaped\npointer ../escaped\nshot\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("bad shot name \"../escaped\""), std::string::npos) << err;
+    EXPECT_NE(err.find("bad shot name \"\""), std::string::npos) << err;
+    EXPECT_EQ(seen.presents, 0);
+    EXPECT_FALSE(fs::exists(dir / "escaped.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "escaped.pointer.bmp"));
+}
+
+void fill_vga_pattern() {
+    for (int i = 0; i < 64000; ++i) dos_memory[0xA0000 + i] = static_cast<u8>(i % 7);
+    std::memset(vga_dac, 0, sizeof vga_dac);
+    vga_dac[3 * 1 + 0] = 63; // colour 1 red
+    vga_dac[3 * 2 + 1] = 32; // colour 2 green, 32 -> 82h
+}
+
+TEST_F(Script, TwoShotsInOnePollPresentTwiceAndWriteBoth) {
+    fill_vga_pattern();
+    load("shot first\nshot second # comment\nkey a\n");
+    script_step(1000);
+    EXPECT_EQ(seen.presents, 2);
+    EXPECT_EQ(hex(seen.keys), "1E 9E");
+    const std::vector<u8> a = file_bytes(dir / "first.bmp");
+    const std::vector<u8> b = file_bytes(dir / "second.bmp");
+    ASSERT_EQ(a.size(), 14u + 40 + 1024 + 64000);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a[0], 'B');
+    EXPECT_EQ(le32(a, 18), 320u);
+    EXPECT_EQ(le32(a, 22), 200u);
+    EXPECT_EQ(a[28], 8);
+    EXPECT_EQ(le32(a, 54 + 4 * 1), 0x00FF0000u); // 6-bit 63 -> FFh
+    EXPECT_EQ(le32(a, 54 + 4 * 2), 0x00008200u);
+    const std::size_t pixels = le32(a, 10);
+    // Rows are stored bottom-up: the file's first row is the frame's row 199.
+    for (int r : {0, 1, 100, 199})
+        for (int x : {0, 5, 319})
+            EXPECT_EQ(a[pixels + r * 320 + x], ((199 - r) * 320 + x) % 7) << r << "," << x;
+}
+
+TEST_F(Script, ShotInfoLine) {
+    fill_vga_pattern();
+    setenv("KESTU_SHOT_INFO", "1", 1);
+    load("shot info\n");
+    testing::internal::CaptureStdout();
+    script_step(1000);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "shot info: DAC sum 95, 54857 non-zero pixels\n");
+}
+
+TEST_F(Script, UnwritableShotIsReportedAndTheScriptGoesOn) {
+    setenv("KESTU_SHOTS", (dir / "no" / "such").c_str(), 1);
+    load("shot lost\nkey a\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "script: cannot write " + (dir / "no" / "such" / "lost.bmp").string() + "\n");
+    EXPECT_EQ(hex(seen.keys), "1E 9E");
+}
+
+TEST_F(Script, WindowShotBlendsTheCursorWhenAsked) {
+    // A 4 x 2 window read-back of a 2 x 1 window: two pixels per window unit.
+    seen.window = std::vector<u32>(8, 0xFF000000u);
+    seen.window_w = 4;
+    seen.window_h = 2;
+    seen.cursor = true;
+    seen.cursor_view.argb = {0xFFFFFFFFu, 0x80FF0000u};
+    seen.cursor_view.width = 2;
+    seen.cursor_view.height = 1;
+    seen.cursor_view.hot_x = 0;
+    seen.cursor_view.hot_y = 0;
+    seen.cursor_view.mouse_x = 0;
+    seen.cursor_view.mouse_y = 0;
+    seen.cursor_view.window_width = 2;
+    seen.cursor_view.window_height = 1;
+    setenv("KESTU_SHOT_POINTER", "1", 1);
+    load("shot win\n");
+    script_step(1000);
+    const std::vector<u8> f = file_bytes(dir / "win.bmp");
+    ASSERT_EQ(f.size(), 14u + 40 + 4 * 8);
+    EXPECT_EQ(f[28], 32);
+    const std::size_t at = le32(f, 10);
+    // Bottom-up: the file's first row is window row 1.
+    const u32 row1[4] = {le32(f, at), le32(f, at + 4), le32(f, at + 8), le32(f, at + 12)};
+    // White scaled to columns 0-1, half-transparent red (alpha 80h) to columns 2-3:
+    // (128 x 255 + 127 x 0 + 127) / 255 = 128.
+    EXPECT_EQ(row1[0], 0xFFFFFFFFu);
+    EXPECT_EQ(row1[1], 0xFFFFFFFFu);
+    EXPECT_EQ(row1[2], 0xFF800000u);
+    EXPECT_EQ(row1[3], 0xFF800000u);
+
+    // Without KESTU_SHOT_POINTER the window is saved as read back.
+    unsetenv("KESTU_SHOT_POINTER");
+    load("shot plain\n");
+    script_step(2000);
+    const std::vector<u8> g = file_bytes(dir / "plain.bmp");
+    ASSERT_EQ(g.size(), f.size());
+    EXPECT_EQ(le32(g, at), 0xFF000000u);
+}
+
+} // namespace
