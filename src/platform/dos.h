@@ -82,7 +82,7 @@ struct dos_links_table {
     void (*poll)();                   // machine_poll
     void (*pump_events)();            // input_pump_events
     u32 (*wait)(u32 ms);              // input_wait: pumps and sleeps; the tick count last read
-    bool (*quit_requested)();          // the host asked to quit
+    bool (*quit_requested)();         // the host asked to quit
     std::FILE *(*open)(const char *name, const char *mode); // host_fopen
     int (*game_path)(const char *name, char *out_path);     // host_game_path (2048 bytes)
     void (*chain_program)(const char *command_line);        // machine_chain_program

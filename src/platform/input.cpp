@@ -224,7 +224,12 @@ void input_pump_events() {
 
 void input_mouse_state(int *x, int *y, int *buttons) {
     int mx = host_mouse.x, my = host_mouse.y, mb = host_mouse.buttons;
-    if (script_active()) script_mouse_state(&mx, &my, &mb);
+    if (script_active()) {
+        const script_mouse_state m = script_mouse();
+        mx = m.x;
+        my = m.y;
+        mb = m.buttons;
+    }
     if (wide_mode_is_on()) {
         for (int i = wide_redirection_count() - 1; i >= 0; --i) {
             int ox = 0, oy = 0, mode = 0;

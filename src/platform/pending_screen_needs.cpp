@@ -94,10 +94,6 @@ int host_cursor_in_use() {
 void host_cursor_step() {}
 
 // ---- script runner ------------------------------------------------------------------------------
-void script_mouse_state(int *, int *, int *) {
-    placeholder_stop("script_mouse_state"); // has no C function yet
-}
-
 // ---- verifier: no comparison runs
 // -----------------------------------------------------------------
 const char *verify_compared_name() {

@@ -3,30 +3,6 @@
 #include "placeholder.h"
 #include "script.h"
 
-bool input_machine_key_push(u8 scan_code) {
-    (void)scan_code;
-    placeholder_stop("input_machine_key_push"); // has no C function yet
-}
-
-void input_script_mouse(int x, int y, int buttons) {
-    (void)x, (void)y, (void)buttons;
-    placeholder_stop("input_script_mouse"); // has no C function yet
-}
-
-void input_warp_mouse(int x, int y) {
-    (void)x, (void)y;
-    placeholder_stop("input_warp_mouse"); // has no C function yet
-}
-
-void video_present_timed() {
-    placeholder_stop("video_present_timed"); // has no C function yet
-}
-
-void present_set_window_size(int w, int h) {
-    (void)w, (void)h;
-    placeholder_stop("present_set_window_size"); // has no C function yet
-}
-
 void present_set_pointer_overlay(int x, int y, int width, int height, const u8 *image) {
     (void)x, (void)y, (void)width, (void)height, (void)image;
     placeholder_stop("present_set_pointer_overlay"); // has no C function yet

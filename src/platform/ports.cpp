@@ -22,7 +22,6 @@ int vga_dac_up_to_date = 0;
 u32 vga_dac_read_position = 0, vga_dac_write_position = 0;
 u8 mpu_input_queue[16];
 u8 mpu_input_count = 0;
-int sound_trace_level = 0;
 port_write_log *port_write_log_current = nullptr;
 int port_log_x86_running = 0;
 std::FILE *port_log_file = nullptr;

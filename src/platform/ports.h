@@ -39,6 +39,7 @@ extern u8 mpu_input_queue[16];
 extern u8 mpu_input_count;
 
 // Sound trace level (KESTU_TRACE_SOUND), read at boot.
+// KESTU_TRACE_SOUND (defined with the sound chips).
 extern int sound_trace_level;
 
 // Port writes recorded for the verifier: entries of port x 100h + value.

@@ -54,10 +54,6 @@ int host_cursor_in_use();
 // The cursor step at the end of every video present.
 void host_cursor_step();
 
-// ---- provided by the script runner ----
-// The script's mouse position (game pixels) and buttons while a script is active.
-void script_mouse_state(int *x, int *y, int *buttons);
-
 // ---- provided by the verifier ----
 // The name of the function being compared, null when none.
 const char *verify_compared_name();

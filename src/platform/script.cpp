@@ -2,6 +2,9 @@
 // machine_clock so that a script under the virtual clock runs the same way every time.
 #include "script.h"
 
+#include "input.h"
+#include "present.h"
+
 #include "ports.h"
 
 #include <algorithm>
@@ -388,18 +391,11 @@ bool env_set(const char *name) {
 } // namespace
 
 script_output_table script_default_outputs() {
-    return {input_machine_key_push,
-            input_script_mouse,
-            input_warp_mouse,
-            video_present_timed,
-            present_set_window_size,
-            present_set_pointer_overlay,
-            present_pointer_state,
-            present_save_pointer,
-            present_read_window,
-            present_shot_cursor,
-            present_game_frame,
-            hd_shot_frame,
+    return {machine_key_queue_push,
+            // input_mouse_state reads script_mouse() while a script runs: nothing to hand over.
+            [](int, int, int) {}, input_warp_mouse, video_present_timed, present_set_window_size,
+            present_set_pointer_overlay, present_pointer_state, present_save_pointer,
+            present_read_window, present_shot_cursor, present_game_frame, hd_shot_frame,
             machine_exit};
 }
 

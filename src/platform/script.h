@@ -68,17 +68,6 @@ struct shot_cursor_view {
     int window_width, window_height; // the window's size in window coordinates
 };
 
-// provided by input: appends one byte to the machine key queue; false when it is full.
-bool input_machine_key_push(u8 scan_code);
-// provided by input: the script's mouse (game pixels, buttons), read by input_mouse_state
-// while a script is active.
-void input_script_mouse(int x, int y, int buttons);
-// provided by input: a synthetic host mouse move to output pixel (x, y).
-void input_warp_mouse(int x, int y);
-// provided by present: video_present at the int 33h driver's position, timed when profiling.
-void video_present_timed();
-// provided by present: the script's screen command (resizable mode only).
-void present_set_window_size(int w, int h);
 // provided by present: replaces the pointer overlay with a 16-byte-stride image.
 void present_set_pointer_overlay(int x, int y, int width, int height, const u8 *image);
 // provided by present: the host pointer cursor's state.
