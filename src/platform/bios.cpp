@@ -4,6 +4,7 @@
 
 #include "dispatch.h"
 #include "dos.h"
+#include "dos_journal.h"
 #include "ems.h"
 #include "poll.h"
 #include "ports.h"
@@ -334,7 +335,7 @@ void bios_interrupt(u8 n) {
         return;
     case 0x1C:
     case 0x23: return;
-    case 0x21: dos_int21(); return; // the DOS-call journal will sit in between
+    case 0x21: dos_journal_int21(); return;
     case 0x24: cpu_set_al(3); return;
     case 0x2F:
         if (cpu.AX == 0x4300) cpu_set_al(0);

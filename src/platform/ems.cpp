@@ -1,6 +1,7 @@
 // EMS driver in C. Pages live in host memory; a mapped page's data lives in the frame while it
 // is mapped and is copied back when it is unmapped or replaced.
 #include "ems.h"
+#include "ems_undo.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,13 @@ void ems_unmap_page(int p) {
         std::memcpy(page, dos_memory + frame_linear(p), EMS_PAGE_SIZE);
     }
     frame[p].handle = -1;
+}
+
+// The verifier's undo logs put a page map back without copying: the frame's bytes come back
+// with the memory (declared in ems_undo.h).
+void ems_set_physical(int p, int h, int logical) {
+    if (p < 0 || p > 3) return;
+    frame[p] = {h < 0 ? -1 : h, logical};
 }
 
 u8 ems_map_page(int p, int h, int logical) {

@@ -94,12 +94,6 @@ int host_cursor_in_use() {
 void host_cursor_step() {}
 
 // ---- script runner ------------------------------------------------------------------------------
-// ---- verifier: no comparison runs
-// -----------------------------------------------------------------
-const char *verify_compared_name() {
-    return nullptr;
-}
-
 // ---- game memory manager, file helpers and drawing primitives -----------------------------------
 far_pointer memory_allocate(u32) {
     placeholder_stop("memory_allocate"); // has no C function yet

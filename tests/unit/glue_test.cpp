@@ -430,13 +430,14 @@ TEST_F(Glue, DefaultX86SideIsTheInterpreter) {
 }
 
 TEST_F(Glue, DefaultVerifierIsVerifyRun) {
-    EXPECT_EXIT(
-        {
-            glue_verify_hook = verify_run;
-            setenv("KESTU_VERIFY", "toy_alias", 1);
-            call_toy_alias();
-        },
-        ::testing::ExitedWithCode(255), "kestu: verify_run has no C function yet");
+    // The x86 version (fake_interp: AX = 7777h) and the C body (A11Ah) differ: the verifier
+    // reports it and the x86 outcome stands.
+    glue_verify_hook = verify_run;
+    setenv("KESTU_VERIFY", "toy_alias", 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(call_toy_alias(), 0x7777);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("verify toy_alias (call "),
+              std::string::npos);
 }
 
 TEST_F(Glue, DefaultPollIsPollFromC) {
