@@ -123,6 +123,11 @@ place 0x0190                       ; vt_nested (a): vt_ax (a)
         pop bp
         retf
 
+place 0x01B0                       ; vt_polls: LOOP taken twice
+        mov cx, 3
+.again: loop .again
+        retf
+
 place 0x0200
 name_a: db "A.TXT", 0
 place 0x0210

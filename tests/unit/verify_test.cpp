@@ -7,6 +7,7 @@
 #include "glue_verify_toys.h"
 #include "interp.h"
 #include "pc_fixture.h"
+#include "sound_chips.h"
 #include "verify.h"
 #include "verify_toys.h"
 
@@ -46,6 +47,7 @@ class Verify : public pc_test::pc {
         unsetenv("KESTU_VERIFY_POLLS");
         unsetenv("KESTU_JOURNAL_DEBUG");
         verify_forget();
+        opl_reset();
         vt_log = {};
         cpu.SS = STACK_SEG;
         cpu.SP = STACK_TOP;
@@ -130,7 +132,11 @@ TEST_F(Verify, EachDifferenceHasItsMessageAndTheX86OutcomeWins) {
         {"port", [] { call_vt_port(); },
          "verify vt_port (call 1, 1 differing): port writes (1, 1) differ at 0: 388<-01 != "
          "389<-01\n",
-         [] { EXPECT_EQ(cpu.DX, 0x388); }},
+         [] {
+             EXPECT_EQ(vt_log.opl_index_at_start, 0) << "the C run saw the chip as at the call";
+             EXPECT_EQ(opl_index, 1) << "the x86 run's chip stands";
+             EXPECT_EQ(opl_registers[0], 0) << "the C run's register write is undone";
+         }},
         {"dos", [] { call_vt_dos(); }, "verify vt_dos (call 1, 1 differing): DOS call 1 differs\n",
          [] {
              EXPECT_EQ(vt_log.dos_ax, 1) << "the C run's open failed as an invalid function";
@@ -141,6 +147,7 @@ TEST_F(Verify, EachDifferenceHasItsMessageAndTheX86OutcomeWins) {
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
         verify_forget();
+        opl_reset();
         cpu.SP = STACK_TOP;
         EXPECT_EQ(stderr_of(r.call), r.message);
         r.check();
@@ -162,6 +169,16 @@ TEST_F(Verify, ADifferingFunctionIsComparedAgainOnItsNextCall) {
 TEST_F(Verify, ByteResultComparesAlOnly) {
     EXPECT_EQ(stderr_of([] { EXPECT_EQ(call_vt_byte(0x41), 0x42); }), "");
     EXPECT_EQ(cpu.AX, 0xFF42) << "AH differs and the C run stands";
+}
+
+TEST_F(Verify, PollCountIsComparedOnlyWhenAsked) {
+    EXPECT_EQ(stderr_of([] { call_vt_polls(); }), "");
+    EXPECT_EQ(cpu.irq_countdown, 1999) << "the C run's count stands";
+    setenv("KESTU_VERIFY_POLLS", "1", 1);
+    cpu.irq_countdown = 2000;
+    EXPECT_EQ(stderr_of([] { call_vt_polls(); }),
+              "verify vt_polls (call 2, 1 differing): irq_countdown 07ce != 07cf\n");
+    EXPECT_EQ(cpu.irq_countdown, 1998) << "the x86 run's count";
 }
 
 TEST_F(Verify, NestedCallsRunTheirCVersionAlone) {

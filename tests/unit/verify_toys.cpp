@@ -4,7 +4,9 @@
 #include "dispatch.h"
 #include "ems.h"
 #include "glue_verify_toys.h"
+#include "poll.h"
 #include "ports.h"
+#include "sound_chips.h"
 #include "verify.h"
 
 vt_log_record vt_log;
@@ -31,6 +33,7 @@ void vt_memory() {
 
 void vt_port() {
     ++vt_log.calls;
+    vt_log.opl_index_at_start = opl_index;
     port_out(0x389, 0x01);
 }
 
@@ -100,4 +103,9 @@ u8 vt_byte(u16 a) {
 u16 vt_nested(u16 a) {
     ++vt_log.calls;
     return call_vt_ax(a);
+}
+
+void vt_polls() {
+    ++vt_log.calls;
+    machine_poll_count();
 }

@@ -25,6 +25,7 @@ struct vt_log_record {
     u8 ems_page0_at_start; // vt_ems: byte 0 of logical page 0 when the twin began
     const char *compared;  // verify_compared_name() inside the twin
     int skew;              // added by vt_ems's twin to what it writes and returns
+    u8 opl_index_at_start; // vt_port: the OPL index register when the twin began
 };
 extern vt_log_record vt_log;
 
@@ -49,3 +50,5 @@ u16 vt_ems(u16 handle, u16 value);
 u8 vt_byte(u16 a);
 // Calls vt_ax through its glue (far call in x86) and returns what it returned.
 u16 vt_nested(u16 a);
+// x86: a LOOP taken twice counts the poll twice; the twin counts it once.
+void vt_polls();
