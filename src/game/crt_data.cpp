@@ -156,6 +156,13 @@ void crt_data_write_initial() {
                      far_make(CRT_CODE_SEGMENT, 0x1264));
 }
 
+crt_call_frame::crt_call_frame(std::initializer_list<u16> words, u16 gap) : saved_sp(cpu.SP) {
+    cpu.SP = static_cast<u16>(cpu.SP - gap);
+    for (auto it = words.end(); it != words.begin();) cpu_push16(*--it);
+    cpu_push16(0);
+    cpu_push16(0);
+}
+
 int crt_dos_call() {
     crt_int21();
     return (cpu_flags() & FLAG_CF) != 0;

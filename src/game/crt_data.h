@@ -35,6 +35,8 @@
 
 #include "machine.h"
 
+#include <initializer_list>
+
 constexpr u16 CRT_EXIT_ROUTINE = 0x2774;
 constexpr u16 CRT_ERRNO = 0x27AC;
 constexpr u16 CRT_UMASK = 0x27AE;
@@ -158,6 +160,18 @@ void crt_call_far_pointer_table(u16 start, u16 end);
 u16 crt_runtime_message_text(u16 n);
 // Near pointer to the value of environment variable name, 0 when absent.
 u16 crt_getenv(u16 name);
+
+// A call from one run-time routine to another as the game's x86 code makes it: reserves gap
+// bytes below SP, pushes the word arguments (the last first) and a zero far return address;
+// the destructor restores SP. The callee's C body then finds its argument slots and scratch
+// bytes where the x86 routine would.
+struct crt_call_frame {
+    u16 saved_sp;
+    crt_call_frame(std::initializer_list<u16> words, u16 gap = 0);
+    ~crt_call_frame() { cpu.SP = saved_sp; }
+    crt_call_frame(const crt_call_frame &) = delete;
+    crt_call_frame &operator=(const crt_call_frame &) = delete;
+};
 
 // provided by the run-time start-up and exit: run-time error AX, ends the program.
 void crt_fatal_error();
