@@ -239,7 +239,6 @@ u16 crt_fread(u16 buffer, u16 size, u16 count, u16 stream) {
 }
 
 u16 crt_fwrite(u16 buffer, u16 size, u16 count, u16 stream) {
-    const u16 entry_sp = cpu.SP;
     const u16 total = static_cast<u16>(size * count);
     if (total == 0) return 0;
     u16 chunk = stream_has_buffer(stream) ? stream_buffer_size(stream) : 512;
