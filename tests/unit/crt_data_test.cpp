@@ -2,6 +2,10 @@
 // lookup, run-time messages and the stack probe.
 #include "crt_fixture.h"
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 class CrtData : public CrtTest {};
@@ -106,6 +110,53 @@ TEST_F(CrtData, NullFarPointerTableCallsNothing) {
     EXPECT_EQ(cpu.SI, 0x4000);
     EXPECT_EQ(cpu.DI, 0x4000);
     EXPECT_EQ(cpu.SP, 0xC000);
+}
+
+} // namespace
+
+namespace {
+
+// The ledger rows handed to the built-in data segment and crt_data_write_initial() must agree.
+TEST_F(CrtData, LedgerMatchesTheInitialData) {
+    crt_data_write_initial(); // without the fixture's start-up changes
+    std::ifstream in(std::string(KESTU_TEST_SOURCE_DIR) + "/docs/crt_ledger.txt");
+    ASSERT_TRUE(in) << "docs/crt_ledger.txt";
+    std::string head, value;
+    int rows = 0;
+    while (std::getline(in, head)) {
+        unsigned offset = 0;
+        char kind[16] = {};
+        if (std::sscanf(head.c_str(), "%4xh %15s", &offset, kind) != 2) continue;
+        ASSERT_TRUE(std::getline(in, value));
+        std::istringstream words(value);
+        const std::string k = kind;
+        u16 at = static_cast<u16>(offset);
+        ++rows;
+        if (k == "bytes" || k == "words") {
+            std::string item;
+            while (words >> item) {
+                const unsigned v = std::stoul(item, nullptr, 16);
+                if (k == "bytes") {
+                    EXPECT_EQ(ds_read8(at), v) << head << " at " << std::hex << at;
+                    at = static_cast<u16>(at + 1);
+                } else {
+                    EXPECT_EQ(ds_read16(at), v) << head << " at " << std::hex << at;
+                    at = static_cast<u16>(at + 2);
+                }
+            }
+        } else if (k == "zeros") {
+            unsigned n = 0;
+            words >> n;
+            for (unsigned i = 0; i < n; ++i)
+                EXPECT_EQ(ds_read8(static_cast<u16>(at + i)), 0) << head << " +" << i;
+        } else if (k == "string") {
+            const auto open = value.find('"'), close = value.find('"', open + 1);
+            const std::string text = value.substr(open + 1, close - open - 1);
+            EXPECT_EQ(get_string(at).substr(0, text.size()), text) << head;
+        }
+        EXPECT_LE(at, DATA_SEGMENT_INITIALISED) << head;
+    }
+    EXPECT_GT(rows, 20);
 }
 
 } // namespace
