@@ -285,7 +285,9 @@ u16 crt_getenv(u16 name) {
     const u16 environ = ds_read16(CRT_ENVIRON);
     if (name == 0 || environ == 0) return 0;
     const u16 name_length = static_cast<u16>(mem_strlen(DATA_SEGMENT, name));
-    for (u16 slot = environ;; slot = static_cast<u16>(slot + 2)) {
+    // An array without its 0 entry would wrap around the segment; one pass over it is enough.
+    u16 slot = environ;
+    for (int n = 0; n < 0x8000; ++n, slot = static_cast<u16>(slot + 2)) {
         const u16 entry = ds_read16(slot);
         if (entry == 0) return 0;
         const u16 entry_length = static_cast<u16>(mem_strlen(DATA_SEGMENT, entry));
@@ -296,4 +298,5 @@ u16 crt_getenv(u16 name) {
             same = ds_read8(static_cast<u16>(entry + i)) == ds_read8(static_cast<u16>(name + i));
         if (same) return static_cast<u16>(entry + name_length + 1);
     }
+    return 0;
 }
