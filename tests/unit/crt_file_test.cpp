@@ -286,6 +286,25 @@ TEST_F(CrtFile, RemoveFindAndRawTransfers) {
     EXPECT_EQ(crt_errno(), CRT_ENOENT);
 }
 
+TEST_F(CrtFile, TruncatingReadOnlyOpenRecreatesTheFile) {
+    make_file("T", "old contents");
+    fake.files["T"].attributes = 0x20; // archive bit, kept by the re-creation
+    const u16 h = open("T", CRT_O_RDONLY | CRT_O_TRUNC | CRT_O_BINARY);
+    ASSERT_NE(h, 0xFFFF);
+    EXPECT_EQ(file("T"), "");
+    EXPECT_EQ(fake.files["T"].attributes, 0x20);
+    EXPECT_EQ(fake.handles[h].access, 0) << "reopened for reading";
+}
+
+TEST_F(CrtFile, HandleAboveTheTwentySlots) {
+    make_file("F", "");
+    for (u16 i = 5; i < 20; ++i) ASSERT_EQ(open("F", CRT_O_RDONLY), i);
+    EXPECT_EQ(open("F", CRT_O_RDONLY), 0xFFFF);
+    EXPECT_EQ(crt_errno(), CRT_EMFILE);
+    EXPECT_EQ(crt_dos_error(), 0);
+    EXPECT_FALSE(fake.handles[20].open) << "the handle is closed again";
+}
+
 TEST_F(CrtFile, DosErrorMapping) {
     struct row {
         u16 code;
