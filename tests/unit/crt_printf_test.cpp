@@ -150,6 +150,43 @@ TEST_F(CrtPrintf, PrintfReachesTheConsoleInOneWrite) {
     EXPECT_EQ(stream_base(CRT_STDOUT), 0);
 }
 
+TEST_F(CrtPrintf, SmallBufferFillsAndFlushesMidFormat) {
+    put_string(0x1100, "SMALL");
+    put_string(0x1110, "wb");
+    u16 s;
+    {
+        crt_call_frame frame({0x1100, 0x1110});
+        s = crt_fopen(0x1100, 0x1110);
+    }
+    {
+        crt_call_frame frame({s, 0, 0, 4});
+        ASSERT_EQ(crt_setvbuf(s, 0, 0, 4), 0);
+    }
+    put_string(FMT, "%s-%05u-%c");
+    {
+        crt_call_frame frame({s, FMT, STR, 123, 'z'});
+        EXPECT_EQ(crt_fprintf(s, FMT), 11);
+    }
+    const auto &d = fake.files["SMALL"].data;
+    EXPECT_EQ(std::string(d.begin(), d.end()), "abc-0012") << "two whole 4-byte buffers so far";
+    crt_call_frame frame({s});
+    crt_fclose(s);
+    EXPECT_EQ(std::string(d.begin(), d.end()), "abc-00123-z");
+}
+
+TEST_F(CrtPrintf, RedirectedStdoutKeepsTheLentBuffer) {
+    // Handle 1 is a file: the lent buffer stays with stdout and fills.
+    crt_set_handle_flags(1, 0x01);
+    put_string(FMT, "ab");
+    crt_call_frame frame({FMT});
+    EXPECT_EQ(crt_printf(FMT), 2);
+    EXPECT_EQ(fake.console, "");
+    EXPECT_EQ(stream_flags2(CRT_STDOUT), CRT_STREAM2_LENT | CRT_STREAM2_OWN_BUFFER);
+    EXPECT_EQ(stream_count(CRT_STDOUT), 510);
+    EXPECT_EQ(crt_fflush(CRT_STDOUT), 0);
+    EXPECT_EQ(fake.console, "ab");
+}
+
 TEST_F(CrtPrintf, FprintfToAFile) {
     put_string(0x1100, "LOG.TXT");
     put_string(0x1110, "w");
