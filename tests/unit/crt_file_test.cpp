@@ -110,6 +110,18 @@ TEST_F(CrtFile, TextReadTable) {
     }
 }
 
+TEST_F(CrtFile, ConsoleReadEndingInCr) {
+    fake.console_input = {'a', 'b', '\r', '\n', 'c'};
+    EXPECT_EQ(read(0, 3), 3);
+    EXPECT_EQ(bytes(BUF, 3), "ab\n") << "the LF after the CR is read and dropped";
+    EXPECT_EQ(fake.console_input.size(), 1u);
+    fake.handles[0].raw = true;
+    fake.console_input = {'x', '\r', 'y'};
+    EXPECT_EQ(read(0, 2), 2);
+    EXPECT_EQ(bytes(BUF, 2), "x\n");
+    EXPECT_EQ(fake.console_input.size(), 1u) << "raw mode reads nothing more";
+}
+
 TEST_F(CrtFile, SplitCrLfGivesLfNextAndMarksIt) {
     make_file("T.TXT", "A\r\n");
     const u16 h = open("T.TXT", CRT_O_RDONLY | CRT_O_TEXT);

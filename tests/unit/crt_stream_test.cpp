@@ -158,6 +158,23 @@ TEST_F(CrtStream, SeekingInTextMode) {
     EXPECT_EQ(crt_errno(), CRT_EINVAL);
 }
 
+TEST_F(CrtStream, TextPositionsAcrossBufferRefills) {
+    // 9-byte lines: the first 512-byte read ends on a CR whose LF starts the next read.
+    std::string data;
+    for (int i = 0; i < 120; ++i) data += "abcdefg\r\n";
+    make_file("P.TXT", data);
+    const u16 s = fopen("P.TXT", "r");
+    for (u32 line = 1; line <= 120; ++line) {
+        ASSERT_EQ(fgets(100, s), BUF) << line;
+        ASSERT_EQ(get_string(BUF), "abcdefg\n") << line;
+        ASSERT_EQ(ftell(s), 9 * line) << "after line " << line;
+    }
+    // Back to a remembered position in the middle of the second buffer.
+    ASSERT_EQ(fseek(s, 9 * 70, 0), 0);
+    fgets(100, s);
+    EXPECT_EQ(ftell(s), 9u * 71);
+}
+
 TEST_F(CrtStream, TextReadStopsAtCtrlZ) {
     make_file("Z.TXT", "ab\x1A"
                        "cd");
