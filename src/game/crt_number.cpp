@@ -16,6 +16,12 @@ u16 to_text(u32 value, bool negative, u16 buffer, u16 radix) {
         crt_divide_trap(); // R6003 unless a handler returns
         return buffer;
     }
+    if (radix == 1) {
+        // Division by 1 never brings a nonzero value down: the digits would run on through
+        // the whole segment. Only the NUL is written.
+        ds_write8(buffer, 0);
+        return buffer;
+    }
     u16 at = buffer;
     if (negative) {
         ds_write8(at, '-');

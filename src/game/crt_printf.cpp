@@ -218,7 +218,9 @@ void convert(engine &e, u8 c) {
     }
     case 'p': convert_pointer(e); return;
     case 'n': {
+        // A null pointer would write the count over interrupt vector 0: nothing is stored.
         const far_pointer p = next_pointer(e);
+        if (p == 0) return;
         far_write16(p, static_cast<u16>(e.written));
         if (e.flags & F_LONG) far_write16(far_add(p, 2), 0);
         return;

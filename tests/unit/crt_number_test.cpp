@@ -66,6 +66,13 @@ TEST_F(CrtNumber, RadixZeroRaisesDivideError) {
     EXPECT_EQ(ds_read8(0x2000), 0xAA) << "nothing written";
 }
 
+TEST_F(CrtNumber, RadixOneWritesNoDigits) {
+    ds_write8(0x2001, 0xAA);
+    EXPECT_EQ(crt_ltoa(5, 0x2000, 1), 0x2000);
+    EXPECT_EQ(ds_read8(0x2000), 0);
+    EXPECT_EQ(ds_read8(0x2001), 0xAA);
+}
+
 TEST_F(CrtNumber, LongHelpersTable) {
     struct row {
         i32 a, b;

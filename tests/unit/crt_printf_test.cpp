@@ -110,6 +110,12 @@ TEST_F(CrtPrintf, CountConversion) {
     EXPECT_EQ(ds_read16(0x3F02), 0);
 }
 
+TEST_F(CrtPrintf, CountThroughANullPointerStoresNothing) {
+    mem_write16(0, 0, 0x1234);
+    EXPECT_EQ(sprintf("ab%n", {0}), "ab");
+    EXPECT_EQ(mem_read16(0, 0), 0x1234) << "interrupt vector 0 untouched";
+}
+
 TEST_F(CrtPrintf, ArgumentPointersWrittenBack) {
     put_string(FMT, "%d%d");
     crt_call_frame frame({1, FMT, 0xB000});
