@@ -270,7 +270,9 @@ u16 crt_memmax() {
     const u16 largest = cpu.CX, total = cpu.DX;
     const u16 block_end = heap_field(CRT_HEAP_BLOCK_END), heap_end = heap_field(CRT_HEAP_END);
     u16 room = 0;
-    if (block_end > heap_end && static_cast<u16>(block_end - heap_end - 1) > 0) {
+    // A heap end of 0 stands for 10000h: the heap fills its block and there is no room left
+    // (taken as offset 0, it would report almost 64 KB).
+    if (heap_end != 0 && block_end > heap_end && static_cast<u16>(block_end - heap_end - 1) > 0) {
         room = static_cast<u16>(block_end - heap_end - 1);
         crt_heap_last_block();
         const u16 lh = header(cpu.DI);

@@ -62,6 +62,7 @@ TEST_F(CrtHeap, AllocateUntilExhaustedThenCoalesce) {
     }
     for (size_t i = 1; i < blocks.size(); ++i) EXPECT_GE(blocks[i] - blocks[i - 1], 1002);
     EXPECT_EQ(alloc(1000), 0) << "still exhausted";
+    EXPECT_LT(crt_memmax(), 1000) << "a heap that fills 64 KB has no room to grow";
 
     // Free two neighbours: their combined size + 2 fits only after the search merges them.
     release(blocks[3]);
