@@ -126,7 +126,8 @@ void write_stream(u16 at, u16 next, u16 base, u8 flags, u8 handle, u8 flags2, u1
 } // namespace
 
 void crt_data_write_initial() {
-    mem_fill(DATA_SEGMENT, CRT_EXIT_ROUTINE, 0, 0x2D38 - CRT_EXIT_ROUTINE);
+    // Only the run-time's own rows: the start-up's fields in between are left alone.
+    mem_fill(DATA_SEGMENT, CRT_STREAMS, 0, CRT_FORMAT_CLASS_TABLE - CRT_STREAMS);
     ds_write16(CRT_EXIT_ROUTINE, 0x0314);
     ds_write8(0x277A, 0x05); // near heap: may grow, counted from the program's segment
     ds_write16(CRT_HANDLE_COUNT, 20);
