@@ -126,7 +126,7 @@ inline u8 crt_ctype(u16 c) {
 
 // The initial values of the run-time's globals as the data image holds them (the same rows as
 // docs/crt_ledger.txt). Used where no built-in data segment has been loaded.
-void crt_data_write_initial();
+void crt_data_write_initial(); // not a game function
 
 // ---------------------------------------------------------------------------------------------
 // DOS requests. Every run-time request for a DOS service raises interrupt 21h through this
@@ -141,9 +141,9 @@ int crt_dos_call();
 // A DOS error code (AX) into crt_dos_error and crt_errno; returns the new crt_errno.
 u16 crt_dos_map_error(u16 code);
 // The failure of a run-time routine: crt_errno and crt_dos_error as given, AX = DX = FFFFh.
-u16 crt_fail(u16 errno_value, u8 dos_error);
+u16 crt_fail(u16 errno_value, u8 dos_error); // not a game function
 // A failure through crt_dos_map_error, AX = DX = FFFFh.
-u16 crt_fail_dos(u16 code);
+u16 crt_fail_dos(u16 code); // not a game function
 
 // ---------------------------------------------------------------------------------------------
 // Support routines.

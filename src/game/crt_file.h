@@ -47,4 +47,4 @@ u16 crt_dos_findnext(u16 record);
 void crt_sopen_attribute();
 
 // One DOS seek (AH=42h); returns the carry, DX:AX the position or AX the error.
-int crt_dos_seek(u16 handle, u32 offset, u8 method);
+int crt_dos_seek(u16 handle, u32 offset, u8 method); // not a game function

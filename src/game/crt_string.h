@@ -9,7 +9,7 @@
 
 // The shared block copy: one leading byte when bit 0 of parity is set, then words (each read
 // whole before it is written), then a last odd byte.
-void crt_block_copy(far_pointer dst, far_pointer src, u16 n, u16 parity);
+void crt_block_copy(far_pointer dst, far_pointer src, u16 n, u16 parity); // not a game function
 
 u16 crt_strcpy(u16 dst, u16 src);
 u16 crt_strcat(u16 dst, u16 src);
