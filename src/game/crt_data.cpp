@@ -1,4 +1,5 @@
 #include "crt_data.h"
+#include "glue_crt_data.h"
 
 #include "dispatch.h"
 
@@ -198,7 +199,7 @@ u16 crt_fail(u16 errno_value, u8 dos_error) {
 }
 
 u16 crt_fail_dos(u16 code) {
-    crt_dos_map_error(code);
+    call_crt_dos_map_error(code);
     cpu.AX = 0xFFFF;
     cpu.DX = 0xFFFF;
     return 0xFFFF;
@@ -224,11 +225,12 @@ void crt_chkstk() {
         cpu_far_call(far_segment(hook), far_offset(hook));
         return;
     }
-    // The frame is allocated: the return address moves to just below the new stack pointer, so
-    // that the far return leaves SP = new SP.
+    // The frame is allocated: the return address moves to just below the new stack pointer (as
+    // the game's far return leaves it) and, as this body carries its own glue, is removed here:
+    // the caller continues with SP = new SP.
     mem_write16(cpu.SS, static_cast<u16>(new_sp - 4), ret_off);
     mem_write16(cpu.SS, static_cast<u16>(new_sp - 2), ret_seg);
-    cpu.SP = static_cast<u16>(new_sp - 4);
+    cpu.SP = new_sp;
 }
 
 u16 crt_stackavail() {

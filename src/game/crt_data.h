@@ -148,7 +148,8 @@ u16 crt_fail_dos(u16 code); // not a game function
 // ---------------------------------------------------------------------------------------------
 // Support routines.
 
-// Stack probe (register routine): AX = frame size; allocates it or takes the overflow path.
+// Stack probe (register routine, own glue): AX = frame size; allocates it and returns with SP =
+// the new stack pointer (BX), CX and DX the return offset and segment; or takes the overflow path.
 void crt_chkstk();
 // AX = the stack room above crt_stack_limit, 0 when none.
 u16 crt_stackavail();

@@ -2,6 +2,8 @@
 
 #include "crt_data.h"
 #include "dispatch.h"
+#include "glue_crt_data.h"
+#include "glue_crt_file.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ int dos_transfer(u8 function, u16 handle, u16 segment, u16 dx, u16 count) {
     cpu.CX = count;
     cpu.DS = segment;
     cpu.DX = dx;
-    const int carry = crt_dos_call();
+    const int carry = call_crt_dos_call();
     cpu.DS = saved_ds;
     return carry;
 }
@@ -35,14 +37,14 @@ int dos_transfer(u8 function, u16 handle, u16 segment, u16 dx, u16 count) {
 int dos_close(u16 handle) {
     cpu.AX = 0x3E00;
     cpu.BX = handle;
-    return crt_dos_call();
+    return call_crt_dos_call();
 }
 
 int dos_open(u16 name, u8 mode) {
     cpu.AX = static_cast<u16>(0x3D00 | mode);
     cpu.DS = DATA_SEGMENT;
     cpu.DX = name;
-    return crt_dos_call();
+    return call_crt_dos_call();
 }
 
 // Attributes of a file by name (4300h get, 4301h set); CX carries them.
@@ -51,7 +53,7 @@ int dos_attributes(u8 al, u16 name, u16 attributes) {
     cpu.CX = attributes;
     cpu.DS = DATA_SEGMENT;
     cpu.DX = name;
-    return crt_dos_call();
+    return call_crt_dos_call();
 }
 
 bool handle_in_range(u16 handle) {
@@ -89,7 +91,7 @@ int crt_dos_seek(u16 handle, u32 offset, u8 method) {
     cpu.BX = handle;
     cpu.CX = static_cast<u16>(offset >> 16);
     cpu.DX = static_cast<u16>(offset);
-    return crt_dos_call();
+    return call_crt_dos_call();
 }
 
 void crt_sopen_attribute() {
@@ -132,7 +134,7 @@ u16 crt_sopen(u16 name, u16 oflag, u16 share, u16 permission) {
         }
         cpu.AX = 0x4400;
         cpu.BX = handle;
-        crt_dos_call();
+        call_crt_dos_call();
         if (cpu_dl() & 0x80) {
             device = CRT_HANDLE_DEVICE;
         } else if (oflag & CRT_O_TRUNC) {
@@ -162,7 +164,7 @@ u16 crt_sopen(u16 name, u16 oflag, u16 share, u16 permission) {
     if (do_create) {
         if (!existed) {
             cpu.CX = permission;
-            crt_sopen_attribute();
+            call_crt_sopen_attribute();
             attribute = cpu.CX;
             mem_write16(cpu.SS, share_slot, attribute);
         }
@@ -171,7 +173,7 @@ u16 crt_sopen(u16 name, u16 oflag, u16 share, u16 permission) {
         cpu.CX = keep_open ? attribute : static_cast<u16>(attribute & ~1u);
         cpu.DS = DATA_SEGMENT;
         cpu.DX = name;
-        if (crt_dos_call()) return crt_fail_dos(cpu.AX);
+        if (call_crt_dos_call()) return crt_fail_dos(cpu.AX);
         handle = cpu.AX;
         if (!keep_open) {
             dos_close(handle);
@@ -273,7 +275,7 @@ u16 crt_read(u16 handle, u16 buffer, u16 count) {
         if (crt_handle_flags(handle) & CRT_HANDLE_DEVICE) {
             cpu.AX = 0x4400;
             cpu.BX = handle;
-            crt_dos_call();
+            call_crt_dos_call();
             if (!(cpu.DX & 0x20)) {
                 if (dos_transfer(0x3F, handle, cpu.SS, scratch, 1)) return crt_fail_dos(cpu.AX);
             }
@@ -411,7 +413,7 @@ u16 crt_remove(u16 name) {
     cpu.AX = 0x4100;
     cpu.DS = DATA_SEGMENT;
     cpu.DX = name;
-    if (crt_dos_call()) return crt_fail_dos(cpu.AX);
+    if (call_crt_dos_call()) return crt_fail_dos(cpu.AX);
     cpu.AX = 0;
     return 0;
 }
@@ -422,11 +424,11 @@ u32 crt_filelength(u16 handle) {
         cpu.AX = cpu.DX = 0xFFFF;
         return 0xFFFFFFFFu;
     }
-    const u32 current = crt_lseek(handle, 0, 1);
+    const u32 current = call_crt_lseek(handle, 0, 1);
     if (current == 0xFFFFFFFFu) return current;
-    const u32 end = crt_lseek(handle, 0, 2);
+    const u32 end = call_crt_lseek(handle, 0, 2);
     if (end == 0xFFFFFFFFu) return end;
-    if (end != current) crt_lseek(handle, current, 0);
+    if (end != current) call_crt_lseek(handle, current, 0);
     cpu.AX = static_cast<u16>(end);
     cpu.DX = static_cast<u16>(end >> 16);
     return end;
@@ -438,7 +440,7 @@ u16 dos_read_write(u8 function, u16 handle, far_pointer buffer, u16 count, u16 c
     termination_write_hook();
     if (dos_transfer(function, handle, far_segment(buffer), far_offset(buffer), count)) {
         const u16 code = cpu.AX;
-        crt_dos_map_error(code);
+        call_crt_dos_map_error(code);
         cpu.AX = lo_byte(code);
         return cpu.AX;
     }
@@ -449,12 +451,12 @@ u16 dos_read_write(u8 function, u16 handle, far_pointer buffer, u16 count, u16 c
 
 u16 dos_find(bool first, u16 pattern, u16 attributes, u16 record) {
     cpu.AX = 0x2F00;
-    crt_dos_call();
+    call_crt_dos_call();
     const u16 saved_seg = cpu.ES, saved_off = cpu.BX;
     cpu.AX = 0x1A00;
     cpu.DS = DATA_SEGMENT;
     cpu.DX = record;
-    crt_dos_call();
+    call_crt_dos_call();
     if (first) {
         cpu.AX = 0x4E00;
         cpu.CX = attributes;
@@ -462,15 +464,15 @@ u16 dos_find(bool first, u16 pattern, u16 attributes, u16 record) {
     } else {
         cpu.AX = 0x4F00;
     }
-    const int carry = crt_dos_call();
+    const int carry = call_crt_dos_call();
     const u16 code = cpu.AX;
     cpu.AX = 0x1A00;
     cpu.DS = saved_seg;
     cpu.DX = saved_off;
-    crt_dos_call();
+    call_crt_dos_call();
     cpu.DS = DATA_SEGMENT;
     if (carry) {
-        crt_dos_map_error(code);
+        call_crt_dos_map_error(code);
         cpu.AX = lo_byte(code);
         return cpu.AX;
     }

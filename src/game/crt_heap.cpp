@@ -1,6 +1,8 @@
 #include "crt_heap.h"
 
 #include "crt_data.h"
+#include "glue_crt_data.h"
+#include "glue_crt_heap.h"
 
 namespace {
 
@@ -139,7 +141,7 @@ int crt_heap_grow_dos_block() {
     cpu.AX = 0x4A00;
     cpu.ES = block;
     cpu.BX = paragraphs;
-    const int carry = crt_dos_call();
+    const int carry = call_crt_dos_call();
     cpu.ES = saved_es;
     cpu.BX = saved_bx;
     cpu.SI = cpu.DS;
@@ -164,7 +166,7 @@ int crt_heap_grow() {
         return carry;
     };
     if (!(ds_read8(CRT_HEAP_FLAGS) & CRT_HEAP_MAY_GROW)) return finish(1);
-    crt_heap_last_block();
+    call_crt_heap_last_block();
     const u16 last = cpu.DI;
     const u16 heap_end = heap_field(CRT_HEAP_END);
     if (heap_end == 0) return finish(1);
@@ -186,11 +188,11 @@ int crt_heap_grow() {
         }
     }
     cpu.AX = wanted;
-    if (crt_heap_grow_dos_block()) {
+    if (call_crt_heap_grow_dos_block()) {
         if (!retry) return finish(1);
         wanted = static_cast<u16>((static_cast<u32>(new_end) + 15) / 16 * 16);
         cpu.AX = wanted;
-        if (crt_heap_grow_dos_block()) return finish(1);
+        if (call_crt_heap_grow_dos_block()) return finish(1);
     }
     const u16 growth = static_cast<u16>(wanted - heap_end);
     const u16 old_marker = heap_field(CRT_HEAP_MARKER);
@@ -210,11 +212,11 @@ u16 crt_nmalloc(u16 size) {
     if (size <= 0xFFE8) {
         cpu.BX = CRT_HEAP;
         cpu.CX = static_cast<u16>((size + 1) & 0xFFFE);
-        if (crt_heap_search() == 0 && cpu.AX != 0) {
+        if (call_crt_heap_search() == 0 && cpu.AX != 0) {
             result = cpu.AX;
-        } else if (crt_heap_grow() == 0) {
+        } else if (call_crt_heap_grow() == 0) {
             cpu.BX = CRT_HEAP;
-            if (crt_heap_search() == 0) result = cpu.AX;
+            if (call_crt_heap_search() == 0) result = cpu.AX;
         }
     }
     cpu.SI = saved_si;
@@ -235,7 +237,7 @@ void crt_heap_free_total() {
     const u16 size = cpu.AX;
     cpu.CX = 0xFFFE;
     cpu.BX = CRT_HEAP;
-    crt_heap_search(); // fails, merging every run of free blocks and resetting the rover
+    call_crt_heap_search(); // fails, merging every run of free blocks and resetting the rover
     const u16 divisor = static_cast<u16>(((size + 1) & 0xFFFE) + 2);
     u16 largest = 0, total = 0, fits = 0;
     u16 block = heap_field(CRT_HEAP_FIRST);
@@ -266,7 +268,7 @@ void crt_heap_free_total() {
 u16 crt_memmax() {
     const u16 saved_si = cpu.SI, saved_di = cpu.DI;
     cpu.AX = 0xFFFF;
-    crt_heap_free_total();
+    call_crt_heap_free_total();
     const u16 largest = cpu.CX, total = cpu.DX;
     const u16 block_end = heap_field(CRT_HEAP_BLOCK_END), heap_end = heap_field(CRT_HEAP_END);
     u16 room = 0;
@@ -274,7 +276,7 @@ u16 crt_memmax() {
     // (taken as offset 0, it would report almost 64 KB).
     if (heap_end != 0 && block_end > heap_end && static_cast<u16>(block_end - heap_end - 1) > 0) {
         room = static_cast<u16>(block_end - heap_end - 1);
-        crt_heap_last_block();
+        call_crt_heap_last_block();
         const u16 lh = header(cpu.DI);
         if (cpu.DI != heap_field(CRT_HEAP_MARKER) && is_free(lh))
             room = static_cast<u16>(room + (lh - 1) + 2);
@@ -292,7 +294,7 @@ void crt_malloc_or_exit() {
     const u16 size = cpu.AX, error = cpu.CX, saved_bx = cpu.BX, saved_es = cpu.ES;
     const u16 step = heap_field(CRT_GROWTH_STEP);
     ds_write16(CRT_GROWTH_STEP, 1024);
-    const u16 p = crt_nmalloc(size);
+    const u16 p = call_crt_nmalloc(size);
     ds_write16(CRT_GROWTH_STEP, step);
     if (p == 0) {
         cpu.AX = error;

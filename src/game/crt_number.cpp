@@ -1,6 +1,7 @@
 #include "crt_number.h"
 
 #include "crt_data.h"
+#include "glue_crt_number.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ u32 crt_atol(u16 s) {
 }
 
 u16 crt_atoi(u16 s) {
-    return static_cast<u16>(crt_atol(s));
+    return static_cast<u16>(call_crt_atol(s));
 }
 
 u16 crt_itoa(u16 value, u16 buffer, u16 radix) {

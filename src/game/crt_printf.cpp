@@ -3,6 +3,9 @@
 #include "crt_data.h"
 #include "crt_stdio.h"
 #include "crt_stream.h"
+#include "glue_crt_printf.h"
+#include "glue_crt_stdio.h"
+#include "glue_crt_stream.h"
 
 #include <array>
 
@@ -337,19 +340,14 @@ u16 crt_sprintf(u16 buffer, u16 format) {
     stream_set_base(s, buffer);
     stream_set_count(s, 0x7FFF);
     stream_set_flags(s, CRT_STREAM_WRITE | CRT_STREAM_STRING);
-    u16 result;
-    {
-        crt_call_frame frame({s, format, args});
-        result = crt_output(s, format, args);
-    }
+    const u16 result = call_crt_output(s, format, args);
     const i16 count = static_cast<i16>(stream_count(s) - 1);
     stream_set_count(s, count);
     if (count >= 0) {
         ds_write8(stream_next(s), 0);
         stream_set_next(s, static_cast<u16>(stream_next(s) + 1));
     } else {
-        crt_call_frame frame({0, s});
-        crt_flsbuf(0, s);
+        call_crt_flsbuf(0, s);
     }
     cpu.AX = result;
     return result;
@@ -358,20 +356,9 @@ u16 crt_sprintf(u16 buffer, u16 format) {
 namespace {
 
 u16 print_to(u16 stream, u16 format, u16 args) {
-    u16 flag;
-    {
-        crt_call_frame frame({stream});
-        flag = crt_stbuf(stream);
-    }
-    u16 result;
-    {
-        crt_call_frame frame({stream, format, args});
-        result = crt_output(stream, format, args);
-    }
-    {
-        crt_call_frame frame({flag, stream});
-        crt_ftbuf(flag, stream);
-    }
+    const u16 flag = call_crt_stbuf(stream);
+    const u16 result = call_crt_output(stream, format, args);
+    call_crt_ftbuf(flag, stream);
     cpu.AX = result;
     return result;
 }

@@ -3,26 +3,13 @@
 #include "crt_data.h"
 #include "crt_file.h"
 #include "crt_stream.h"
+#include "glue_crt_file.h"
+#include "glue_crt_stdio.h"
+#include "glue_crt_stream.h"
 
 namespace {
 
 constexpr u16 FAIL = 0xFFFF;
-
-u16 call_read(u16 handle, u16 buffer, u16 count) {
-    crt_call_frame frame({handle, buffer, count});
-    return crt_read(handle, buffer, count);
-}
-
-u16 call_write(u16 handle, u16 buffer, u16 count) {
-    crt_call_frame frame({handle, buffer, count});
-    return crt_write(handle, buffer, count);
-}
-
-u32 call_lseek(u16 handle, u32 offset, u16 origin) {
-    crt_call_frame frame(
-        {handle, static_cast<u16>(offset), static_cast<u16>(offset >> 16), origin});
-    return crt_lseek(handle, offset, origin);
-}
 
 void set_flag(u16 stream, u8 bit) {
     stream_set_flags(stream, stream_flags(stream) | bit);
@@ -48,7 +35,7 @@ u16 count_lf(u16 from, u16 to) {
 
 // The one byte from the put's argument slot, written unbuffered.
 u16 write_one(u16 stream, u16 slot) {
-    if (call_write(stream_handle(stream), slot, 1) == 1) return ds_read8(slot);
+    if (call_crt_write(stream_handle(stream), slot, 1) == 1) return ds_read8(slot);
     return fail_with_error(stream);
 }
 
@@ -60,11 +47,11 @@ u16 crt_filbuf(u16 stream) {
     if (flags & CRT_STREAM_WRITE) return fail_with_error(stream);
     set_flag(stream, CRT_STREAM_READ);
     if (!stream_has_buffer(stream)) {
-        crt_call_frame frame({stream});
-        crt_getbuf(stream);
+        call_crt_getbuf(stream);
     }
     stream_set_next(stream, stream_base(stream));
-    const u16 n = call_read(stream_handle(stream), stream_base(stream), stream_buffer_size(stream));
+    const u16 n =
+        call_crt_read(stream_handle(stream), stream_base(stream), stream_buffer_size(stream));
     if (n == 0 || n == FAIL) {
         set_flag(stream, n == 0 ? CRT_STREAM_EOF : CRT_STREAM_ERROR);
         stream_set_count(stream, 0);
@@ -101,10 +88,7 @@ u16 crt_flsbuf(u16 c, u16 stream) {
             (stream == CRT_STDOUT || stream == CRT_STDERR || stream == CRT_STDPRN) &&
             (crt_handle_flags(handle) & CRT_HANDLE_DEVICE);
         if (console) return write_one(stream, slot);
-        {
-            crt_call_frame frame({stream});
-            crt_getbuf(stream);
-        }
+        call_crt_getbuf(stream);
         if (stream_flags(stream) & CRT_STREAM_UNBUFFERED) return write_one(stream, slot);
     }
     const u16 base = stream_base(stream);
@@ -113,9 +97,9 @@ u16 crt_flsbuf(u16 c, u16 stream) {
     stream_set_count(stream, static_cast<i16>(stream_buffer_size(stream) - 1));
     u16 wrote = 0;
     if (pending != 0)
-        wrote = call_write(handle, base, pending);
+        wrote = call_crt_write(handle, base, pending);
     else if (crt_handle_flags(handle) & CRT_HANDLE_APPEND)
-        call_lseek(handle, 0, 2);
+        call_crt_lseek(handle, 0, 2);
     const u8 byte = ds_read8(slot);
     ds_write8(base, byte);
     if (wrote != pending) return fail_with_error(stream);
@@ -130,8 +114,7 @@ u16 crt_getc(u16 stream) {
         stream_set_next(stream, static_cast<u16>(at + 1));
         return ds_read8(at);
     }
-    crt_call_frame frame({stream});
-    return crt_filbuf(stream);
+    return call_crt_filbuf(stream);
 }
 
 u16 crt_putc(u16 c, u16 stream) {
@@ -148,8 +131,7 @@ u16 crt_putc(u16 c, u16 stream) {
 }
 
 u16 crt_putchar(u16 c) {
-    crt_call_frame frame({c, CRT_STDOUT});
-    return crt_putc(c, CRT_STDOUT);
+    return call_crt_putc(c, CRT_STDOUT);
 }
 
 u16 crt_fgets(u16 buffer, u16 n, u16 stream) {
@@ -175,11 +157,7 @@ u16 crt_fgets(u16 buffer, u16 n, u16 stream) {
             if (line_end) break;
             continue;
         }
-        u16 b;
-        {
-            crt_call_frame frame({stream});
-            b = crt_filbuf(stream);
-        }
+        const u16 b = call_crt_filbuf(stream);
         if (b == FAIL) {
             if (out == buffer || (stream_flags(stream) & CRT_STREAM_ERROR)) return 0;
             break;
@@ -210,7 +188,7 @@ u16 crt_fread(u16 buffer, u16 size, u16 count, u16 stream) {
             left = static_cast<u16>(left - n);
         } else if (chunk != 0 && left >= chunk) {
             const u16 want = static_cast<u16>(left - left % chunk);
-            const u16 got = call_read(stream_handle(stream), out, want);
+            const u16 got = call_crt_read(stream_handle(stream), out, want);
             if (got == 0) {
                 set_flag(stream, CRT_STREAM_EOF);
                 break;
@@ -222,11 +200,7 @@ u16 crt_fread(u16 buffer, u16 size, u16 count, u16 stream) {
             out = static_cast<u16>(out + got);
             left = static_cast<u16>(left - got);
         } else {
-            u16 b;
-            {
-                crt_call_frame frame({stream});
-                b = crt_filbuf(stream);
-            }
+            const u16 b = call_crt_filbuf(stream);
             if (b == FAIL) break;
             ds_write8(out, lo_byte(b));
             out = static_cast<u16>(out + 1);
@@ -256,12 +230,9 @@ u16 crt_fwrite(u16 buffer, u16 size, u16 count, u16 stream) {
             in = static_cast<u16>(in + n);
             left = static_cast<u16>(left - n);
         } else if (left >= chunk) {
-            if (stream_has_buffer(stream)) {
-                crt_call_frame frame({stream});
-                if (crt_fflush(stream) == FAIL) break;
-            }
+            if (stream_has_buffer(stream) && call_crt_fflush(stream) == FAIL) break;
             const u16 want = static_cast<u16>(left - left % chunk);
-            const u16 wrote = call_write(stream_handle(stream), in, want);
+            const u16 wrote = call_crt_write(stream_handle(stream), in, want);
             if (wrote == FAIL) {
                 set_flag(stream, CRT_STREAM_ERROR);
                 break;
@@ -294,7 +265,7 @@ u16 crt_fwrite(u16 buffer, u16 size, u16 count, u16 stream) {
 u32 crt_ftell(u16 stream) {
     if (stream_count(stream) < 0) stream_set_count(stream, 0);
     const u8 handle = stream_handle(stream);
-    const u32 pos = call_lseek(handle, 0, 1);
+    const u32 pos = call_crt_lseek(handle, 0, 1);
     if (pos == 0xFFFFFFFFu) return pos;
     const i16 count = stream_count(stream);
     auto result = [](u32 v) {
@@ -321,12 +292,12 @@ u32 crt_ftell(u16 stream) {
     if (count == 0) return result(pos);
     if (!text) return result(pos - static_cast<u32>(static_cast<i32>(count)));
     u32 stands_for;
-    if (call_lseek(handle, 0, 2) == pos) {
+    if (call_crt_lseek(handle, 0, 2) == pos) {
         const u16 end = static_cast<u16>(next + count);
         stands_for = static_cast<u32>(used_raw) + static_cast<u16>(count) + count_lf(base, end);
         if (stream_flags2(stream) & CRT_STREAM2_CTRL_Z) ++stands_for;
     } else {
-        call_lseek(handle, pos, 0);
+        call_crt_lseek(handle, pos, 0);
         stands_for = stream_buffer_size(stream);
         if (crt_handle_flags(handle) & CRT_HANDLE_LF_FIRST) ++stands_for;
     }
@@ -334,11 +305,7 @@ u32 crt_ftell(u16 stream) {
 }
 
 u16 crt_fgetpos(u16 stream, u16 position) {
-    u32 pos;
-    {
-        crt_call_frame frame({stream});
-        pos = crt_ftell(stream);
-    }
+    const u32 pos = call_crt_ftell(stream);
     ds_write32(position, pos);
     return pos == 0xFFFFFFFFu ? FAIL : 0;
 }
@@ -346,10 +313,10 @@ u16 crt_fgetpos(u16 stream, u16 position) {
 namespace {
 
 u16 seek_to(u16 stream, u32 offset, u16 origin) {
-    crt_fflush(stream);
+    call_crt_fflush(stream);
     if (stream_flags(stream) & CRT_STREAM_UPDATE)
         clear_flag(stream, CRT_STREAM_READ | CRT_STREAM_WRITE);
-    return call_lseek(stream_handle(stream), offset, origin) == 0xFFFFFFFFu ? FAIL : 0;
+    return call_crt_lseek(stream_handle(stream), offset, origin) == 0xFFFFFFFFu ? FAIL : 0;
 }
 
 } // namespace
@@ -363,10 +330,7 @@ u16 crt_fseek(u16 stream, u32 offset, u16 origin) {
     }
     clear_flag(stream, CRT_STREAM_EOF);
     if (origin == 1) {
-        {
-            crt_call_frame frame({stream});
-            offset += crt_ftell(stream);
-        }
+        offset += call_crt_ftell(stream);
         origin = 0;
         mem_write32(cpu.SS, offset_slot, offset);
         mem_write16(cpu.SS, origin_slot, origin);
@@ -384,11 +348,11 @@ u16 crt_fsetpos(u16 stream, u16 position) {
 }
 
 void crt_rewind(u16 stream) {
-    crt_fflush(stream);
+    call_crt_fflush(stream);
     const u8 handle = stream_handle(stream);
     crt_set_handle_flags(handle, static_cast<u8>(crt_handle_flags(handle) & ~CRT_HANDLE_EOF));
     u8 clear = CRT_STREAM_EOF | CRT_STREAM_ERROR;
     if (stream_flags(stream) & CRT_STREAM_UPDATE) clear |= CRT_STREAM_READ | CRT_STREAM_WRITE;
     clear_flag(stream, clear);
-    call_lseek(handle, 0, 0);
+    call_crt_lseek(handle, 0, 0);
 }

@@ -3,21 +3,14 @@
 #include "crt_data.h"
 #include "crt_file.h"
 #include "crt_heap.h"
+#include "glue_crt_file.h"
+#include "glue_crt_heap.h"
+#include "glue_crt_stream.h"
 
 namespace {
 
 u16 last_stream() {
     return ds_read16(CRT_LAST_STREAM_PTR);
-}
-
-u16 call_write(u16 handle, u16 buffer, u16 count) {
-    crt_call_frame frame({handle, buffer, count});
-    return crt_write(handle, buffer, count);
-}
-
-u16 call_nmalloc(u16 size) {
-    crt_call_frame frame({size});
-    return crt_nmalloc(size);
 }
 
 // Index of stdout, stderr or stdprn in crt_stbuf_buffers, -1 for any other stream.
@@ -33,7 +26,7 @@ u16 flush_every(u16 mode) {
     bool failed = false;
     for (u16 s = CRT_STREAMS; s <= last_stream(); s = static_cast<u16>(s + CRT_STREAM_SIZE)) {
         if (!stream_is_open(s)) continue;
-        if (crt_fflush(s) == 0xFFFF)
+        if (call_crt_fflush(s) == 0xFFFF)
             failed = true;
         else
             ++flushed;
@@ -93,11 +86,7 @@ u16 crt_openfile(u16 name, u16 mode, u16 share, u16 stream) {
         mode = static_cast<u16>(mode + 1);
     }
     mem_write16(cpu.SS, mode_slot, mode);
-    u16 handle;
-    {
-        crt_call_frame frame({name, oflag, share, 420});
-        handle = crt_sopen(name, oflag, share, 420);
-    }
+    const u16 handle = call_crt_sopen(name, oflag, share, 420);
     if (handle == 0xFFFF) return 0;
     ds_write16(CRT_STREAM_OPEN_COUNT, static_cast<u16>(ds_read16(CRT_STREAM_OPEN_COUNT) + 1));
     stream_set_flags(stream, sflags);
@@ -112,14 +101,13 @@ u16 crt_openfile(u16 name, u16 mode, u16 share, u16 stream) {
 }
 
 u16 crt_fsopen(u16 name, u16 mode, u16 share) {
-    const u16 stream = crt_getstream();
+    const u16 stream = call_crt_getstream();
     if (stream == 0) return 0;
-    crt_call_frame frame({name, mode, share, stream});
-    return crt_openfile(name, mode, share, stream);
+    return call_crt_openfile(name, mode, share, stream);
 }
 
 u16 crt_fopen(u16 name, u16 mode) {
-    return crt_fsopen(name, mode, 0);
+    return call_crt_fsopen(name, mode, 0);
 }
 
 u16 crt_fflush(u16 stream) {
@@ -130,7 +118,7 @@ u16 crt_fflush(u16 stream) {
          (stream_flags2(stream) & CRT_STREAM2_OWN_BUFFER))) {
         const u16 pending = static_cast<u16>(stream_next(stream) - stream_base(stream));
         if (static_cast<i16>(pending) > 0) {
-            const u16 wrote = call_write(stream_handle(stream), stream_base(stream), pending);
+            const u16 wrote = call_crt_write(stream_handle(stream), stream_base(stream), pending);
             if (wrote != pending) {
                 stream_set_flags(stream, stream_flags(stream) | CRT_STREAM_ERROR);
                 result = 0xFFFF;
@@ -145,13 +133,9 @@ u16 crt_fflush(u16 stream) {
 u16 crt_fclose(u16 stream) {
     u16 result = 0xFFFF;
     if (stream_is_open(stream) && !(stream_flags(stream) & CRT_STREAM_STRING)) {
-        const u16 flushed = crt_fflush(stream);
-        crt_freebuf(stream);
-        u16 closed;
-        {
-            crt_call_frame frame({stream_handle(stream)});
-            closed = crt_close(stream_handle(stream));
-        }
+        const u16 flushed = call_crt_fflush(stream);
+        call_crt_freebuf(stream);
+        const u16 closed = call_crt_close(stream_handle(stream));
         result = (flushed == 0xFFFF || closed == 0xFFFF) ? 0xFFFF : 0;
     }
     stream_set_flags(stream, 0);
@@ -168,7 +152,7 @@ u16 crt_flush_all(u16 mode) {
 
 void crt_freebuf(u16 stream) {
     if (!stream_is_open(stream) || !(stream_flags(stream) & CRT_STREAM_HEAP_BUFFER)) return;
-    crt_nfree(stream_base(stream));
+    call_crt_nfree(stream_base(stream));
     stream_set_flags(stream, stream_flags(stream) & ~CRT_STREAM_HEAP_BUFFER);
     stream_set_base(stream, 0);
     stream_set_next(stream, 0);
@@ -176,7 +160,7 @@ void crt_freebuf(u16 stream) {
 }
 
 u16 crt_getbuf(u16 stream) {
-    const u16 buffer = call_nmalloc(512);
+    const u16 buffer = call_crt_nmalloc(512);
     if (buffer != 0) {
         stream_set_flags(stream, stream_flags(stream) | CRT_STREAM_HEAP_BUFFER);
         stream_set_base(stream, buffer);
@@ -195,8 +179,8 @@ u16 crt_setvbuf(u16 stream, u16 buffer, u16 mode, u16 size) {
     const u16 buffer_slot = static_cast<u16>(cpu.SP + 6), size_slot = static_cast<u16>(cpu.SP + 10);
     if (mode != 0 && mode != 0x40 && mode != 4) return 0xFFFF;
     if (mode != 4 && static_cast<i16>(size) < 1) return 0xFFFF;
-    crt_fflush(stream);
-    crt_freebuf(stream);
+    call_crt_fflush(stream);
+    call_crt_freebuf(stream);
     u8 flags = stream_flags(stream);
     if (mode == 4) {
         flags |= CRT_STREAM_UNBUFFERED;
@@ -208,7 +192,7 @@ u16 crt_setvbuf(u16 stream, u16 buffer, u16 mode, u16 size) {
         flags &= ~(CRT_STREAM_UNBUFFERED | CRT_STREAM_HEAP_BUFFER);
         stream_set_flags2(stream, CRT_STREAM2_OWN_BUFFER);
     } else {
-        buffer = call_nmalloc(size);
+        buffer = call_crt_nmalloc(size);
         mem_write16(cpu.SS, buffer_slot, buffer);
         if (buffer == 0) return 0xFFFF;
         flags = static_cast<u8>((flags & ~CRT_STREAM_UNBUFFERED) | CRT_STREAM_HEAP_BUFFER);
@@ -226,13 +210,12 @@ u16 crt_setvbuf(u16 stream, u16 buffer, u16 mode, u16 size) {
 
 u16 crt_setbuf(u16 stream, u16 buffer) {
     if (buffer != 0) {
-        // As crt_setvbuf(stream, buffer, 0, 512), its write-back landing in a frame of its own.
-        crt_call_frame frame({stream, buffer, 0, 512});
-        crt_setvbuf(stream, buffer, 0, 512);
+        // crt_setvbuf writes back into its own argument slots: the wrapper gives it a frame.
+        call_crt_setvbuf(stream, buffer, 0, 512);
         return 0;
     }
-    crt_fflush(stream);
-    crt_freebuf(stream);
+    call_crt_fflush(stream);
+    call_crt_freebuf(stream);
     stream_set_flags(stream, stream_flags(stream) | CRT_STREAM_UNBUFFERED);
     stream_set_flags2(stream, 0);
     stream_set_buffer_size(stream, 1);
@@ -249,7 +232,7 @@ u16 crt_stbuf(u16 stream) {
     const u16 at = static_cast<u16>(CRT_STBUF_BUFFERS + 2 * slot);
     u16 buffer = ds_read16(at);
     if (buffer == 0) {
-        buffer = call_nmalloc(512);
+        buffer = call_crt_nmalloc(512);
         if (buffer == 0) return 0;
         ds_write16(at, buffer);
     }
@@ -265,7 +248,7 @@ u16 crt_stbuf(u16 stream) {
 void crt_ftbuf(u16 flag, u16 stream) {
     if (!(stream_flags2(stream) & CRT_STREAM2_LENT)) return;
     if (!(ds_read8(static_cast<u16>(CRT_HANDLE_FLAGS + stream_handle(stream))) & 0x40)) return;
-    crt_fflush(stream);
+    call_crt_fflush(stream);
     if (flag == 0) return;
     stream_set_flags2(stream, 0);
     stream_set_buffer_size(stream, 0);

@@ -1,6 +1,7 @@
 #include "crt_string.h"
 
 #include "crt_data.h"
+#include "glue_crt_string.h"
 
 namespace {
 
@@ -87,13 +88,15 @@ void crt_block_copy(far_pointer dst, far_pointer src, u16 n, u16 parity) {
 }
 
 u16 crt_strcpy(u16 dst, u16 src) {
-    crt_block_copy(near_far(dst), near_far(src), static_cast<u16>(crt_strlen(src) + 1), dst);
+    crt_block_copy(near_far(dst), near_far(src), static_cast<u16>(far_length(near_far(src)) + 1),
+                   dst);
     return dst;
 }
 
 u16 crt_strcat(u16 dst, u16 src) {
-    const u16 end = static_cast<u16>(dst + crt_strlen(dst));
-    crt_block_copy(near_far(end), near_far(src), static_cast<u16>(crt_strlen(src) + 1), src);
+    const u16 end = static_cast<u16>(dst + far_length(near_far(dst)));
+    crt_block_copy(near_far(end), near_far(src), static_cast<u16>(far_length(near_far(src)) + 1),
+                   src);
     return dst;
 }
 
@@ -104,7 +107,7 @@ u16 crt_strncpy(u16 dst, u16 src, u16 n) {
 
 u16 crt_strncat(u16 dst, u16 src, u16 n) {
     if (n == 0) return dst;
-    u16 end = static_cast<u16>(dst + crt_strlen(dst));
+    u16 end = static_cast<u16>(dst + far_length(near_far(dst)));
     for (u16 i = 0; i < n; ++i) {
         const u8 c = ds_read8(static_cast<u16>(src + i));
         if (c == 0) break;
@@ -153,7 +156,7 @@ u16 crt_strlwr(u16 s) {
 }
 
 u16 crt_strupr(u16 s) {
-    crt_far_strupr(near_far(s));
+    call_crt_far_strupr(near_far(s));
     return s;
 }
 

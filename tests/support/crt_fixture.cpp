@@ -1,6 +1,7 @@
 #include "crt_fixture.h"
 
 #include "crt_heap.h"
+#include "dispatch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +10,8 @@ fake_dos fake;
 
 namespace {
 void (*saved_divide_trap)() = nullptr;
-}
+void (*saved_poll_hook)() = nullptr;
+} // namespace
 
 namespace {
 
@@ -238,10 +240,15 @@ void CrtTest::SetUp() {
     fake.reset();
     crt_int21 = [] { fake.service(); };
     saved_divide_trap = crt_divide_trap;
+    // The call wrappers between run-time routines pass the C poll: no display or input here.
+    saved_poll_hook = glue_poll_hook;
+    glue_poll_hook = [] { glue_poll_counter = 32; };
+    glue_poll_counter = 32;
 }
 
 void CrtTest::TearDown() {
     crt_divide_trap = saved_divide_trap;
+    glue_poll_hook = saved_poll_hook;
     crt_int21 = [] { ADD_FAILURE() << "interrupt 21h outside a run-time test"; };
 }
 

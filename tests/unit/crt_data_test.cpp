@@ -86,9 +86,8 @@ TEST_F(CrtData, StackProbe) {
     const u16 entry = cpu.SP;
     cpu.AX = 0;
     crt_chkstk();
-    EXPECT_EQ(static_cast<u16>(cpu.SP + 4), static_cast<u16>(entry + 4))
-        << "SP = entry SP + 4 after the return";
-    EXPECT_EQ(mem_read16(cpu.SS, cpu.SP), 0x1111);
+    EXPECT_EQ(cpu.SP, static_cast<u16>(entry + 4)) << "the return address is removed";
+    EXPECT_EQ(mem_read16(cpu.SS, cpu.SP - 4), 0x1111);
     cpu.SP = entry;
     cpu.AX = 0x100;
     crt_chkstk();
