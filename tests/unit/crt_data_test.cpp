@@ -1,10 +1,14 @@
 // The run-time's shared data and support routines: the tables' contents, the environment
 // lookup, run-time messages and the stack probe.
 #include "crt_fixture.h"
+#include "exe_load.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -156,6 +160,53 @@ TEST_F(CrtData, LedgerMatchesTheInitialData) {
         EXPECT_LE(at, DATA_SEGMENT_INITIALISED) << head;
     }
     EXPECT_GT(rows, 20);
+}
+
+} // namespace
+
+namespace {
+
+// The built-in data segment (made from src/platform/data_segment.ledger and relocated by the
+// loader) holds the same run-time values as crt_data_write_initial, over every span the ledger
+// gives the run-time and the segment words of its far pointers.
+TEST_F(CrtData, BuiltInDataSegmentMatchesTheInitialData) {
+    std::ifstream in(std::string(KESTU_TEST_SOURCE_DIR) + "/src/platform/data_segment.ledger");
+    ASSERT_TRUE(in) << "src/platform/data_segment.ledger";
+    struct span {
+        u16 offset;
+        u16 length;
+        std::string row;
+    };
+    std::vector<span> spans;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string offset, kind, value, owner;
+        if (!(fields >> offset >> kind >> value >> owner) || offset[0] == '#' || owner != "crt")
+            continue;
+        const auto at = static_cast<u16>(std::stoul(offset, nullptr, 16));
+        const size_t items = static_cast<size_t>(std::count(value.begin(), value.end(), ',')) + 1;
+        u16 length = 0;
+        if (kind == "bytes") length = static_cast<u16>(items);
+        if (kind == "words") length = static_cast<u16>(2 * items);
+        if (kind == "zeros") length = static_cast<u16>(std::stoul(value, nullptr, 16));
+        ASSERT_NE(length, 0) << line;
+        spans.push_back({at, length, line});
+    }
+    ASSERT_GT(spans.size(), 20u);
+    for (u16 at = CRT_FLOAT_ROUTINES + 2; at < CRT_FLOAT_ROUTINES + 24; at += 4)
+        spans.push_back({at, 2, "segment word of crt_float_routines"});
+
+    ASSERT_EQ(exe_load_builtin_data(), 0);
+    std::vector<u8> built_in(DATA_SEGMENT_INITIALISED);
+    mem_read_block(DATA_SEGMENT, 0, built_in.data(), DATA_SEGMENT_INITIALISED);
+    mem_fill(DATA_SEGMENT, 0, 0, DATA_SEGMENT_INITIALISED);
+    crt_data_write_initial();
+    for (const span &s : spans)
+        for (u16 i = 0; i < s.length; ++i) {
+            const u16 at = static_cast<u16>(s.offset + i);
+            EXPECT_EQ(ds_read8(at), built_in[at]) << s.row << " at " << std::hex << at;
+        }
 }
 
 } // namespace
