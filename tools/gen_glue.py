@@ -35,7 +35,7 @@ BYTE_REGS = {"al": ("AX", "lo"), "ah": ("AX", "hi"), "bl": ("BX", "lo"), "bh": (
              "cl": ("CX", "lo"), "ch": ("CX", "hi"), "dl": ("DX", "lo"), "dh": ("DX", "hi")}
 STACK_WIDTHS = {"w": 2, "b": 2, "x": 2, "d": 4, "p": 4, "s": 8}
 RESULTS = ("none", "al", "ax", "dxax", "carry", "flags")
-FAMILIES = ("standard", "noverify", "clock", "unnamed", "own")
+FAMILIES = ("standard", "framed", "noverify", "clock", "unnamed", "own")
 CALLS = ("near", "far", "int")
 CLOCK_VERIFY_LIMIT = 4000
 
@@ -559,7 +559,7 @@ def gen_function_full(r):
                  f"if (f.original < 0) f.original = original_wanted(\"{n}\");",
                  f"if (f.original) return glue_runner_{n}();"]
     body.append("glue_poll();")
-    if fam in ("standard", "clock"):
+    if fam in ("standard", "framed", "clock"):
         body.append(f"if (f.verify < 0) f.verify = verify_wanted(\"{n}\");")
         if fam == "clock":
             body.append(f"if (f.verify && f.verified_calls < {CLOCK_VERIFY_LIMIT}) {{")
@@ -630,8 +630,16 @@ def gen_function_standalone(r):
     args = arguments(r)
     out.append(f"{ret_type(r)} call_{n}({wrapper_params(r)}) {{")
     w = []
+    framed = fam == "framed"
+    if framed:
+        # The body reads or writes its argument slots: push them as the full build does.
+        w.append("const u16 glue_saved_sp = cpu.SP;")
+        for a in reversed([a for a in args if a["kind"] == "stack"]):
+            w += stack_push(a)
+        w += ["cpu_push16(0); // return address"]
+        w += ["cpu_push16(0);"] if r["call"] == "far" else []
     for a in args:
-        if not a["read"]:
+        if not a["read"] and not framed:
             w.append(f"(void){a['name']};")
     for a in args:
         if a["kind"] == "reg":
@@ -641,6 +649,9 @@ def gen_function_standalone(r):
     w += call
     if value:
         w += result_store(r, value)
+    if framed:
+        w.append("cpu.SP = glue_saved_sp;")
+    if value:
         w.append(f"return {value};")
     out += indent(w)
     out.append("}")

@@ -177,6 +177,16 @@ TEST_F(Standalone, WrappersRunTheBodyOnlyWhateverTheSwitches) {
     EXPECT_EQ(cpu.SP, STACK_TOP - 2);
 }
 
+// A framed body finds its arguments in its own stack slots, in either build.
+TEST_F(Standalone, FramedWrapperPushesTheArguments) {
+    build();
+    EXPECT_EQ(call_toy_framed(7, 9), 9) << "the body wrote its slot and read it back";
+    EXPECT_EQ(toy_log.words[2], 7) << "the first argument at SS:SP+4";
+    EXPECT_EQ(toy_log.sp, STACK_TOP - 8) << "two words and a far return address";
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+    EXPECT_EQ(cpu.AX, 9);
+}
+
 struct missing_case {
     u16 segment, offset;
     const char *message;

@@ -54,7 +54,7 @@ glue_flag_set *const named_flags[] = {
     &glue_flags_toy_far_ptr,   &glue_flags_toy_carry,    &glue_flags_toy_compare,
     &glue_flags_toy_handler,   &glue_flags_toy_unwinder, &glue_flags_toy_collide_a,
     &glue_flags_toy_collide_b, &glue_flags_toy_alias,    &glue_flags_toy_in_overlay,
-    &glue_flags_toy_shadowed,
+    &glue_flags_toy_shadowed,  &glue_flags_toy_framed,
 };
 
 class Glue : public ::testing::Test {
@@ -351,6 +351,15 @@ TEST_F(Glue, OriginalResultsComeBackInTheFunctionsRegisters) {
     EXPECT_EQ(call_toy_carry(0), 1);
     EXPECT_EQ(call_toy_far_ptr(0x1000, 0), far_make(0x6666, 0x7777));
     EXPECT_EQ(toy_log.calls, 0);
+}
+
+// A framed body finds its arguments in its own stack slots, in either build.
+TEST_F(Glue, FramedWrapperPushesTheArguments) {
+    EXPECT_EQ(call_toy_framed(7, 9), 9) << "the body wrote its slot and read it back";
+    EXPECT_EQ(toy_log.words[2], 7) << "the first argument at SS:SP+4";
+    EXPECT_EQ(toy_log.sp, STACK_TOP - 8) << "two words and a far return address";
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+    EXPECT_EQ(cpu.AX, 9);
 }
 
 TEST_F(Glue, VerifyHandsBothSidesToTheVerifier) {

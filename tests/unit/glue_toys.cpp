@@ -66,6 +66,13 @@ u16 toy_own() {
     return cpu.AX;
 }
 
+u16 toy_framed(u16 a, u16 b) {
+    seen(a, b);
+    toy_log.words[2] = cpu_stack16(4);
+    mem_write16(cpu.SS, static_cast<u16>(cpu.SP + 4), b);
+    return cpu_stack16(4);
+}
+
 // Records its interrupt frame (IP, CS) and the IF flag it was entered with.
 void toy_handler() {
     seen(cpu_stack16(0), cpu_stack16(2));

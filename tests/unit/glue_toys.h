@@ -25,6 +25,8 @@ void toy_count();
 u16 toy_own();
 void toy_handler();
 void toy_unwinder(u16 segment, u16 offset);
+// Reads its first argument from its own stack slot (SS:SP+4) and writes the second there.
+u16 toy_framed(u16 a, u16 b);
 u16 toy_collide_a();
 u16 toy_collide_b();
 u16 toy_alias();
