@@ -39,6 +39,14 @@ void release_pages(int h) {
     handles[h].pages.clear();
 }
 
+// The pages still allocated at exit are freed before the handle table goes, so that nothing
+// is left unreachable.
+struct pages_release_at_exit {
+    ~pages_release_at_exit() {
+        for (int h = 0; h < EMS_HANDLES; ++h) release_pages(h);
+    }
+} pages_release;
+
 } // namespace
 
 int ems_free_pages() {

@@ -72,4 +72,8 @@ bool window_fullscreen() {
                            (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }
 
+unsigned host_ticks() {
+    return SDL_GetTicks();
+}
+
 } // namespace kestu_test

@@ -29,5 +29,7 @@ void push_quit();
 void flush_events();
 // Whether the window is in a fullscreen mode.
 bool window_fullscreen();
+// The host's millisecond tick count.
+unsigned host_ticks();
 
 } // namespace kestu_test

@@ -3,7 +3,7 @@
 
 #include "sound_chips.h"
 
-#include <SDL.h>
+#include "sdl_host.h"
 
 namespace {
 
@@ -423,10 +423,10 @@ TEST_F(Ports, StatusPortCountsTowardThePoll) {
 
 TEST_F(Ports, StatusPortSpinningOnTheHostClockYieldsTheProcessor) {
     the.virtual_clock = false;
-    const u32 start = SDL_GetTicks();
+    const u32 start = kestu_test::host_ticks();
     for (int i = 0; i < 50; ++i) port_in(0x3DA);
     EXPECT_GE(the.pumps, 1) << "a spin of 50 reads waited for the next millisecond";
-    EXPECT_GE(SDL_GetTicks() - start, 1u);
+    EXPECT_GE(kestu_test::host_ticks() - start, 1u);
 }
 
 TEST_F(Ports, PortLogRecordsTheDeviceWrites) {
