@@ -90,4 +90,11 @@ TEST_F(DosPrograms, ReadsKeysThroughInt16) {
     EXPECT_EQ(r.out, "Hi!");
 }
 
+// The interpreter's self-check, whole, from its own entry: 0, or the number of the failing check.
+TEST_F(DosPrograms, InterpreterSelfCheckPasses) {
+    const run_result r = run("INTERP_SELFCHECK_EXE.EXE");
+    EXPECT_EQ(r.exit_code, 0) << "the failing check; " << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 } // namespace
