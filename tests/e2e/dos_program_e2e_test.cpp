@@ -272,6 +272,8 @@ TEST(DosProgramE2E, OplToneSoundsAt440Hz) {
     std::string why;
     ASSERT_TRUE(read_wav(p.path("tone.wav"), wav, why)) << why;
     EXPECT_EQ(wav.rate, 22050);
+    EXPECT_EQ(wav.samples.size() * 2 + 44, read_file(p.path("tone.wav")).size())
+        << "the header counts every sample written, up to the exit";
     std::size_t first = 0, end = 0;
     sounding(wav, first, end);
     ASSERT_GT(end, first) << "the capture is silent";
@@ -279,6 +281,15 @@ TEST(DosProgramE2E, OplToneSoundsAt440Hz) {
     EXPECT_NEAR(seconds, 1.0, 0.1) << "held for 72 retraces of 14 ms";
     // F-number 244h, block 4: 580 x 49716 / 2^16 Hz = 440 Hz.
     EXPECT_NEAR(frequency(wav, first, end), 440.0, 2.0);
+}
+
+TEST(DosProgramE2E, OplToneCaptureIsTheSameTwice) {
+    dos_program_folder p("OPL_TONE.EXE");
+    ASSERT_EQ(p.run("", {"KESTU_WAV=tone.wav"}).status, 0);
+    const std::string first = read_file(p.path("tone.wav"));
+    ASSERT_EQ(p.run("", {"KESTU_WAV=tone.wav"}).status, 0);
+    ASSERT_GT(first.size(), 44u);
+    EXPECT_EQ(hex(fnv1a(read_file(p.path("tone.wav")))), hex(fnv1a(first)));
 }
 
 TEST(DosProgramE2E, SoundBlasterBlockIsPlayedWhole) {
