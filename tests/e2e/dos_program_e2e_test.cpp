@@ -75,6 +75,16 @@ TEST(DosProgramE2E, KeyEchoTypesClicksAndShoots) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The same script paced by the host's clock: slower and not bit-for-bit repeatable, but the
+// program sees the same keys and click.
+TEST(DosProgramE2E, KeyEchoOnTheHostClock) {
+    dos_program_folder p("KEYECHO.EXE");
+    p.virtual_clock = false;
+    const dos_run_result r = p.run(KEYECHO_SCRIPT);
+    EXPECT_EQ(r.status, 0) << "keyecho's failing check; " << r.err;
+    EXPECT_EQ(r.out, "Hi!\r\n");
+}
+
 TEST(DosProgramE2E, KeyEchoTwiceGivesTheSameShot) {
     dos_program_folder p("KEYECHO.EXE");
     const dos_run_result first = p.run(KEYECHO_SCRIPT);

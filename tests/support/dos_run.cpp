@@ -28,9 +28,10 @@ dos_run_result dos_program_folder::run(const std::string &script,
     const std::string shots = folder.path("shots");
     (void)run_command("rm -rf " + shell_quote(shots));
     folder.make_folder("shots");
-    std::string settings = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 "
-                           "KESTU_VCLOCK=1 KESTU_RENDERER=vga KESTU_DOS_PROGRAM=" +
+    std::string settings = "env -u KESTU_VCLOCK SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                           "KESTU_NO_AUDIO=1 KESTU_RENDERER=vga KESTU_DOS_PROGRAM=" +
                            shell_quote(program) + " KESTU_SHOTS=" + shell_quote(shots);
+    if (virtual_clock) settings += " KESTU_VCLOCK=1";
     if (!script.empty())
         settings += " KESTU_SCRIPT=" + shell_quote(folder.write("script.txt", script));
     for (const std::string &e : env) settings += " " + shell_quote(e);

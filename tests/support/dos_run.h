@@ -25,9 +25,13 @@ class dos_program_folder {
     explicit dos_program_folder(const std::string &program);
 
     // Runs the program with the script's lines (none: no script) and the extra environment
-    // settings ("NAME=value" each). KESTU_VCLOCK, KESTU_RENDERER=vga and KESTU_SHOTS (the
-    // folder "shots") are set; the run's files stay in the folder until the next run.
+    // settings ("NAME=value" each). KESTU_VCLOCK (unless virtual_clock is off), KESTU_RENDERER=vga
+    // and KESTU_SHOTS (the folder "shots") are set; the run's files stay in the folder until the
+    // next run.
     dos_run_result run(const std::string &script, const std::vector<std::string> &env = {});
+
+    // Off: the run keeps the host's clock (KESTU_VCLOCK is not set).
+    bool virtual_clock = true;
 
     // folder/relative
     std::string path(const std::string &relative) const { return folder.path(relative); }
