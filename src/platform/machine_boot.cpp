@@ -101,8 +101,7 @@ bool machine_opening_wanted(const char *opening, const char *script, const char 
 }
 
 void machine_boot() {
-    if (std::getenv("KESTU_VCLOCK") || number_not_zero(std::getenv("KESTU_AI_TRIAL")))
-        machine_clock_use_virtual(true);
+    machine_clock_use_virtual(machine_clock_virtual_wanted());
 #if KESTU_STANDALONE
     // Only the HD renderer is compiled in; renderer_select makes it current whatever is asked.
     const char *renderer = std::getenv("KESTU_RENDERER");

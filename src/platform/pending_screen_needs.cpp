@@ -7,8 +7,6 @@
 
 #include <SDL.h>
 
-// ---- created by main --------------------------------------------------------------------------
-
 // ---- hd renderer --------------------------------------------------------------------------------
 void hd_mark_written(const u8 *, u32) {
     placeholder_stop("hd_mark_written"); // has no C function yet
@@ -50,8 +48,6 @@ void hd_init() {
 const renderer_ops renderer_tee_ops = KESTU_PENDING_TABLE("tee", tee_init);
 const renderer_ops renderer_hd_ops = KESTU_PENDING_TABLE("hd", hd_init);
 
-// ---- ports: the DAC's positions -----------------------------------------------------------------
-
 // ---- wide map mode: off until it is built -------------------------------------------------------
 int wide_mode_is_on() {
     return 0;
@@ -84,16 +80,12 @@ u8 *map_view_zoom_buffer() {
     return nullptr;
 }
 
-// ---- pointer drawing and host cursor: the game draws its own pointer ----------------------------
-bool mouse_pointer_host_draws() {
-    placeholder_stop("mouse_pointer_host_draws"); // has no C function yet
-}
+// ---- host cursor: not built, never in use ----------------------------------------------------
 int host_cursor_in_use() {
     return 0;
 }
 void host_cursor_step() {}
 
-// ---- script runner ------------------------------------------------------------------------------
 // ---- game memory manager, file helpers and drawing primitives -----------------------------------
 far_pointer memory_allocate(u32) {
     placeholder_stop("memory_allocate"); // has no C function yet

@@ -49,78 +49,6 @@ void dma_write(u16 &a, u16 &b, u8 value) {
     dma_flip_flop ^= 1;
 }
 
-u8 dsp_take_reply() {
-    if (sb_dsp.reply_count == 0) return 0xFF;
-    const u8 b = sb_dsp.reply[0];
-    std::memmove(sb_dsp.reply, sb_dsp.reply + 1, sizeof sb_dsp.reply - 1);
-    --sb_dsp.reply_count;
-    return b;
-}
-
-// Argument bytes a DSP command collects before it runs.
-u8 dsp_arguments_needed(u8 command) {
-    switch (command) {
-    case 0x10:
-    case 0x38:
-    case 0x40:
-    case 0xE0:
-    case 0xE4: return 1;
-    case 0x14:
-    case 0x16:
-    case 0x17:
-    case 0x24:
-    case 0x41:
-    case 0x42:
-    case 0x48:
-    case 0x74:
-    case 0x75:
-    case 0x76:
-    case 0x77:
-    case 0x80: return 2;
-    default: return command >= 0xB0 && command <= 0xCF ? 3 : 0;
-    }
-}
-
-void dsp_write(u8 value) {
-    if (sb_dsp.arguments_needed > sb_dsp.arguments_received) {
-        sb_dsp.arguments[sb_dsp.arguments_received++] = value;
-        if (sb_dsp.arguments_received == sb_dsp.arguments_needed) {
-            sb_dsp.arguments_needed = sb_dsp.arguments_received = 0;
-            sb_dsp_command();
-        }
-        return;
-    }
-    sb_dsp.command = value;
-    sb_dsp.arguments_received = 0;
-    sb_dsp.arguments_needed = dsp_arguments_needed(value);
-    if (sb_dsp.arguments_needed == 0) sb_dsp_command();
-}
-
-void dsp_reset_port(u8 value) {
-    if (value & 1) {
-        sb_dsp.resetting = 1;
-        return;
-    }
-    if (!sb_dsp.resetting) return;
-    sb_dsp.resetting = 0;
-    sb_dsp.arguments_needed = sb_dsp.arguments_received = 0;
-    sb_dsp.block_running = 0;
-    sb_dsp.block_end_ms = 0;
-    sb_dsp.reply[0] = 0xAA;
-    sb_dsp.reply_count = 1;
-}
-
-// The OPL timer control (register 04h): a started, unmasked timer expires at once, so the
-// AdLib detection (start timer 1, read C0h) finds the chip.
-void opl_timer_status(u8 value) {
-    if (value & 0x80) {
-        opl_status = 0;
-        return;
-    }
-    if ((value & 1) && value < 0x40) opl_status |= 0xC0;
-    if ((value & 0x22) == 0x02) opl_status |= 0xA0;
-}
-
 // VGA status 3DAh: vertical retrace (09h) for 2 ms of every 14, otherwise the display-enable
 // bit toggling every millisecond.
 u8 vga_status() {
@@ -157,21 +85,17 @@ bool recorded_port(u16 port) {
            (port >= 0x1388 && port <= 0x138B);
 }
 
+// The Sound Blaster's ports: 220h/228h read the OPL status; the mixer and the DSP are the sound
+// module's.
 u8 port_in_sb(u16 port, bool &traced) {
     traced = true;
     switch (port) {
     case 0x220:
     case 0x228: return opl_status;
     case 0x225:
-        switch (sb_dsp.mixer_index) {
-        case 0x80: return 4;
-        case 0x81: return 2;
-        case 0x82: return sb_dsp.interrupt_pending ? 1 : 0;
-        default: return 0;
-        }
-    case 0x22A: return dsp_take_reply();
-    case 0x22C: return 0x7F;
-    case 0x22E: sb_dsp.interrupt_pending = 0; return sb_dsp.reply_count ? 0xFF : 0x7F;
+    case 0x22A:
+    case 0x22C:
+    case 0x22E: return sb_port_read(port);
     default: traced = false; return 0xFF;
     }
 }
@@ -337,13 +261,10 @@ void port_out(u16 port, u8 value) {
     case 0x388: opl_index = value; return;
     case 0x221:
     case 0x229:
-    case 0x389:
-        if (opl_index == 0x04) opl_timer_status(value);
-        opl_write(opl_index, value);
-        return;
-    case 0x224: sb_dsp.mixer_index = value; return;
-    case 0x226: dsp_reset_port(value); return;
-    case 0x22C: dsp_write(value); return;
+    case 0x389: opl_write(opl_index, value); return;
+    case 0x224:
+    case 0x226:
+    case 0x22C: sb_port_write(port, value, dos_links.clock()); return;
     case 0x331:
         mpu_input_queue[0] = 0xFE;
         mpu_input_count = 1;

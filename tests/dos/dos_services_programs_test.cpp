@@ -1,7 +1,6 @@
 // The DOS-service programs of tests/dos run whole in DOS-program mode: each checks its own
 // answers and exits with 0 (or its documented code), or with the number of the step that failed.
-// Until start-up, the interpreter and the modules around them are built the runs stop at the
-// first missing function; those tests are then skipped with that function's message.
+// The runs use the vga renderer: the tee and hd renderers are not in this build yet.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,7 +44,8 @@ class DosPrograms : public ::testing::Test {
         const std::string copy = "cp '" KESTU_TEST_DOS_DIR "/" + program + "' '" + folder + "/'";
         EXPECT_EQ(std::system(copy.c_str()), 0);
         const std::string cmd =
-            "cd '" + folder + "' && env KESTU_VCLOCK=1 KESTU_DOS_PROGRAM=" + program + " " + env +
+            "cd '" + folder +
+            "' && env KESTU_VCLOCK=1 KESTU_RENDERER=vga KESTU_DOS_PROGRAM=" + program + " " + env +
             " '" KESTU_TEST_BINARY_DIR "/kestu' '" + folder + "' > out.txt 2> err.txt";
         const int status = std::system(cmd.c_str());
         run_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(folder + "/out.txt"),
@@ -54,31 +54,21 @@ class DosPrograms : public ::testing::Test {
         std::remove((folder + "/err.txt").c_str());
         return r;
     }
-    static bool not_built_yet(const run_result &r) {
-        return r.err.find("has no C function yet") != std::string::npos ||
-               r.err.find("is not built yet") != std::string::npos;
-    }
 };
-
-#define SKIP_UNTIL_BUILT(r)                                                                        \
-    if (not_built_yet(r)) GTEST_SKIP() << "not runnable yet: " << (r).err
 
 TEST_F(DosPrograms, PrintsThroughInt21) {
     const run_result r = run("DOSPRINT.EXE");
-    SKIP_UNTIL_BUILT(r);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "hello from int 21h\r\nok\r\nwritten\r\n");
 }
 
 TEST_F(DosPrograms, ExitsWithItsOwnCode) {
     const run_result r = run("DOSEXIT.EXE");
-    SKIP_UNTIL_BUILT(r);
     EXPECT_EQ(r.exit_code, 42) << r.err;
 }
 
 TEST_F(DosPrograms, ReadsWritesAndListsFilesInTheFolder) {
     const run_result r = run("DOSFILES.EXE");
-    SKIP_UNTIL_BUILT(r);
     EXPECT_EQ(r.exit_code, 0) << "the step that failed; " << r.err;
     EXPECT_EQ(slurp(folder + "/RENAMED.DAT"), "0123456789");
     EXPECT_NE(access((folder + "/OTHER.DAT").c_str(), F_OK), 0);
@@ -87,7 +77,6 @@ TEST_F(DosPrograms, ReadsWritesAndListsFilesInTheFolder) {
 
 TEST_F(DosPrograms, AllocatesResizesAndFreesMemory) {
     const run_result r = run("DOSMEM.EXE");
-    SKIP_UNTIL_BUILT(r);
     EXPECT_EQ(r.exit_code, 0) << "the step that failed; " << r.err;
 }
 
@@ -97,9 +86,15 @@ TEST_F(DosPrograms, ReadsKeysThroughInt16) {
         script << "wait 0.2\ntype Hi!\nkey Escape\n";
     }
     const run_result r = run("DOSKEYS.EXE", "KESTU_SCRIPT='" + folder + "/keys.txt'");
-    SKIP_UNTIL_BUILT(r);
     EXPECT_EQ(r.exit_code, 7) << r.err;
     EXPECT_EQ(r.out, "Hi!");
+}
+
+// The interpreter's self-check, whole, from its own entry: 0, or the number of the failing check.
+TEST_F(DosPrograms, InterpreterSelfCheckPasses) {
+    const run_result r = run("INTERP_SELFCHECK_EXE.EXE");
+    EXPECT_EQ(r.exit_code, 0) << "the failing check; " << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 } // namespace

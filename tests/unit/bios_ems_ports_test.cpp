@@ -345,9 +345,6 @@ TEST_F(Ports, DspCommandCollectsItsArguments) {
     port_out(0x22C, 0x40);
     EXPECT_EQ(sb_dsp.command, 0x40);
     EXPECT_EQ(sb_dsp.arguments_needed, 1) << "the time constant is still to come";
-    if (!pc_test::runs_without_stopping([] { sb_dsp_command(); })) {
-        GTEST_SKIP() << "the DSP emulation is not built yet";
-    }
     port_out(0x22C, 0x83);
     EXPECT_EQ(sb_dsp.arguments_needed, 0);
     EXPECT_EQ(sb_dsp.rate, 8000);
@@ -370,9 +367,6 @@ TEST_F(Ports, MixerAndMpuAnswers) {
 }
 
 TEST_F(Ports, OplDetectionReachesTheSoundChip) {
-    if (!pc_test::runs_without_stopping([] { opl_write(0x04, 0x80); })) {
-        GTEST_SKIP() << "the OPL2 emulation is not built yet";
-    }
     port_out(0x388, 0x04);
     port_out(0x389, 0x60);
     port_out(0x389, 0x80);
