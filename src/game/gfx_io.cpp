@@ -1,0 +1,38 @@
+// The loaders' seam: by default the run-time's streams and the game's packed-file reader.
+#include "gfx_needs.h"
+
+namespace {
+
+u32 default_pack_read(far_pointer stream, u32 size, far_pointer dst) {
+    // One element of the whole item's size: 1 when it was read.
+    return zebkpack_read(size, stream, 1, dst) == 1 ? 1 : 0;
+}
+
+u16 default_pack_open(far_pointer name, u16 mode, far_pointer stream) {
+    return zebkpack_open(0, mode, name, stream);
+}
+
+// The item's packed bytes are passed over in the file and the next item index advances.
+u16 default_pack_skip(far_pointer stream) {
+    const u16 item = zebkpack_stream_next_item(stream);
+    const u16 file = far_read16(far_add(stream, ZEBKPACK_STREAM_FILE));
+    if (crt_fseek(file, zebkpack_stream_item_packed_size(stream, item), 1) != 0) return 1;
+    far_write16(far_add(stream, ZEBKPACK_STREAM_NEXT_ITEM), static_cast<u16>(item + 1));
+    return 0;
+}
+
+void default_pack_close(far_pointer stream) {
+    zebkpack_close(stream);
+}
+
+void default_file_close(u16 stream) {
+    crt_fclose(stream);
+}
+
+} // namespace
+
+const gfx_io_ops gfx_io_default = {
+    game_file_open,    crt_fread,         default_file_close, default_pack_open,
+    default_pack_read, default_pack_skip, default_pack_close,
+};
+gfx_io_ops gfx_io = gfx_io_default;
