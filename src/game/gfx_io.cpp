@@ -1,5 +1,6 @@
 // The loaders' seam: by default the run-time's streams and the game's packed-file reader.
 #include "gfx_needs.h"
+#include "screen_needs.h"
 
 namespace {
 
@@ -29,10 +30,14 @@ void default_file_close(u16 stream) {
     crt_fclose(stream);
 }
 
+far_pointer default_allocate(u32 size, far_pointer name) {
+    return name ? memory_allocate_named(size, name) : memory_allocate(size);
+}
+
 } // namespace
 
 const gfx_io_ops gfx_io_default = {
-    game_file_open,    crt_fread,         default_file_close, default_pack_open,
-    default_pack_read, default_pack_skip, default_pack_close,
+    game_file_open,    crt_fread,          default_file_close, default_pack_open, default_pack_read,
+    default_pack_skip, default_pack_close, default_allocate,   memory_free,
 };
 gfx_io_ops gfx_io = gfx_io_default;

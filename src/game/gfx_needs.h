@@ -76,6 +76,9 @@ struct gfx_io_ops {
     // The next item passed over unread: 0 done.
     u16 (*pack_skip)(far_pointer stream);
     void (*pack_close)(far_pointer stream);
+    // A memory block of the game's memory manager (name 0: the default name), and its release.
+    far_pointer (*allocate)(u32 size, far_pointer name);
+    u16 (*release)(far_pointer block);
 };
 extern gfx_io_ops gfx_io;
 extern const gfx_io_ops gfx_io_default;
