@@ -37,7 +37,8 @@ far_pointer default_allocate(u32 size, far_pointer name) {
 } // namespace
 
 const gfx_io_ops gfx_io_default = {
-    game_file_open,    crt_fread,          default_file_close, default_pack_open, default_pack_read,
-    default_pack_skip, default_pack_close, default_allocate,   memory_free,
+    game_file_open,    crt_fread,         default_file_close, default_pack_open,
+    default_pack_read, default_pack_skip, default_pack_close, default_allocate,
+    memory_free,       timer_ticks,       clock_ticks,
 };
 gfx_io_ops gfx_io = gfx_io_default;

@@ -79,6 +79,9 @@ struct gfx_io_ops {
     // A memory block of the game's memory manager (name 0: the default name), and its release.
     far_pointer (*allocate)(u32 size, far_pointer name);
     u16 (*release)(far_pointer block);
+    // The game timer's tick count and the game's clock.
+    u32 (*timer_ticks)();
+    u32 (*clock_ticks)();
 };
 extern gfx_io_ops gfx_io;
 extern const gfx_io_ops gfx_io_default;

@@ -1,6 +1,7 @@
 #include "gfx_files.h"
 
 #include "pack_tools.h"
+#include "poll.h"
 #include "zebkpack.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,13 @@ u16 release(far_pointer) {
     return 0;
 }
 
+// The game timer's count at 60 a second of the machine clock, the clock the same; each read
+// lets a virtual clock move on by a millisecond, as a waiting loop's interrupts would.
+u32 ticks_now() {
+    if (machine_clock_is_virtual()) machine_clock_advance(1);
+    return machine_clock() * 60 / 1000;
+}
+
 } // namespace
 
 int GfxFolder::blocks_allocated() {
@@ -142,8 +150,8 @@ GfxFolder::GfxFolder(const std::string &folder) {
     open_now = 0;
     heap_next = 0x50000;
     blocks_live = 0;
-    gfx_io = {file_open, file_read,  file_close, pack_open, pack_read,
-              pack_skip, pack_close, allocate,   release};
+    gfx_io = {file_open,  file_read, file_close, pack_open, pack_read, pack_skip,
+              pack_close, allocate,  release,    ticks_now, ticks_now};
 }
 
 GfxFolder::~GfxFolder() {
