@@ -217,6 +217,7 @@ def fixtures(folder):
     put("NOPAL.PIK", picture(16, 20, pic))
     put("PACKED.PIK", picture(16, 20, pic, ramp, fab=True))
     put("SHORTPIX.PIK", picture(16, 20, pic)[:176 + 8 + 100])
+    put("BADINFO.PIK", zebkpack.write([struct.pack("<HH4x", 40, 16), pic]))
     sprites = [(5, 4, fixture_sprite(5, 4, 0), 1, -2), (3, 2, fixture_sprite(3, 2, 3), 0, 0, True),
                (4, 3, [9, 9, 9, 9, 253, 254, 255, 253, 1, 2, 3, 4])]
     put("TEST.SS", sprite_sheet(sprites, ramp))

@@ -34,11 +34,26 @@ far_pointer default_allocate(u32 size, far_pointer name) {
     return name ? memory_allocate_named(size, name) : memory_allocate(size);
 }
 
+void default_picture_hooks(u16 name) {
+    screen_picture_name_note(name);
+    picture_load_hook();
+}
+
 } // namespace
 
 const gfx_io_ops gfx_io_default = {
-    game_file_open,    crt_fread,         default_file_close, default_pack_open,
-    default_pack_read, default_pack_skip, default_pack_close, default_allocate,
-    memory_free,       timer_ticks,       clock_ticks,
+    game_file_open,
+    crt_fread,
+    default_file_close,
+    default_pack_open,
+    default_pack_read,
+    default_pack_skip,
+    default_pack_close,
+    default_allocate,
+    memory_free,
+    timer_ticks,
+    clock_ticks,
+    default_picture_hooks,
+    file_name_add_default_extension,
 };
 gfx_io_ops gfx_io = gfx_io_default;

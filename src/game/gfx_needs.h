@@ -82,6 +82,12 @@ struct gfx_io_ops {
     // The game timer's tick count and the game's clock.
     u32 (*timer_ticks)();
     u32 (*clock_ticks)();
+    // Before a picture load: the wide map mode notes the name and may replace the loader's
+    // surface argument (screen_picture_name_note, picture_load_hook).
+    void (*picture_hooks)(u16 name);
+    // ".extension" added to the name at DS:name when it has none, upper-cased
+    // (file_name_add_default_extension).
+    void (*default_extension)(u16 name, u16 extension);
 };
 extern gfx_io_ops gfx_io;
 extern const gfx_io_ops gfx_io_default;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -139,6 +140,18 @@ u32 ticks_now() {
     return machine_clock() * 60 / 1000;
 }
 
+void no_picture_hooks(u16) {}
+
+void add_extension(u16 name, u16 extension) {
+    char text[80], ext[8];
+    mem_read_string(DATA_SEGMENT, name, text, 70);
+    mem_read_string(DATA_SEGMENT, extension, ext, sizeof ext);
+    std::string s = text;
+    if (s.find('.') == std::string::npos) s += std::string(".") + ext;
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    mem_write_block(DATA_SEGMENT, name, s.c_str(), s.size() + 1);
+}
+
 } // namespace
 
 int GfxFolder::blocks_allocated() {
@@ -150,8 +163,9 @@ GfxFolder::GfxFolder(const std::string &folder) {
     open_now = 0;
     heap_next = 0x50000;
     blocks_live = 0;
-    gfx_io = {file_open,  file_read, file_close, pack_open, pack_read, pack_skip,
-              pack_close, allocate,  release,    ticks_now, ticks_now};
+    gfx_io = {file_open, file_read,        file_close,   pack_open, pack_read,
+              pack_skip, pack_close,       allocate,     release,   ticks_now,
+              ticks_now, no_picture_hooks, add_extension};
 }
 
 GfxFolder::~GfxFolder() {
