@@ -233,6 +233,9 @@ def fixtures(folder):
     put("TERRAIN.SS", tile_sheet(tiles))
     put("FEWTILES.SS", tile_sheet(tiles[:5]))
     put("TEST.FF", fixture_font())
+    # Icons: 1 is 16 x 4 in colour 1, every other icon i 4 x 3 in colour i.
+    icons = [(16, 4, [1] * 64)] + [(4, 3, [i] * 12) for i in range(2, 61)]
+    put("ICONS.SS", sprite_sheet(icons))
 
 
 def main(argv):

@@ -55,5 +55,7 @@ const gfx_io_ops gfx_io_default = {
     clock_ticks,
     default_picture_hooks,
     file_name_add_default_extension,
+    crt_itoa,
+    mouse_within_bounds,
 };
 gfx_io_ops gfx_io = gfx_io_default;

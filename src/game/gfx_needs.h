@@ -88,6 +88,10 @@ struct gfx_io_ops {
     // ".extension" added to the name at DS:name when it has none, upper-cased
     // (file_name_add_default_extension).
     void (*default_extension)(u16 name, u16 extension);
+    // value in the radix as text at buffer (crt_itoa), and whether the mouse lies in a box
+    // (mouse_within_bounds).
+    far_pointer (*itoa)(u16 value, far_pointer buffer, u16 radix);
+    u16 (*mouse_within)(u16 left, u16 top, u16 right, u16 bottom);
 };
 extern gfx_io_ops gfx_io;
 extern const gfx_io_ops gfx_io_default;

@@ -152,6 +152,21 @@ void add_extension(u16 name, u16 extension) {
     mem_write_block(DATA_SEGMENT, name, s.c_str(), s.size() + 1);
 }
 
+far_pointer itoa(u16 value, far_pointer buffer, u16) {
+    const std::string text = std::to_string(static_cast<i16>(value));
+    mem_write_block(far_segment(buffer), far_offset(buffer), text.c_str(), text.size() + 1);
+    return buffer;
+}
+
+// The mouse at GfxFolder::mouse_x, mouse_y.
+u16 mouse_within(u16 left, u16 top, u16 right, u16 bottom) {
+    const int x = GfxFolder::mouse_x, y = GfxFolder::mouse_y;
+    return (x >= static_cast<i16>(left) && x <= static_cast<i16>(right) &&
+            y >= static_cast<i16>(top) && y <= static_cast<i16>(bottom))
+               ? 1
+               : 0;
+}
+
 } // namespace
 
 int GfxFolder::blocks_allocated() {
@@ -163,9 +178,9 @@ GfxFolder::GfxFolder(const std::string &folder) {
     open_now = 0;
     heap_next = 0x50000;
     blocks_live = 0;
-    gfx_io = {file_open, file_read,        file_close,   pack_open, pack_read,
-              pack_skip, pack_close,       allocate,     release,   ticks_now,
-              ticks_now, no_picture_hooks, add_extension};
+    gfx_io = {file_open, file_read,        file_close,    pack_open, pack_read,
+              pack_skip, pack_close,       allocate,      release,   ticks_now,
+              ticks_now, no_picture_hooks, add_extension, itoa,      mouse_within};
 }
 
 GfxFolder::~GfxFolder() {

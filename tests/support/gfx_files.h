@@ -19,6 +19,8 @@ class GfxFolder {
     static int open_count();
     // Memory blocks handed out (from 5000:0000 on) and not yet released.
     static int blocks_allocated();
+    // Where the mouse is for the box tests.
+    static inline int mouse_x = -1, mouse_y = -1;
     // Writes the tools' fixtures (tools/gfx_formats.py fixtures) into a fresh folder.
     static std::string write_fixtures();
 };
