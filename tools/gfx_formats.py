@@ -9,6 +9,10 @@ font(). Command line:
   gfx_formats.py cycle OUT COUNT [N,PHASE,FIRST,PERIOD ...]
   gfx_formats.py picture OUT W H PIXELS [PALETTE]    PIXELS: W x H raw bytes
   gfx_formats.py sheet [-f] OUT WxH:RAW ...          one sprite per raw file, 253 transparent
+  gfx_formats.py tiles [-f] OUT RAW                  twelve 16 x 16 tiles, one after the other
+  gfx_formats.py font [-f] OUT HEIGHT GLYPHS         GLYPHS: blocks "char N" (1 to 128), then
+                                                     HEIGHT rows of digits 0 to 3; characters
+                                                     not listed have width 0
   gfx_formats.py fixtures DIR                        the test fixtures (see fixtures())
 
 Python 3 standard library only.
@@ -272,6 +276,40 @@ def main(argv):
                     sprites.append((w, h, f.read()))
             with open(rest[0], "wb") as f:
                 f.write(sprite_sheet(sprites, fab=fab))
+            return 0
+        if len(args) >= 3 and args[0] == "tiles":
+            fab = args[1] == "-f"
+            rest = args[2:] if fab else args[1:]
+            with open(rest[1], "rb") as f:
+                raw = f.read()
+            if len(raw) != 12 * 256:
+                raise ValueError("twelve tiles of 256 bytes")
+            with open(rest[0], "wb") as f:
+                f.write(tile_sheet([raw[i * 256:(i + 1) * 256] for i in range(12)], fab=fab))
+            return 0
+        if len(args) >= 4 and args[0] == "font":
+            fab = args[1] == "-f"
+            rest = args[2:] if fab else args[1:]
+            height = int(rest[1])
+            glyphs = [[] for _ in range(128)]
+            current = None
+            with open(rest[2]) as f:
+                for line in f:
+                    line = line.strip()
+                    if not line:
+                        continue
+                    if line.startswith("char "):
+                        current = int(line.split()[1])
+                        if not 1 <= current <= 128:
+                            raise ValueError("characters are 1 to 128")
+                        glyphs[current - 1] = []
+                    elif current is not None:
+                        glyphs[current - 1].append([int(c) & 3 for c in line])
+            for c, g in enumerate(glyphs):
+                if g and (len(g) != height or len({len(r) for r in g}) != 1):
+                    raise ValueError("character %d: %d rows of one width" % (c + 1, height))
+            with open(rest[0], "wb") as f:
+                f.write(font(height, glyphs, fab=fab))
             return 0
         if len(args) == 2 and args[0] == "fixtures":
             os.makedirs(args[1], exist_ok=True)

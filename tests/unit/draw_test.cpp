@@ -84,6 +84,18 @@ TEST_F(DrawTest, BlitAndCopyRectangle) {
     EXPECT_EQ(surface_blit(0, 0, 0, 1, 1, 0, dst, {2, 4, 0, 0}), 0);
 }
 
+TEST_F(DrawTest, CopyToTheVgaFrame) {
+    const auto src = surface(4, 3, 0x3100);
+    for (int i = 0; i < 12; ++i) set_pixel(src, i % 4, i / 4, static_cast<u8>(i + 1));
+    constexpr u16 RECORD = 0x6000;
+    dos_surface_write(DATA_SEGMENT, RECORD, src);
+    surface_copy_to_vga(far_make(DATA_SEGMENT, RECORD), 1, 1, 3, 4, 2, 2);
+    EXPECT_EQ(mem_read8(0xA000, 4 * 320 + 3), 6);
+    EXPECT_EQ(mem_read8(0xA000, 4 * 320 + 4), 7);
+    EXPECT_EQ(mem_read8(0xA000, 5 * 320 + 3), 10);
+    EXPECT_EQ(mem_read8(0xA000, 5 * 320 + 5), 0);
+}
+
 TEST_F(DrawTest, LinesAndTheirResults) {
     const auto s = surface(6, 4);
     EXPECT_EQ(surface_draw_horizontal_line(static_cast<u16>(-2), 9, 1, 3, s), 0x0003);
