@@ -1,6 +1,8 @@
 // The game's surfaces (see surface.h for the record).
 #include "surface.h"
 
+#include "glue_draw.h"
+
 namespace {
 
 void view_set(surface_view *v, const dos_surface_value &s) {
@@ -157,7 +159,8 @@ u16 surface_save_area(u16 mode, u16 surface, u16 height, u16 width, u16 y, u16 x
         surface_allocate_named(width, height, SAVED_AREA_SURFACE, SAVED_AREA_BLOCK_NAME);
         const dos_surface_value saved = dos_surface_read(DATA_SEGMENT, SAVED_AREA_SURFACE);
         if (saved.offset || saved.segment) {
-            surface_blit(x, y, 0, height, width, 0, saved, dos_surface_read(DATA_SEGMENT, surface));
+            call_surface_blit(x, y, 0, height, width, 0, saved,
+                              dos_surface_read(DATA_SEGMENT, surface));
             return static_cast<u16>(SAVED_AREA_IN_MEMORY);
         }
     } else if (m == -2) {
@@ -182,8 +185,8 @@ u16 surface_restore_area(u16 handle, u16 surface, u16 height, u16 width, u16 y, 
                                            surface, height, width, y, x);
     if (k == SAVED_AREA_IN_MEMORY) {
         const u16 drawn =
-            surface_blit(0, 0, x, height, width, y, dos_surface_read(DATA_SEGMENT, surface),
-                         dos_surface_read(DATA_SEGMENT, SAVED_AREA_SURFACE));
+            call_surface_blit(0, 0, x, height, width, y, dos_surface_read(DATA_SEGMENT, surface),
+                              dos_surface_read(DATA_SEGMENT, SAVED_AREA_SURFACE));
         if (ds_read16(SAVED_AREA_KEEP) == 0) return surface_free(SAVED_AREA_SURFACE);
         return drawn;
     }

@@ -18,6 +18,11 @@ constexpr u16 DOS_SURFACE_OFFSET = 4;
 constexpr u16 DOS_SURFACE_SEGMENT = 6;
 constexpr u16 DOS_SURFACE_SIZE = 8;
 
+// A surface record passed by value on the game stack (its four words in memory order).
+struct dos_surface_value {
+    u16 height, width, offset, segment;
+};
+
 // Records in the data segment that many modules draw through.
 constexpr u16 SCREEN_SURFACE = 0x2DA8;
 constexpr u16 BACKGROUND_SURFACE = 0x839E;

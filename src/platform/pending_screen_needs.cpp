@@ -86,7 +86,7 @@ int host_cursor_in_use() {
 }
 void host_cursor_step() {}
 
-// ---- game memory manager, file helpers and drawing primitives -----------------------------------
+// ---- game memory manager and file helpers ------------------------------------------------------
 far_pointer memory_allocate(u32) {
     placeholder_stop("memory_allocate"); // has no C function yet
 }
@@ -101,7 +101,4 @@ u16 surface_area_write_temp_file(u16, u16, u16, u16, u16) {
 }
 u16 surface_area_read_temp_file(u16, u16, u16, u16, u16, u16, u16) {
     placeholder_stop("surface_area_read_temp_file"); // has no C function yet
-}
-u16 surface_blit(u16, u16, u16, u16, u16, u16, dos_surface_value, dos_surface_value) {
-    placeholder_stop("surface_blit"); // has no C function yet
 }

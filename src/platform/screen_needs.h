@@ -65,11 +65,3 @@ u16 memory_free(far_pointer block);
 u16 surface_area_write_temp_file(u16 x, u16 y, u16 record, u16 height, u16 width);
 u16 surface_area_read_temp_file(u16 file, u16 keep, u16 record, u16 height, u16 width, u16 y,
                                 u16 x);
-
-// ---- provided by the drawing primitives (game function) ----
-// A surface record passed by value on the game stack.
-struct dos_surface_value {
-    u16 height, width, offset, segment;
-};
-u16 surface_blit(u16 sx, u16 sy, u16 dx, u16 height, u16 width, u16 dy, dos_surface_value dst,
-                 dos_surface_value src);
