@@ -13,7 +13,7 @@
 #include "glue_packed_file.h"
 #include "pack_tools.h"
 #include "packed_file.h"
-#include "pc_fixture.h"
+#include "reader_fixture.h"
 #include "text_doubles.h"
 
 #include <cstring>
@@ -26,13 +26,9 @@ using kestu_test::bytes;
 constexpr u16 NAME = 0x1000;
 constexpr u16 MODE = 0x1040;
 constexpr u16 RECORD = 0x4000; // the caller's 202-byte zebkpack_stream
-constexpr u16 STACK_TOP = 0xC000;
+using reader_test::STACK_TOP;
 constexpr u16 DEST_SEGMENT = 0x8000;
 constexpr u8 CANARY = 0xA5;
-
-void no_poll() {
-    glue_poll_counter = 32;
-}
 
 bytes item_bytes(size_t n, u8 seed) {
     bytes b(n);
@@ -40,40 +36,10 @@ bytes item_bytes(size_t n, u8 seed) {
     return b;
 }
 
-class PackedFile : public pc_test::pc {
+class PackedFile : public reader_test::reader_pc {
   protected:
-    void (*saved_int21)() = nullptr;
-    void (*saved_poll)() = nullptr;
-
     void SetUp() override {
-        pc::SetUp();
-        mem_write16(0, 0x21 * 4, 0x21);
-        mem_write16(0, 0x21 * 4 + 2, BIOS_SEGMENT);
-        saved_int21 = crt_int21;
-        crt_int21 = [] { cpu_interrupt(0x21); };
-        saved_poll = glue_poll_hook;
-        glue_poll_hook = no_poll;
-        glue_poll_counter = 32;
-        // The program's block ends past the data segment; DOS hands out blocks above it.
-        cpu.ES = DOS_PSP_SEGMENT;
-        cpu.BX = static_cast<u16>(0x2D00 - DOS_PSP_SEGMENT);
-        cpu.AX = 0x4A00;
-        dos_int21();
-        cpu.DS = cpu.ES = cpu.SS = DATA_SEGMENT;
-        cpu.SP = STACK_TOP;
-        crt_data_write_initial();
-        packed_file_write_initial();
-        ds_write8(CRT_DOS_VERSION, 5);
-        for (u16 h = 0; h < 3; ++h)
-            crt_set_handle_flags(h, static_cast<u8>(crt_handle_flags(h) | CRT_HANDLE_DEVICE));
-        ds_write16(CRT_HEAP_BLOCK_END, 0xDFFF);
-        ds_write8(CRT_HEAP_FLAGS, CRT_HEAP_MAY_GROW);
-        ds_write16(0xC100, CRT_HEAP_END_MARKER);
-        ds_write16(CRT_HEAP_FIRST, 0xC100);
-        ds_write16(CRT_HEAP_ROVER, 0xC100);
-        ds_write16(CRT_HEAP_MARKER, 0xC100);
-        ds_write16(CRT_HEAP_END, 0xC102);
-        text_doubles_install();
+        reader_pc::SetUp();
         call_zebkpack_init_methods();
         // Canaries around the caller's record.
         for (u16 i = 1; i <= 16; ++i) {
@@ -81,17 +47,8 @@ class PackedFile : public pc_test::pc {
             ds_write8(static_cast<u16>(RECORD + ZSTREAM_SIZE - 1 + i), CANARY);
         }
     }
-    void TearDown() override {
-        text_doubles_remove();
-        crt_int21 = saved_int21;
-        glue_poll_hook = saved_poll;
-        pc::TearDown();
-    }
 
     static far_pointer record() { return far_make(DATA_SEGMENT, RECORD); }
-    static void put(u16 at, const std::string &s) {
-        mem_write_block(DATA_SEGMENT, at, s.c_str(), static_cast<u32>(s.size() + 1));
-    }
     void write_pack(const std::string &name, const bytes &b) const {
         write_file(name, std::string(b.begin(), b.end()));
     }
