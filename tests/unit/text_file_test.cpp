@@ -1,14 +1,17 @@
 // The sectioned text-file reader, the string table and text building on the emulated machine:
 // text files in a temporary game folder read through the call wrappers with the run-time's
 // streams over the emulated DOS; the string table in an arena of DOS memory.
+#include "exe_load.h"
 #include "game_text.h"
 #include "glue_text_build.h"
 #include "glue_text_file.h"
 #include "reader_fixture.h"
 #include "text_build.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -344,6 +347,21 @@ TEST_F(TextBuild, GoldPlacesAndSpecialties) {
         call_text_append_unit_specialty(OUT, 7, u.flag);
         EXPECT_EQ(out(), u.expected);
     }
+}
+
+// The readers' initial data as the built-in data segment holds it.
+TEST(ReaderData, InitialDataAgreesWithTheBuiltInDataSegment) {
+    std::memset(dos_memory, 0x77, sizeof dos_memory);
+    ASSERT_EQ(exe_load_builtin_data(), 0);
+    std::vector<u8> built(0x2CC5);
+    mem_read_block(DATA_SEGMENT, 0, built.data(), static_cast<u32>(built.size()));
+    packed_file_write_initial();
+    text_file_write_initial();
+    std::vector<u8> ours(0x2CC5);
+    mem_read_block(DATA_SEGMENT, 0, ours.data(), static_cast<u32>(ours.size()));
+    for (size_t i = 0; i < built.size(); ++i)
+        EXPECT_EQ(built[i], ours[i]) << "DS:" << std::hex << i;
+    std::memset(dos_memory, 0, sizeof dos_memory);
 }
 
 } // namespace
