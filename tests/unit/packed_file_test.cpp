@@ -310,4 +310,29 @@ TEST_F(PackedFile, StreamsDecoderWritesBlocksToAFile) {
     EXPECT_TRUE(text_doubles.errors.empty());
 }
 
+// Items larger than a segment: the stored copy and the FAB decoders carry their pointers past
+// 64 KB (segment steps in the stream, normalized pointers in the copy).
+TEST_F(PackedFile, ItemsLargerThanASegment) {
+    const bytes big = item_bytes(70000, 3);
+    for (bool fab : {false, true}) {
+        SCOPED_TRACE(fab ? "fab" : "stored");
+        write_pack("BIG.PAK", kestu_test::zebkpack_tool_pack({big, item_bytes(10, 1)}, fab));
+        ASSERT_EQ(open("BIG.PAK"), 0);
+        mem_fill(DEST_SEGMENT, 0, 0, 0x10000);
+        mem_fill(DEST_SEGMENT + 0x1000, 0, 0, 0x10000);
+        EXPECT_EQ(read_item(0), 1u);
+        bytes got(big.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            got[i] = dos_memory[mem_linear(DEST_SEGMENT, 0) + i];
+        EXPECT_EQ(got, big);
+        EXPECT_EQ(read_item(1, 0x100), 1u) << "the file is at the next item";
+        EXPECT_EQ(dest(0x100, 10), item_bytes(10, 1));
+        mem_fill(DEST_SEGMENT, 0x200, CANARY, 16);
+        EXPECT_EQ(read_item(2, 0x200, 10), 0u) << "no third item";
+        EXPECT_EQ(dest(0x200, 16), bytes(16, CANARY));
+        call_zebkpack_close(record());
+        EXPECT_TRUE(text_doubles.errors.empty());
+    }
+}
+
 } // namespace
