@@ -335,4 +335,25 @@ TEST_F(PackedFile, ItemsLargerThanASegment) {
     }
 }
 
+// Write mode: the header goes out at open (count 0, the method byte in entry 0) and again at
+// close, after zebkpack_set_compression set entry 0's second byte.
+TEST_F(PackedFile, WriteModeWritesTheHeaderTwice) {
+    put(NAME, "NEW.PAK");
+    put(MODE, "WB");
+    ASSERT_EQ(call_zebkpack_open(0x0101, MODE, far_make(DATA_SEGMENT, NAME), record()), 0);
+    EXPECT_EQ(far_read16(far_add(record(), ZSTREAM_READING)), 0);
+    std::string file = read_file("NEW.PAK");
+    ASSERT_EQ(file.size(), 176u);
+    EXPECT_EQ(file.substr(0, 14), std::string("ZEBKPACK 2.0\x1A\0", 14));
+    EXPECT_EQ(file[14], 0);
+    EXPECT_EQ(file[16], 1);
+    call_zebkpack_set_compression(7, record());
+    EXPECT_EQ(call_zebkpack_close(record()), 0);
+    file = read_file("NEW.PAK");
+    ASSERT_EQ(file.size(), 176u);
+    EXPECT_EQ(file[17], 7);
+    EXPECT_TRUE(canaries_intact());
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+}
+
 } // namespace
