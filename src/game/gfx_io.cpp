@@ -4,17 +4,18 @@
 #include "glue_crt_number.h"
 #include "glue_crt_stdio.h"
 #include "glue_crt_stream.h"
+#include "glue_packed_file.h"
 #include "screen_needs.h"
 
 namespace {
 
 u32 default_pack_read(far_pointer stream, u32 size, far_pointer dst) {
     // One element of the whole item's size: 1 when it was read.
-    return zebkpack_read(size, stream, 1, dst) == 1 ? 1 : 0;
+    return call_zebkpack_read(size, stream, 1, dst) == 1 ? 1 : 0;
 }
 
 u16 default_pack_open(far_pointer name, u16 mode, far_pointer stream) {
-    return zebkpack_open(0, mode, name, stream);
+    return call_zebkpack_open(0, mode, name, stream);
 }
 
 // The item's packed bytes are passed over in the file and the next item index advances.
@@ -27,7 +28,7 @@ u16 default_pack_skip(far_pointer stream) {
 }
 
 void default_pack_close(far_pointer stream) {
-    zebkpack_close(stream);
+    call_zebkpack_close(stream);
 }
 
 void default_file_close(u16 stream) {

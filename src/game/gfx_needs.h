@@ -4,19 +4,11 @@
 #pragma once
 
 #include "machine.h"
+#include "packed_file.h"
 
 // ---- provided by the game file helpers, the streams and the string routines (run-time) ----
 // A game file opened with the mode at DS:mode: its near FILE pointer, 0 when it did not open.
 u16 game_file_open(u16 name, u16 mode); // not a game function
-
-// ---- provided by the packed files ----
-// Opens name (mode at DS:mode) into the caller's 202-byte stream record; 0 success, 1 failure.
-u16 zebkpack_open(u16 method, u16 mode, far_pointer name,
-                  far_pointer stream); // not a game function
-// count elements of element_size bytes of the next item into dst: the elements read (signed).
-u32 zebkpack_read(u32 element_size, far_pointer stream, u32 count,
-                  far_pointer dst);     // not a game function
-u16 zebkpack_close(far_pointer stream); // not a game function
 
 // ---- provided by the game timer ----
 u32 timer_ticks();                            // not a game function

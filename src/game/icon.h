@@ -7,6 +7,7 @@
 #pragma once
 
 #include "machine.h"
+#include "unit.h"
 
 constexpr u16 ICON_ROWS_COUNT = 0x2CE0;
 constexpr u16 ICON_ROWS_AMOUNT = 0x2CCE;
@@ -16,10 +17,6 @@ constexpr u16 ICON_ROWS_MAX = 9;
 constexpr u16 SHOW_ICON_NUMBERS = 0x0070;
 constexpr u16 ICON_CROSS = 56;
 constexpr u16 ICON_NEED = 58;
-constexpr u16 UNIT_RECORDS = 0x3144;
-constexpr u16 UNIT_RECORD_SIZE = 28;
-constexpr u16 UNIT_TYPE_RECORDS = 0x5230;
-constexpr u16 UNIT_TYPE_RECORD_SIZE = 14;
 
 u16 icon_row_spacing(u16 icon, u16 count, u16 compute, u16 flags, u16 shift_address,
                      u16 space_address, u16 centring_width, u16 row_width, u16 x_address);

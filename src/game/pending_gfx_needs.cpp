@@ -9,15 +9,6 @@ u16 game_file_open(u16, u16) {
 }
 
 // ---- packed files ----
-u16 zebkpack_open(u16, u16, far_pointer, far_pointer) {
-    placeholder_stop("zebkpack_open"); // has no C function yet
-}
-u32 zebkpack_read(u32, far_pointer, u32, far_pointer) {
-    placeholder_stop("zebkpack_read"); // has no C function yet
-}
-u16 zebkpack_close(far_pointer) {
-    placeholder_stop("zebkpack_close"); // has no C function yet
-}
 
 // ---- game timer ----
 u32 timer_ticks() {
