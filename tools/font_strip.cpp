@@ -39,7 +39,9 @@ int main(int argc, char **argv) {
     for (int c = 32; c < 127; ++c) {
         if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
             continue;
-        const int advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+        int advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+        const int ink = face->glyph->bitmap_left + static_cast<int>(face->glyph->bitmap.width);
+        if (ink > advance) advance = ink;
         if (advance > widest) widest = advance;
     }
     const int cell_w = widest + 1;
@@ -66,7 +68,11 @@ int main(int argc, char **argv) {
             FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) ==
                 0) {
             const FT_GlyphSlot g = face->glyph;
+            // The advance, widened where the glyph's ink reaches past it (hinting can do that at
+            // small sizes), so that no glyph is cut.
             width = static_cast<int>((g->advance.x + 32) >> 6);
+            const int ink = g->bitmap_left + static_cast<int>(g->bitmap.width);
+            if (ink > width) width = ink;
             if (width > cell_w - 1) width = cell_w - 1;
             const FT_Bitmap &bm = g->bitmap;
             for (unsigned by = 0; by < bm.rows; ++by) {
@@ -85,8 +91,20 @@ int main(int argc, char **argv) {
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-    const unsigned error = lodepng_encode32_file(argv[4], rgba.data(), static_cast<unsigned>(w),
-                                                 static_cast<unsigned>(h));
+    // Written as 8-bit RGBA as it stands: the converter reads a paletted file's indices as
+    // classes, so LodePNG must not choose a palette of its own.
+    LodePNGState state;
+    lodepng_state_init(&state);
+    state.encoder.auto_convert = 0;
+    state.info_png.color.colortype = LCT_RGBA;
+    state.info_png.color.bitdepth = 8;
+    unsigned char *png = nullptr;
+    size_t png_size = 0;
+    unsigned error = lodepng_encode(&png, &png_size, rgba.data(), static_cast<unsigned>(w),
+                                    static_cast<unsigned>(h), &state);
+    lodepng_state_cleanup(&state);
+    if (error == 0) error = lodepng_save_file(png, png_size, argv[4]);
+    std::free(png);
     if (error != 0) return fail("cannot write the PNG: ", lodepng_error_text(error));
     return 0;
 }

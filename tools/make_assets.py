@@ -322,7 +322,7 @@ def symbol(n, w, h, family):
         cv.rect(int(cx - r * 0.7) + 1, int(cy - r) + 1, int(cx + r * 0.7), int(cy + r), colour)
         cv.rect(int(cx - r * 0.7) + 1, int(cy - 1), int(cx + r * 0.7), int(cy + 1), dark)
     if w >= 14 and h >= 12:
-        label = str(n)
+        label = str(n + 1)  # the game numbers sprites from 1
         lx = int(cx - len(label) * 2 + 1)
         cv.rect(lx - 1, h - 7, lx + 4 * len(label), h, dark)
         cv.text(lx, h - 6, label, 15)
@@ -400,7 +400,7 @@ def write_gpl(path, palette):
 # Fonts: (game name, font file, pixel size, cell height).
 FONTS = [
     ("FONTINTR", "DejaVuSans-Bold.ttf", 9, 12),
-    ("FONTTINY", "DejaVuSans.ttf", 7, 9),
+    ("FONTTINY", "DejaVuSans.ttf", 8, 10),
     ("FONTKING", "DejaVuSerif-Bold.ttf", 10, 13),
 ]
 

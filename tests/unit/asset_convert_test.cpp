@@ -658,6 +658,7 @@ TEST(GeneratedPack, ServesEveryNameOfItsManifest) {
             EXPECT_GE(f[0], 6);
             EXPECT_GT(f[1 + 'A'], 2) << "the letter A has a width";
             EXPECT_GT(f[1 + ' '], 0) << "the space has a width";
+            EXPECT_LT(f[1 + 'i'], f[1 + 'W']) << "the glyphs have their own widths";
             // The letter A has pixels.
             const unsigned at = f[130 + 2 * ('A' - 1)] | f[131 + 2 * ('A' - 1)] << 8;
             const unsigned stride = (f[1 + 'A'] + 3) / 4;
