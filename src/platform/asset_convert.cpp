@@ -528,7 +528,7 @@ bool asset_build_sprites(const char *base, const char *folder, std::vector<u8> *
             put_u16(entries, e + 12, static_cast<unsigned>(w));
             put_u16(entries, e + 14, static_cast<unsigned>(h));
             if (set) {
-                if (const asset_sprite_row *s = asset_layout_sprite(set->first_sprite + n)) {
+                if (const asset_sprite_row *s = asset_layout_set_sprite(set, n)) {
                     put_u16(entries, e + 8, s->hot_x);
                     put_u16(entries, e + 10, s->hot_y);
                 }

@@ -279,6 +279,21 @@ const asset_sprite_row *asset_layout_sprite(int index) {
     return &layout.sprites[static_cast<std::size_t>(index)];
 }
 
+const asset_sprite_row *asset_layout_set_sprite(const asset_set_row *set, int n) {
+    if (!set || n < 0) return nullptr;
+    // Sets are stored in file order: the next set's first row ends this set's rows.
+    std::size_t end = layout.sprites.size();
+    for (const auto &row : layout.sets) {
+        if (&row > set) {
+            end = static_cast<std::size_t>(row.first_sprite);
+            break;
+        }
+    }
+    const std::size_t index =
+        static_cast<std::size_t>(set->first_sprite) + static_cast<std::size_t>(n);
+    return index < end ? &layout.sprites[index] : nullptr;
+}
+
 int asset_layout_sprite_count() {
     return static_cast<int>(layout.sprites.size());
 }

@@ -66,6 +66,9 @@ const asset_picture_row *asset_layout_picture(const char *name);
 const asset_set_row *asset_layout_set(const char *name);
 // Sprite row index, or null past the last.
 const asset_sprite_row *asset_layout_sprite(int index);
+// The set's n-th sprite row (from 0): one of the rows that follow the set's line, or null when
+// the set has fewer (the rows of the next set are never taken).
+const asset_sprite_row *asset_layout_set_sprite(const asset_set_row *set, int n);
 int asset_layout_sprite_count();
 
 // Width x height palette indices in a new buffer (std::free; 1 byte for an empty image), or

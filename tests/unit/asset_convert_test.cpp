@@ -381,7 +381,8 @@ TEST_F(AssetPack, SpriteFolderWithAGapAndNoLayoutRow) {
 }
 
 TEST_F(AssetPack, SpriteSetRowGivesCountHeaderAndHotSpots) {
-    layout("set HOT 2 5 2 0,0,0,0,8\nsprite HOT 0 0 0 -3 4\nsprite HOT 1 0 0 7 8\n");
+    layout("set HOT 3 5 2 0,0,0,0,8\nsprite HOT 0 0 0 -3 4\nsprite HOT 1 0 0 7 8\n"
+           "set NEXT 1 0 0 1\nsprite NEXT 0 0 0 50 60\n");
     t.make_folder("pack/sprites/HOT");
     write_paletted_png(t.path("pack/sprites/HOT/001.png"), 1, 1, {2},
                        palette_as_rgba(test_palette()));
@@ -394,11 +395,12 @@ TEST_F(AssetPack, SpriteSetRowGivesCountHeaderAndHotSpots) {
     EXPECT_EQ(h[4] | h[5] << 8, 2);
     EXPECT_EQ(h[12] | h[13] << 8, 1) << "a zero word at +12 becomes 1";
     EXPECT_EQ(h[14] | h[15] << 8, 8);
-    EXPECT_EQ(h[38], 2);
+    EXPECT_EQ(h[38], 3);
     EXPECT_EQ(static_cast<i16>(e[8] | e[9] << 8), -3);
     EXPECT_EQ(e[10], 4);
     EXPECT_EQ(e[16 + 8], 7);
     EXPECT_EQ(e[16 + 12], 1);
+    EXPECT_EQ(e[32 + 8], 0) << "the third sprite has no row of its own; the next set's is not used";
     asset_zebkpack_free(&s);
 }
 
