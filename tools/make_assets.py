@@ -223,7 +223,7 @@ def landscape_picture(w, h, seed):
     for y in range(h):
         for x in range(w):
             if y < horizon:
-                v = 9 + y * 6 / horizon
+                v = 9 + y * 6 / horizon + noise(x, y, seed) * 0.9  # dithered bands
                 c = shade("sea", v) if y < horizon - 4 else shade("sea", 4)
             else:
                 hill = math.sin(x * 0.03 + seed) * 6
@@ -233,6 +233,23 @@ def landscape_picture(w, h, seed):
     # A border of wood.
     cv.frame(0, 0, w, h, shade("wood", 3))
     cv.frame(1, 1, w - 1, h - 1, shade("wood", 9))
+    return cv
+
+
+def voyage_picture(n):
+    """The voyage to the New World: open sea under the sky, a ship further on in each frame."""
+    cv = landscape_picture(320, 200, 20 + n)
+    horizon = 125
+    for y in range(horizon - 4, 200):
+        for x in range(1, 319):
+            v = 4 + (y - horizon) * 6 / 75 + math.sin(x * 0.2 + y * 0.7 + n) * 1.5
+            cv.px[y * 320 + x] = shade("sea", v)
+    x = 30 + n * 24
+    cv.polygon([(x - 22, 140), (x + 22, 140), (x + 16, 152), (x - 16, 152)], shade("wood", 3))
+    cv.rect(x - 1, 95, x + 1, 141, shade("wood", 2))
+    cv.polygon([(x - 16, 100), (x + 16, 100), (x + 13, 134), (x - 13, 134)],
+               shade("parchment", 14))
+    cv.rect(x - 3, 90, x + 4, 95, shade("red", 9))
     return cv
 
 
@@ -426,6 +443,11 @@ def make_pack(root, font_tool, font_dir):
     pack.picture("CLOS-BKG", landscape_picture(320, 200, 6), True)
     for n in range(1, 9):
         pack.picture(f"REPORT{n}", parchment_picture(320, 200, 10 + n), False)
+    for n in range(1, 11):
+        pack.picture(f"LEVN{n:04d}", voyage_picture(n), True)
+    for name, seed in (("DECOIND", 30), ("CCBKGD", 31), ("CUSTOMIZ", 32), ("DIFFICUL", 33),
+                       ("NATIONS", 34)):
+        pack.picture(name, parchment_picture(320, 200, seed), True)
 
     # Sprite sheets.
     pack.sprites("TERRAIN", [terrain_tile(i) for i in range(12)])
@@ -444,8 +466,12 @@ def make_pack(root, font_tool, font_dir):
                                                                  shade("wood", 4), 8)])
 
     # The error database and the report texts (text mode, line n for code -n / module n).
-    pack.data_text("ERRORS.DB", ["No error"] + [f"Error {n}" for n in range(1, 100)])
-    pack.data_text("MODULES.DB", ["keStu"] + [f"Module {n}" for n in range(1, 64)])
+    # Line n describes error code -n and names module n; the reader keeps 35 characters.
+    errors = {20: "Out of memory", 28: "Unknown packed data", 29: "Unknown packing method",
+              60: "No memory for a block", 61: "An arena is full",
+              82: "The sprite arena is too small"}
+    pack.data_text("ERRORS.DB", [errors.get(n, f"Error {n}") for n in range(1, 100)])
+    pack.data_text("MODULES.DB", [f"Module {n}" for n in range(1, 64)])
     pack.data_text("warn0.dat", ["keStu stopped after the error above."])
     pack.data_text("warn6.dat", ["keStu ran out of memory."])
 
