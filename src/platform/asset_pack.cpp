@@ -155,6 +155,18 @@ u8 nearest_index(int r, int g, int b, const u8 *palette) {
     return static_cast<u8>(best);
 }
 
+// Whether a relative path has a ".." component.
+bool climbs_out(const char *path) {
+    for (const char *p = path; *p;) {
+        const char *end = std::strchr(p, '/');
+        const std::size_t n = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
+        if (n == 2 && p[0] == '.' && p[1] == '.') return true;
+        if (!end) break;
+        p = end + 1;
+    }
+    return false;
+}
+
 std::size_t pixel_count(const asset_png_image *image) {
     if (image->width <= 0 || image->height <= 0) return 0;
     return static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height);
@@ -360,7 +372,7 @@ int asset_has_extension(const char *name, const char *extension) {
 
 int asset_find_hd_art(const char *name, char *out, std::size_t size) {
     // A name is a path below the art folder: no absolute path and no ".." component.
-    if (!name[0] || name[0] == '/' || std::strstr(name, "..")) return 0;
+    if (!name[0] || name[0] == '/' || climbs_out(name)) return 0;
     struct stat st;
     auto exists = [&](const char *folder, const char *prefix) {
         if (!folder || !folder[0]) return false;

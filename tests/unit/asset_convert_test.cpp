@@ -536,6 +536,10 @@ TEST_F(AssetPack, NamesWithSeparatorsAreNeverServed) {
     EXPECT_EQ(read_stream(asset_pack_open("X.DAT")), kestu_test::bytes_of("y"));
     char path[256];
     EXPECT_EQ(asset_find_hd_art("../pack/data/X.DAT", path, sizeof path), 0);
+    t.write("game/custom/hd/sprites/a..b.png", "x");
+    t.write("game/custom/hd/sprites/z.png", "x");
+    EXPECT_EQ(asset_find_hd_art("sprites/a..b.png", path, sizeof path), 1);
+    EXPECT_EQ(asset_find_hd_art("sprites/../sprites/z.png", path, sizeof path), 0);
 }
 
 // ---- Custom replacements
