@@ -625,6 +625,7 @@ TEST(GeneratedPack, ServesEveryNameOfItsManifest) {
     std::string name;
     int served = 0;
     bool fonts = false;
+    u32 arena = 0; // the standard sheets share the game's 80,000-byte sprite arena
     while (std::getline(manifest, name)) {
         if (name.empty() || name[0] == '#') continue;
         SCOPED_TRACE(name);
@@ -649,6 +650,8 @@ TEST(GeneratedPack, ServesEveryNameOfItsManifest) {
             EXPECT_GE(count, 1u);
             EXPECT_EQ(s.items[1].size, count * 16);
             EXPECT_EQ(s.items[3].size, u32_at(h + 148));
+            if (name == "PHYS0.SS" || name == "ICONS.SS" || name == "BUILDING.SS")
+                arena += count * 12 + 66 + s.items[3].size;
             for (unsigned n = 0; n < count; ++n) {
                 const u8 *e = s.items[1].data + 16 * n;
                 EXPECT_GT(e[12] | e[13] << 8, 0) << "sprite " << n;
@@ -676,6 +679,8 @@ TEST(GeneratedPack, ServesEveryNameOfItsManifest) {
     }
     EXPECT_TRUE(fonts);
     EXPECT_GT(served, 20);
+    EXPECT_GT(arena, 0u);
+    EXPECT_LE(arena, 80000u);
     // The palette serves pictures: the reference palette is not all black.
     u8 palette[768];
     EXPECT_EQ(asset_reference_palette(palette), 1);
