@@ -135,9 +135,9 @@ bool layout_line(const char *path, int number, const char *line) {
 
 // Weighted distance between an 8-bit colour and a palette entry expanded to 8 bits.
 long colour_distance(int r, int g, int b, const u8 *entry) {
-    const long dr = r - (entry[0] & 63) * 255 / 63;
-    const long dg = g - (entry[1] & 63) * 255 / 63;
-    const long db = b - (entry[2] & 63) * 255 / 63;
+    const long dr = r - entry[0] * 255 / 63;
+    const long dg = g - entry[1] * 255 / 63;
+    const long db = b - entry[2] * 255 / 63;
     return 30 * dr * dr + 59 * dg * dg + 11 * db * db;
 }
 
