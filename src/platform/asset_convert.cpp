@@ -87,6 +87,16 @@ bool encode_checked(const char *path, const u8 *pixels, int w, int h, std::vecto
     return false;
 }
 
+// encode_checked with running out of memory reported (-1) rather than thrown: 1 encoded, 0 the
+// rows do not fit.
+int encode_or_fail(const char *path, const u8 *pixels, int w, int h, std::vector<u8> *rows) {
+    try {
+        return encode_checked(path, pixels, w, h, rows) ? 1 : 0;
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
+
 // The GIMP palette of a file: 768 6-bit colours and 256 bytes of the fourth column.
 bool read_gpl(const char *path, std::vector<u8> *out) {
     std::FILE *f = std::fopen(path, "r");
@@ -271,7 +281,11 @@ std::FILE *custom_sprites(const char *name, const char *folder) {
                         u8 *pixels = asset_to_indices(&image, palette, 1);
                         if (!pixels) {
                             failed = true;
-                        } else if (encode_checked(path, pixels, image.width, image.height, &rows)) {
+                        } else if (const int r = encode_or_fail(path, pixels, image.width,
+                                                                image.height, &rows);
+                                   r < 0) {
+                            failed = true;
+                        } else if (r == 1) {
                             put_u16(entries, n * SHEET_ENTRY_SIZE + 12,
                                     static_cast<unsigned>(image.width));
                             put_u16(entries, n * SHEET_ENTRY_SIZE + 14,
@@ -303,8 +317,8 @@ std::FILE *custom_sprites(const char *name, const char *folder) {
                     }
                     asset_decode_sprite(data.data + start, avail, static_cast<int>(w),
                                         static_cast<int>(h), pixels);
-                    if (!encode_checked(name, pixels, static_cast<int>(w), static_cast<int>(h),
-                                        &rows))
+                    if (encode_or_fail(name, pixels, static_cast<int>(w), static_cast<int>(h),
+                                       &rows) != 1)
                         failed = true;
                     std::free(pixels);
                     if (failed) break;
@@ -515,11 +529,17 @@ bool asset_build_sprites(const char *base, const char *folder, std::vector<u8> *
             }
             const u32 at = static_cast<u32>(rows.size());
             int w = 0, h = 0;
-            if (pixels && encode_checked(path, pixels, image.width, image.height, &rows)) {
-                w = image.width;
-                h = image.height;
-            } else {
-                asset_encode_sprite(nullptr, 0, 0, &rows);
+            try {
+                if (pixels && encode_checked(path, pixels, image.width, image.height, &rows)) {
+                    w = image.width;
+                    h = image.height;
+                } else {
+                    asset_encode_sprite(nullptr, 0, 0, &rows);
+                }
+            } catch (const std::bad_alloc &) {
+                std::free(pixels);
+                asset_png_free(&image);
+                throw;
             }
             std::free(pixels);
             asset_png_free(&image);
