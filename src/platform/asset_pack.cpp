@@ -74,6 +74,13 @@ bool parse_value_list(const char *list, u16 values[16]) {
     return true;
 }
 
+// A row's name: at most 15 characters (longer names were turned away before).
+void copy_name(char out[16], const char *name) {
+    std::size_t i = 0;
+    for (; i < 15 && name[i]; ++i) out[i] = name[i];
+    out[i] = '\0';
+}
+
 // One line of the layout; false when the reading must end (no memory).
 bool layout_line(const char *path, int number, const char *line) {
     char kind[16], name[32];
@@ -87,7 +94,7 @@ bool layout_line(const char *path, int number, const char *line) {
             return true;
         }
         asset_picture_row row{};
-        std::snprintf(row.name, sizeof row.name, "%s", name);
+        copy_name(row.name, name);
         row.palette_flag = flag;
         layout.pictures.push_back(row);
     } else if (std::strcmp(kind, "set") == 0) {
@@ -110,7 +117,7 @@ bool layout_line(const char *path, int number, const char *line) {
             layout_complain(path, number, "too many set rows");
             return true;
         }
-        std::snprintf(row.name, sizeof row.name, "%s", name);
+        copy_name(row.name, name);
         row.count = count;
         row.word_a = static_cast<u16>(a);
         row.word_b = static_cast<u16>(b);
