@@ -1,0 +1,35 @@
+# The project's own asset pack, written into ${CMAKE_BINARY_DIR}/assets next to the programs so
+# that kestu-standalone finds it with no argument. tools/make_assets.py draws the art; the fonts
+# are rasterised from the distribution's DejaVu fonts by tools/font_strip.cpp (FreeType).
+find_package(Freetype REQUIRED)
+set(KESTU_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the DejaVu fonts")
+
+add_executable(kestu_font_strip ${CMAKE_SOURCE_DIR}/tools/font_strip.cpp)
+target_compile_options(kestu_font_strip PRIVATE ${KESTU_WARNINGS})
+target_include_directories(kestu_font_strip PRIVATE ${LODEPNG_INCLUDE_DIR})
+target_link_libraries(kestu_font_strip PRIVATE Freetype::Freetype ${LODEPNG_LIBRARY})
+
+set(KESTU_ASSET_DIR ${CMAKE_BINARY_DIR}/assets)
+set(KESTU_ASSET_STAMP ${CMAKE_BINARY_DIR}/assets.stamp)
+add_custom_command(OUTPUT ${KESTU_ASSET_STAMP}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${KESTU_ASSET_DIR}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_assets.py ${KESTU_ASSET_DIR}
+            --font-tool $<TARGET_FILE:kestu_font_strip> --font-dir ${KESTU_FONT_DIR}
+            --stamp ${KESTU_ASSET_STAMP}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_assets.py kestu_font_strip
+    COMMENT "Writing the asset pack")
+add_custom_target(kestu_assets ALL DEPENDS ${KESTU_ASSET_STAMP})
+
+# Tests that read the pack find it here.
+add_compile_definitions(KESTU_ASSET_DIR="${KESTU_ASSET_DIR}")
+
+# The programs and the tests need the pack built first; their targets exist only after this
+# file is read.
+function(kestu_assets_before_users)
+    foreach(target kestu-standalone kestu kestu_unit_tests kestu_e2e_tests)
+        if(TARGET ${target})
+            add_dependencies(${target} kestu_assets)
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kestu_assets_before_users)

@@ -1,0 +1,110 @@
+// Rasterises a TrueType font into the asset pack's glyph grid: a PNG of 16 x 8 cells, cell
+// (c AND 15, c / 16) holding character c (1 to 127). A cell is CELL_HEIGHT pixels high; its
+// last row is the width row, where a green pixel marks the glyph's width (no green pixel: the
+// whole cell). Glyph pixels are white, the rest transparent.
+//
+// usage: font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <lodepng.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+int fail(const char *text, const char *detail) {
+    std::fprintf(stderr, "font_strip: %s%s\n", text, detail);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 5) return fail("usage: font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png", "");
+    const int size = std::atoi(argv[2]);
+    const int cell_h = std::atoi(argv[3]);
+    if (size < 4 || size > 48 || cell_h < 3 || cell_h > 65)
+        return fail("the pixel size must be 4 to 48 and the cell height 3 to 65", "");
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0) return fail("FreeType does not start", "");
+    if (FT_New_Face(library, argv[1], 0, &face) != 0) return fail("cannot open ", argv[1]);
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+
+    // The cell is as wide as the widest advance plus the width marker's column.
+    int widest = 1;
+    for (int c = 32; c < 127; ++c) {
+        if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+            continue;
+        int advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+        const int ink = face->glyph->bitmap_left + static_cast<int>(face->glyph->bitmap.width);
+        if (ink > advance) advance = ink;
+        if (advance > widest) widest = advance;
+    }
+    const int cell_w = widest + 1;
+    const int w = cell_w * 16, h = cell_h * 8;
+    std::vector<unsigned char> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    auto put = [&](int x, int y, unsigned char r, unsigned char g, unsigned char b) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        unsigned char *p =
+            &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = 255;
+    };
+    // The baseline: the ascender, kept inside the glyph rows.
+    const int rows = cell_h - 1;
+    int baseline = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
+    if (baseline > rows - 1) baseline = rows - 1;
+
+    for (int c = 1; c < 128; ++c) {
+        const int x0 = (c & 15) * cell_w, y0 = ((c >> 4) & 7) * cell_h;
+        int width = 0;
+        if (c >= 32 && c < 127 &&
+            FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) ==
+                0) {
+            const FT_GlyphSlot g = face->glyph;
+            // The advance, widened where the glyph's ink reaches past it (hinting can do that at
+            // small sizes), so that no glyph is cut.
+            width = static_cast<int>((g->advance.x + 32) >> 6);
+            const int ink = g->bitmap_left + static_cast<int>(g->bitmap.width);
+            if (ink > width) width = ink;
+            if (width > cell_w - 1) width = cell_w - 1;
+            const FT_Bitmap &bm = g->bitmap;
+            for (unsigned by = 0; by < bm.rows; ++by) {
+                for (unsigned bx = 0; bx < bm.width; ++bx) {
+                    const unsigned char byte =
+                        bm.buffer[by * static_cast<unsigned>(bm.pitch) + bx / 8];
+                    if (!(byte & (0x80 >> (bx % 8)))) continue;
+                    const int x = g->bitmap_left + static_cast<int>(bx);
+                    const int y = baseline - g->bitmap_top + static_cast<int>(by);
+                    if (x < 0 || x >= width || y < 0 || y >= rows) continue;
+                    put(x0 + x, y0 + y, 255, 255, 255);
+                }
+            }
+        }
+        put(x0 + width, y0 + cell_h - 1, 0, 255, 0);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    // Written as 8-bit RGBA as it stands: the converter reads a paletted file's indices as
+    // classes, so LodePNG must not choose a palette of its own.
+    LodePNGState state;
+    lodepng_state_init(&state);
+    state.encoder.auto_convert = 0;
+    state.info_png.color.colortype = LCT_RGBA;
+    state.info_png.color.bitdepth = 8;
+    unsigned char *png = nullptr;
+    size_t png_size = 0;
+    unsigned error = lodepng_encode(&png, &png_size, rgba.data(), static_cast<unsigned>(w),
+                                    static_cast<unsigned>(h), &state);
+    lodepng_state_cleanup(&state);
+    if (error == 0) error = lodepng_save_file(png, png_size, argv[4]);
+    std::free(png);
+    if (error != 0) return fail("cannot write the PNG: ", lodepng_error_text(error));
+    return 0;
+}

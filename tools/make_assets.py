@@ -1,0 +1,515 @@
+#!/usr/bin/env python3
+"""Writes the project's own asset pack: procedural art from which keStu builds the game's files.
+
+usage: make_assets.py OUT_DIR [--font-tool PROGRAM --font-dir DIR]
+
+OUT_DIR receives:
+  layout.txt                 picture palette flags, sprite set headers and hot spots
+  manifest.txt               every game file name the pack serves, one a line
+  palette/OSTRELL.gpl        the game's 256-colour palette (GIMP palette)
+  palette/CYCLE.DAT.hex      the colour cycles (34 bytes)
+  pictures/NAME.png          full pictures, paletted with the game's palette
+  sprites/NAME/000.png ...   sprite sets, paletted, index 253 transparent
+  fonts/NAME.png             glyph grids, rasterised by the font tool (tools/font_strip.cpp)
+  data/...                   the error database and the report texts
+  text/, map/, sound/        present and empty until later modules need them
+
+The font tool is optional so that the pack's other parts can be written without it; without it
+no fonts are written (and the manifest says so by leaving them out).
+"""
+
+import argparse
+import math
+import os
+import struct
+import subprocess
+import sys
+import zlib
+
+TRANSPARENT = 253
+
+# ---- PNG writing --------------------------------------------------------------------------
+
+
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def write_png_indexed(path, width, height, pixels, palette_rgb, transparent=None):
+    """pixels: bytes of width x height indices; palette_rgb: 256 (r, g, b) 8-bit tuples."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        raw += pixels[y * width:(y + 1) * width]
+    plte = bytes(v for rgb in palette_rgb for v in rgb)
+    data = b"\x89PNG\r\n\x1a\n"
+    data += png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+    data += png_chunk(b"PLTE", plte)
+    if transparent is not None:
+        alpha = bytearray([255] * 256)
+        alpha[transparent] = 0
+        data += png_chunk(b"tRNS", bytes(alpha))
+    data += png_chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    data += png_chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# ---- The palette ----------------------------------------------------------------------------
+# 6-bit levels. 0-15 the standard VGA colours (the game's texts use 15, 7 and 8); 16-31 a grey
+# ramp; then 16-colour ramps for the terrain, wood, parchment, water and the symbols; 224-231
+# the cycled sea shimmer; 253 the transparent marker (never drawn); 255 white.
+
+VGA16 = [(0, 0, 0), (0, 0, 42), (0, 42, 0), (0, 42, 42), (42, 0, 0), (42, 0, 42), (42, 21, 0),
+         (42, 42, 42), (21, 21, 21), (21, 21, 63), (21, 63, 21), (21, 63, 63), (63, 21, 21),
+         (63, 21, 63), (63, 63, 21), (63, 63, 63)]
+
+# (name, first index, dark colour, light colour) in 8-bit RGB; 16 steps each.
+RAMPS = [
+    ("grey", 16, (8, 8, 8), (250, 250, 250)),
+    ("grass", 32, (20, 60, 20), (150, 210, 110)),
+    ("forest", 48, (10, 40, 20), (90, 150, 80)),
+    ("earth", 64, (50, 30, 15), (200, 160, 110)),
+    ("sand", 80, (120, 95, 50), (250, 230, 170)),
+    ("sea", 96, (5, 20, 60), (90, 150, 220)),
+    ("wood", 112, (45, 25, 10), (200, 140, 80)),
+    ("parchment", 128, (120, 100, 70), (250, 240, 210)),
+    ("snow", 144, (110, 120, 140), (250, 252, 255)),
+    ("rock", 160, (40, 38, 36), (190, 180, 170)),
+    ("marsh", 176, (30, 45, 30), (140, 160, 100)),
+    ("red", 192, (60, 5, 5), (250, 120, 100)),
+    ("gold", 208, (80, 55, 0), (255, 230, 120)),
+]
+SEA_CYCLE = 224  # eight colours that the colour cycling rotates
+NAMED = {}
+
+
+def build_palette():
+    pal = [(0, 0, 0)] * 256
+    for i, c in enumerate(VGA16):
+        pal[i] = c
+    for name, first, dark, light in RAMPS:
+        NAMED[name] = first
+        for k in range(16):
+            t = k / 15.0
+            rgb = tuple(round(dark[j] + (light[j] - dark[j]) * t) for j in range(3))
+            pal[first + k] = tuple(v * 63 // 255 for v in rgb)
+    for k in range(8):
+        t = 0.5 + 0.5 * math.sin(k * math.pi / 4)
+        rgb = (round(20 + 40 * t), round(70 + 60 * t), round(150 + 70 * t))
+        pal[SEA_CYCLE + k] = tuple(v * 63 // 255 for v in rgb)
+    # Distinct symbol colours 232-252: bright hues for icons.
+    for k in range(21):
+        h = k / 21.0
+        r, g, b = hsv(h, 0.75, 0.95)
+        pal[232 + k] = (r * 63 // 255, g * 63 // 255, b * 63 // 255)
+    pal[TRANSPARENT] = (63, 0, 63)
+    pal[254] = (0, 0, 0)
+    pal[255] = (63, 63, 63)
+    return pal
+
+
+def hsv(h, s, v):
+    i = int(h * 6) % 6
+    f = h * 6 - int(h * 6)
+    p, q, t = v * (1 - s), v * (1 - f * s), v * (1 - (1 - f) * s)
+    r, g, b = [(v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q)][i]
+    return round(r * 255), round(g * 255), round(b * 255)
+
+
+def expand(level):
+    """A 6-bit level as the 8-bit value that reduces back to it (v x 63 / 255)."""
+    return (level * 255 + 62) // 63
+
+
+# ---- Drawing helpers ------------------------------------------------------------------------
+
+
+class Canvas:
+    def __init__(self, w, h, fill=0):
+        self.w, self.h = w, h
+        self.px = bytearray([fill]) * (w * h)
+
+    def set(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y * self.w + x] = c
+
+    def rect(self, x0, y0, x1, y1, c):
+        for y in range(max(0, y0), min(self.h, y1)):
+            for x in range(max(0, x0), min(self.w, x1)):
+                self.px[y * self.w + x] = c
+
+    def frame(self, x0, y0, x1, y1, c):
+        for x in range(x0, x1):
+            self.set(x, y0, c)
+            self.set(x, y1 - 1, c)
+        for y in range(y0, y1):
+            self.set(x0, y, c)
+            self.set(x1 - 1, y, c)
+
+    def disc(self, cx, cy, r, c):
+        for y in range(int(cy - r) - 1, int(cy + r) + 2):
+            for x in range(int(cx - r) - 1, int(cx + r) + 2):
+                if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
+                    self.set(x, y, c)
+
+    def polygon(self, points, c):
+        ys = [p[1] for p in points]
+        for y in range(int(min(ys)), int(math.ceil(max(ys))) + 1):
+            yc = y + 0.5
+            xs = []
+            n = len(points)
+            for i in range(n):
+                (x0, y0), (x1, y1) = points[i], points[(i + 1) % n]
+                if (y0 <= yc < y1) or (y1 <= yc < y0):
+                    xs.append(x0 + (yc - y0) * (x1 - x0) / (y1 - y0))
+            xs.sort()
+            for i in range(0, len(xs) - 1, 2):
+                for x in range(int(math.ceil(xs[i] - 0.5)), int(math.floor(xs[i + 1] - 0.5)) + 1):
+                    self.set(x, y, c)
+
+    def text(self, x, y, s, c):
+        for ch in s:
+            rows = DIGITS.get(ch)
+            if rows:
+                for j, row in enumerate(rows):
+                    for i, bit in enumerate(row):
+                        if bit == "#":
+                            self.set(x + i, y + j, c)
+            x += 4
+
+
+# 3 x 5 digits and a few letters for labels on symbols.
+DIGITS = {
+    "0": ["###", "#.#", "#.#", "#.#", "###"], "1": [".#.", "##.", ".#.", ".#.", "###"],
+    "2": ["###", "..#", "###", "#..", "###"], "3": ["###", "..#", ".##", "..#", "###"],
+    "4": ["#.#", "#.#", "###", "..#", "..#"], "5": ["###", "#..", "###", "..#", "###"],
+    "6": ["###", "#..", "###", "#.#", "###"], "7": ["###", "..#", ".#.", ".#.", ".#."],
+    "8": ["###", "#.#", "###", "#.#", "###"], "9": ["###", "#.#", "###", "..#", "###"],
+}
+
+
+def noise(x, y, seed):
+    n = (x * 374761393 + y * 668265263 + seed * 2147483647) & 0xFFFFFFFF
+    n = ((n ^ (n >> 13)) * 1274126177) & 0xFFFFFFFF
+    return ((n ^ (n >> 16)) & 0xFFFF) / 65535.0
+
+
+def shade(ramp, level):
+    return NAMED[ramp] + max(0, min(15, int(level)))
+
+
+# ---- Pictures -------------------------------------------------------------------------------
+
+
+def wood_picture(w, h, seed, ramp="wood"):
+    cv = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            grain = math.sin((x * 0.05 + math.sin(y * 0.09 + seed) * 2.0) * 3.0)
+            board = (y // 25) % 2
+            v = 7 + grain * 2.5 + noise(x, y, seed) * 2 + board
+            if y % 25 == 0:
+                v = 2
+            cv.px[y * w + x] = shade(ramp, v)
+    return cv
+
+
+def landscape_picture(w, h, seed):
+    cv = Canvas(w, h)
+    horizon = h * 5 // 8
+    for y in range(h):
+        for x in range(w):
+            if y < horizon:
+                v = 9 + y * 6 / horizon + noise(x, y, seed) * 0.9  # dithered bands
+                c = shade("sea", v) if y < horizon - 4 else shade("sea", 4)
+            else:
+                hill = math.sin(x * 0.03 + seed) * 6
+                v = 4 + (y - horizon) * 8 / (h - horizon) + noise(x, y, seed) * 3 + hill * 0.2
+                c = shade("grass", v)
+            cv.px[y * w + x] = c
+    # A border of wood.
+    cv.frame(0, 0, w, h, shade("wood", 3))
+    cv.frame(1, 1, w - 1, h - 1, shade("wood", 9))
+    return cv
+
+
+def voyage_picture(n):
+    """The voyage to the New World: open sea under the sky, a ship further on in each frame."""
+    cv = landscape_picture(320, 200, 20 + n)
+    horizon = 125
+    for y in range(horizon - 4, 200):
+        for x in range(1, 319):
+            v = 4 + (y - horizon) * 6 / 75 + math.sin(x * 0.2 + y * 0.7 + n) * 1.5
+            cv.px[y * 320 + x] = shade("sea", v)
+    x = 30 + n * 24
+    cv.polygon([(x - 22, 140), (x + 22, 140), (x + 16, 152), (x - 16, 152)], shade("wood", 3))
+    cv.rect(x - 1, 95, x + 1, 141, shade("wood", 2))
+    cv.polygon([(x - 16, 100), (x + 16, 100), (x + 13, 134), (x - 13, 134)],
+               shade("parchment", 14))
+    cv.rect(x - 3, 90, x + 4, 95, shade("red", 9))
+    return cv
+
+
+def parchment_picture(w, h, seed):
+    cv = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            edge = min(x, y, w - 1 - x, h - 1 - y)
+            v = 13 + noise(x, y, seed) * 2 - (3 - edge) if edge < 3 else 13 + noise(x, y, seed) * 2
+            cv.px[y * w + x] = shade("parchment", v)
+    return cv
+
+
+# ---- Sprites --------------------------------------------------------------------------------
+
+TERRAIN = [  # (ramp, texture) for tiles 0-11
+    ("snow", "speck"), ("sand", "dune"), ("grass", "speck"), ("gold", "grass"),
+    ("grass", "grass"), ("earth", "dune"), ("marsh", "reed"), ("forest", "reed"),
+    ("sea", "wave"), ("rock", "hill"), ("rock", "peak"), ("snow", "peak"),
+]
+
+
+def terrain_tile(i):
+    ramp, texture = TERRAIN[i]
+    cv = Canvas(16, 16)
+    for y in range(16):
+        for x in range(16):
+            n = noise(x, y, i + 11)
+            v = 8 + n * 3
+            if texture == "dune":
+                v = 8 + math.sin((x + y * 0.5) * 0.8) * 3 + n
+            elif texture == "grass" and n > 0.8:
+                v = 12
+            elif texture == "reed" and (x + 3 * y) % 7 == 0:
+                v = 3
+            elif texture == "wave":
+                v = 7 + math.sin(x * 0.8 + y * 1.3) * 3
+            elif texture == "hill":
+                v = 10 - abs(x - 8) * 0.6 - y * 0.2 + n * 2
+            elif texture == "peak":
+                v = 14 - abs(x - 8) * 1.2 + (16 - y) * 0.1 if y > abs(x - 8) else 3 + n * 2
+            cv.set(x, y, shade(ramp, v))
+    return cv
+
+
+SHAPES = ["disc", "square", "triangle", "diamond", "cross", "star", "flag", "barrel"]
+SYMBOL_COLOURS = list(range(232, 253))
+
+
+def symbol(n, w, h, family):
+    """A symbol that differs in shape, colour and number: units, goods, buildings, features."""
+    cv = Canvas(w, h, TRANSPARENT)
+    shape = SHAPES[n % len(SHAPES)]
+    colour = SYMBOL_COLOURS[(n * 7 + family * 5) % len(SYMBOL_COLOURS)]
+    dark = 0
+    cx, cy, r = w / 2, h / 2, min(w, h) / 2 - 1.5
+    if shape == "disc":
+        cv.disc(cx, cy, r + 0.5, dark)
+        cv.disc(cx, cy, r - 0.5, colour)
+    elif shape == "square":
+        cv.rect(int(cx - r), int(cy - r), int(cx + r), int(cy + r), dark)
+        cv.rect(int(cx - r) + 1, int(cy - r) + 1, int(cx + r) - 1, int(cy + r) - 1, colour)
+    elif shape == "triangle":
+        cv.polygon([(cx, cy - r - 1), (cx + r + 1, cy + r + 1), (cx - r - 1, cy + r + 1)], dark)
+        cv.polygon([(cx, cy - r + 1), (cx + r - 1, cy + r), (cx - r + 1, cy + r)], colour)
+    elif shape == "diamond":
+        cv.polygon([(cx, cy - r - 1), (cx + r + 1, cy), (cx, cy + r + 1), (cx - r - 1, cy)], dark)
+        cv.polygon([(cx, cy - r + 1), (cx + r - 1, cy), (cx, cy + r - 1), (cx - r + 1, cy)], colour)
+    elif shape == "cross":
+        t = max(2, int(r / 2))
+        cv.rect(int(cx - t) - 1, int(cy - r) - 1, int(cx + t) + 1, int(cy + r) + 1, dark)
+        cv.rect(int(cx - r) - 1, int(cy - t) - 1, int(cx + r) + 1, int(cy + t) + 1, dark)
+        cv.rect(int(cx - t), int(cy - r), int(cx + t), int(cy + r), colour)
+        cv.rect(int(cx - r), int(cy - t), int(cx + r), int(cy + t), colour)
+    elif shape == "star":
+        pts = []
+        for k in range(10):
+            a = -math.pi / 2 + k * math.pi / 5
+            rr = (r + 1) if k % 2 == 0 else (r + 1) * 0.45
+            pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
+        cv.polygon(pts, colour)
+    elif shape == "flag":
+        cv.rect(int(cx - r), int(cy - r), int(cx - r) + 2, int(cy + r) + 1, dark)
+        cv.rect(int(cx - r) + 2, int(cy - r), int(cx + r) + 1, int(cy), colour)
+    else:  # barrel
+        cv.rect(int(cx - r * 0.7), int(cy - r), int(cx + r * 0.7) + 1, int(cy + r) + 1, dark)
+        cv.rect(int(cx - r * 0.7) + 1, int(cy - r) + 1, int(cx + r * 0.7), int(cy + r), colour)
+        cv.rect(int(cx - r * 0.7) + 1, int(cy - 1), int(cx + r * 0.7), int(cy + 1), dark)
+    if w >= 14 and h >= 12:
+        label = str(n + 1)  # the game numbers sprites from 1
+        lx = int(cx - len(label) * 2 + 1)
+        cv.rect(lx - 1, h - 7, lx + 4 * len(label), h, dark)
+        cv.text(lx, h - 6, label, 15)
+    return cv
+
+
+def solid_sprite(w, h, c):
+    return Canvas(w, h, c)
+
+
+def pointer_sprite(n):
+    cv = Canvas(16, 16, TRANSPARENT)
+    pts = [(0, 0), (0, 13), (4, 10), (7, 15), (9, 14), (6, 9), (11, 9)]
+    cv.polygon([(x + 0.5, y + 0.5) for x, y in pts], 0)
+    cv.polygon([(x * 0.75 + 1.2, y * 0.75 + 1.6) for x, y in pts], 15 if n % 2 == 0 else 14)
+    return cv
+
+
+# ---- The pack -------------------------------------------------------------------------------
+
+
+class Pack:
+    def __init__(self, root, palette):
+        self.root = root
+        self.palette = palette
+        self.rgb = [tuple(expand(v) for v in c) for c in palette]
+        self.manifest = []
+        self.layout = ["# The layout of keStu's own asset pack (written by tools/make_assets.py).",
+                       "# picture NAME 0 0 FLAG | set NAME COUNT A B V0,V1,... | "
+                       "sprite NAME n X Y HOT_X HOT_Y"]
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def picture(self, name, cv, with_palette):
+        write_png_indexed(self.path("pictures", name + ".png"), cv.w, cv.h, cv.px, self.rgb)
+        self.layout.append(f"picture {name} 0 0 {1 if with_palette else 0}")
+        self.manifest.append(name + ".PIK")
+
+    def sprites(self, name, canvases, header=(0, 3, [0, 0, 0, 1]), hot=None):
+        for n, cv in enumerate(canvases):
+            write_png_indexed(self.path("sprites", name, f"{n:03d}.png"), cv.w, cv.h, cv.px,
+                              self.rgb, TRANSPARENT)
+        a, b, values = header
+        self.layout.append(f"set {name} {len(canvases)} {a} {b} " + ",".join(map(str, values)))
+        for n, cv in enumerate(canvases):
+            hx, hy = hot(n, cv) if hot else (0, 0)
+            self.layout.append(f"sprite {name} {n} 0 0 {hx} {hy}")
+        self.manifest.append(name + ".SS")
+
+    def data_text(self, name, lines):
+        os.makedirs(self.path("data"), exist_ok=True)
+        with open(self.path("data", name), "wb") as f:
+            f.write("".join(line + "\r\n" for line in lines).encode("ascii"))
+        self.manifest.append(name)
+
+    def hex_file(self, folder, name, data, comment):
+        os.makedirs(self.path(folder), exist_ok=True)
+        with open(self.path(folder, name + ".hex"), "w") as f:
+            f.write(f"# {comment}\n")
+            for i in range(0, len(data), 16):
+                f.write(" ".join(f"{b:02X}" for b in data[i:i + 16]) + "\n")
+        self.manifest.append(name)
+
+
+def write_gpl(path, palette):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("GIMP Palette\nName: keStu\nColumns: 16\n#\n")
+        for i, c in enumerate(palette):
+            r, g, b = (expand(v) for v in c)
+            f.write(f"{r:3d} {g:3d} {b:3d}\tcolour {i}\n")
+
+
+# Fonts: (game name, font file, pixel size, cell height).
+FONTS = [
+    ("FONTINTR", "DejaVuSans-Bold.ttf", 9, 12),
+    ("FONTTINY", "DejaVuSans.ttf", 8, 10),
+    ("FONTKING", "DejaVuSerif-Bold.ttf", 10, 13),
+]
+
+
+def make_pack(root, font_tool, font_dir):
+    palette = build_palette()
+    pack = Pack(root, palette)
+    for folder in ("text", "data", "map", "sound", "pictures", "sprites", "fonts", "palette"):
+        os.makedirs(pack.path(folder), exist_ok=True)
+
+    write_gpl(pack.path("palette", "OSTRELL.gpl"), palette)
+    pack.manifest.append("OSTRELL.PAL")
+    cycle = struct.pack("<h", 1) + bytes([8, 0, SEA_CYCLE, 6]) + bytes(28)
+    pack.hex_file("palette", "CYCLE.DAT", cycle,
+                  "colour cycles: count, then {colours, phase, first colour, period}")
+
+    # Pictures: full screens, the opening's wide strip, reports and wood panels.
+    pack.picture("WOODPANL", wood_picture(320, 200, 1), False)
+    pack.picture("WOODPAN2", wood_picture(320, 200, 2), False)
+    pack.picture("COLONY", landscape_picture(320, 200, 3), False)
+    pack.picture("OPENING", landscape_picture(960, 132, 4), True)
+    pack.picture("OPENBORD", wood_picture(320, 200, 5), False)
+    pack.picture("CLOS-BKG", landscape_picture(320, 200, 6), True)
+    for n in range(1, 9):
+        pack.picture(f"REPORT{n}", parchment_picture(320, 200, 10 + n), False)
+    for n in range(1, 11):
+        pack.picture(f"LEVN{n:04d}", voyage_picture(n), True)
+    for name, seed in (("DECOIND", 30), ("CCBKGD", 31), ("CUSTOMIZ", 32), ("DIFFICUL", 33),
+                       ("NATIONS", 34)):
+        pack.picture(name, parchment_picture(320, 200, seed), True)
+
+    # Sprite sheets.
+    pack.sprites("TERRAIN", [terrain_tile(i) for i in range(12)])
+    pack.sprites("PHYS0", [symbol(n, 16, 16, 1) for n in range(154)])
+    pack.sprites("ICONS", [symbol(n, 16, 16, 2) for n in range(120)])
+    pack.sprites("BUILDING", [symbol(n, 32, 24, 3) for n in range(60)])
+    pack.sprites("CURSOR", [pointer_sprite(n) for n in range(8)])
+    pack.sprites("WOODTILE", [wood_picture(32, 24, 7)])
+    pack.sprites("PARCH", [parchment_picture(32, 24, 8)])
+    pack.sprites("OPENTILE", [wood_picture(32, 24, 9, "earth")])
+    # Text box colours: the top-left pixel of sprites 1 to 7.
+    pack.sprites("TEXTCOLR", [solid_sprite(2, 2, c) for c in (shade("parchment", 13), 0, 15, 8,
+                                                                 shade("red", 8), 7,
+                                                                 shade("wood", 6))])
+    pack.sprites("MENUCOLR", [solid_sprite(2, 2, c) for c in (shade("wood", 8), 15, 0, 14, 7,
+                                                                 shade("wood", 4), 8)])
+
+    # The error database and the report texts (text mode, line n for code -n / module n).
+    # Line n describes error code -n and names module n; the reader keeps 35 characters.
+    errors = {20: "Out of memory", 28: "Unknown packed data", 29: "Unknown packing method",
+              60: "No memory for a block", 61: "An arena is full",
+              82: "The sprite arena is too small"}
+    pack.data_text("ERRORS.DB", [errors.get(n, f"Error {n}") for n in range(1, 100)])
+    pack.data_text("MODULES.DB", [f"Module {n}" for n in range(1, 64)])
+    pack.data_text("warn0.dat", ["keStu stopped after the error above."])
+    pack.data_text("warn6.dat", ["keStu ran out of memory."])
+
+    fonts_written = True
+    if font_tool:
+        for name, face, size, cell in FONTS:
+            out = pack.path("fonts", name + ".png")
+            r = subprocess.run([font_tool, os.path.join(font_dir, face), str(size), str(cell), out])
+            if r.returncode != 0:
+                print(f"make_assets: the font tool failed for {name}", file=sys.stderr)
+                return 1
+            pack.manifest.append(name + ".FF")
+    else:
+        fonts_written = False
+
+    with open(pack.path("layout.txt"), "w") as f:
+        f.write("\n".join(pack.layout) + "\n")
+    with open(pack.path("manifest.txt"), "w") as f:
+        f.write("# Game files that keStu's own asset pack serves (written by tools/make_assets.py).\n")
+        if not fonts_written:
+            f.write("# The fonts are left out: no font tool was given.\n")
+        f.write("\n".join(pack.manifest) + "\n")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Writes keStu's own asset pack.")
+    parser.add_argument("out")
+    parser.add_argument("--font-tool")
+    parser.add_argument("--font-dir", default="/usr/share/fonts/truetype/dejavu")
+    parser.add_argument("--stamp")
+    args = parser.parse_args()
+    status = make_pack(args.out, args.font_tool, args.font_dir)
+    if status == 0 and args.stamp:
+        with open(args.stamp, "w") as f:
+            f.write("ok\n")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
