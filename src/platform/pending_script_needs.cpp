@@ -32,8 +32,3 @@ bool present_game_frame(std::vector<u8> &pixels, int &width, int &height) {
     (void)pixels, (void)width, (void)height;
     placeholder_stop("present_game_frame"); // has no C function yet
 }
-
-bool hd_shot_frame(std::vector<u32> &argb, int &width, int &height) {
-    (void)argb, (void)width, (void)height;
-    placeholder_stop("hd_shot_frame"); // has no C function yet
-}
