@@ -18,7 +18,7 @@
 #include <cstring>
 #include <new>
 
-hd_frame_record hd_frame = {nullptr, 0, 0, 0, false};
+hd_frame_record hd_frame = {nullptr, 0, 0, 0, false, nullptr};
 int hd_present_uploaded_rows = 0;
 unsigned long hd_present_upload_count = 0;
 
@@ -78,6 +78,7 @@ long long row_counter_sum(const u8 *row, int width) {
 }
 
 bool resize(int w, int h) {
+    hd_frame = {nullptr, 0, 0, 0, false, nullptr}; // its pixels go with the old buffers
     try {
         const std::size_t n = static_cast<std::size_t>(hd_scale) * hd_scale * w * h;
         st.composed.assign(n, 0);
@@ -216,7 +217,7 @@ const u8 *hd_present_copy8(int *width, int *height) {
 void hd_present_reset() {
     if (st.texture) SDL_DestroyTexture(st.texture);
     st = present_state{};
-    hd_frame = {nullptr, 0, 0, 0, false};
+    hd_frame = {nullptr, 0, 0, 0, false, nullptr};
     hd_present_uploaded_rows = 0;
     hd_present_upload_count = 0;
 }
@@ -326,6 +327,7 @@ int hd_present(const u8 *pixels, int w, int h, int pitch, const u8 *pointer_imag
             st.overlay.clear();
         }
         st.shot8 = st.copy8;
+        hd_frame.bytes = hd_frame.argb ? st.shot8.data() : nullptr;
     } catch (const std::bad_alloc &) {
         return 1;
     }
@@ -357,7 +359,7 @@ int hd_present(const u8 *pixels, int w, int h, int pitch, const u8 *pointer_imag
             last = std::max(last, std::min(old.y + old.h - 1, h - 1));
         }
     }
-    hd_frame = {st.composed.data(), n, w, h, true};
+    hd_frame = {st.composed.data(), n, w, h, true, st.shot8.data()};
     present_full_refresh = 0;
     st.output_w = ow;
     st.output_h = oh;

@@ -15,6 +15,7 @@ struct hd_frame_record {
     int scale;         // N
     int width, height; // the game frame's size
     bool shown;        // the HD present showed the last frame
+    const u8 *bytes;   // width x height: the 8-bit frame with the pointer overlay painted in
 };
 extern hd_frame_record hd_frame;
 

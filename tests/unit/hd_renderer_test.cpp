@@ -75,6 +75,8 @@ class HdTest : public ::testing::Test {
         unsetenv("KESTU_HD");
         unsetenv("KESTU_HD_ART");
         unsetenv("KESTU_HD_DEBUG");
+        unsetenv("KESTU_HD_SMOOTH");
+        mouse_away = 0;
     }
     void start_tee() {
         tee_init();
@@ -520,6 +522,121 @@ TEST_F(HdTest, ReplacedColoursTintTheArt) {
     hd_replace_color(&screen, 0, 0, 1, 1, 7, 9);
     // red 200 x 125 / 255 = 98; green and blue have no reference: alpha x 0 / 255
     EXPECT_EQ(hd_word(0, VGA), 0xFF620000u);
+}
+
+// ---- the HD sides of reductions and pointer composition -----------------------------------------
+
+TEST_F(HdTest, ReducedPixelsAverageTheirBlock) {
+    hd_init();
+    u8 dac[768] = {};
+    dac[3 * 4 + 1] = 63; // colour 4 pure green
+    hd_palette_update(dac);
+    std::vector<u8> source(8 * 8, 4);
+    hd_add_host_buffer(source.data(), static_cast<u32>(source.size()));
+    const surface_view src = host_view(source.data(), 8, 8);
+    const surface_view screen = dos_view(0xA000, 0, 320, 200);
+    // The top row of the block [0, 2) x [0, 2) shows opaque blue art.
+    const surface_view mapped = hd_map_view(&src);
+    const int t = hd_target_by_copy(mapped.pixels);
+    ASSERT_GT(t, 0);
+    std::vector<u32> blue(hd_scale_squared, 0xFF0000FFu);
+    std::vector<u8> numbers(hd_scale_squared, 4);
+    hd_pixel_write(t, 0, blue.data(), numbers.data());
+    hd_pixel_write(t, 1, blue.data(), numbers.data());
+    hd_reduce_pixel(&screen, 7, 3, &src, 0, 0, 0, 0, 2, 2);
+    const u32 at = VGA + 3 * 320 + 7;
+    EXPECT_EQ(hd_shadow[at], 4);
+    ASSERT_EQ(tag_at(at), 1);
+    EXPECT_EQ(hd_word(0, at, 0), 0xFF0000FFu);  // from the art row
+    EXPECT_EQ(hd_word(0, at, 15), 0xFF00FF00u); // from the untagged row: its reference colour
+    // A block without any HD pixel leaves the destination untagged.
+    hd_reduce_pixel(&screen, 7, 3, &src, 0, 4, 0, 4, 2, 6);
+    EXPECT_EQ(tag_at(at), 0);
+}
+
+TEST_F(HdTest, ReducedSpritePixelsKeepWhatTheSpriteDidNotCover) {
+    hd_init();
+    hd_palette_update(vga_dac);
+    std::vector<u8> a(4 * 4, 1), b(4 * 4, 2);
+    a[0] = b[0] = 9; // the sprite's one opaque byte
+    hd_add_host_buffer(a.data(), 16);
+    hd_add_host_buffer(b.data(), 16);
+    const surface_view va = host_view(a.data(), 4, 4), vb = host_view(b.data(), 4, 4);
+    const surface_view screen = dos_view(0xA000, 0, 320, 200);
+    const u32 at = VGA + 5;
+    tag(at, 1);
+    hd_reduce_sprite_pixel(&screen, 5, 0, &va, &vb, 1, 1, 0, 0, 2, 2); // the backgrounds differ
+    EXPECT_EQ(tag_at(at), 1);
+    hd_reduce_sprite_pixel(&screen, 5, 0, &va, &vb, 0, 0, 0, 0, 2, 2); // the sprite's byte
+    EXPECT_EQ(hd_shadow[at], 9);
+    EXPECT_EQ(tag_at(at), 0);
+}
+
+TEST_F(HdTest, ComposedPointerTakesTheBackgroundBehindItsArt) {
+    hd_init();
+    const surface_view d = dos_view(0x7000, 0, 16, 16), b = dos_view(0x7000, 0x100, 16, 16),
+                       i = dos_view(0x7000, 0x200, 16, 16);
+    std::memset(hd_shadow + 0x70200, 255, 256); // the image is transparent ...
+    hd_shadow[0x70200 + 1] = 3;                 // ... but for one byte
+    tag(0x70100, 256, 0xFF111111u);             // the background shows art
+    std::vector<u32> half(hd_scale_squared, 0x80400000u);
+    std::vector<u8> behind(hd_scale_squared, 255);
+    hd_pixel_write(0, 0x70202, half.data(), behind.data()); // a half-transparent pointer pixel
+    EXPECT_EQ(hd_compose_pointer(&d, &b, &i), 0);
+    EXPECT_EQ(hd_word(0, 0x70000), 0xFF111111u); // the background's HD pixel
+    EXPECT_EQ(tag_at(0x70001), 0);               // the image's 8-bit byte
+    EXPECT_EQ(hd_shadow[0x70001], 3);
+    EXPECT_EQ(hd_word(0, 0x70002), hd_over(0x80400000u, 0xFF111111u));
+}
+
+// ---- smoothing and the pointer overlay ----------------------------------------------------------
+
+TEST_F(HdTest, SmoothingEnlargesTheFrameWithScale2x) {
+    setenv("KESTU_HD", "2", 1);
+    setenv("KESTU_HD_SMOOTH", "1", 1);
+    start_window();
+    hd_init();
+    unsetenv("KESTU_HD_SMOOTH");
+    renderer_current = &renderer_hd_ops;
+    ASSERT_EQ(hd_smoothing, 1);
+    const surface_view screen = dos_view(0xA000, 0, 320, 200);
+    hd_set_pixel(&screen, 0, 0, 1);
+    hd_set_pixel(&screen, 1, 0, 1);
+    hd_set_pixel(&screen, 0, 1, 1);
+    video_present(0, 0);
+    std::vector<u32> shot;
+    int w = 0, h = 0;
+    ASSERT_TRUE(hd_shot_frame(shot, w, h));
+    ASSERT_EQ(w, 640);
+    // Pixel (1, 1) is 0, but the corner between its two neighbours of colour 1 is filled.
+    EXPECT_EQ(shot[2 * 640 + 2], hd_palette[1]);
+    EXPECT_EQ(shot[3 * 640 + 3], hd_palette[0]);
+    EXPECT_EQ(shot[3 * 640 + 2], hd_palette[0]);
+}
+
+TEST_F(HdTest, PointerOverlayShowsWhatLiesUnderThePointer) {
+    start_window();
+    start_tee();
+    const surface_view screen = dos_view(0xA000, 0, 320, 200);
+    renderer_tee_ops.fill_rectangle(&screen, 0, 0, 320, 200, 2);
+    static u8 under[256];
+    std::memset(under, 6, sizeof under);
+    const surface_view image = host_view(under, 16, 16);
+    renderer_tee_ops.place_pointer(100, 50, 16, 16, &image);
+    mouse_away = 1;
+    video_present(0, 0);
+    ASSERT_NE(hd_frame.bytes, nullptr);
+    EXPECT_EQ(hd_frame.bytes[50 * 320 + 100], 6);
+    EXPECT_EQ(hd_frame.bytes[50 * 320 + 99], 2);
+    EXPECT_EQ(render_checks.number_frames, 0u); // the check compares the game's frame
+    const unsigned long uploads = hd_present_upload_count;
+    video_present(0, 0);
+    EXPECT_EQ(hd_present_upload_count, uploads);
+    mouse_away = 0; // the overlay disappears: its rows are uploaded again
+    video_present(0, 0);
+    EXPECT_EQ(hd_present_upload_count, uploads + 1);
+    EXPECT_EQ(hd_present_uploaded_rows, 16);
+    EXPECT_EQ(hd_frame.bytes[50 * 320 + 100], 2);
 }
 
 // ---- the present and the render checks ----------------------------------------------------------
