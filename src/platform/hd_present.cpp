@@ -48,6 +48,7 @@ struct present_state {
     rect overlay_rect = {0, 0, 0, 0};
     std::vector<u8> shot8; // the 8-bit copy with the overlay painted in
     SDL_Texture *texture = nullptr;
+    SDL_Renderer *renderer = nullptr; // the one the texture belongs to
     int texture_w = 0, texture_h = 0;
     int output_w = -1, output_h = -1;
 } st;
@@ -214,7 +215,18 @@ const u8 *hd_present_copy8(int *width, int *height) {
     return st.w ? st.copy8.data() : nullptr;
 }
 
+namespace {
+// A texture of a renderer that no longer exists went with it.
+void forget_stale_texture() {
+    if (st.texture && st.renderer != host_renderer) {
+        st.texture = nullptr;
+        st.texture_w = st.texture_h = 0;
+    }
+}
+} // namespace
+
 void hd_present_reset() {
+    forget_stale_texture();
     if (st.texture) SDL_DestroyTexture(st.texture);
     st = present_state{};
     hd_frame = {nullptr, 0, 0, 0, false, nullptr};
@@ -339,6 +351,7 @@ int hd_present(const u8 *pixels, int w, int h, int pitch, const u8 *pointer_imag
                 st.shot8[static_cast<std::size_t>(y) * w + x] = pp.image[r * 16 + c];
             }
 
+    forget_stale_texture();
     int ow = 0, oh = 0;
     if (host_renderer) SDL_GetRendererOutputSize(host_renderer, &ow, &oh);
     const bool incremental = hd_frame.shown && present_last_was_hd && st.texture &&
@@ -369,6 +382,7 @@ int hd_present(const u8 *pixels, int w, int h, int pitch, const u8 *pointer_imag
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         st.texture = SDL_CreateTexture(host_renderer, SDL_PIXELFORMAT_ARGB8888,
                                        SDL_TEXTUREACCESS_STREAMING, stride, n * h);
+        st.renderer = host_renderer;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         st.texture_w = st.texture ? stride : 0;
         st.texture_h = st.texture ? n * h : 0;

@@ -65,9 +65,9 @@ class HdTest : public ::testing::Test {
         placed_pointer = {0, 0, 0, 0, 1, nullptr};
     }
     void TearDown() override {
+        hd_present_reset(); // its texture first, while its renderer exists
         if (host_started) kestu_test::sdl_host_stop();
         present_reset();
-        hd_present_reset();
         hd_renderer_reset();
         render8_memory_base = dos_memory;
         render8_hd_pass = 0;
