@@ -524,6 +524,46 @@ TEST_F(HdTest, ReplacedColoursTintTheArt) {
     EXPECT_EQ(hd_word(0, VGA), 0xFF620000u);
 }
 
+TEST_F(HdTest, BehindModeAndSilhouettesFollowTheArt) {
+    art_fixture art;
+    art.sprite_art("sprites/UNITS/000.png");
+    make_sheet();
+    hd_init();
+    u8 dac[768] = {};
+    dac[3 * 7 + 2] = 63; // colour 7 pure blue
+    hd_palette_update(dac);
+    hd_note_sprite_sheet(far_make(0x2000, 0), "UNITS.SS");
+    const surface_view screen = dos_view(0xA000, 0, 320, 200);
+    // Behind: a pixel whose background is not 0 keeps its earlier HD pixel.
+    hd_shadow[VGA] = 1;
+    tag(VGA, 1, 0xFF445566u);
+    sprite_request r{far_make(0x2000, 0), 1, 0, 0, 0, 100, -1, 1};
+    hd_draw_sprite_op(&screen, &r);
+    EXPECT_EQ(hd_shadow[VGA], 1);
+    EXPECT_EQ(hd_word(0, VGA), 0xFF445566u);
+    EXPECT_EQ(hd_word(0, VGA + 1), 0xFFFF0000u); // over 0: the art
+    // A silhouette takes the art's shape in its colour.
+    sprite_request shadow{far_make(0x2000, 0), 1, 0, 10, 0, 100, 7, 0};
+    hd_draw_sprite_op(&screen, &shadow);
+    EXPECT_EQ(hd_shadow[VGA + 3200], 7);
+    EXPECT_EQ(hd_word(0, VGA + 3200), 0xFF0000FFu);
+    EXPECT_EQ(tag_at(VGA + 3200 + 2 * 320 + 2), 0); // where the art is clear
+}
+
+TEST_F(HdTest, ArtFadesWithThePalette) {
+    hd_init();
+    u8 dac[768];
+    for (int i = 0; i < 768; ++i) dac[i] = 40;
+    hd_palette_update(dac);
+    tag(0x40000, 1, 0xFFC86432u);
+    for (int i = 0; i < 768; ++i) dac[i] = 20;
+    hd_palette_update(dac);
+    ASSERT_EQ(hd_fade, 128);
+    u32 out[16];
+    hd_compose_pixel(0, 0x40000, 0, out, 4, false);
+    EXPECT_EQ(out[0], 0xFF643219u);
+}
+
 // ---- the HD sides of reductions and pointer composition -----------------------------------------
 
 TEST_F(HdTest, ReducedPixelsAverageTheirBlock) {
