@@ -1,6 +1,7 @@
 // HD targets, tags and colours (see hd_target.h).
 #include "hd_target.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
