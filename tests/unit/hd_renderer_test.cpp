@@ -709,6 +709,30 @@ TEST_F(HdTest, UnchangedFramesUploadNothing) {
     EXPECT_EQ(shot[0], hd_palette[3]);
 }
 
+TEST_F(HdTest, AMovingWidePointerRedrawsTheRowsItLeftAndEntered) {
+    start_window();
+    hd_init();
+    std::vector<u8> plane(400 * 240, 1); // a wide plane that is no target: palette colours
+    u8 pointer[256];
+    std::memset(pointer, 255, sizeof pointer);
+    pointer[0] = 9;
+    present_last_was_hd = 1;
+    ASSERT_EQ(hd_present(plane.data(), 400, 240, 400, pointer, 20, 10, vga_dac), 1);
+    EXPECT_EQ(hd_present_uploaded_rows, 240);
+    hd_present(plane.data(), 400, 240, 400, pointer, 20, 10, vga_dac);
+    EXPECT_EQ(hd_present_uploaded_rows, 16); // the pointer's rows are always redone
+    hd_present(plane.data(), 400, 240, 400, pointer, 20, 50, vga_dac);
+    EXPECT_EQ(hd_present_uploaded_rows, 56); // rows 10 to 65
+    int w = 0, h = 0;
+    const u8 *copy = hd_present_copy8(&w, &h);
+    ASSERT_EQ(w, 400);
+    EXPECT_EQ(copy[50 * 400 + 20], 9);
+    EXPECT_EQ(copy[10 * 400 + 20], 1);
+    EXPECT_EQ(hd_frame.argb[(50 * 4) * 1600 + 20 * 4], hd_palette[9]);
+    EXPECT_EQ(hd_frame.argb[(10 * 4) * 1600 + 20 * 4], hd_palette[1]);
+    present_last_was_hd = 0;
+}
+
 TEST_F(HdTest, RenderChecksFindNoDifferenceOverADrawingSequence) {
     art_fixture art;
     art.sprite_art("sprites/UNITS/000.png");
