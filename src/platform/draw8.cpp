@@ -140,6 +140,8 @@ void copy_row_memmove(u32 dst, u32 src, u32 count) {
     // Past the end of memory the run wraps: a temporary copy keeps memmove's meaning.
     std::vector<u8> tmp(count);
     for (u32 i = 0; i < count; ++i) tmp[i] = *render8_at(src + i);
+    if (render8_hd_pass)
+        for (u32 i = 0; i < count; ++i) copy_tags(render8_at(dst + i), render8_at(src + i), 1);
     for (u32 i = 0; i < count; ++i) *render8_at(dst + i) = tmp[i];
 }
 
@@ -157,8 +159,11 @@ void render8_copy_rectangle(const surface_view *dst, int dx, int dy, const surfa
             const u32 da = d.address();
             const u32 sa = s.address();
             if (sa < da && da < sa + count) {
-                if (render8_hd_pass)
-                    for (u32 i = 0; i < count; ++i)
+                // The row's HD pixels move as one block (backwards within one target).
+                if (render8_hd_pass && da + count <= DOS_MEMORY_SIZE)
+                    copy_tags(render8_at(da), render8_at(sa), count);
+                else if (render8_hd_pass)
+                    for (u32 i = count; i-- > 0;)
                         copy_tags(render8_at(da + i), render8_at(sa + i), 1);
                 copy_row_words(da, sa, count);
             } else {

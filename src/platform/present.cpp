@@ -2,6 +2,7 @@
 #include "present.h"
 
 #include "bios.h"
+#include "hd_present.h"
 #include "input.h"
 #include "placeholder.h"
 #include "poll.h"
@@ -408,6 +409,13 @@ void present_wide(int x, int y) {
 }
 
 } // namespace
+
+// The HD present's texture becomes the one present_draw shows.
+void present_set_game_texture(SDL_Texture *texture, int scale, const u32 *argb) {
+    current.texture = texture;
+    current.scale = scale;
+    current.argb = argb;
+}
 
 void present_game_size(int *width, int *height) {
     *width = eight.last_game_w ? eight.last_game_w : FRAME_W;

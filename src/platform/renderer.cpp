@@ -50,7 +50,12 @@ const char *renderer_choose() {
 }
 
 void renderer_select() {
+#if KESTU_STANDALONE
+    // Only the HD renderer is in this build (the boot has told about any other wish).
+    renderer_current = &renderer_hd_ops;
+#else
     renderer_current = renderer_by_name(renderer_choose());
+#endif
     renderer_current->init();
 }
 

@@ -59,7 +59,10 @@ TEST(StartupE2E, GameShapedProgramLoadsAndBoots) {
 
 TEST(StartupE2E, DosProgramModeNeedsNoOverlayTable) {
     temp_folder t;
-    t.write("TEST.EXE", make_dos_program(R"({"directory": null, "overlays": []})"));
+    // The program ends at once through DOS (mov ax, 4C00h; int 21h).
+    t.write(
+        "TEST.EXE",
+        make_dos_program(R"({"directory": null, "overlays": [], "bytes": [[0, "B8004CCD21"]]})"));
     const auto r = run_program("kestu", t.root, "KESTU_DOS_PROGRAM=TEST.EXE");
     EXPECT_NE(r.status, 1) << r.err;
     EXPECT_FALSE(has(r.err, "overlay table")) << r.err;

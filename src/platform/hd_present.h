@@ -1,0 +1,31 @@
+// The HD present: the 8-bit frame turned into a true-colour picture N times larger (palette
+// colours, or HD art through the HD pixels), optionally smoothed, with the game's pointer;
+// only the rows that changed are uploaded, and nothing at all for an unchanged frame.
+#pragma once
+
+#include "machine.h"
+
+#include <vector>
+
+struct SDL_Texture;
+
+// What the last HD present composed (read by the script's shots and the render checks).
+struct hd_frame_record {
+    const u32 *argb;   // N x width by N x height, null before the first
+    int scale;         // N
+    int width, height; // the game frame's size
+    bool shown;        // the HD present showed the last frame
+    const u8 *bytes;   // width x height: the 8-bit frame with the pointer overlay painted in
+};
+extern hd_frame_record hd_frame;
+
+// The HD present's 8-bit copy of the frame as last composed (width x height), or null.
+const u8 *hd_present_copy8(int *width, int *height);
+// Rows uploaded by the last HD present, and how many presents uploaded anything.
+extern int hd_present_uploaded_rows;
+extern unsigned long hd_present_upload_count;
+// Forgets the present's buffers and texture (tests).
+void hd_present_reset();
+
+// provided by present: the texture, scale and ARGB pixels that present_draw shows.
+void present_set_game_texture(SDL_Texture *texture, int scale, const u32 *argb);
