@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 render_check_counters render_checks = {0, 0, 0, 0, 0, 0};
 
@@ -112,8 +113,24 @@ void tee_clear_frame() {
     vga_clear_frame();
     hd_clear_frame();
 }
+// While the whole program runs as x86 code nothing draws through the renderer: the program
+// writes the DOS frame itself and the HD shadow never hears of it. The rows that differ are
+// taken over before the HD present, so the window shows what the program drew.
+void tee_take_frame_from_dos(const u8 *pixels, int width, int height, int pitch) {
+    const u8 *shadow = hd_frame_address(const_cast<u8 *>(pixels));
+    if (shadow == pixels) return;
+    for (int y = 0; y < height; ++y) {
+        const u8 *row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+        if (std::memcmp(shadow + static_cast<std::ptrdiff_t>(y) * pitch, row,
+                        static_cast<std::size_t>(width)) != 0)
+            hd_write_frame(0, y, row, static_cast<u32>(width));
+    }
+}
+
 int tee_present(const u8 *pixels, int width, int height, int pitch, const u8 *pointer_image,
                 int pointer_x, int pointer_y, const u8 dac[768]) {
+    if (cpu.whole_program_x86 && width == 320 && pitch == 320)
+        tee_take_frame_from_dos(pixels, width, height, pitch);
     const int shown =
         hd_present(pixels, width, height, pitch, pointer_image, pointer_x, pointer_y, dac);
     if (shown) tee_check_frame(pixels, width, height, pitch, pointer_image, pointer_x, pointer_y);

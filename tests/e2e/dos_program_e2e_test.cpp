@@ -144,6 +144,27 @@ TEST(DosProgramE2E, GradientFillsTheFourByThreeWindow) {
         }
 }
 
+// The full build's default renderer draws through the HD side. A DOS program draws into the
+// DOS frame itself, and the window still shows it.
+TEST(DosProgramE2E, GradientShowsUnderTheDefaultRenderer) {
+    dos_program_folder p("MODE13_GRADIENT.EXE");
+    const dos_run_result r =
+        p.run("wait 0.5\nshot window\nquit\n", {"KESTU_WINDOW_SHOTS=1", "KESTU_RENDERER=tee"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    bmp_image shot;
+    std::string why;
+    ASSERT_TRUE(read_bmp(p.shot_path("window"), shot, why)) << why;
+    ASSERT_EQ(shot.width, 960);
+    ASSERT_EQ(shot.height, 720);
+    for (int gy = 5; gy < 200; gy += 37)
+        for (int gx = 5; gx < 320; gx += 41) {
+            const int wx = gx * 3 + 1, wy = static_cast<int>((gy + 0.5) * 3.6);
+            EXPECT_EQ(hex(shot.rgb(wx, wy)), hex(gradient_rgb((gx + gy) % 256)))
+                << "game pixel (" << gx << ", " << gy << ")";
+        }
+    EXPECT_EQ(r.err.find("render check"), std::string::npos) << r.err;
+}
+
 // A wider window (the script's screen 480x200 gives 1440 x 600): the picture keeps 4:3 at
 // 800 x 600 in the middle, and the sides take one fill colour (the picture's dominant colour).
 TEST(DosProgramE2E, GradientInAWideWindowHasFilledSides) {
