@@ -31,6 +31,10 @@ u16 next_handle = 1;
 
 struct open_pack {
     asset_zebkpack_sections sections{};
+    open_pack() = default;
+    open_pack(const open_pack &) = delete;
+    open_pack &operator=(const open_pack &) = delete;
+    ~open_pack() { asset_zebkpack_free(&sections); }
 };
 std::map<far_pointer, std::unique_ptr<open_pack>> packs;
 
@@ -112,8 +116,7 @@ u16 pack_skip(far_pointer stream) {
 void pack_close(far_pointer stream) {
     auto it = packs.find(stream);
     if (it == packs.end()) return;
-    asset_zebkpack_free(&it->second->sections);
-    packs.erase(it);
+    packs.erase(it); // its sections are freed with it
     --open_now;
     far_write16(far_add(stream, ZEBKPACK_STREAM_OPEN), 0);
 }
