@@ -95,15 +95,6 @@ void host_cursor_step() {}
 
 // ---- script runner ------------------------------------------------------------------------------
 // ---- game memory manager, file helpers and drawing primitives -----------------------------------
-far_pointer memory_allocate(u32) {
-    placeholder_stop("memory_allocate"); // has no C function yet
-}
-far_pointer memory_allocate_named(u32, far_pointer) {
-    placeholder_stop("memory_allocate_named"); // has no C function yet
-}
-u16 memory_free(far_pointer) {
-    placeholder_stop("memory_free"); // has no C function yet
-}
 u16 surface_area_write_temp_file(u16, u16, u16, u16, u16) {
     placeholder_stop("surface_area_write_temp_file"); // has no C function yet
 }
