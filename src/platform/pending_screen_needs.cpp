@@ -95,12 +95,6 @@ void host_cursor_step() {}
 
 // ---- script runner ------------------------------------------------------------------------------
 // ---- game memory manager, file helpers and drawing primitives -----------------------------------
-u16 surface_area_write_temp_file(u16, u16, u16, u16, u16) {
-    placeholder_stop("surface_area_write_temp_file"); // has no C function yet
-}
-u16 surface_area_read_temp_file(u16, u16, u16, u16, u16, u16, u16) {
-    placeholder_stop("surface_area_read_temp_file"); // has no C function yet
-}
 u16 surface_blit(u16, u16, u16, u16, u16, u16, dos_surface_value, dos_surface_value) {
     placeholder_stop("surface_blit"); // has no C function yet
 }

@@ -201,6 +201,7 @@ void fake_dos::service() {
         if (!handle_ok()) return fail(ERR_HANDLE);
         cpu.DX = handles[bx].device ? static_cast<u16>(0x80 | (handles[bx].raw ? 0x20 : 0)) : 0;
         return ok();
+    case 0x02: console.push_back(static_cast<char>(cpu_dl())); return;
     case 0x25:
         mem_write16(0, static_cast<u16>(al * 4), cpu.DX);
         mem_write16(0, static_cast<u16>(al * 4 + 2), cpu.DS);
