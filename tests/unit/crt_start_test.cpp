@@ -5,6 +5,7 @@
 #include "crt_heap.h"
 #include "crt_start.h"
 #include "dispatch.h"
+#include "exe_load.h"
 #include "game_flow.h"
 #include "pc_fixture.h"
 
@@ -306,6 +307,26 @@ TEST_F(CrtStart, NullGuardOfTheDataImageIsIntact) {
     EXPECT_EQ(ds_read8(CRT_NULL_GUARD_CHECK), 0);
     cpu.DS = DATA_SEGMENT;
     EXPECT_EQ(crt_null_check(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CrtStartData, InitialValuesAgreeWithTheLedger) {
+    std::memset(dos_memory, 0, sizeof dos_memory);
+    ASSERT_EQ(exe_load_builtin_data(), 0);
+    std::vector<u8> ledger(0x10000);
+    mem_read_block(DATA_SEGMENT, 0, ledger.data(), 0xFFFF);
+    std::memset(dos_memory, 0, sizeof dos_memory);
+    crt_start_data_write_initial();
+    const struct {
+        u16 from, to; // inclusive
+    } ranges[] = {
+        {0x0000, 0x0041}, {0x27D5, 0x27D6}, {0x2B14, 0x2B1D}, {0x2B32, 0x2B33}, {0x2B3A, 0x2CC3}};
+    for (const auto &r : ranges)
+        for (u32 at = r.from; at <= r.to; ++at)
+            ASSERT_EQ(ds_read8(static_cast<u16>(at)), ledger[at]) << std::hex << at;
 }
 
 } // namespace
