@@ -151,15 +151,20 @@ TEST_F(Memory, ArenasHandOutPiecesAndFreeTheirBlock) {
     EXPECT_EQ(far_read32(far_add(arena, ARENA_FREE)), 0u);
     EXPECT_EQ(arena_shrink(arena), 1000u); // nothing free: unchanged
 
-    // Freed once: DOS gets the block back; a second free is skipped.
-    u16 frees = 0;
+    // Freed once: DOS gets the block back; a second free asks DOS nothing.
+    static int dos_frees;
+    dos_frees = 0;
+    crt_int21 = [] {
+        if (cpu_ah() == 0x49) ++dos_frees;
+        dos_int21();
+    };
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(arena_free(arena), 0);
-        frees += mcb_owner(static_cast<u16>(block - 1)) == 0;
+        EXPECT_EQ(mcb_owner(static_cast<u16>(block - 1)), 0);
         EXPECT_EQ(far_read32(far_add(arena, ARENA_BLOCK)), 0u);
     }
-    EXPECT_EQ(frees, 2);
-    EXPECT_EQ(ds_read8(CRT_DOS_ERROR), 0) << "no free of 0000:0000 reached DOS";
+    EXPECT_EQ(dos_frees, 1);
+    crt_int21 = dos_int21;
 
     // arena_init over given memory: nothing is freed, the sizes are cleared.
     arena_init(2, 64, far_make(0x5000, 0x10), arena);

@@ -2,6 +2,7 @@
 // tick rate under the virtual clock and the waits.
 #include "crt_data.h"
 #include "dispatch.h"
+#include "keyboard.h"
 #include "machine_boot.h"
 #include "pc_fixture.h"
 #include "timer.h"
@@ -28,7 +29,9 @@ class Timer : public pc_test::pc {
             if (n == 0x08) {
                 ++bios_ticks_chained;
                 mem_write32(0x0040, 0x006C, mem_read32(0x0040, 0x006C) + 1);
+                return;
             }
+            bios_interrupt(n);
         };
         dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
         glue_poll_hook = [] { glue_poll_counter = 32; };
@@ -129,6 +132,20 @@ TEST_F(Timer, CallbackRunsOnGameClockTicksAndTheChainWaitsForIt) {
     cpu_interrupt(8);
     EXPECT_EQ(bios_ticks_chained, 2);
     EXPECT_EQ(ds_read16(TIMER_CHAIN_PENDING), 0);
+}
+
+TEST_F(Timer, KeysThroughTheBios) {
+    EXPECT_EQ(key_available(), 0);
+    // A character key and one without a character (F1: scan code 3Bh).
+    mem_write16(BIOS_DATA_SEGMENT, BIOS_KEY_BUFFER, 0x1E61);
+    mem_write16(BIOS_DATA_SEGMENT, BIOS_KEY_BUFFER + 2, 0x3B00);
+    mem_write16(BIOS_DATA_SEGMENT, BIOS_KEY_TAIL, BIOS_KEY_BUFFER + 4);
+    EXPECT_EQ(key_available(), 1);
+    EXPECT_EQ(key_read(), 'a');
+    EXPECT_EQ(key_read(), 0x13B);
+    EXPECT_EQ(key_available(), 0);
+    mem_write8(0x0040, 0x0017, 0x07);
+    EXPECT_EQ(keyboard_shift_state(), 3);
 }
 
 TEST_F(Timer, DisplayAdapterAndStackHelpers) {
