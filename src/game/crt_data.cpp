@@ -1,4 +1,5 @@
 #include "crt_data.h"
+#include "crt_start.h"
 #include "glue_crt_data.h"
 
 #include "dispatch.h"

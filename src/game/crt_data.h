@@ -173,6 +173,3 @@ struct crt_call_frame {
     crt_call_frame(const crt_call_frame &) = delete;
     crt_call_frame &operator=(const crt_call_frame &) = delete;
 };
-
-// provided by the run-time start-up and exit: run-time error AX, ends the program.
-void crt_fatal_error();

@@ -1,6 +1,7 @@
 #include "crt_heap.h"
 
 #include "crt_data.h"
+#include "crt_start.h"
 #include "glue_crt_data.h"
 #include "glue_crt_heap.h"
 

@@ -4,7 +4,10 @@
 #include "glue_crt_number.h"
 #include "glue_crt_stdio.h"
 #include "glue_crt_stream.h"
+#include "glue_file_helpers.h"
 #include "glue_packed_file.h"
+#include "glue_text_helpers.h"
+#include "glue_timer.h"
 #include "screen_needs.h"
 
 namespace {
@@ -41,6 +44,15 @@ u16 default_file_read(far_pointer buffer, u16 size, u16 count, u16 stream) {
     return call_crt_fread(far_offset(buffer), size, count, stream);
 }
 
+u16 default_file_open(u16 name, u16 mode) {
+    return call_game_file_open(mode, far_make(DATA_SEGMENT, name));
+}
+
+void default_extension(u16 name, u16 extension) {
+    call_file_name_add_default_extension(far_make(DATA_SEGMENT, extension),
+                                         far_make(DATA_SEGMENT, name));
+}
+
 far_pointer default_itoa(u16 value, far_pointer buffer, u16 radix) {
     call_crt_itoa(value, far_offset(buffer), radix);
     return buffer;
@@ -58,20 +70,9 @@ void default_picture_hooks(u16 name) {
 } // namespace
 
 const gfx_io_ops gfx_io_default = {
-    game_file_open,
-    default_file_read,
-    default_file_close,
-    default_pack_open,
-    default_pack_read,
-    default_pack_skip,
-    default_pack_close,
-    default_allocate,
-    memory_free,
-    timer_ticks,
-    clock_ticks,
-    default_picture_hooks,
-    file_name_add_default_extension,
-    default_itoa,
-    mouse_within_bounds,
+    default_file_open, default_file_read, default_file_close,  default_pack_open,
+    default_pack_read, default_pack_skip, default_pack_close,  default_allocate,
+    memory_free,       call_timer_ticks,  call_clock_ticks,    default_picture_hooks,
+    default_extension, default_itoa,      mouse_within_bounds,
 };
 gfx_io_ops gfx_io = gfx_io_default;

@@ -6,22 +6,6 @@
 #include "machine.h"
 #include "packed_file.h"
 
-// ---- provided by the game file helpers, the streams and the string routines (run-time) ----
-// A game file opened with the mode at DS:mode: its near FILE pointer, 0 when it did not open.
-u16 game_file_open(u16 name, u16 mode); // not a game function
-
-// ---- provided by the game timer ----
-u32 timer_ticks();                            // not a game function
-u32 clock_ticks();                            // not a game function
-void timer_set_callback(far_pointer routine); // not a game function
-
-// ---- provided by the error reports ----
-void error_report(u16 error, u16 module, u32 value1, u32 value2); // not a game function
-
-// ---- provided by the file-name helpers ----
-// Adds ".extension" to the name at DS:name when it has none, and upper-cases it.
-void file_name_add_default_extension(u16 name, u16 extension); // not a game function
-
 // ---- provided by the mouse module ----
 // Nonzero when the mouse lies inside the box (edges included).
 u16 mouse_within_bounds(u16 left, u16 top, u16 right, u16 bottom); // not a game function

@@ -1,6 +1,8 @@
 // Colour cycling (see palette_cycle.h).
 #include "palette_cycle.h"
 
+#include "glue_timer.h"
+
 #include "gfx_needs.h"
 #include "glue_palette.h"
 #include "palette.h"
@@ -60,7 +62,7 @@ u16 palette_cycle_reset(u16 on) {
 }
 
 void palette_cycle_install() {
-    timer_set_callback(STEP_ADDRESS);
+    call_timer_set_callback(STEP_ADDRESS);
 }
 
 void palette_cycle_step() {

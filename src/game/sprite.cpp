@@ -1,6 +1,8 @@
 // Sprite sheets, the sprite arena and the sprite draws (see sprite.h).
 #include "sprite.h"
 
+#include "glue_error_report.h"
+
 #include "gfx_needs.h"
 #include "glue_sprite.h"
 
@@ -163,7 +165,7 @@ far_pointer sprite_sheet_load(u16 flags, u16 name) {
         return fail(-2);
 
     if (far_read16(far_add(header, HEADER_REQUIRED)) == 0) {
-        error_report(static_cast<u16>(-7), 13, 0, 0);
+        call_error_report(static_cast<u16>(-7), 13, cpu.BX, 0, 0);
         return fail(0);
     }
     const far_pointer palette_target = ds_read_far(SPRITE_SHEET_PALETTE_TARGET);
@@ -269,8 +271,8 @@ u16 sprite_arena_reload() {
     ds_write_far(BUILDING_SHEET, building);
     if (!building) return 1;
     if (ds_read16(SPRITE_ARENA_SHEETS) > 2) return 0;
-    error_report(static_cast<u16>(-82), 42, ds_read32(SPRITE_ARENA_LAST_SIZE),
-                 ds_read32(SPRITE_ARENA_FREE));
+    call_error_report(static_cast<u16>(-82), 42, cpu.BX, ds_read32(SPRITE_ARENA_LAST_SIZE),
+                      ds_read32(SPRITE_ARENA_FREE));
     return 1;
 }
 

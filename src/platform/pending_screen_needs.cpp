@@ -7,7 +7,6 @@
 
 #include <SDL.h>
 
-
 // ---- wide map mode: off until it is built -------------------------------------------------------
 int wide_mode_is_on() {
     return 0;
@@ -45,20 +44,3 @@ int host_cursor_in_use() {
     return 0;
 }
 void host_cursor_step() {}
-
-// ---- game memory manager and file helpers ------------------------------------------------------
-far_pointer memory_allocate(u32) {
-    placeholder_stop("memory_allocate"); // has no C function yet
-}
-far_pointer memory_allocate_named(u32, far_pointer) {
-    placeholder_stop("memory_allocate_named"); // has no C function yet
-}
-u16 memory_free(far_pointer) {
-    placeholder_stop("memory_free"); // has no C function yet
-}
-u16 surface_area_write_temp_file(u16, u16, u16, u16, u16) {
-    placeholder_stop("surface_area_write_temp_file"); // has no C function yet
-}
-u16 surface_area_read_temp_file(u16, u16, u16, u16, u16, u16, u16) {
-    placeholder_stop("surface_area_read_temp_file"); // has no C function yet
-}

@@ -1,6 +1,7 @@
 #include "crt_fixture.h"
 
 #include "crt_heap.h"
+#include "crt_start.h"
 #include "dispatch.h"
 
 #include <algorithm>
@@ -200,6 +201,20 @@ void fake_dos::service() {
         if (!handle_ok()) return fail(ERR_HANDLE);
         cpu.DX = handles[bx].device ? static_cast<u16>(0x80 | (handles[bx].raw ? 0x20 : 0)) : 0;
         return ok();
+    case 0x02: console.push_back(static_cast<char>(cpu_dl())); return;
+    case 0x25:
+        mem_write16(0, static_cast<u16>(al * 4), cpu.DX);
+        mem_write16(0, static_cast<u16>(al * 4 + 2), cpu.DS);
+        return;
+    case 0x35:
+        cpu.BX = mem_read16(0, static_cast<u16>(al * 4));
+        cpu.ES = mem_read16(0, static_cast<u16>(al * 4 + 2));
+        return;
+    case 0x4C:
+        // The end of the program: what went to the console, then the exit code.
+        std::fputs(console.c_str(), stderr);
+        std::fflush(stderr);
+        machine_exit(al);
     case 0x4A:
         if (cpu.BX > max_paragraphs) {
             cpu.BX = max_paragraphs;
@@ -233,7 +248,10 @@ void CrtTest::SetUp() {
     cpu.DS = cpu.ES = cpu.SS = DATA_SEGMENT;
     cpu.SP = 0xC000;
     crt_data_write_initial();
+    crt_start_data_write_initial();
     ds_write8(CRT_DOS_VERSION, 5);
+    // Run-time routines far-call each other by address (the exit routine of a fatal error).
+    dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
     for (u16 h = 0; h < 3; ++h)
         crt_set_handle_flags(h, static_cast<u8>(crt_handle_flags(h) | 0x40));
     ds_write16(CRT_PSP_SEGMENT, 0x0100);

@@ -105,7 +105,7 @@ TEST_F(CrtData, StackProbe) {
     EXPECT_EQ(crt_stackavail(), 0);
     cpu.SP = entry;
     cpu.AX = 0x4000;
-    EXPECT_EXIT(crt_chkstk(), ::testing::ExitedWithCode(255), "crt_fatal_error");
+    EXPECT_EXIT(crt_chkstk(), ::testing::ExitedWithCode(255), "run-time error R6000");
 }
 
 TEST_F(CrtData, NullFarPointerTableCallsNothing) {

@@ -264,7 +264,7 @@ TEST_F(CrtFile, ShortStackTakesTheOverflowPath) {
     make_file("F", "");
     const u16 h = open("F", CRT_O_WRONLY | CRT_O_TEXT);
     cpu.SP = static_cast<u16>(crt_stack_limit() + 14 + 150);
-    EXPECT_EXIT(write(h, "a\n"), ::testing::ExitedWithCode(255), "crt_fatal_error");
+    EXPECT_EXIT(write(h, "a\n"), ::testing::ExitedWithCode(255), "run-time error R6000");
 }
 
 TEST_F(CrtFile, RemoveFindAndRawTransfers) {

@@ -156,7 +156,8 @@ TEST_F(CrtHeap, MallocOrExit) {
     ds_write8(CRT_HEAP_FLAGS, 0);
     cpu.AX = 0x8000;
     cpu.CX = 0x12;
-    EXPECT_EXIT(crt_malloc_or_exit(), ::testing::ExitedWithCode(255), "crt_fatal_error");
+    EXPECT_EXIT(crt_malloc_or_exit(), ::testing::ExitedWithCode(255),
+                "run-time error $"); // no message 18: the banner alone
 }
 
 } // namespace

@@ -270,7 +270,7 @@ TEST_F(ExeLoad, BuiltInDataSegmentOnRequest) {
         const char *label = row.value ? row.value : "(unset)";
         if (row.built_in) {
             EXPECT_EQ(ds_read16(0), 0) << label;
-            EXPECT_EQ(ds_read16(0x27D7), 0x0D1D + 0x0110) << label;
+            EXPECT_EQ(ds_read16(0x27D7), 0x1B5A + 0x0110) << label; // the data segment
         } else {
             EXPECT_EQ(ds_read16(0), 0xAAAA) << label;
             EXPECT_EQ(ds_read16(0x27D7), 0x0001) << label;

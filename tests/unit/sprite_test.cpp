@@ -1,8 +1,11 @@
 // Sprite sheets written by tools/gfx_formats.py, loaded through the loaders' seam and drawn by
 // the vga renderer; damaged sheets are refused.
+#include "dispatch.h"
 #include "exe_load.h"
 #include "gfx_files.h"
 #include "gfx_fixture.h"
+#include "glue_error_report.h"
+#include "interp.h"
 #include "sprite.h"
 
 namespace {
@@ -91,8 +94,19 @@ TEST_F(SpriteTest, DamagedSheetsAreRefused) {
     }
 }
 
+// The report is caught on its way to error_report: the call is routed to the x86 side, whose
+// stand-in names the code and level and ends the process.
+void report_stand_in(u16, u16) {
+    std::fprintf(stderr, "error_report %d %d\n", static_cast<i16>(cpu.AX), cpu.DX);
+    std::exit(42);
+}
+
 TEST_F(SpriteTest, ZeroParameterWordIsReported) {
-    EXPECT_EXIT(load("NOPARAM"), testing::ExitedWithCode(255), "error_report");
+    glue_flags_error_report = {1, 0, 1, 0};
+    glue_interp_hook = report_stand_in;
+    EXPECT_EXIT(load("NOPARAM"), testing::ExitedWithCode(42), "error_report -7 13");
+    glue_interp_hook = interp_run;
+    glue_flags_error_report = {-1, -1, -1, 0};
 }
 
 TEST_F(SpriteTest, DrawsPlainMirroredSilhouetteAndBehind) {

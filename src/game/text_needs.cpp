@@ -1,0 +1,24 @@
+// The readers' calls into other game modules, through their call wrappers.
+#include "text_needs.h"
+
+#include "glue_error_report.h"
+#include "glue_file_helpers.h"
+#include "glue_memory.h"
+#include "glue_text_helpers.h"
+
+const text_needs_table text_needs_default = {
+    call_game_file_open,
+    call_file_read_far_block,
+    call_memory_allocate_named,
+    call_memory_free,
+    call_arena_create,
+    call_arena_allocate,
+    call_error_report,
+    call_string_cut_at_newline,
+    call_string_trim,
+    call_string_parse_number,
+    call_file_name_add_default_extension,
+    map_terrain_type,
+    colony_at,
+};
+text_needs_table text_needs = text_needs_default;
