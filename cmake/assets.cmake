@@ -16,7 +16,8 @@ add_custom_command(OUTPUT ${KESTU_ASSET_STAMP}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_assets.py ${KESTU_ASSET_DIR}
             --font-tool $<TARGET_FILE:kestu_font_strip> --font-dir ${KESTU_FONT_DIR}
             --stamp ${KESTU_ASSET_STAMP}
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_assets.py kestu_font_strip
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_assets.py ${CMAKE_SOURCE_DIR}/tools/make_error_db.py
+            kestu_font_strip
     COMMENT "Writing the asset pack")
 add_custom_target(kestu_assets ALL DEPENDS ${KESTU_ASSET_STAMP})
 

@@ -26,6 +26,9 @@ import subprocess
 import sys
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_error_db  # noqa: E402
+
 TRANSPARENT = 253
 
 # ---- PNG writing --------------------------------------------------------------------------
@@ -465,15 +468,9 @@ def make_pack(root, font_tool, font_dir):
     pack.sprites("MENUCOLR", [solid_sprite(2, 2, c) for c in (shade("wood", 8), 15, 0, 14, 7,
                                                                  shade("wood", 4), 8)])
 
-    # The error database and the report texts (text mode, line n for code -n / module n).
-    # Line n describes error code -n and names module n; the reader keeps 35 characters.
-    errors = {20: "Out of memory", 28: "Unknown packed data", 29: "Unknown packing method",
-              60: "No memory for a block", 61: "An arena is full",
-              82: "The sprite arena is too small"}
-    pack.data_text("ERRORS.DB", [errors.get(n, f"Error {n}") for n in range(1, 100)])
-    pack.data_text("MODULES.DB", [f"Module {n}" for n in range(1, 64)])
-    pack.data_text("warn0.dat", ["keStu stopped after the error above."])
-    pack.data_text("warn6.dat", ["keStu ran out of memory."])
+    # The error database and the report texts, in the wording the error-database tool gives.
+    for name, lines in make_error_db.default_files().items():
+        pack.data_text(name, lines)
 
     fonts_written = True
     if font_tool:

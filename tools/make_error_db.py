@@ -21,8 +21,11 @@ ERRORS = {
     4: "File could not be written",
     5: "Damaged data file",
     20: "Program files incomplete",
+    28: "Unknown packed data",
+    29: "Unknown packing method",
     60: "No memory for a data area",
     61: "Data area full",
+    82: "The sprite arena is too small",
 }
 
 MODULES = [
@@ -43,6 +46,16 @@ WARN6 = [
 
 def numbered(table, count):
     return [table.get(n, f"Error {n}") for n in range(1, count + 1)]
+
+
+def default_files():
+    """The four files with this project's own wording: {file name: lines}."""
+    return {
+        "ERRORS.DB": numbered(ERRORS, max(ERRORS)),
+        "MODULES.DB": MODULES,
+        "warn0.dat": WARN0,
+        "warn6.dat": WARN6,
+    }
 
 
 def write_lines(path, lines):
@@ -66,12 +79,11 @@ def main(argv):
         print(f"make_error_db: {a.folder}: not a folder", file=sys.stderr)
         return 1
     try:
-        files = {
-            "ERRORS.DB": read_lines(a.errors) if a.errors else numbered(ERRORS, 61),
-            "MODULES.DB": read_lines(a.modules) if a.modules else MODULES,
-            "warn0.dat": read_lines(a.warn0) if a.warn0 else WARN0,
-            "warn6.dat": read_lines(a.warn6) if a.warn6 else WARN6,
-        }
+        files = default_files()
+        for option, name in (("errors", "ERRORS.DB"), ("modules", "MODULES.DB"),
+                             ("warn0", "warn0.dat"), ("warn6", "warn6.dat")):
+            if getattr(a, option):
+                files[name] = read_lines(getattr(a, option))
         for name, lines in files.items():
             write_lines(os.path.join(a.folder, name), lines)
     except OSError as e:
