@@ -84,15 +84,6 @@ u8 *map_view_zoom_buffer() {
     return nullptr;
 }
 
-// ---- pointer drawing and host cursor: the game draws its own pointer ----------------------------
-bool mouse_pointer_host_draws() {
-    placeholder_stop("mouse_pointer_host_draws"); // has no C function yet
-}
-int host_cursor_in_use() {
-    return 0;
-}
-void host_cursor_step() {}
-
 // ---- script runner ------------------------------------------------------------------------------
 // ---- verifier: no comparison runs
 // -----------------------------------------------------------------
