@@ -47,6 +47,9 @@ i32 stamp_counter = 0;
 int current = -1;
 int in_use = 0;
 int builds = 0;
+// Set when a cursor could not be built (no colour cursors on this host, or no memory): the game
+// then draws its pointer into the frame rather than leave it invisible.
+bool build_failed = false;
 host_cursor_source source = {{}, 0, 0, 0, 0, false, false};
 
 // ---- SDL ----
@@ -232,11 +235,16 @@ bool host_cursor_use(u32 source_hash, const u32 *src, int size, const host_curso
         try {
             pixels.resize(static_cast<std::size_t>(g.width) * g.height);
         } catch (const std::bad_alloc &) {
+            build_failed = true;
             return false;
         }
         host_cursor_scale(src, size, pixels.data(), g.width, g.height);
         void *cursor = host_cursor_host.create(pixels.data(), g.width, g.height, g.hot_x, g.hot_y);
-        if (!cursor) return false;
+        if (!cursor) {
+            build_failed = true;
+            return false;
+        }
+        build_failed = false;
         ++builds;
         cache_record &c = cache[victim];
         host_cursor_host.release(c.cursor);
@@ -271,6 +279,10 @@ void host_cursor_match_visibility(bool visible) {
     if (host_cursor_host.shown() != visible) host_cursor_host.show(visible);
 }
 
+bool host_cursor_build_failed() {
+    return build_failed;
+}
+
 int host_cursor_builds() {
     return builds;
 }
@@ -284,6 +296,7 @@ void host_cursor_reset() {
     current = -1;
     in_use = 0;
     builds = 0;
+    build_failed = false;
     source = host_cursor_source{{}, 0, 0, 0, 0, false, false};
 }
 
@@ -294,7 +307,7 @@ const host_cursor_source &host_cursor_current_source() {
 // ---- what the present, the poll and the script call ----
 
 bool mouse_pointer_host_draws() {
-    if (!host_cursor_setting() || !host_window || !host_renderer) return false;
+    if (!host_cursor_setting() || !host_window || !host_renderer || build_failed) return false;
     double ax = 1, ay = 1, sx = 1, sy = 1;
     window_factor(&ax, &ay);
     pointer_scale(&sx, &sy);

@@ -58,6 +58,9 @@ bool host_cursor_use(u32 source_hash, const u32 *source, int size, const host_cu
 void host_cursor_fall_back();
 // Shows or hides the host cursor to match the game pointer's visibility.
 void host_cursor_match_visibility(bool visible);
+// True after a cursor could not be built (the host has no colour cursors, or memory ran out):
+// mouse_pointer_host_draws then answers false, so that the game draws its pointer itself.
+bool host_cursor_build_failed();
 // How many cursors were built since the last reset, and the cache emptied (tests).
 int host_cursor_builds();
 void host_cursor_reset();

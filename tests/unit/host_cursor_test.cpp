@@ -31,6 +31,9 @@ void *fake_create(const u32 *, int, int, int, int) {
     ++host.creates;
     return reinterpret_cast<void *>(static_cast<std::intptr_t>(host.next_id++));
 }
+void *fail_create(const u32 *, int, int, int, int) {
+    return nullptr;
+}
 void fake_release(void *c) {
     if (c) ++host.releases;
 }
@@ -244,6 +247,12 @@ TEST_F(HostCursorTest, TheHostDrawsThePointerOnlyWhenItFits) {
     EXPECT_FALSE(mouse_pointer_host_draws()) << "the game's own code draws its pointer";
     unsetenv("KESTU_ORIGINAL");
     host_cursor_forget_setting();
+    // A host without colour cursors: the game goes on drawing its pointer.
+    host_cursor_host.create = fail_create;
+    const std::vector<u32> a = plain(0xFF123456u);
+    EXPECT_FALSE(host_cursor_use(1, a.data(), 16, host_cursor_geometry_for(3, 3, 1, 1, 0, 0)));
+    EXPECT_TRUE(host_cursor_build_failed());
+    EXPECT_FALSE(mouse_pointer_host_draws()) << "an invisible pointer helps nobody";
     kestu_test::sdl_host_stop();
 }
 

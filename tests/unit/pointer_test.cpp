@@ -408,3 +408,82 @@ TEST_F(ScreenShowTest, TheMergeComposesThePointerIntoTheSourceAndTheShowTakesItO
 }
 
 } // namespace
+
+namespace {
+
+// ---- pointer sprites: the hot spot from the marker pixels ----
+
+constexpr u16 SHEET = 0x4000;
+constexpr u16 ROWS = 0x5000;
+
+// Writes sprite n of the sheet: its rows (253 transparent) as ordinary rows.
+void put_sprite(u16 n, const std::vector<std::vector<u8>> &rows, u16 width, u16 *at) {
+    const u16 entry = static_cast<u16>(54 + 12 * n);
+    mem_write16(SHEET, entry, *at);
+    mem_write16(SHEET, static_cast<u16>(entry + 2), ROWS);
+    mem_write16(SHEET, static_cast<u16>(entry + 8), width);
+    mem_write16(SHEET, static_cast<u16>(entry + 10), static_cast<u16>(rows.size()));
+    for (const std::vector<u8> &row : rows) {
+        mem_write8(ROWS, (*at)++, row.empty() ? 255 : 254);
+        if (row.empty()) continue;
+        for (u8 b : row) mem_write8(ROWS, (*at)++, b);
+        mem_write8(ROWS, (*at)++, 255);
+    }
+}
+
+// A row of width pixels, transparent but for the given columns in colour 5.
+std::vector<u8> marks(u16 width, std::initializer_list<int> columns) {
+    std::vector<u8> row(width, 253);
+    for (int c : columns) row[static_cast<std::size_t>(c)] = 5;
+    return row;
+}
+
+TEST(PointerSprites, TheHotSpotComesFromTheLastMarkers) {
+    std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
+    u16 at = 0;
+    // Sprite 1: markers in column 16 at rows 0 (not looked at), 3 and 7; in row 16 at 4 and 9.
+    std::vector<std::vector<u8>> rows(17);
+    rows[0] = marks(17, {16});
+    rows[3] = marks(17, {16});
+    rows[7] = marks(17, {16});
+    rows[16] = marks(17, {0, 4, 9});
+    put_sprite(1, rows, 17, &at);
+    // Sprite 2: no markers.
+    put_sprite(2, std::vector<std::vector<u8>>(17), 17, &at);
+    // Sprite 3, 20 wide, drawn mirrored: source column c shows at 19 - c, columns 0-2 not at
+    // all. Row markers at source column 3 (shown in column 16), row 6, and at source column 2
+    // (not shown), row 9; a column marker at source column 14 (shown in column 5).
+    std::vector<std::vector<u8>> wide(17);
+    wide[6] = marks(20, {3});
+    wide[9] = marks(20, {2});
+    wide[16] = marks(20, {14});
+    put_sprite(3, wide, 20, &at);
+
+    const far_pointer sheet = far_make(SHEET, 0);
+    const struct {
+        u16 sprite, hot_x, hot_y;
+    } cases[] = {{1, 9, 7}, {2, 0, 0}, {0x8003, 5, 6}, {3, 14, 0}};
+    for (const auto &c : cases) {
+        u16 x = 99, y = 99;
+        pointer_sprite_hot_spot(sheet, c.sprite, &x, &y);
+        EXPECT_EQ(x, c.hot_x) << "sprite " << std::hex << c.sprite;
+        EXPECT_EQ(y, c.hot_y) << "sprite " << std::hex << c.sprite;
+    }
+}
+
+TEST_F(PointerTest, ARedrawShowsANewImageInPlaceAndEndsTheHold) {
+    const std::vector<u8> before = frame();
+    place(100, 100, 0, 0);
+    call_mouse_pointer_unhide();
+    call_mouse_pointer_hold_if_drawn();
+    EXPECT_EQ(ds_read8(POINTER_HOLD), 0xFF);
+    for (int i = 0; i < 256; ++i) ds_write8(static_cast<u16>(POINTER_IMAGE + i), 42);
+    call_mouse_pointer_redraw();
+    EXPECT_EQ(ds_read8(POINTER_HOLD), 0) << "the hold is released";
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) ASSERT_EQ(dos_memory[VGA + 320 * (100 + r) + 100 + c], 42);
+    call_mouse_pointer_hide();
+    EXPECT_TRUE(frame() == before) << "the saved background was kept";
+}
+
+} // namespace
