@@ -110,18 +110,25 @@ u32 expand(u8 v) {
     return static_cast<u32>(((v << 2) | (v >> 4)) & 0xFF);
 }
 
-// The source image from the pointer bytes (N = 1: the DAC colours).
+// The source image from the pointer bytes: with HD art (N of 2 or more) as the hd renderer
+// composes it, otherwise the DAC colours.
 void read_source(u16 ds) {
-    u8 *bytes = renderer_current->frame_address(dos_memory + mem_linear(ds, POINTER_IMAGE));
-    std::vector<u32> argb(256);
-    for (int i = 0; i < 256; ++i) {
-        const u8 b = bytes ? bytes[i] : 255;
-        argb[static_cast<std::size_t>(i)] = b == 255 ? 0u
-                                                     : 0xFF000000u | expand(vga_dac[3 * b]) << 16 |
-                                                           expand(vga_dac[3 * b + 1]) << 8 |
-                                                           expand(vga_dac[3 * b + 2]);
+    const int n = hd_pointer_factor();
+    if (n < 1 || n > 8) return;
+    const std::size_t side = static_cast<std::size_t>(16 * n);
+    std::vector<u32> argb(side * side);
+    if (n >= 2) {
+        hd_pointer_pixels(ds, POINTER_IMAGE, n, argb.data());
+    } else {
+        u8 *bytes = renderer_current->frame_address(dos_memory + mem_linear(ds, POINTER_IMAGE));
+        for (int i = 0; i < 256; ++i) {
+            const u8 b = bytes ? bytes[i] : 255;
+            argb[static_cast<std::size_t>(i)] =
+                b == 255 ? 0u
+                         : 0xFF000000u | expand(vga_dac[3 * b]) << 16 |
+                               expand(vga_dac[3 * b + 1]) << 8 | expand(vga_dac[3 * b + 2]);
+        }
     }
-    const int n = 1;
     const u32 hash = host_cursor_hash(argb.data(), argb.size(), FNV_BASIS ^ static_cast<u32>(n));
     if (!source.has_image || hash != source.hash || n != source.n) {
         source.argb = std::move(argb);

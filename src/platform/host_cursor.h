@@ -75,3 +75,12 @@ struct host_cursor_source {
     bool visible;
 };
 const host_cursor_source &host_cursor_current_source();
+
+// ---- provided by the hd renderer ----
+// The HD factor N of the pointer's source image: 2 or more while the hd renderer draws with HD
+// art, else 1.
+int hd_pointer_factor();
+// The (16 N) x (16 N) ARGB pixels of the 256 pointer bytes at segment:offset: HD art where the
+// bytes are tagged with it (faded, composed over the byte's colour), else each byte's palette
+// colour as an N x N block (0 for 255).
+void hd_pointer_pixels(u16 segment, u16 offset, int n, u32 *argb);
