@@ -256,4 +256,36 @@ TEST_F(HostCursorTest, TheHostDrawsThePointerOnlyWhenItFits) {
     kestu_test::sdl_host_stop();
 }
 
+TEST_F(HostCursorTest, TheStepWithSdlsOwnCursors) {
+    host_cursor_host = host_cursor_sdl_backend();
+    std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
+    renderer_current = &renderer_vga_ops;
+    bios_video_mode = 0x13;
+    mem_write16(DATA_SEGMENT, 0x9308, 0x13);
+    for (int i = 0; i < 256; ++i) ds_write8(static_cast<u16>(0x06D4 + i), i % 5 ? 15 : 255);
+    kestu_test::sdl_host_start(960, 720, true);
+    mouse_note_data_segment(DATA_SEGMENT);
+    host_cursor_step();
+    pointer_state_record s;
+    present_pointer_state(s);
+    if (host_cursor_build_failed()) {
+        EXPECT_EQ(s.active, 0) << "no colour cursors here: the game draws its pointer";
+    } else {
+        EXPECT_EQ(s.active, 1);
+        EXPECT_EQ(s.width, 48);
+        EXPECT_EQ(s.height, 58);
+        EXPECT_EQ(s.visible, 1);
+        shot_cursor_view view;
+        EXPECT_TRUE(present_shot_cursor(view));
+        EXPECT_EQ(view.argb.size(), 48u * 58u);
+        ds_write8(0xA899, 0xFF);
+        host_cursor_step();
+        present_pointer_state(s);
+        EXPECT_EQ(s.visible, 0) << "hidden with the game's pointer";
+    }
+    mouse_note_data_segment(0);
+    host_cursor_reset();
+    kestu_test::sdl_host_stop();
+}
+
 } // namespace
