@@ -89,6 +89,8 @@ class PointerTest : public ::testing::Test {
         poll_hooks = saved_hooks;
         unsetenv("KESTU_POINTER");
         host_cursor_forget_setting();
+        bios_mouse_reset(); // the handler points into this test's memory
+        mouse_note_data_segment(0);
     }
 
     static void place(u16 x, u16 y, u16 hot_x, u16 hot_y) {

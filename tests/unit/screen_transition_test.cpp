@@ -62,6 +62,7 @@ class DissolveTest : public ::testing::Test {
         cpu.SS = DATA_SEGMENT;
         cpu.SP = 0xF000;
         raised.clear();
+        bios_mouse_reset(); // no mouse handler left behind by other tests
         poll_hooks.interrupt = timer_interrupt;
         poll_hooks.present = no_present;
         poll_hooks.audio_step = no_audio;
