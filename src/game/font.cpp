@@ -6,6 +6,7 @@
 #include "sprite.h"
 #include "surface.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,7 +44,8 @@ far_pointer font_load(u16 name) {
     }
     // The block name: at most 8 characters after a leading '*', as strncpy copies them.
     char block[9] = {};
-    std::strncpy(block, text[0] == '*' ? text + 1 : text, 8);
+    const char *block_source = text[0] == '*' ? text + 1 : text;
+    std::memcpy(block, block_source, std::min<std::size_t>(std::strlen(block_source), 8));
     mem_write_block(cpu.SS, static_cast<u16>(frame + FRAME_NAME), text, std::strlen(text) + 1);
     mem_write_block(cpu.SS, static_cast<u16>(frame + FRAME_BLOCK_NAME), block, sizeof block);
     const far_pointer stream = at(FRAME_STREAM);

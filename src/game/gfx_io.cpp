@@ -5,6 +5,7 @@
 #include "glue_crt_stdio.h"
 #include "glue_crt_stream.h"
 #include "glue_file_helpers.h"
+#include "glue_mouse.h"
 #include "glue_packed_file.h"
 #include "glue_text_helpers.h"
 #include "glue_timer.h"
@@ -70,9 +71,9 @@ void default_picture_hooks(u16 name) {
 } // namespace
 
 const gfx_io_ops gfx_io_default = {
-    default_file_open, default_file_read, default_file_close,  default_pack_open,
-    default_pack_read, default_pack_skip, default_pack_close,  default_allocate,
-    memory_free,       call_timer_ticks,  call_clock_ticks,    default_picture_hooks,
-    default_extension, default_itoa,      mouse_within_bounds,
+    default_file_open, default_file_read, default_file_close,       default_pack_open,
+    default_pack_read, default_pack_skip, default_pack_close,       default_allocate,
+    memory_free,       call_timer_ticks,  call_clock_ticks,         default_picture_hooks,
+    default_extension, default_itoa,      call_mouse_within_bounds,
 };
 gfx_io_ops gfx_io = gfx_io_default;

@@ -6,10 +6,6 @@
 #include "machine.h"
 #include "packed_file.h"
 
-// ---- provided by the mouse module ----
-// Nonzero when the mouse lies inside the box (edges included).
-u16 mouse_within_bounds(u16 left, u16 top, u16 right, u16 bottom); // not a game function
-
 // ---- provided by the text boxes and menus ----
 void screen_clear();              // not a game function
 void message_style_set_game();    // not a game function

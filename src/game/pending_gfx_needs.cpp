@@ -10,9 +10,6 @@
 // ---- game timer ----
 
 // ---- error reports, file names, mouse, text boxes, wide map mode, units ----
-u16 mouse_within_bounds(u16, u16, u16, u16) {
-    placeholder_stop("mouse_within_bounds"); // has no C function yet
-}
 void screen_clear() {
     placeholder_stop("screen_clear"); // has no C function yet
 }

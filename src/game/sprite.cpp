@@ -6,6 +6,7 @@
 #include "gfx_needs.h"
 #include "glue_sprite.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -120,7 +121,10 @@ far_pointer sprite_sheet_load(u16 flags, u16 name) {
     if (base[0] == 'R' && base[1] == 'M') base += 2;
     char block[16];
     mem_read_string(DATA_SEGMENT, BLOCK_NAME_PREFIX, block, 3);
-    std::strncat(block, base, 6);
+    const std::size_t prefix = std::strlen(block);
+    const std::size_t taken = std::min<std::size_t>(std::strlen(base), 6);
+    std::memcpy(block + prefix, base, taken);
+    block[prefix + taken] = '\0';
     mem_write_block(cpu.SS, static_cast<u16>(frame + FRAME_NAME), text, std::strlen(text) + 1);
     mem_write_block(cpu.SS, static_cast<u16>(frame + FRAME_BLOCK_NAME), block,
                     std::strlen(block) + 1);

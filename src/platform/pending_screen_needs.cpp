@@ -39,8 +39,3 @@ u8 *map_view_zoom_buffer() {
     return nullptr;
 }
 
-// ---- host cursor: not built, never in use ----------------------------------------------------
-int host_cursor_in_use() {
-    return 0;
-}
-void host_cursor_step() {}

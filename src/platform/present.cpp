@@ -675,42 +675,6 @@ const u32 *present_window_pixels(int *width, int *height) {
     return shot_pixels.empty() ? nullptr : shot_pixels.data();
 }
 
-// ---- whether the host shows the pointer as its cursor ----------------------------------------
-
-namespace {
-int host_draws_allowed = -1; // read once
-} // namespace
-
-bool mouse_pointer_host_draws() {
-    if (host_draws_allowed < 0) {
-        const char *pointer = std::getenv("KESTU_POINTER");
-        host_draws_allowed =
-            (!pointer || std::strcmp(pointer, "drawn") != 0) && !std::getenv("KESTU_VERIFY") &&
-                    !std::getenv("KESTU_ORIGINAL") && !std::getenv("KESTU_DOS_PROGRAM")
-                ? 1
-                : 0;
-    }
-    if (!host_draws_allowed || !host_window || !host_renderer) return false;
-    int points_w = 0, points_h = 0, pixels_w = 0, pixels_h = 0;
-    SDL_GetWindowSize(host_window, &points_w, &points_h);
-    SDL_GetRendererOutputSize(host_renderer, &pixels_w, &pixels_h);
-    const double sx = pixels_w < 1 ? 1.0 : static_cast<double>(points_w) / pixels_w;
-    const double sy = pixels_h < 1 ? 1.0 : static_cast<double>(points_h) / pixels_h;
-    int game_w = 0, game_h = 0;
-    present_game_size(&game_w, &game_h);
-    double fx, fy;
-    if (resizable_mode && game_w > 0 && game_h > 0 && present_game_rectangle.w > 0) {
-        fx = static_cast<double>(present_game_rectangle.w) / game_w;
-        fy = static_cast<double>(present_game_rectangle.h) / game_h;
-    } else {
-        const double d = std::min(pixels_w / 1600.0, pixels_h / 1200.0);
-        fx = 5 * d;
-        fy = 6 * d;
-    }
-    // The host cursor can show a pointer of at most 256 x 256 points.
-    return static_cast<int>(fx * 16 * sx + 0.5) < 257 && static_cast<int>(fy * 16 * sy + 0.5) < 257;
-}
-
 // ---- what the script runner reads of the present ------------------------------------------------
 
 void present_set_pointer_overlay(int x, int y, int width, int height, const u8 *image) {
@@ -745,13 +709,6 @@ bool present_game_frame(std::vector<u8> &pixels, int &width, int &height) {
     width = eight.last_game_w;
     height = eight.last_game_h;
     return true;
-}
-
-bool present_shot_cursor(shot_cursor_view &out) {
-    (void)out;
-    // Only the colour cursor is blended into shots; without it there is nothing to blend.
-    if (!host_cursor_in_use()) return false;
-    placeholder_stop("present_shot_cursor"); // has no C function yet
 }
 
 void platform_shutdown() {

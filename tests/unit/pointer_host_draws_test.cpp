@@ -35,19 +35,4 @@ TEST_F(PointerHostDraws, AWindowSizedPointerIsTheHosts) {
     EXPECT_TRUE(mouse_pointer_host_draws());
 }
 
-// The settings are read once per process: each case runs in a fresh one.
-TEST_F(PointerHostDraws, SettingsThatKeepTheGamesOwnPointer) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const char *setting : {"KESTU_POINTER=drawn", "KESTU_DOS_PROGRAM=X.EXE",
-                                "KESTU_VERIFY=all", "KESTU_ORIGINAL=x"}) {
-        EXPECT_EXIT(
-            {
-                putenv(const_cast<char *>(setting));
-                std::exit(mouse_pointer_host_draws() ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "")
-            << setting;
-    }
-}
-
 } // namespace

@@ -1,0 +1,35 @@
+// Stand-ins for what the mouse, pointer, screen show and transition modules call in modules
+// that are built elsewhere (declared in pointer.h, screen_show.h and screen_transition.h).
+// Delete each with the change that builds it.
+#include "placeholder.h"
+#include "pointer.h"
+#include "screen_show.h"
+#include "screen_transition.h"
+
+// ---- drawing primitives and sprites ----
+
+// ---- map screen and wide map mode ----
+void screen_dissolve(far_pointer, far_pointer, u16) {
+    placeholder_stop("screen_dissolve"); // has no C function yet
+}
+int wide_plane_height() {
+    placeholder_stop("wide_plane_height"); // has no C function yet
+}
+
+// ---- run-time library and text building ----
+
+// ---- text boxes ----
+void message_set_table_string(u16) {
+    placeholder_stop("message_set_table_string"); // has no C function yet
+}
+void message_set_string(u16, far_pointer) {
+    placeholder_stop("message_set_string"); // has no C function yet
+}
+void message_next_without_box() {
+    placeholder_stop("message_next_without_box"); // has no C function yet
+}
+void message_show_game_text(u16) {
+    placeholder_stop("message_show_game_text"); // has no C function yet
+}
+
+// ---- pictures and palettes ----
