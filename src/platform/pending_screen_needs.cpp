@@ -38,4 +38,3 @@ u8 *map_view_terrain_buffer(i32 *) {
 u8 *map_view_zoom_buffer() {
     return nullptr;
 }
-
