@@ -4,7 +4,6 @@
 #include "bios.h"
 #include "hd_present.h"
 #include "input.h"
-#include "placeholder.h"
 #include "poll.h"
 #include "ports.h"
 #include "renderer.h"
@@ -700,8 +699,15 @@ bool present_read_window(std::vector<u32> &argb, int &width, int &height) {
 
 bool present_game_frame(std::vector<u8> &pixels, int &width, int &height) {
     if (!resizable_mode) return false;
-    // The HD renderer keeps its own game frame; that renderer is not in this build yet.
-    if (present_last_was_hd) placeholder_stop("hd_game_frame"); // has no C function yet
+    // The HD present keeps its own 8-bit copy of the game frame, pointer overlay painted in.
+    if (present_last_was_hd) {
+        if (!hd_frame.bytes || hd_frame.width <= 0 || hd_frame.height <= 0) return false;
+        const size_t size = static_cast<size_t>(hd_frame.width) * hd_frame.height;
+        pixels.assign(hd_frame.bytes, hd_frame.bytes + size);
+        width = hd_frame.width;
+        height = hd_frame.height;
+        return true;
+    }
     if (!eight.texture || eight.last_game_w <= 0 || eight.last_game_h <= 0) return false;
     const size_t size = static_cast<size_t>(eight.last_game_w) * eight.last_game_h;
     if (eight.previous.size() < size) return false;

@@ -5,6 +5,8 @@
 #include "draw8.h"
 #include "hd_art.h"
 #include "hd_target.h"
+#include "host_cursor.h"
+#include "ports.h"
 #include "screen_needs.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 int hd_smoothing = 0;
 placed_pointer_record hd_placed_pointer = {0, 0, 0, 0, 1, nullptr};
@@ -403,3 +406,72 @@ const renderer_ops renderer_hd_ops = {
     hd_presents_itself,           // 35
     hd_present,                   // 36
 };
+
+// ---- the host cursor's source image -------------------------------------------------------------
+
+int hd_pointer_factor() {
+    const bool hd_draws =
+        renderer_current == &renderer_hd_ops || renderer_current == &renderer_tee_ops;
+    return hd_draws && hd_scale >= 2 ? hd_scale : 1;
+}
+
+namespace {
+
+// Premultiplied to straight colour, keeping the alpha; 0 when fully transparent.
+u32 straight(u32 c) {
+    const u32 a = c >> 24;
+    if (a == 0) return 0;
+    u32 out = a << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const u32 v = (((c >> shift) & 0xFF) * 255 + a / 2) / a;
+        out |= std::min<u32>(v, 255) << shift;
+    }
+    return out;
+}
+
+} // namespace
+
+void hd_pointer_pixels(u16 segment, u16 offset, int n, u32 *argb) {
+    if (n < 1 || n != hd_scale) {
+        std::fill(argb, argb + static_cast<std::size_t>(16 * n) * 16 * n, 0u);
+        return;
+    }
+    hd_palette_update(vga_dac);
+    const int side = 16 * n;
+    const int f = hd_fade;
+    std::vector<u32> words(static_cast<std::size_t>(hd_scale_squared));
+    std::vector<u8> colours(static_cast<std::size_t>(hd_scale_squared));
+    for (int i = 0; i < 256; ++i) {
+        // The byte as the renderer shows it; its HD pixel where the HD pass drew it.
+        u8 *address = dos_memory + mem_linear(segment, static_cast<u16>(offset + i));
+        const u8 byte = *renderer_current->frame_address(address);
+        const u8 *copy = hd_frame_address(address);
+        const int t = hd_target_by_copy(copy);
+        const u64 position = t < 0 ? 0 : static_cast<u64>(copy - hd_targets[t].copy);
+        const bool art = t >= 0 && hd_targets[t].tags[position];
+        if (art) hd_pixel_read(t, position, words.data(), colours.data());
+        u32 *block = argb + static_cast<std::size_t>(i / 16) * n * side + (i % 16) * n;
+        for (int r = 0; r < n; ++r)
+            for (int k = 0; k < n; ++k) {
+                u32 &o = block[r * side + k];
+                if (!art) {
+                    o = byte == 255 ? 0u : hd_palette[byte];
+                    continue;
+                }
+                const u32 c = words[static_cast<std::size_t>(r * n + k)];
+                u32 lit = c;
+                if (f <= 255) {
+                    lit = c & 0xFF000000u;
+                    for (int shift = 0; shift < 24; shift += 8)
+                        lit |= ((((c >> shift) & 0xFF) * static_cast<u32>(f)) / 256) << shift;
+                }
+                const u32 a = c >> 24;
+                if (a == 255)
+                    o = lit;
+                else if (byte == 255)
+                    o = straight(lit);
+                else
+                    o = hd_over(lit, hd_palette[byte]) | 0xFF000000u;
+            }
+    }
+}

@@ -5,6 +5,7 @@
 #include "hd_art.h"
 #include "hd_present.h"
 #include "hd_target.h"
+#include "host_cursor.h"
 #include "input.h"
 #include "ports.h"
 #include "present.h"
@@ -679,6 +680,74 @@ TEST_F(HdTest, PointerOverlayShowsWhatLiesUnderThePointer) {
     EXPECT_EQ(hd_frame.bytes[50 * 320 + 100], 2);
 }
 
+// ---- the host cursor's source image ------------------------------------------------------------
+
+TEST_F(HdTest, PointerFactorFollowsTheRendererThatDraws) {
+    hd_init();
+    renderer_current = &renderer_vga_ops;
+    EXPECT_EQ(hd_pointer_factor(), 1);
+    renderer_current = &renderer_hd_ops;
+    EXPECT_EQ(hd_pointer_factor(), 4);
+    renderer_current = &renderer_tee_ops;
+    EXPECT_EQ(hd_pointer_factor(), 4);
+}
+
+TEST_F(HdTest, PointerSourceTakesTaggedArtAndPaletteBlocks) {
+    // Two pointer bytes with art, 4 x 4 pixels each: an opaque red row, a half-transparent
+    // blue row, a clear row and another opaque row.
+    art_fixture art;
+    std::vector<u8> rgba(8 * 4 * 4, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            u8 *p = &rgba[(y * 8 + x) * 4];
+            if (y == 1) {
+                p[2] = 255;
+                p[3] = 128;
+            } else if (y != 2) {
+                p[0] = 255;
+                p[3] = 255;
+            }
+        }
+    art.folder.write("pictures/ARROW.png", png(rgba, 8, 4));
+    hd_init();
+    renderer_current = &renderer_hd_ops;
+    hd_palette_update(vga_dac);
+    const surface_view pointer = dos_view(0x3000, 0x6D4, 16, 16);
+    auto reader = [](far_pointer p, i32 user) -> i32 {
+        mem_write8(far_segment(p), far_offset(p), static_cast<u8>(user));
+        mem_write8(far_segment(p), static_cast<u16>(far_offset(p) + 1), 255);
+        return 1;
+    };
+    ASSERT_EQ(hd_load_picture(&pointer, 0, 0, 2, 1, "ARROW", reader, 5), 1);
+    const u32 linear = 0x30000 + 0x6D4;
+    ASSERT_EQ(tag_at(linear), 1);
+    ASSERT_EQ(tag_at(linear + 1), 1);
+    hd_shadow[linear + 2] = 7; // untagged bytes
+    hd_shadow[linear + 3] = 255;
+    std::vector<u32> argb(64 * 64, 0xDEADBEEFu);
+    hd_pointer_pixels(0x3000, 0x6D4, 4, argb.data());
+    const u32 colour5 = hd_palette[5]; // 0xFF14283C
+    ASSERT_EQ(colour5, 0xFF14283Cu);
+    struct pixel_case {
+        const char *what;
+        int x, y;
+        u32 want;
+    };
+    const pixel_case cases[] = {
+        {"opaque art over a colour", 1, 0, 0xFFFF0000u},
+        {"translucent art composed over the colour", 2, 1, 0xFF0A149Eu},
+        {"clear art shows the colour", 3, 2, colour5},
+        {"opaque art over 255", 5, 3, 0xFFFF0000u},
+        {"translucent art over 255 is straight", 6, 1, 0x800000FFu},
+        {"clear art over 255 stays clear", 4, 2, 0u},
+        {"untagged byte", 9, 3, hd_palette[7]},
+        {"untagged 255", 13, 0, 0u},
+        {"second pointer row", 0, 4, hd_palette[0]},
+    };
+    for (const pixel_case &c : cases)
+        EXPECT_EQ(argb[static_cast<size_t>(c.y) * 64 + c.x], c.want) << c.what;
+}
+
 // ---- the present and the render checks ----------------------------------------------------------
 
 TEST_F(HdTest, UnchangedFramesUploadNothing) {
@@ -707,6 +776,27 @@ TEST_F(HdTest, UnchangedFramesUploadNothing) {
     EXPECT_EQ(h, 800);
     EXPECT_EQ(shot[static_cast<size_t>(60 * 4) * 1280 + 4 * 4], 0xFF102030u);
     EXPECT_EQ(shot[0], hd_palette[3]);
+}
+
+TEST_F(HdTest, TheScriptsGameFrameIsTheHdPresentsCopy) {
+    start_window();
+    hd_init();
+    renderer_current = &renderer_hd_ops;
+    const surface_view screen = dos_view(0xA000, 0, 320, 200);
+    hd_fill_rectangle(&screen, 0, 0, 320, 200, 3);
+    hd_set_pixel(&screen, 7, 5, 9);
+    video_present(0, 0);
+    ASSERT_EQ(present_last_was_hd, 1);
+    std::vector<u8> frame;
+    int w = 0, h = 0;
+    ASSERT_TRUE(present_game_frame(frame, w, h));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    ASSERT_EQ(frame.size(), 64000u);
+    EXPECT_EQ(frame[5 * 320 + 7], 9);
+    EXPECT_EQ(frame[0], 3);
+    resizable_mode = 0; // the fixed window has no game frame of its own
+    EXPECT_FALSE(present_game_frame(frame, w, h));
 }
 
 TEST_F(HdTest, AMovingWidePointerRedrawsTheRowsItLeftAndEntered) {
