@@ -56,3 +56,37 @@ u32 render8_sprite_row(u32 src, u8 *dst, int step, const u8 *column_mask, int fi
 inline u8 *render8_at(u32 linear) {
     return render8_memory_base + (linear % DOS_MEMORY_SIZE);
 }
+
+// Linear rows of a DOS surface, as the sprite draws walk them: a (segment, offset) pair kept
+// normalised to an offset below 8000h.
+struct linear_rows {
+    u32 segment;
+    u32 offset;
+    u32 pitch;
+
+    linear_rows(const surface_view *v, int x, int y) {
+        segment = v->segment;
+        offset = static_cast<u16>(y * v->width + x + v->offset);
+        pitch = v->width;
+        normalise();
+    }
+    void normalise() {
+        while (offset >= 0x8000) {
+            segment += 0x800;
+            offset -= 0x8000;
+        }
+    }
+    u32 address() const { return (segment * 16 + offset) % DOS_MEMORY_SIZE; }
+    void next() {
+        offset = static_cast<u16>(offset + pitch);
+        normalise();
+    }
+};
+
+// The linear address of (x, y) taken modulo the memory size.
+inline u32 modulo_address(const surface_view *v, int x, int y) {
+    const std::int64_t a = static_cast<std::int64_t>(v->segment) * 16 + v->offset +
+                           static_cast<std::int64_t>(y) * v->width + x;
+    const std::int64_t m = a % DOS_MEMORY_SIZE;
+    return static_cast<u32>(m < 0 ? m + DOS_MEMORY_SIZE : m);
+}

@@ -101,35 +101,6 @@ u32 over_existing(u32 word, u32 beneath) {
     return hd_over(word, beneath);
 }
 
-// Linear rows of a DOS surface, as the sprite draw walks them: a (segment, offset) pair kept
-// normalised to an offset below 8000h.
-struct row_walker {
-    u32 segment, offset, pitch;
-    row_walker(const surface_view *v, int x, int y)
-        : segment(v->segment), offset(static_cast<u16>(y * v->width + x + v->offset)),
-          pitch(v->width) {
-        normalise();
-    }
-    void normalise() {
-        while (offset >= 0x8000) {
-            segment += 0x800;
-            offset -= 0x8000;
-        }
-    }
-    u32 address() const { return (segment * 16 + offset) % DOS_MEMORY_SIZE; }
-    void next() {
-        offset = static_cast<u16>(offset + pitch);
-        normalise();
-    }
-};
-
-u32 modulo_address(const surface_view *v, int x, int y) {
-    const std::int64_t a = static_cast<std::int64_t>(v->segment) * 16 + v->offset +
-                           static_cast<std::int64_t>(y) * v->width + x;
-    const std::int64_t m = a % DOS_MEMORY_SIZE;
-    return static_cast<u32>(m < 0 ? m + DOS_MEMORY_SIZE : m);
-}
-
 // The destination byte of (x, y) as set_pixel_wrapped addresses it; null outside the surface.
 u8 *wrapped_pixel(const surface_view *v, int x, int y) {
     if (x < 0 || y < 0 || x >= v->width || y >= v->height) return nullptr;
@@ -555,7 +526,7 @@ void hd_draw_sprite(const surface_view *v, const sprite_request *request) {
     const int row1 = std::min(y + drawn_height, static_cast<int>(v->height));
     // Each visible row's first destination byte (null for a row the 8-bit draw skips).
     std::vector<u8 *> rows;
-    row_walker walker(v, start_column, row0);
+    linear_rows walker(v, start_column, row0);
     for (int row = row0; row < row1; ++row) {
         if (host) {
             rows.push_back(host_at(v, start_column, row));
