@@ -29,13 +29,6 @@ i16 shifted(i16 value, u16 k) {
 }
 
 // Moves SP down for words the function keeps on the emulated stack.
-struct stack_frame {
-    u16 saved;
-    explicit stack_frame(u16 size) : saved(cpu.SP) { cpu.SP = static_cast<u16>(cpu.SP - size); }
-    ~stack_frame() { cpu.SP = saved; }
-    u16 at(u16 offset) const { return static_cast<u16>(cpu.SP + offset); }
-};
-
 } // namespace
 
 u16 icon_row_spacing(u16 icon, u16 count, u16 compute, u16 flags, u16 shift_address,

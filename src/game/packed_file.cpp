@@ -38,19 +38,6 @@ constexpr u16 ERROR_ROUTINE_FAILED = static_cast<u16>(-28);
 constexpr u16 ERROR_LEVEL = 3;
 constexpr u16 ERROR_MODULE = 24;
 
-// Scratch bytes below SP, as the game's code keeps its locals in its frame (SS = DS).
-struct frame {
-    u16 size;
-    u16 at;
-    explicit frame(u16 n) : size(n) {
-        cpu.SP = static_cast<u16>(cpu.SP - n);
-        at = cpu.SP;
-    }
-    ~frame() { cpu.SP = static_cast<u16>(cpu.SP + size); }
-    frame(const frame &) = delete;
-    frame &operator=(const frame &) = delete;
-};
-
 far_pointer ds_far(u16 offset) {
     return far_make(DATA_SEGMENT, offset);
 }
@@ -309,8 +296,8 @@ u16 zebkpack_open(u16 method, u16 mode, far_pointer name, far_pointer stream) {
 
     bool ok = false;
     if (reading) {
-        frame position(4);
-        call_crt_fgetpos(file, position.at);
+        stack_frame position(4);
+        call_crt_fgetpos(file, position.base);
         const far_pointer header = far_add(stream, ZSTREAM_HEADER);
         ok = text_needs.file_read_far_block(16, file, 1, header) == 1 &&
              call_crt_far_strncmp(header, ds_far(ZEBKPACK_MAGIC_TEXT), 12) == 0;
@@ -321,8 +308,8 @@ u16 zebkpack_open(u16 method, u16 mode, far_pointer name, far_pointer stream) {
             ok = text_needs.file_read_far_block(static_cast<u32>(count) * 10, file, 1,
                                                 far_add(stream, ZSTREAM_ENTRIES)) == 1;
         if (ok) {
-            ds_write32(position.at, ds_read32(position.at) + ZEBKPACK_HEADER_BYTES);
-            call_crt_fsetpos(file, position.at);
+            ds_write32(position.base, ds_read32(position.base) + ZEBKPACK_HEADER_BYTES);
+            call_crt_fsetpos(file, position.base);
             u32 total = 0;
             for (u16 i = 0; i < count; ++i) total += zstream_entry_size(stream, i);
             far_write32(far_add(stream, ZSTREAM_TOTAL), total);
@@ -364,12 +351,12 @@ u32 zebkpack_read(u32 size, far_pointer stream, u32 count, far_pointer destinati
             transferred = call_zebkpack_transfer(1, 0, 0, destination, block, total);
         text_needs.memory_free(block);
     } else {
-        frame position(4);
-        call_crt_fgetpos(file, position.at);
+        stack_frame position(4);
+        call_crt_fgetpos(file, position.base);
         transferred =
             call_zebkpack_transfer(method == 0 ? 2 : 1, 1, 0, destination, ds_far(file), total);
         // The decoder reads whole blocks past the item's end.
-        if (method != 0) call_crt_fseek(file, ds_read32(position.at) + packed, 0);
+        if (method != 0) call_crt_fseek(file, ds_read32(position.base) + packed, 0);
     }
     if (transferred == size) return 1;
     return static_cast<u32>(signed32(transferred) / signed32(size));
@@ -540,22 +527,22 @@ u16 zebkpack_run_method(u16 method, u16 variant) {
         ds_read_far(ds_read16(ZEBKPACK_METHOD) == 1 ? ZEBKPACK_SLOT_COMPRESS_FAB
                                                     : ZEBKPACK_SLOT_COMPRESS_OTHER);
     if (compressor == 0) return 0xFFFF; // no compressor: nothing can run
-    frame count(2);
-    ds_write16(count.at, 4096);
+    stack_frame count(2);
+    ds_write16(count.base, 4096);
     return far_call_pointers(compressor,
-                             {ds_far(count.at), ds_far(ZEBKPACK_PARAMETERS), work, write, read});
+                             {ds_far(count.base), ds_far(ZEBKPACK_PARAMETERS), work, write, read});
 }
 
 u16 zebkpack_copy_stored() {
     const far_pointer work = ds_read_far(XFER_WORK);
     const u16 work_size = ds_read16(XFER_WORK_SIZE);
-    frame count(2);
+    stack_frame count(2);
     while (signed32(ds_read32(XFER_SOURCE_LEFT)) >= 1) {
         const u32 left = ds_read32(XFER_SOURCE_LEFT);
         const u16 n = left < work_size ? static_cast<u16>(left) : work_size;
-        ds_write16(count.at, n);
-        if (call_routine(ds_read_far(XFER_READ_ROUTINE), ds_far(count.at), work) != n) return 4;
-        call_routine(ds_read_far(XFER_WRITE_ROUTINE), ds_far(count.at), work);
+        ds_write16(count.base, n);
+        if (call_routine(ds_read_far(XFER_READ_ROUTINE), ds_far(count.base), work) != n) return 4;
+        call_routine(ds_read_far(XFER_WRITE_ROUTINE), ds_far(count.base), work);
     }
     return 0;
 }
@@ -619,13 +606,13 @@ u32 file_write_far_block(u32 size, u16 stream, u32 count, far_pointer source) {
         count == 1 && signed32(size) >= 0 ? size : call_crt_long_multiply(count, size);
     if (signed32(total) <= 0) return 0;
     u32 requested = 0, written = 0;
-    frame done(2);
+    stack_frame done(2);
     far_pointer at = source;
     while (requested < total) {
         const u32 rest = total - requested;
         const u16 piece = rest < 61440 ? static_cast<u16>(rest) : 61440;
-        if (call_crt_dos_write(stream_handle(stream), at, piece, done.at) != 0) break;
-        const u16 n = ds_read16(done.at);
+        if (call_crt_dos_write(stream_handle(stream), at, piece, done.base) != 0) break;
+        const u16 n = ds_read16(done.base);
         written += n;
         const u32 offset = static_cast<u32>(far_offset(at)) + n;
         u16 seg = far_segment(at);

@@ -44,13 +44,6 @@ void palette_retrace_write(far_pointer p, u16 bytes, u16 per_retrace) {
 }
 
 // Moves SP down for a frame on the emulated stack and back.
-struct stack_frame {
-    u16 saved;
-    explicit stack_frame(u16 size) : saved(cpu.SP) { cpu.SP = static_cast<u16>(cpu.SP - size); }
-    ~stack_frame() { cpu.SP = saved; }
-    far_pointer at() const { return far_make(cpu.SS, cpu.SP); }
-};
-
 } // namespace
 
 u16 palette_load(u16 name, far_pointer destination) {
@@ -58,7 +51,7 @@ u16 palette_load(u16 name, far_pointer destination) {
     const u16 file = gfx_io.file_open(name, OPEN_MODE);
     if (file == 0) return 1;
     u16 result = 1;
-    if (gfx_io.file_read(frame.at(), PALETTE_BYTES, 1, file) == 1) {
+    if (gfx_io.file_read(frame.far(), PALETTE_BYTES, 1, file) == 1) {
         mem_copy(far_segment(destination), far_offset(destination), cpu.SS, cpu.SP, PALETTE_BYTES);
         result = 0;
     }
@@ -123,7 +116,7 @@ void palette_measure_speed() {
     const u16 retrace = static_cast<u16>(sum >> 5);
     ds_write16(PALETTE_RETRACE_COUNTS, retrace);
     stack_frame frame(PALETTE_BYTES);
-    const far_pointer buffer = frame.at();
+    const far_pointer buffer = frame.far();
     call_palette_read_vga(buffer);
     u16 v = 128, w = 64;
     bool halve = true, fits = false;
@@ -158,7 +151,7 @@ void palette_scale_down(far_pointer source, far_pointer destination, u16 shift) 
 void palette_fade_out(u16 ticks, far_pointer palette) {
     ds_write32(GAME_TIMER_TICKS, 0);
     stack_frame frame(PALETTE_BYTES);
-    const far_pointer steps = frame.at();
+    const far_pointer steps = frame.far();
     call_palette_scale_down(palette, steps, 3);
     bool more = true;
     while (more) {

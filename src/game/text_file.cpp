@@ -18,19 +18,6 @@ far_pointer ds_far(u16 offset) {
     return far_make(DATA_SEGMENT, offset);
 }
 
-// Scratch bytes below SP for the frame's buffers (SS = DS).
-struct frame {
-    u16 size;
-    u16 at;
-    explicit frame(u16 n) : size(n) {
-        cpu.SP = static_cast<u16>(cpu.SP - n);
-        at = cpu.SP;
-    }
-    ~frame() { cpu.SP = static_cast<u16>(cpu.SP + size); }
-    frame(const frame &) = delete;
-    frame &operator=(const frame &) = delete;
-};
-
 bool same_text(u16 a, u16 b) {
     for (u16 i = 0;; ++i) {
         const u8 x = ds_read8(static_cast<u16>(a + i));
@@ -62,31 +49,31 @@ void text_file_write_initial() {
 }
 
 u16 text_file_open_section(u16 file, u16 section) {
-    frame marker(TEXT_FILE_BUFFER_SIZE);
+    stack_frame marker(TEXT_FILE_BUFFER_SIZE);
     if (section != 0) {
-        ds_write8(marker.at, '@');
+        ds_write8(marker.base, '@');
         u16 i = 0;
         for (; i < TEXT_FILE_BUFFER_SIZE - 2; ++i) {
             u8 c = ds_read8(static_cast<u16>(section + i));
             if (c == 0) break;
             if (c >= 'a' && c <= 'z') c = static_cast<u8>(c - 32);
-            ds_write8(static_cast<u16>(marker.at + 1 + i), c);
+            ds_write8(static_cast<u16>(marker.base + 1 + i), c);
         }
-        ds_write8(static_cast<u16>(marker.at + 1 + i), 0);
+        ds_write8(static_cast<u16>(marker.base + 1 + i), 0);
     }
     if (file != 0) {
         call_text_file_close();
-        frame name(TEXT_FILE_BUFFER_SIZE);
+        stack_frame name(TEXT_FILE_BUFFER_SIZE);
         // Room is left for the extension.
         u16 i = 0;
         for (; i < TEXT_FILE_BUFFER_SIZE - 5; ++i) {
             const u8 c = ds_read8(static_cast<u16>(file + i));
             if (c == 0) break;
-            ds_write8(static_cast<u16>(name.at + i), c);
+            ds_write8(static_cast<u16>(name.base + i), c);
         }
-        ds_write8(static_cast<u16>(name.at + i), 0);
-        text_needs.file_name_add_default_extension(ds_far(TEXT_FILE_EXTENSION), ds_far(name.at));
-        const u16 opened = text_needs.game_file_open(TEXT_FILE_MODE, ds_far(name.at));
+        ds_write8(static_cast<u16>(name.base + i), 0);
+        text_needs.file_name_add_default_extension(ds_far(TEXT_FILE_EXTENSION), ds_far(name.base));
+        const u16 opened = text_needs.game_file_open(TEXT_FILE_MODE, ds_far(name.base));
         ds_write16(TEXT_FILE_OPEN, opened);
         if (opened == 0) {
             call_text_file_close();
@@ -95,7 +82,7 @@ u16 text_file_open_section(u16 file, u16 section) {
     }
     if (section == 0) return 0;
     while (read_trimmed_line()) {
-        if (same_text(TEXT_FILE_LINE, marker.at)) {
+        if (same_text(TEXT_FILE_LINE, marker.base)) {
             u16 end = TEXT_FILE_LINE;
             while (ds_read8(end) != 0) end = static_cast<u16>(end + 1);
             ds_write16(TEXT_FILE_FIELD_POSITION, end);

@@ -307,6 +307,22 @@ inline u16 cpu_stack16(u16 byte_offset) {
     return mem_read16(cpu.SS, static_cast<u16>(cpu.SP + byte_offset));
 }
 
+// Scratch bytes below SP, as a game routine keeps its locals in its stack frame: SP moves down
+// by `bytes` while the frame lives and comes back when it goes. `base` is the frame's lowest
+// byte; the game's near buffers there rely on SS = DS.
+struct stack_frame {
+    u16 saved_sp;
+    u16 base;
+    explicit stack_frame(u16 bytes) : saved_sp(cpu.SP), base(static_cast<u16>(cpu.SP - bytes)) {
+        cpu.SP = base;
+    }
+    ~stack_frame() { cpu.SP = saved_sp; }
+    stack_frame(const stack_frame &) = delete;
+    stack_frame &operator=(const stack_frame &) = delete;
+    u16 at(u16 offset = 0) const { return static_cast<u16>(base + offset); }
+    far_pointer far(u16 offset = 0) const { return far_make(cpu.SS, at(offset)); }
+};
+
 // Clears AX to SS and the lazy flags, DS = ES = 0100h, IF = 1, explicit FLAGS 0202h and the
 // poll counter 2000; SS:SP are the caller's to set.
 void cpu_reset_registers();
