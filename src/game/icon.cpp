@@ -28,7 +28,6 @@ i16 shifted(i16 value, u16 k) {
     return static_cast<i16>(static_cast<u16>(value) >> (k > 15 ? 15 : k));
 }
 
-// Moves SP down for words the function keeps on the emulated stack.
 } // namespace
 
 u16 icon_row_spacing(u16 icon, u16 count, u16 compute, u16 flags, u16 shift_address,
