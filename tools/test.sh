@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 build=${KESTU_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" -LE bench --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" -LE bench --output-on-failure --timeout 300 -j "$(nproc)"

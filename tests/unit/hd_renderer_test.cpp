@@ -177,6 +177,8 @@ TEST_F(HdTest, HalfTransparentArtMixesWithTheColourBeneath) {
 }
 
 TEST_F(HdTest, NoMemoryForTheShadowEndsTheRun) {
+    // SDL runs threads of its own: the child starts afresh instead of forking mid-lock.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             hd_allocate = [](std::size_t, std::size_t) -> void * { return nullptr; };

@@ -163,6 +163,8 @@ TEST_F(InputTest, MouseStateFollowsTheDriversRange) {
 }
 
 TEST_F(InputTest, QuitIsRecorded) {
+    // SDL runs threads of its own: the child starts afresh instead of forking mid-lock.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     start(960, 720, true);
     EXPECT_EXIT(
         {

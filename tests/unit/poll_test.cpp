@@ -237,6 +237,8 @@ TEST_F(PollTest, PollsInsideThePresentReturnAtOnce) {
 }
 
 TEST_F(PollTest, CPollEndsTheProgramOnQuit) {
+    // SDL runs threads of its own: the child starts afresh instead of forking mid-lock.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             kestu_test::push_quit();
@@ -247,6 +249,8 @@ TEST_F(PollTest, CPollEndsTheProgramOnQuit) {
 }
 
 TEST_F(PollTest, QuitRequestEndsTheProgram) {
+    // SDL runs threads of its own: the child starts afresh instead of forking mid-lock.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             kestu_test::push_quit();
@@ -314,6 +318,8 @@ TEST_F(PollTest, VerifyGuardHoldsTimeStill) {
 }
 
 TEST_F(PollTest, VerifyGuardStopsAtTwoMillionWaits) {
+    // SDL runs threads of its own: the child starts afresh instead of forking mid-lock.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             verify_nesting = 1;
