@@ -545,48 +545,6 @@ int interp_step() {
     return execute<true>(rs) ? 1 : 0;
 }
 
-void interp_decode_modrm(interp_operand &operand) {
-    const u8 m = mem_read8(interp_cs, interp_ip++);
-    operand.mod = static_cast<u8>(m >> 6);
-    operand.reg = static_cast<u8>((m >> 3) & 7);
-    operand.rm = static_cast<u8>(m & 7);
-    if (operand.mod == 3) return;
-    u16 off = 0;
-    bool bp = false;
-    switch (operand.rm) {
-    case 0: off = static_cast<u16>(cpu.BX + cpu.SI); break;
-    case 1: off = static_cast<u16>(cpu.BX + cpu.DI); break;
-    case 2:
-        off = static_cast<u16>(cpu.BP + cpu.SI);
-        bp = true;
-        break;
-    case 3:
-        off = static_cast<u16>(cpu.BP + cpu.DI);
-        bp = true;
-        break;
-    case 4: off = cpu.SI; break;
-    case 5: off = cpu.DI; break;
-    case 6:
-        if (operand.mod == 0) {
-            off = mem_read16(interp_cs, interp_ip);
-            interp_ip = static_cast<u16>(interp_ip + 2);
-        } else {
-            off = cpu.BP;
-            bp = true;
-        }
-        break;
-    default: off = cpu.BX; break;
-    }
-    if (operand.mod == 1) {
-        off = static_cast<u16>(off + static_cast<i8>(mem_read8(interp_cs, interp_ip++)));
-    } else if (operand.mod == 2) {
-        off = static_cast<u16>(off + mem_read16(interp_cs, interp_ip));
-        interp_ip = static_cast<u16>(interp_ip + 2);
-    }
-    operand.segment = bp ? cpu.SS : cpu.DS;
-    operand.offset = off;
-}
-
 u32 interp_alu(int operation, u32 a, u32 b, int word) {
     return word ? alu<true>(operation & 7, a & 0xFFFF, b & 0xFFFF)
                 : alu<false>(operation & 7, a & 0xFF, b & 0xFF);

@@ -26,15 +26,6 @@ int interp_call_hook(u16 segment, u16 offset);
 // For tests: set registers and memory, step, compare.
 int interp_step();
 
-// A decoded ModR/M operand. For mod 3 the operand is register rm; segment and offset are not
-// set.
-struct interp_operand {
-    u8 mod, reg, rm;
-    u16 segment, offset;
-};
-// Reads the ModR/M byte at interp_cs:interp_ip and any displacement, advancing interp_ip. No
-// segment override applies (an override belongs to the instruction being executed).
-void interp_decode_modrm(interp_operand &operand);
 // ADD, OR, ADC, SBB, AND, SUB, XOR, CMP (operation 0 to 7) on bytes (word 0) or words;
 // returns the truncated result and records the flags.
 u32 interp_alu(int operation, u32 a, u32 b, int word);

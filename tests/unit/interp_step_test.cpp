@@ -806,18 +806,6 @@ TEST(interp_step, alu_and_shift_functions) {
     EXPECT_EQ(interp_shift(0, 0x81, 32, 0), 0x81u);
     EXPECT_EQ(cpu.flags.kind, FLAGS_EXPLICIT);
     EXPECT_EQ(cpu_flags(), 0x0202);
-
-    interp_cs = CODE_SEG;
-    interp_ip = CODE_OFF;
-    load_code({0x46, 0xFE}); // [bp-2]
-    interp_operand op{};
-    interp_decode_modrm(op);
-    EXPECT_EQ(op.mod, 1);
-    EXPECT_EQ(op.reg, 0);
-    EXPECT_EQ(op.rm, 6);
-    EXPECT_EQ(op.segment, cpu.SS);
-    EXPECT_EQ(op.offset, static_cast<u16>(cpu.BP - 2));
-    EXPECT_EQ(interp_ip, CODE_OFF + 2);
 }
 
 } // namespace
