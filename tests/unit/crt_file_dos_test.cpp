@@ -6,61 +6,23 @@
 #include "crt_data.h"
 #include "crt_file.h"
 #include "crt_heap.h"
+#include "crt_pc_fixture.h"
 #include "crt_stdio.h"
 #include "crt_stream.h"
 #include "dispatch.h"
 #include "glue_crt_file.h"
 #include "glue_crt_stdio.h"
 #include "glue_crt_stream.h"
-#include "pc_fixture.h"
 
 namespace {
 
 constexpr u16 NAME = 0x1000;
 constexpr u16 MODE = 0x1040;
 constexpr u16 BUF = 0x2000;
-constexpr u16 STACK_TOP = 0xC000;
+constexpr u16 STACK_TOP = pc_test::CRT_STACK_TOP;
 
-void no_poll() {
-    glue_poll_counter = 32;
-}
-
-class CrtDos : public pc_test::pc {
+class CrtDos : public pc_test::crt_pc {
   protected:
-    void (*saved_int21)() = nullptr;
-    void (*saved_poll)() = nullptr;
-
-    void SetUp() override {
-        pc::SetUp();
-        // Interrupt 21h at its stub: cpu_interrupt hands it to the BIOS dispatch, then to DOS.
-        mem_write16(0, 0x21 * 4, 0x21);
-        mem_write16(0, 0x21 * 4 + 2, BIOS_SEGMENT);
-        saved_int21 = crt_int21;
-        crt_int21 = [] { cpu_interrupt(0x21); };
-        saved_poll = glue_poll_hook;
-        glue_poll_hook = no_poll;
-        glue_poll_counter = 32;
-        cpu.DS = cpu.ES = cpu.SS = DATA_SEGMENT;
-        cpu.SP = STACK_TOP;
-        crt_data_write_initial();
-        ds_write8(CRT_DOS_VERSION, 5);
-        for (u16 h = 0; h < 3; ++h)
-            crt_set_handle_flags(h, static_cast<u8>(crt_handle_flags(h) | CRT_HANDLE_DEVICE));
-        // A near heap with room for the stream buffers without asking DOS for more.
-        ds_write16(CRT_HEAP_BLOCK_END, 0xDFFF);
-        ds_write8(CRT_HEAP_FLAGS, CRT_HEAP_MAY_GROW);
-        ds_write16(0xC100, CRT_HEAP_END_MARKER);
-        ds_write16(CRT_HEAP_FIRST, 0xC100);
-        ds_write16(CRT_HEAP_ROVER, 0xC100);
-        ds_write16(CRT_HEAP_MARKER, 0xC100);
-        ds_write16(CRT_HEAP_END, 0xC102);
-    }
-    void TearDown() override {
-        crt_int21 = saved_int21;
-        glue_poll_hook = saved_poll;
-        pc::TearDown();
-    }
-
     static void put(u16 at, const std::string &s) {
         for (size_t i = 0; i <= s.size(); ++i)
             ds_write8(static_cast<u16>(at + i), i < s.size() ? static_cast<u8>(s[i]) : 0);

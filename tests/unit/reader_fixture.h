@@ -7,60 +7,34 @@
 #include "crt_data.h"
 #include "crt_file.h"
 #include "crt_heap.h"
+#include "crt_pc_fixture.h"
 #include "dispatch.h"
 #include "packed_file.h"
-#include "pc_fixture.h"
 #include "text_doubles.h"
 #include "text_file.h"
 
 namespace reader_test {
 
-constexpr u16 STACK_TOP = 0xC000;
+constexpr u16 STACK_TOP = pc_test::CRT_STACK_TOP;
 
-inline void no_poll() {
-    glue_poll_counter = 32;
-}
-
-class reader_pc : public pc_test::pc {
+class reader_pc : public pc_test::crt_pc {
   protected:
-    void (*saved_int21)() = nullptr;
-    void (*saved_poll)() = nullptr;
-
-    void SetUp() override {
-        pc::SetUp();
-        mem_write16(0, 0x21 * 4, 0x21);
-        mem_write16(0, 0x21 * 4 + 2, BIOS_SEGMENT);
-        saved_int21 = crt_int21;
-        crt_int21 = [] { cpu_interrupt(0x21); };
-        saved_poll = glue_poll_hook;
-        glue_poll_hook = no_poll;
-        glue_poll_counter = 32;
+    void before_runtime_data() override {
         cpu.ES = DOS_PSP_SEGMENT;
         cpu.BX = static_cast<u16>(0x2D00 - DOS_PSP_SEGMENT);
         cpu.AX = 0x4A00;
         dos_int21();
-        cpu.DS = cpu.ES = cpu.SS = DATA_SEGMENT;
-        cpu.SP = STACK_TOP;
-        crt_data_write_initial();
+    }
+
+    void SetUp() override {
+        crt_pc::SetUp();
         packed_file_write_initial();
         text_file_write_initial();
-        ds_write8(CRT_DOS_VERSION, 5);
-        for (u16 h = 0; h < 3; ++h)
-            crt_set_handle_flags(h, static_cast<u8>(crt_handle_flags(h) | CRT_HANDLE_DEVICE));
-        ds_write16(CRT_HEAP_BLOCK_END, 0xDFFF);
-        ds_write8(CRT_HEAP_FLAGS, CRT_HEAP_MAY_GROW);
-        ds_write16(0xC100, CRT_HEAP_END_MARKER);
-        ds_write16(CRT_HEAP_FIRST, 0xC100);
-        ds_write16(CRT_HEAP_ROVER, 0xC100);
-        ds_write16(CRT_HEAP_MARKER, 0xC100);
-        ds_write16(CRT_HEAP_END, 0xC102);
         text_doubles_install();
     }
     void TearDown() override {
         text_doubles_remove();
-        crt_int21 = saved_int21;
-        glue_poll_hook = saved_poll;
-        pc::TearDown();
+        crt_pc::TearDown();
     }
 
     static void put(u16 at, const std::string &s) {
