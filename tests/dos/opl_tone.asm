@@ -2,32 +2,10 @@
 ; the status read before and after), then a 440 Hz sine on channel 0 (F-number 244h, block 4)
 ; held for about a second (72 vertical retraces of 14 ms), then keyed off.
 ; Exit code 0 when the chip answered its test (status 00h, then C0h), 1 when it did not.
-; A small MZ header: one code segment holding code, data and the stack; DS and ES are set to
-; it at the start.
-        section head start=0
-        db 'MZ'
-        dw FILE_SIZE % 512              ; bytes in the last page
-        dw (FILE_SIZE + 511) / 512      ; pages
-        dw 0                            ; relocations
-        dw 2                            ; header paragraphs
-        dw 0                            ; extra paragraphs wanted, at least
-        dw 0FFFFh                       ; at most
-        dw 0                            ; SS, relative to the load segment
-        dw stack_top                    ; SP
-        dw 0                            ; checksum
-        dw start                        ; IP
-        dw 0                            ; CS, relative
-        dw 1Ch                          ; relocation table
-        dw 0                            ; overlay
-        times 32 - ($ - $$) db 0
+; One segment holds code, data and the stack (the shared MZ header of the DOS tests).
+%include "dos_services_exe.inc"
+EXE_BEGIN
 
-        section code follows=head vstart=0
-code_begin:
-FILE_SIZE equ 32 + (code_end - code_begin)
-
-start:
-        push cs
-        pop ds
         push cs
         pop es
         ; Chip test as the drivers do it.
@@ -129,6 +107,4 @@ voice:  db 01h, 20h             ; waveform select enabled
         db 0E0h, 00h, 0E3h, 00h ; sine
         db 0C0h, 00h            ; FM, feedback 0
         db 0FFh, 0FFh
-        times 256 db 0
-stack_top:
-code_end:
+EXE_END

@@ -3,34 +3,12 @@
 ; with IRQ 7 (interrupt 0Fh). The handler acknowledges at 22Eh and sends the EOI.
 ; Exit code 0 when the interrupt came, 1 when the DSP did not reset (AAh), 2 when its major
 ; version is below 2, 3 when no interrupt came within about two seconds.
-; A small MZ header: one code segment holding code, data and the stack; DS and ES are set to
-; it at the start.
-        section head start=0
-        db 'MZ'
-        dw FILE_SIZE % 512              ; bytes in the last page
-        dw (FILE_SIZE + 511) / 512      ; pages
-        dw 0                            ; relocations
-        dw 2                            ; header paragraphs
-        dw 0                            ; extra paragraphs wanted, at least
-        dw 0FFFFh                       ; at most
-        dw 0                            ; SS, relative to the load segment
-        dw stack_top                    ; SP
-        dw 0                            ; checksum
-        dw start                        ; IP
-        dw 0                            ; CS, relative
-        dw 1Ch                          ; relocation table
-        dw 0                            ; overlay
-        times 32 - ($ - $$) db 0
-
-        section code follows=head vstart=0
-code_begin:
-FILE_SIZE equ 32 + (code_end - code_begin)
+; One segment holds code, data and the stack (the shared MZ header of the DOS tests).
+%include "dos_services_exe.inc"
+EXE_BEGIN
 
 BLOCK   equ 4000
 
-start:
-        push cs
-        pop ds
         push cs
         pop es
         ; Reset: 1 then 0 to 226h, then AAh to read.
@@ -216,6 +194,4 @@ one_retrace:
 irq_seen:   db 0
 old_vector: dw 0, 0
 buffer:     times BLOCK db 0
-        times 256 db 0
-stack_top:
-code_end:
+EXE_END
