@@ -1,5 +1,5 @@
 # The built-in data segment: the ledger becomes the run table that exe_load_builtin_data reads.
-set(KESTU_DATA_LEDGER ${CMAKE_SOURCE_DIR}/src/platform/data_segment.ledger)
+set(KESTU_DATA_LEDGER ${CMAKE_SOURCE_DIR}/src/platform/assets/data_segment.ledger)
 set(KESTU_DATA_TABLE ${CMAKE_BINARY_DIR}/generated/common/builtin_data_table.cpp)
 add_custom_command(OUTPUT ${KESTU_DATA_TABLE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/common

@@ -1,6 +1,6 @@
-# The built-in text files (src/platform/game_text/*.TXT), embedded into both programs as
+# The built-in text files (src/platform/assets/game_text/*.TXT), embedded into both programs as
 # constant data by tools/embed_files.py.
-file(GLOB KESTU_GAME_TEXT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/game_text/*.TXT)
+file(GLOB KESTU_GAME_TEXT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/assets/game_text/*.TXT)
 foreach(variant full standalone)
     set(out ${CMAKE_BINARY_DIR}/generated/${variant}/game_text_files.cpp)
     add_custom_command(OUTPUT ${out}

@@ -5,10 +5,15 @@
 
 set(KESTU_GLUE_TOOL ${CMAKE_SOURCE_DIR}/tools/gen_glue.py)
 
-# kestu_glue(<variant full|standalone> <catalogue> <output folder> <symbol prefix>
-#            <variable for the sources> <target name> HEADERS <module headers...>)
-function(kestu_glue variant catalogue outdir prefix sources_var target)
-    cmake_parse_arguments(GLUE "" "" "HEADERS" ${ARGN})
+# kestu_glue(<variant full|standalone> <output folder> <symbol prefix>
+#            <variable for the sources> <target name> CATALOGUES <catalogues...>
+#            HEADERS <module headers...>)
+function(kestu_glue variant outdir prefix sources_var target)
+    cmake_parse_arguments(GLUE "" "" "CATALOGUES;HEADERS" ${ARGN})
+    set(catalogue_args "")
+    foreach(catalogue ${GLUE_CATALOGUES})
+        list(APPEND catalogue_args --catalogue ${catalogue})
+    endforeach()
     set(outputs ${outdir}/glue_dispatch.cpp)
     set(sources ${outdir}/glue_dispatch.cpp)
     foreach(header ${GLUE_HEADERS})
@@ -21,22 +26,24 @@ function(kestu_glue variant catalogue outdir prefix sources_var target)
         set(prefix_args --prefix ${prefix})
     endif()
     add_custom_command(OUTPUT ${outputs}
-        COMMAND Python3::Interpreter ${KESTU_GLUE_TOOL} --catalogue ${catalogue}
+        COMMAND Python3::Interpreter ${KESTU_GLUE_TOOL} ${catalogue_args}
                 --variant ${variant} --out ${outdir} ${prefix_args} ${GLUE_HEADERS}
-        DEPENDS ${KESTU_GLUE_TOOL} ${catalogue} ${GLUE_HEADERS}
-        COMMENT "Generating the ${variant} glue from ${catalogue}"
+        DEPENDS ${KESTU_GLUE_TOOL} ${GLUE_CATALOGUES} ${GLUE_HEADERS}
+        COMMENT "Generating the ${variant} glue (${outdir})"
         VERBATIM)
     add_custom_target(${target} DEPENDS ${outputs})
     set(${sources_var} ${sources} PARENT_SCOPE)
 endfunction()
 
-file(GLOB KESTU_GAME_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/game/*.h)
+file(GLOB_RECURSE KESTU_GAME_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/game/*.h)
 list(SORT KESTU_GAME_HEADERS)
-set(KESTU_CATALOGUE ${CMAKE_SOURCE_DIR}/src/game/catalogue.txt)
+# One catalogue per folder of src/game, beside the modules whose rows it holds.
+file(GLOB_RECURSE KESTU_CATALOGUE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/game/catalogue.txt)
+list(SORT KESTU_CATALOGUE)
 
 foreach(variant full standalone)
-    kestu_glue(${variant} ${KESTU_CATALOGUE} ${CMAKE_BINARY_DIR}/generated/${variant} ""
-               glue_sources kestu_glue_${variant} HEADERS ${KESTU_GAME_HEADERS})
+    kestu_glue(${variant} ${CMAKE_BINARY_DIR}/generated/${variant} "" glue_sources
+               kestu_glue_${variant} CATALOGUES ${KESTU_CATALOGUE} HEADERS ${KESTU_GAME_HEADERS})
     list(APPEND KESTU_GENERATED_${variant} ${glue_sources})
     list(APPEND KESTU_GENERATED_DEPENDS_${variant} kestu_glue_${variant})
 endforeach()
@@ -56,7 +63,8 @@ function(kestu_glue_tests)
     set(catalogue ${CMAKE_SOURCE_DIR}/tests/unit/glue_test_catalogue.txt)
     set(headers ${CMAKE_SOURCE_DIR}/tests/unit/glue_toys.h)
     set(outdir ${CMAKE_BINARY_DIR}/generated/test_full)
-    kestu_glue(full ${catalogue} ${outdir} test_ sources kestu_glue_test_full HEADERS ${headers})
+    kestu_glue(full ${outdir} test_ sources kestu_glue_test_full CATALOGUES ${catalogue}
+               HEADERS ${headers})
     add_library(kestu_test_glue_full STATIC ${sources})
     add_dependencies(kestu_test_glue_full kestu_glue_test_full)
     target_compile_options(kestu_test_glue_full PRIVATE ${KESTU_WARNINGS})
@@ -70,7 +78,7 @@ function(kestu_glue_tests)
         return()
     endif()
     set(outdir ${CMAKE_BINARY_DIR}/generated/test_standalone)
-    kestu_glue(standalone ${catalogue} ${outdir} test_ sources kestu_glue_test_standalone
+    kestu_glue(standalone ${outdir} test_ sources kestu_glue_test_standalone CATALOGUES ${catalogue}
                HEADERS ${headers})
     find_package(GTest REQUIRED)
     include(GoogleTest)

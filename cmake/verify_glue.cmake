@@ -8,8 +8,8 @@ function(kestu_verify_glue_tests)
     set(catalogue ${CMAKE_SOURCE_DIR}/tests/unit/verify_toys_catalogue.txt)
     set(headers ${CMAKE_SOURCE_DIR}/tests/unit/verify_toys.h)
     set(outdir ${CMAKE_BINARY_DIR}/generated/verify_test)
-    kestu_glue(full ${catalogue} ${outdir} verify_test_ sources kestu_glue_verify_test
-               HEADERS ${headers})
+    kestu_glue(full ${outdir} verify_test_ sources kestu_glue_verify_test
+               CATALOGUES ${catalogue} HEADERS ${headers})
     add_library(kestu_verify_test_glue STATIC ${sources})
     add_dependencies(kestu_verify_test_glue kestu_glue_verify_test)
     target_compile_options(kestu_verify_test_glue PRIVATE ${KESTU_WARNINGS})

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Generates the glue between game functions, the dispatch table and the x86 side.
 
-Reads the function catalogue (one row per game function, see docs/catalogue.md) and the module
-headers that declare the game functions, checks that both agree, and writes for one program
-variant:
+Reads the function catalogues (one row per game function, one catalogue per folder of modules,
+see docs/catalogue.md) and the module headers that declare the game functions, checks that both
+agree, and writes for one program variant:
 
   glue_<module>.h      entry thunks, call wrappers (call_<name>) and, in the full variant, the
                        verify callbacks, runner stubs and glue flags of the module's functions
@@ -270,6 +270,19 @@ def parse_catalogue(path):
                          "stack": stack_items, "pops": pops, "result": result,
                          "family": family, "where": where})
     return rows, stubs
+
+
+def check_folders(catalogue, rows, header_dirs):
+    """With a catalogue per folder, each row lives in the catalogue beside its module's header."""
+    if len(header_dirs) == 0:
+        return
+    folder = os.path.dirname(os.path.abspath(catalogue))
+    for r in rows:
+        where = header_dirs.get(r["module"])
+        if where is not None and where != folder and folder in header_dirs.values():
+            fail(r["where"], f"{r['name']} belongs to module {r['module']}, whose header is in "
+                             f"{os.path.relpath(where, folder)}: its row goes into the "
+                             "catalogue of that folder")
 
 
 def check(rows, stubs, decls_by_module):
@@ -731,7 +744,8 @@ def write(path, lines):
 
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--catalogue", required=True)
+    ap.add_argument("--catalogue", required=True, action="append",
+                    help="a catalogue file; give one per folder of modules")
     ap.add_argument("--variant", choices=("full", "standalone"), required=True)
     ap.add_argument("--out", required=True, help="output folder (generated/<variant>)")
     ap.add_argument("--prefix", default="", help="prefix of the table symbols (tests)")
@@ -739,10 +753,19 @@ def main(argv):
     ap.add_argument("headers", nargs="+", help="the module headers that declare the functions")
     a = ap.parse_args(argv)
     try:
-        decls_by_module = {}
+        decls_by_module, header_dirs = {}, {}
         for h in a.headers:
-            decls_by_module[os.path.splitext(os.path.basename(h))[0]] = parse_header(h)
-        rows, stubs = parse_catalogue(a.catalogue)
+            module = os.path.splitext(os.path.basename(h))[0]
+            if module in decls_by_module:
+                fail(h, f"a second header of module '{module}' ({header_dirs[module]})")
+            decls_by_module[module] = parse_header(h)
+            header_dirs[module] = os.path.dirname(os.path.abspath(h))
+        rows, stubs = [], []
+        for catalogue in a.catalogue:
+            more_rows, more_stubs = parse_catalogue(catalogue)
+            check_folders(catalogue, more_rows, header_dirs)
+            rows += more_rows
+            stubs += more_stubs
         check(rows, stubs, decls_by_module)
     except (GlueError, OSError) as e:
         print(f"gen_glue: {e}", file=sys.stderr)

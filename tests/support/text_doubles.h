@@ -1,5 +1,5 @@
 // Test doubles for what the packed-file and text-file code needs of modules not in the tree
-// yet (src/game/text_needs.h): installed into text_needs by text_doubles_install and taken out
+// yet (src/game/text/text_needs.h): installed into text_needs by text_doubles_install and taken out
 // by text_doubles_remove. They follow the documented behaviour closely enough for the readers'
 // tests; they are not those modules.
 //   game_file_open       crt_fopen of the name (copied to DS:name_buffer when it is far)

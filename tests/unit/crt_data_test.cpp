@@ -166,12 +166,12 @@ TEST_F(CrtData, LedgerMatchesTheInitialData) {
 
 namespace {
 
-// The built-in data segment (made from src/platform/data_segment.ledger and relocated by the
+// The built-in data segment (made from src/platform/assets/data_segment.ledger and relocated by the
 // loader) holds the same run-time values as crt_data_write_initial, over every span the ledger
 // gives the run-time and the segment words of its far pointers.
 TEST_F(CrtData, BuiltInDataSegmentMatchesTheInitialData) {
-    std::ifstream in(std::string(KESTU_TEST_SOURCE_DIR) + "/src/platform/data_segment.ledger");
-    ASSERT_TRUE(in) << "src/platform/data_segment.ledger";
+    std::ifstream in(std::string(KESTU_TEST_SOURCE_DIR) + "/src/platform/assets/data_segment.ledger");
+    ASSERT_TRUE(in) << "src/platform/assets/data_segment.ledger";
     struct span {
         u16 offset;
         u16 length;

@@ -126,6 +126,35 @@ class GenGlue(unittest.TestCase):
         self.expect_failure(ROWS, "declared twice", HEADER + "u16 thing_at(u16 a, u16 b);\n")
         self.expect_failure(ROWS, "no default arguments", HEADER + "u16 thing_x(u16 a = 0);\n")
 
+    def test_catalogue_per_folder(self):
+        # Two folders, each with its module header and its catalogue: rows are read from both,
+        # and a row filed in the other folder's catalogue is refused.
+        other = "u16 other_get(u16 a);\n"
+        other_row = "other_get  other  0:0100:0050  syn  far  ax  -  caller  ax  standard\n"
+        with tempfile.TemporaryDirectory() as d:
+            for folder in ("a", "b"):
+                os.mkdir(os.path.join(d, folder))
+            ha, hb = os.path.join(d, "a", "thing.h"), os.path.join(d, "b", "other.h")
+            ca, cb = os.path.join(d, "a", "catalogue.txt"), os.path.join(d, "b", "catalogue.txt")
+            for path, text in ((ha, HEADER), (hb, other)):
+                with open(path, "w") as f:
+                    f.write(text)
+
+            def run(rows_a, rows_b):
+                for path, text in ((ca, rows_a), (cb, rows_b)):
+                    with open(path, "w") as f:
+                        f.write(text)
+                return subprocess.run([sys.executable, TOOL, "--catalogue", ca, "--catalogue",
+                                       cb, "--variant", "full", "--out", os.path.join(d, "out"),
+                                       ha, hb], capture_output=True, text=True)
+
+            p = run(ROWS, other_row)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertIn("call_other_get", open(os.path.join(d, "out", "glue_other.h")).read())
+            p = run(ROWS + other_row, "")
+            self.assertEqual(p.returncode, 1)
+            self.assertIn("its row goes into the catalogue of that folder", p.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

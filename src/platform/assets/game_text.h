@@ -1,5 +1,5 @@
 // The built-in text files: the system's own copies of the game's eleven sectioned text files
-// (GAME.TXT, NAMES.TXT, ...), kept as plain files in src/platform/game_text and embedded at
+// (GAME.TXT, NAMES.TXT, ...), kept as plain files in src/platform/assets/game_text and embedded at
 // build time, served when the game opens one of those names and no other source has it.
 #pragma once
 
@@ -18,7 +18,7 @@ extern const embedded_file game_text_files[];
 extern const size_t game_text_files_count;
 
 // The first line of the served GAME.TXT, followed by an empty line.
-constexpr const char *GAME_TEXT_BANNER = "; keStu's GAME.TXT (src/platform/game_text)";
+constexpr const char *GAME_TEXT_BANNER = "; keStu's GAME.TXT (src/platform/assets/game_text)";
 
 // The host services game_text_open works through; game_text_host_default holds the platform's.
 struct game_text_host {
