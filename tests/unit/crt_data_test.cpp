@@ -170,7 +170,8 @@ namespace {
 // loader) holds the same run-time values as crt_data_write_initial, over every span the ledger
 // gives the run-time and the segment words of its far pointers.
 TEST_F(CrtData, BuiltInDataSegmentMatchesTheInitialData) {
-    std::ifstream in(std::string(KESTU_TEST_SOURCE_DIR) + "/src/platform/assets/data_segment.ledger");
+    std::ifstream in(std::string(KESTU_TEST_SOURCE_DIR) +
+                     "/src/platform/assets/data_segment.ledger");
     ASSERT_TRUE(in) << "src/platform/assets/data_segment.ledger";
     struct span {
         u16 offset;
