@@ -797,6 +797,10 @@ template <bool SINGLE> bool execute(run_state &rs) {
             u8 al = old;
             bool af = false, cf = false;
             if ((al & 0x0F) > 9 || (fl & FLAG_AF)) {
+                // The 80286 keeps the carry or borrow of this first step: DAS of 00h with AF
+                // set gives FAh with CF set. (DAA's carry here needs AL >= FAh, which the
+                // second step sets CF for anyway.)
+                cf = (fl & FLAG_CF) != 0 || (op == 0x27 ? al > 0xF9 : al < 6);
                 al = static_cast<u8>(op == 0x27 ? al + 6 : al - 6);
                 af = true;
             }
