@@ -113,6 +113,21 @@ TEST_F(IconTest, RowsTableDraws) {
     EXPECT_EQ(stack_word(4), 4);
 }
 
+TEST_F(IconTest, RowsTableOfSingleIconsDrawsEachOne) {
+    // No group holds more than one icon: no extra icons, so no shift halves the groups away.
+    icon_rows_clear();
+    icon_rows_add(2, 1, 0);
+    icon_rows_add(3, 1, 0);
+    icon_rows_add(0x8000 | 4, 1, 0);
+    push_call({2});
+    icon_rows_draw(0, 0, 100, 2);
+    EXPECT_EQ(pixel(screen, 0, 0), 2);
+    EXPECT_EQ(pixel(screen, 6, 0), 3) << "4 wide, then the gap of 2";
+    EXPECT_EQ(pixel(screen, 12, 0), 56) << "bit 15 crosses the third group's icon";
+    EXPECT_EQ(pixel(screen, 16, 0), 0);
+    EXPECT_EQ(stack_word(4), 2);
+}
+
 TEST_F(IconTest, UnitIcons) {
     const struct {
         u8 type, specialty, status;

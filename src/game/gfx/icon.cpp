@@ -201,7 +201,9 @@ void icon_rows_draw(u16 x, u16 y, u16 total_width, u16 gap) {
     mem_write16(cpu.SS, static_cast<u16>(cpu.SP + 4), static_cast<u16>(g));
     const i16 step = extra != 0 ? static_cast<i16>(room / extra) : 0;
     u16 k = 0;
-    if (step == 0) {
+    // Without extra icons (every group holds one) nothing needs squeezing: k stays 0, so that
+    // each group's single icon is still drawn (a shift of 1 would leave 1 >> 1 = 0 of them).
+    if (step == 0 && extra != 0) {
         // Bounded like the row spacing's shift search.
         for (k = 1; k < 16 && room < shifted(extra, k); ++k) {
         }
