@@ -209,6 +209,32 @@ TEST_F(Draw8Test, TerrainTileShiftTwoSamplesEveryFourthPixel) {
     EXPECT_EQ(full[255], 255);
 }
 
+TEST_F(Draw8Test, BehindTerrainTileSkipsMoveTheDestinationOnlyWhenUnscaled) {
+    for (int i = 0; i < 256; ++i) dos_memory[0x60000 + 256 + i] = static_cast<u8>(i);
+    // A 20-wide DOS surface at 7000:0000 whose pixel (15, 0) is taken.
+    const surface_view v = dos_view(0x7000, 0, 20, 20);
+    const struct {
+        int scaled, shift;
+        u8 at_19_0, at_0_1; // pixels (19, 0) and (0, 1) afterwards
+    } rows[] = {
+        // Unscaled: the skip moves source and destination, so tile row 1 starts at (0, 1).
+        {0, 0, 0, 16},
+        // Scaled at shift 0: the skip leaves the destination at (15, 0), so the row ends 4
+        // further on at (19, 0), where tile row 1 begins.
+        {1, 0, 16, 17},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << "scaled " << r.scaled << " shift " << r.shift);
+        std::memset(dos_memory + 0x70000, 0, 20 * 20);
+        dos_memory[0x70000 + 15] = 9;
+        render8_draw_terrain_tile(&v, far_make(0x6000, 0), 1, 0, 0, r.scaled, r.shift, 1);
+        EXPECT_EQ(dos_memory[0x70000 + 14], 14);
+        EXPECT_EQ(dos_memory[0x70000 + 15], 9) << "the taken pixel stays";
+        EXPECT_EQ(dos_memory[0x70000 + 19], r.at_19_0);
+        EXPECT_EQ(dos_memory[0x70000 + 20], r.at_0_1);
+    }
+}
+
 TEST_F(Draw8Test, ReplaceColourResults) {
     const surface_view v = dos_view(0x3000, 0, 4, 2);
     EXPECT_EQ(render8_replace_color(&v, 0, 0, 4, 0, 1, 2), 0xFFFFFFFFu);

@@ -423,12 +423,14 @@ void render8_draw_terrain_tile(const surface_view *v, far_pointer sheet, u8 tile
                 dst = render8_at(wrapped_address(v->segment, dos_off));
             }
             if (behind && (!dst || *dst != 0)) {
-                if (!scaled || shift == 0) {
+                if (!scaled) {
                     s += 1;
                     ++col;
                     ++dos_off;
                 } else {
-                    s += step + 1; // the game's loop leaves the destination here
+                    // The game's scaled loop, at every shift, moves only the source past a
+                    // skipped pixel and leaves the destination here.
+                    s += step + 1;
                 }
                 continue;
             }
