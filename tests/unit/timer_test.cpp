@@ -2,6 +2,7 @@
 // tick rate under the virtual clock and the waits.
 #include "crt_data.h"
 #include "dispatch.h"
+#include "exe_load.h"
 #include "keyboard.h"
 #include "machine_boot.h"
 #include "pc_fixture.h"
@@ -37,7 +38,8 @@ class Timer : public pc_test::pc {
         glue_poll_hook = [] { glue_poll_counter = 32; };
         cpu.DS = cpu.SS = DATA_SEGMENT;
         cpu.SP = 0xC000;
-        ds_write_far(TIMER_CLOCK_SOURCE, far_make(0x0040, 0x006C));
+        // The built data segment, as the standalone build starts with it: its clock source.
+        ASSERT_EQ(exe_load_builtin_data(), 0);
     }
     void TearDown() override {
         crt_int21 = saved_int21;
@@ -51,6 +53,8 @@ class Timer : public pc_test::pc {
 
 TEST_F(Timer, FirstHandledInterruptTicksAndChainsEveryThirdTick) {
     mem_write32(0x0040, 0x006C, 500);
+    mem_write32(0, 0, 0x12345678); // the divide-error vector, which a null source would read
+    EXPECT_EQ(ds_read_far(TIMER_CLOCK_SOURCE), far_make(0x0040, 0x006C));
     EXPECT_EQ(clock_ticks(), 500u); // the BIOS count before the install
     timer_install();
     EXPECT_EQ(pit_channel0_count, TIMER_DIVISOR);
