@@ -1,6 +1,8 @@
 // The script runner driven with explicit machine_clock times; keys, mouse, presents and shots
 // are watched through the runner's output table.
 #include "ports.h"
+#include "renderer.h"
+#include "renderer_hd.h"
 #include "script.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +88,11 @@ class Script : public ::testing::Test {
         fs::remove_all(dir);
         fs::create_directories(dir);
         setenv("KESTU_SHOTS", dir.c_str(), 1);
+        renderer_current = &renderer_vga_ops;
     }
     void TearDown() override {
+        hd_renderer_reset();
+        renderer_current = &renderer_vga_ops;
         script_reset();
         script_out = script_default_outputs();
         for (const char *name : script_env) unsetenv(name);
@@ -352,6 +357,33 @@ TEST_F(Script, ShotInfoLine) {
     script_step(1000);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "shot info: DAC sum 95, 54857 non-zero pixels\n");
+}
+
+TEST_F(Script, UnderTheHdRendererShotsShowItsFrame) {
+    // The hd renderer draws into its shadow of the DOS memory: the DOS frame is stale, and the
+    // shot info and the 8-bit shot (no frame of the present here) read what hd shows.
+    fill_vga_pattern();
+    setenv("KESTU_HD", "2", 1);
+    hd_init();
+    unsetenv("KESTU_HD");
+    renderer_current = &renderer_hd_ops;
+    const surface_view screen = {200, 320, 0xA000, 0, nullptr, 320};
+    hd_fill_rectangle(&screen, 0, 0, 320, 200, 0);
+    hd_set_pixel(&screen, 7, 5, 2);
+    hd_set_pixel(&screen, 0, 199, 1);
+    setenv("KESTU_SHOT_INFO", "1", 1);
+    load("shot hd\n");
+    testing::internal::CaptureStdout();
+    script_step(1000);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "shot hd: DAC sum 95, 2 non-zero pixels\n");
+    const std::vector<u8> f = file_bytes(dir / "hd.bmp");
+    ASSERT_EQ(f.size(), 14u + 40 + 1024 + 64000);
+    const std::size_t pixels = le32(f, 10);
+    // Bottom-up rows: the frame's row 199 comes first.
+    EXPECT_EQ(f[pixels + 0], 1);
+    EXPECT_EQ(f[pixels + 1], 0);
+    EXPECT_EQ(f[pixels + (199 - 5) * 320 + 7], 2);
+    EXPECT_EQ(f[pixels + (199 - 5) * 320 + 8], 0) << "the stale DOS frame holds 5 here";
 }
 
 TEST_F(Script, UnwritableShotIsReportedAndTheScriptGoesOn) {

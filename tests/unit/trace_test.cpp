@@ -1,5 +1,7 @@
 // The frame log, raw frames and the sound-call log, with logs written into a test folder.
 #include "ports.h"
+#include "renderer.h"
+#include "renderer_hd.h"
 #include "trace.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +34,11 @@ class Trace : public ::testing::Test {
         fs::create_directories(dir);
         std::memset(dos_memory + 0xA0000, 0, 64000);
         std::memset(vga_dac, 0, sizeof vga_dac);
+        renderer_current = &renderer_vga_ops;
     }
     void TearDown() override {
+        hd_renderer_reset();
+        renderer_current = &renderer_vga_ops;
         trace_reset();
         for (const char *name : trace_env) unsetenv(name);
     }
@@ -99,6 +104,29 @@ TEST_F(Trace, RawFramesFollowTheTextLog) {
     char line[64];
     std::snprintf(line, sizeof line, "16909060 %08x\n", fnv1a(raw.data() + 4, 768 + 64000));
     EXPECT_EQ(file_text(path("frames.txt")).substr(0, std::strlen(line)), line);
+}
+
+TEST_F(Trace, UnderTheHdRendererFramesAreWhatItShows) {
+    // The hd renderer draws into its shadow of the DOS memory; the DOS frame is stale.
+    setenv("KESTU_FRAMES", path("frames.txt").c_str(), 1);
+    setenv("KESTU_FRAMES_RAW", path("frames.raw").c_str(), 1);
+    setenv("KESTU_HD", "2", 1);
+    hd_init();
+    unsetenv("KESTU_HD");
+    renderer_current = &renderer_hd_ops;
+    const surface_view screen = {200, 320, 0xA000, 0, nullptr, 320};
+    hd_set_pixel(&screen, 7, 5, 9);
+    dos_memory[0xA0000 + 123] = 4; // written past the renderer: not shown
+    trace_frame(1);
+    std::vector<u8> shown(768 + 64000, 0);
+    shown[768 + 5 * 320 + 7] = 9;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "1 %08x\n", fnv1a(shown.data(), shown.size()));
+    EXPECT_EQ(file_text(path("frames.txt")), expected);
+    const std::vector<u8> raw = file_bytes(path("frames.raw"));
+    ASSERT_EQ(raw.size(), TRACE_RAW_FRAME_BYTES);
+    EXPECT_EQ(raw[4 + 768 + 5 * 320 + 7], 9);
+    EXPECT_EQ(raw[4 + 768 + 123], 0);
 }
 
 TEST_F(Trace, RawWithoutTextLogWritesNothing) {

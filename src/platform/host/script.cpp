@@ -6,6 +6,7 @@
 #include "present.h"
 
 #include "ports.h"
+#include "renderer.h"
 
 #include <algorithm>
 #include <array>
@@ -30,7 +31,6 @@ constexpr u32 CLICK_HOLD_MS = 120;
 constexpr int KEY_MAX_NAMES = 8;
 constexpr u8 SCAN_SHIFT_L = 0x2A;
 constexpr u8 SCAN_BREAK = 0x80;
-constexpr u32 VGA_FRAME_LINEAR = 0xA0000;
 constexpr int VGA_WIDTH = 320;
 constexpr int VGA_HEIGHT = 200;
 constexpr u8 COVER_COLOUR = 15;
@@ -256,7 +256,8 @@ void command_shot(const std::string &name) {
         std::fprintf(stderr, "script: cannot write %s\n", path.c_str());
         return;
     }
-    const u8 *vga = dos_memory + VGA_FRAME_LINEAR;
+    // The frame as the renderer shows it (under hd the DOS memory's frame is stale).
+    const u8 *vga = renderer_shown_frame();
     if (script.shot_info) {
         long dac_sum = 0;
         for (u8 v : vga_dac) dac_sum += v;

@@ -2,6 +2,7 @@
 #include "trace.h"
 
 #include "ports.h"
+#include "renderer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr u32 VGA_FRAME_LINEAR = 0xA0000;
 constexpr u32 VGA_FRAME_BYTES = 320 * 200;
 constexpr int SOUND_WATCH_MAX = 4;
 
@@ -53,11 +53,6 @@ bool read_program_address(const char *text, u16 &segment, u16 &offset) {
     segment = static_cast<u16>(seg + TRACE_LOAD_SEGMENT);
     offset = static_cast<u16>(off);
     return true;
-}
-
-// The 64000 bytes the vga renderer shows as the VGA frame (its frame_address of A000:0000).
-const u8 *shown_frame() {
-    return dos_memory + VGA_FRAME_LINEAR;
 }
 
 void write_sound_line(u32 clock, const char *name, u16 w1, u16 w2, u16 w3) {
@@ -126,7 +121,7 @@ void trace_frame(i32 clock) {
     if (frames.logged && c == frames.last_clock) return;
     frames.logged = true;
     frames.last_clock = c;
-    const u8 *pixels = shown_frame();
+    const u8 *pixels = renderer_shown_frame();
     u8 dac[768];
     for (int i = 0; i < 768; ++i) dac[i] = vga_dac[i] & 0x3F;
     u32 h = 0x811C9DC5u;

@@ -62,3 +62,8 @@ void renderer_select() {
 void renderer_clear_frame() {
     renderer_current->clear_frame();
 }
+
+const u8 *renderer_shown_frame() {
+    u8 *frame = dos_memory + mem_linear(0xA000, 0);
+    return renderer_current ? renderer_current->frame_address(frame) : frame;
+}

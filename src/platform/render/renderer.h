@@ -121,3 +121,7 @@ void renderer_dac_set_palette(const u8 palette[768]);
 
 // The current renderer's clear_frame operation (the BIOS mode set clears the frame with it).
 void renderer_clear_frame();
+// The 64000 bytes (320 a row) that the current renderer shows as the VGA frame: its
+// frame_address of A000:0000. The hd renderer draws into its shadow, so the DOS memory's frame
+// is stale under it. Before a renderer is chosen, the DOS memory's frame.
+const u8 *renderer_shown_frame();
