@@ -6,6 +6,10 @@
 #include "picture.h"
 #include "poll.h"
 #include "ports.h"
+#include "screen_needs.h"
+#include "wide_mode.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -28,6 +32,7 @@ class PictureTest : public GfxTest {
         files = std::make_unique<GfxFolder>(folder);
     }
     void TearDown() override {
+        screen_picture_name[0] = '\0'; // the present would look for its sidebar picture
         files.reset();
         GfxTest::TearDown();
     }
@@ -80,6 +85,53 @@ TEST_F(PictureTest, FailedReadsCloseTheStream) {
         EXPECT_EQ(load(name, s, 0, false), 1) << name;
         EXPECT_EQ(GfxFolder::open_count(), 0) << name;
     }
+}
+
+TEST_F(PictureTest, TheLoadersOwnHooksNoteTheNameAndLoad) {
+    // The hooks the game runs before every picture load, with the wide map mode off.
+    gfx_io.picture_hooks = gfx_io_default.picture_hooks;
+    std::strcpy(screen_picture_name, "OLD");
+    for (const bool palette : {true, false}) {
+        const auto s = surface(16, 20);
+        EXPECT_EQ(load("test", s, 0, palette), 0);
+        EXPECT_EQ(pixel(s, 5, 7), picture_pixel(5, 7));
+        EXPECT_STREQ(screen_picture_name, "TEST");
+        std::strcpy(screen_picture_name, "OLD");
+    }
+    // A picture bound for a host surface: with the mode off the hook leaves it alone.
+    cpu.SP = STACK_TOP;
+    push_call({NAME, 200, 320, 16, 0xFFFF, 0});
+    picture_load_hook();
+    EXPECT_EQ(stack_word(12), 0xFFFF);
+    EXPECT_EQ(stack_word(10), 16);
+}
+
+TEST_F(PictureTest, NotedNamesAreBaseNamesWithoutExtension) {
+    const struct {
+        const char *name, *noted;
+    } rows[] = {
+        {"PICS\\FOO.PIK", "FOO"},
+        {"pics/foo.pik", "FOO"},
+        {"A.B\\C", "C"},
+        {"..\\X.Y.PIK", "X.Y"},
+        {"c:map", "MAP"},
+        {"NOEXT", "NOEXT"},
+        {"DIR\\", ""},
+        // At most 63 characters are taken: the folder's 5 and 58 of the name.
+        {"PICS\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    };
+    for (const auto &r : rows) {
+        mem_write_block(DATA_SEGMENT, NAME, r.name, std::strlen(r.name) + 1);
+        screen_picture_name_note(NAME);
+        EXPECT_STREQ(screen_picture_name, r.noted) << r.name;
+    }
+    setenv("KESTU_SCREEN_NAMES", "1", 1);
+    mem_write_block(DATA_SEGMENT, NAME, "pics\\map.pik", 13);
+    testing::internal::CaptureStderr();
+    screen_picture_name_note(NAME);
+    unsetenv("KESTU_SCREEN_NAMES");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestu: screen MAP\n");
 }
 
 TEST_F(PictureTest, FadeOutTakesTheDacToBlack) {

@@ -10,6 +10,7 @@
 #include "glue_text_helpers.h"
 #include "glue_timer.h"
 #include "screen_needs.h"
+#include "wide_mode.h"
 
 namespace {
 

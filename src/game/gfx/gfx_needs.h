@@ -11,13 +11,6 @@ void screen_clear();              // not a game function
 void message_style_set_game();    // not a game function
 void message_style_set_opening(); // not a game function
 
-// ---- provided by the wide map mode ----
-// Notes the name of a picture being loaded (DS address).
-void screen_picture_name_note(u16 name); // not a game function
-// May leave the wide map mode and replace the surface argument of the picture loader on the
-// stack (SS:SP+6 of the loader's entry, eight bytes).
-void picture_load_hook(); // not a game function
-
 // ---- provided by the units and the colonies ----
 // The first unit on the tile of unit u, and the unit after u on its tile (FFFFh: none).
 u16 unit_first_on_tile(u16 unit); // not a game function

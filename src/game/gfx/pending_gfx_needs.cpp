@@ -9,7 +9,7 @@
 
 // ---- game timer ----
 
-// ---- error reports, file names, mouse, text boxes, wide map mode, units ----
+// ---- error reports, file names, mouse, text boxes, units ----
 void screen_clear() {
     placeholder_stop("screen_clear"); // has no C function yet
 }
@@ -18,12 +18,6 @@ void message_style_set_game() {
 }
 void message_style_set_opening() {
     placeholder_stop("message_style_set_opening"); // has no C function yet
-}
-void screen_picture_name_note(u16) {
-    placeholder_stop("screen_picture_name_note"); // has no C function yet
-}
-void picture_load_hook() {
-    placeholder_stop("picture_load_hook"); // has no C function yet
 }
 u16 unit_first_on_tile(u16) {
     placeholder_stop("unit_first_on_tile"); // has no C function yet
