@@ -27,10 +27,20 @@ u32 main_returns_to_test() {
 
 std::vector<dispatch_entry> rows;
 bool fake_largest_block = false;
+// With a nonzero first segment, the load tells on standard error whether the child's
+// environment block (PSP:002Ch) lies in first..last.
+u16 watched_first = 0, watched_last = 0;
+// With a nonzero value, growing the block at watched_first fails with this DOS error.
+u16 growth_error = 0;
 
 void int21_for_exec() {
     // With the flag: DOS answers the largest-block request without error 7, as the walk's
     // bound has to cope with a DOS that never reports a broken chain.
+    if (growth_error != 0 && cpu_ah() == 0x4A && cpu.ES == watched_first && cpu.BX == 0xFFFF) {
+        cpu.AX = growth_error;
+        cpu_set_carry(1);
+        return;
+    }
     if (fake_largest_block && cpu_ah() == 0x48 && cpu.BX == 0xFFFF) {
         cpu.AX = 8;
         cpu.BX = 0;
@@ -40,6 +50,12 @@ void int21_for_exec() {
     // The load of 4B03h as the platform's DOS does it, without the sound-driver check that
     // dos_exec makes first (the sound module is not built: its check is a placeholder).
     if (cpu.AX == 0x4B03) {
+        if (watched_first != 0) {
+            const u16 environment = mem_read16(DOS_PSP_SEGMENT, 0x2C);
+            std::fprintf(stderr, "environment %s the watched block\n",
+                         environment >= watched_first && environment <= watched_last ? "in"
+                                                                                     : "outside");
+        }
         char name[128];
         mem_read_string(cpu.DS, cpu.DX, name, sizeof name);
         const int result = dos_load_overlay(name, mem_read16(cpu.ES, cpu.BX),
@@ -59,6 +75,8 @@ class CrtExec : public pc_test::pc {
     void SetUp() override {
         pc::SetUp();
         fake_largest_block = false;
+        watched_first = watched_last = 0;
+        growth_error = 0;
         saved_int21 = crt_int21;
         crt_int21 = int21_for_exec;
         saved_driver = dispatch_sound_driver_hook;
@@ -92,6 +110,35 @@ class CrtExec : public pc_test::pc {
         dispatch_sound_driver_hook = saved_driver;
         pc::TearDown();
     }
+    static void mcb(u16 segment, u8 type, u16 owner, u16 size) {
+        mem_write8(segment, 0, type);
+        mem_write16(segment, 1, owner);
+        mem_write16(segment, 3, size);
+    }
+    // Splits the free memory after the program into: a free block of first_size (the walk's last
+    // free one: a block of another program follows), a free block of 400h paragraphs, another
+    // program's block, a free block of 2 paragraphs (claimed last, too small for any environment)
+    // and another program's block up to the end. Gives the first block's segment.
+    static u16 split_free_memory(u16 first_size) {
+        const u16 a = static_cast<u16>(DOS_PSP_SEGMENT + mcb_size(DOS_PSP_SEGMENT - 1));
+        const u16 end = static_cast<u16>(a + 1 + mcb_size(a)); // past the last block
+        EXPECT_EQ(mcb_type(a), 'Z');
+        EXPECT_EQ(mcb_owner(a), 0);
+        const u16 x = static_cast<u16>(a + 1 + first_size);
+        const u16 b = static_cast<u16>(x + 1 + 0x10);
+        const u16 y = static_cast<u16>(b + 1 + 0x400);
+        const u16 c = static_cast<u16>(y + 1 + 0x10);
+        const u16 z = static_cast<u16>(c + 1 + 2);
+        mcb(a, 'M', 0, first_size);
+        mcb(x, 'M', OTHER_PROGRAM, 0x10);
+        mcb(b, 'M', 0, 0x400);
+        mcb(y, 'M', OTHER_PROGRAM, 0x10);
+        mcb(c, 'M', 0, 2);
+        mcb(z, 'Z', OTHER_PROGRAM, static_cast<u16>(end - z - 1));
+        return static_cast<u16>(a + 1);
+    }
+    static constexpr u16 OTHER_PROGRAM = 0x0008;
+
     // argv = {path, args..., 0} built at 9000h; the path at 9100h.
     static u16 arguments(const std::string &path, const std::vector<std::string> &args) {
         u16 text = 0x9100;
@@ -116,6 +163,42 @@ TEST_F(CrtExec, ChildProgramRunsAndItsExitCodeEndsTheRun) {
 TEST_F(CrtExec, NameWithoutExtensionFindsTheExe) {
     const u16 argv = arguments("DOSEXIT", {});
     EXPECT_EXIT(crt_execv(ds_read16(argv), argv), ::testing::ExitedWithCode(42), "");
+}
+
+TEST_F(CrtExec, EnvironmentGoesToTheWalksLastFreeBlockWhenTheLastClaimedIsTooSmall) {
+    // The last block claimed is too small; the block of the walk's last free control block
+    // (noted at DS:2B08h) takes the environment, not the other large block claimed before.
+    const u16 noted = split_free_memory(0x400);
+    watched_first = noted;
+    watched_last = static_cast<u16>(noted + 0x400 - 1);
+    const u16 argv = arguments("DOSEXIT.EXE", {});
+    EXPECT_EXIT(
+        {
+            crt_execv(ds_read16(argv), argv);
+            std::fprintf(stderr, "returned with errno %d\n", crt_errno());
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(42), "environment in the watched block");
+}
+
+TEST_F(CrtExec, WalksLastFreeBlockThatCannotTakeTheEnvironmentFailsTheSpawn) {
+    // Too small for the environment (DOS error 8), then a growth that DOS refuses with error 9.
+    const u16 noted = split_free_memory(2);
+    const u16 argv = arguments("DOSEXIT.EXE", {});
+    for (const u16 error : {8, 9}) {
+        SCOPED_TRACE(error);
+        if (error != 8) {
+            watched_first = noted;
+            growth_error = error;
+        }
+        EXPECT_EQ(crt_execv(ds_read16(argv), argv), 0xFFFF);
+        EXPECT_EQ(crt_dos_error(), error);
+        EXPECT_EQ(ds_read16(EXEC_LAST_FREE_MCB), noted - 1);
+        // The program goes on: its blocks are its own and the claimed ones are free again.
+        EXPECT_EQ(mcb_owner(DOS_PSP_SEGMENT - 1), DOS_PSP_SEGMENT);
+        EXPECT_EQ(mcb_owner(noted - 1), 0);
+        EXPECT_EQ(mcb_size(noted - 1), 2);
+    }
 }
 
 TEST_F(CrtExec, LoadThatFailsAfterTheProgramIsFreedEndsWithItsMessage) {

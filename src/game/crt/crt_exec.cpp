@@ -404,11 +404,29 @@ u16 crt_dos_exec(u16 com, u16 path, u16 path_size, u16 tail, u16 environment, u1
         }
         c.last_size = static_cast<u16>(c.last_size - DOS2_RESERVE);
     }
-    // A block for the environment copy: e + 2 paragraphs.
+    // A block for the environment copy: e + 2 paragraphs. The last claimed block; else the block
+    // of the walk's last free control block, as far as it can grow; else any claimed block.
     u16 chosen = 0, chosen_size = 0;
+    const u16 last_free = ds_read16(EXEC_LAST_FREE_MCB);
     if (c.head != 0 && c.last_size >= e + 2) {
         chosen = c.head;
         chosen_size = c.last_size;
+    } else if (last_free != 0) {
+        const u16 block = static_cast<u16>(last_free + 1);
+        cpu.ES = block;
+        cpu.BX = 0xFFFF;
+        // The request cannot succeed; error 8 reports the size the block can grow to.
+        if (!dos(0x4A00) && cpu.AX != DOS_ERROR_MEMORY) {
+            const u16 error = cpu.AX; // the releases below overwrite AX
+            release_blocks(c.head);
+            return failed(error);
+        }
+        if (cpu.BX < e + 2) {
+            release_blocks(c.head);
+            return failed(DOS_ERROR_MEMORY);
+        }
+        chosen = block;
+        chosen_size = cpu.BX;
     } else {
         for (u16 b = c.head; b != 0 && chosen == 0; b = mem_read16(b, 0)) {
             if (mcb_size(static_cast<u16>(b - 1)) >= e + 2) {
