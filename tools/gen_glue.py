@@ -563,6 +563,9 @@ def gen_function_full(r):
         out.append("}")
         return out
     named = fam != "unnamed"
+    if named and r["synthetic"]:
+        out.append("// No x86 version lies at a synthetic address: no switch selects the function "
+                   "(a test may set its flags).")
     if named:
         out.append(f"glue_flag_set glue_flags_{n} = {{-1, -1, -1, 0}};")
     out.append(f"u32 glue_body_{n}() {{")

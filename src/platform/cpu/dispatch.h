@@ -79,7 +79,8 @@ const dispatch_row *dispatch_rows();
 // Far calls and interrupts
 
 // The one way C code transfers control to a DOS address. The caller has pushed the arguments
-// and the return address; returns when the function has returned.
+// and the return address; returns when the function has returned. A C call: it looks the
+// address up with dispatch_lookup, so synthetic rows count (also for an interrupt's vector).
 void cpu_far_call(u16 segment, u16 offset);
 // Raises software interrupt n the way the CPU would.
 void cpu_interrupt(u8 n);
