@@ -535,6 +535,15 @@ def gen_body_step(r, full):
     return lines
 
 
+def wanted(r, switch):
+    """The glue's test of KESTU_ORIGINAL or KESTU_VERIFY for the row. A function at a synthetic
+    address has no x86 version there, so no switch selects it; its flags stay 0 (a test may set
+    them to run a stand-in at that address)."""
+    if r["synthetic"]:
+        return "0"
+    return f'{switch}_wanted("{r["name"]}")'
+
+
 def indent(lines, n=1):
     return ["    " * n + line for line in lines]
 
@@ -554,6 +563,9 @@ def gen_function_full(r):
         out.append("}")
         return out
     named = fam != "unnamed"
+    if named and r["synthetic"]:
+        out.append("// No x86 version lies at a synthetic address: no switch selects the function "
+                   "(a test may set its flags).")
     if named:
         out.append(f"glue_flag_set glue_flags_{n} = {{-1, -1, -1, 0}};")
     out.append(f"u32 glue_body_{n}() {{")
@@ -569,11 +581,11 @@ def gen_function_full(r):
     body = []
     if named:
         body += [f"glue_flag_set &f = glue_flags_{n};",
-                 f"if (f.original < 0) f.original = original_wanted(\"{n}\");",
+                 f"if (f.original < 0) f.original = {wanted(r, 'original')};",
                  f"if (f.original) return glue_runner_{n}();"]
     body.append("glue_poll();")
     if fam in ("standard", "framed", "clock"):
-        body.append(f"if (f.verify < 0) f.verify = verify_wanted(\"{n}\");")
+        body.append(f"if (f.verify < 0) f.verify = {wanted(r, 'verify')};")
         if fam == "clock":
             body.append(f"if (f.verify && f.verified_calls < {CLOCK_VERIFY_LIMIT}) {{")
             body.append("    ++f.verified_calls;")
@@ -599,7 +611,8 @@ def gen_function_full(r):
     if named:
         w += [f"glue_flag_set &glue_f = glue_flags_{n};",
               "if (glue_f.route < 0) {",
-              f"    glue_f.route = (verify_wanted(\"{n}\") || original_wanted(\"{n}\")) ? 1 : 0;",
+              ("    glue_f.route = 0;" if r["synthetic"] else
+               f"    glue_f.route = ({wanted(r, 'verify')} || {wanted(r, 'original')}) ? 1 : 0;"),
               "}",
               "if (glue_f.route) {",
               f"    glue_entry_{n}();"]
@@ -705,12 +718,12 @@ def gen_dispatch(rows, stubs, full, prefix):
     modules = sorted({r["module"] for r in rows})
     out += [f'#include "glue_{m}.h"' for m in modules] + [""]
     count = len(rows)
-    out.append(f"// {count} rows: {{overlay, 0, segment, offset, entry thunk}}")
+    out.append(f"// {count} rows: {{overlay, 0, segment, offset, entry thunk, synthetic, name}}")
     out.append(f"extern const dispatch_entry {prefix}dispatch_entries[{max(count, 1)}] = {{")
     for i, r in enumerate(sorted(rows, key=lambda r: r["name"])):
         ov, seg, off = r["address"]
-        out.append(f"    {{{ov}, 0, 0x{seg:04X}, 0x{off:04X}, glue_entry_{r['name']}}}, "
-                   f"// {i:4d} {r['name']}")
+        out.append(f"    {{{ov}, 0, 0x{seg:04X}, 0x{off:04X}, glue_entry_{r['name']}, "
+                   f"{1 if r['synthetic'] else 0}, \"{r['name']}\"}}, // {i:4d}")
     if not rows:
         out.append("    {0, 0, 0, 0, nullptr},")
     out.append("};")

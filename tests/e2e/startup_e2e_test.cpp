@@ -76,6 +76,31 @@ TEST(StartupE2E, BadSettingsGetOneLine) {
     EXPECT_TRUE(has(r.err, "kestu: KESTU_SCREEN=wide is not WIDTHxHEIGHT")) << r.err;
 }
 
+TEST(StartupE2E, SwitchNamingASyntheticFunctionIsRefused) {
+    // crt_strlen's address is synthetic: neither switch may select it, and the refusal is the
+    // only line. A documented function (crt_start) passes the check and the start goes on.
+    temp_folder t;
+    const struct {
+        const char *settings;
+        const char *line;
+    } cases[] = {
+        {"KESTU_ORIGINAL=crt_start,crt_strlen",
+         "kestu: KESTU_ORIGINAL names crt_strlen, whose x86 address is not known; only its C "
+         "version can run\n"},
+        {"KESTU_VERIFY=crt_strlen",
+         "kestu: KESTU_VERIFY names crt_strlen, whose x86 address is not known; only its C "
+         "version can run\n"},
+    };
+    for (const auto &c : cases) {
+        const auto r = run_program("kestu", t.root, c.settings);
+        EXPECT_EQ(r.status, 1) << c.settings;
+        EXPECT_EQ(r.err, c.line) << c.settings;
+    }
+    const auto r = run_program("kestu", t.root, "KESTU_ORIGINAL=crt_start KESTU_VERIFY=all");
+    EXPECT_FALSE(has(r.err, "x86 address is not known")) << r.err;
+    EXPECT_TRUE(has(r.err, "not found")) << r.err;
+}
+
 TEST(StartupE2E, StandaloneNeedsThePaletteOrThePack) {
     temp_folder t;
     auto r = run_program("kestu-standalone", t.root);

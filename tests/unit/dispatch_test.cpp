@@ -3,6 +3,8 @@
 #include "bios.h"
 #include "dispatch.h"
 #include "glue_glue_toys.h"
+#include "glue_packed_file.h"
+#include "glue_timer.h"
 #include "interp.h"
 #include "poll.h"
 #include "sound_driver.h"
@@ -116,24 +118,52 @@ TEST_F(Dispatch, TableIsSortedBySegmentThenOffset) {
 struct lookup_case {
     const char *name;
     u16 segment, offset;
-    entry_thunk exact, linear;
+    entry_thunk exact, linear;         // for C callers (dispatch_lookup)
+    entry_thunk x86_exact, x86_linear; // for x86 code (dispatch_lookup_x86)
 };
 
 const lookup_case lookup_cases[] = {
-    {"resident row", 0x0210, 0x0010, glue_entry_toy_mix, nullptr},
-    {"overlay 2 at its load segment", 0xB3D1, 0x0010, glue_entry_toy_in_overlay, nullptr},
-    {"the row's own address", 0x1E41, 0x0014, glue_entry_toy_alias, nullptr},
-    {"same linear address, other segment", 0x1E42, 0x0004, nullptr, glue_entry_toy_alias},
-    {"no function", 0x0210, 0x0011, nullptr, nullptr},
-    {"FFFF:FFFF (the empty slot's address)", 0xFFFF, 0xFFFF, nullptr, nullptr},
+    {"resident row", 0x0210, 0x0010, glue_entry_toy_mix, nullptr, glue_entry_toy_mix, nullptr},
+    {"overlay 2 at its load segment", 0xB3D1, 0x0010, glue_entry_toy_in_overlay, nullptr,
+     glue_entry_toy_in_overlay, nullptr},
+    {"the row's own address", 0x1E41, 0x0014, glue_entry_toy_alias, nullptr, glue_entry_toy_alias,
+     nullptr},
+    {"same linear address, other segment", 0x1E42, 0x0004, nullptr, glue_entry_toy_alias, nullptr,
+     glue_entry_toy_alias},
+    {"no function", 0x0210, 0x0011, nullptr, nullptr, nullptr, nullptr},
+    {"FFFF:FFFF (the empty slot's address)", 0xFFFF, 0xFFFF, nullptr, nullptr, nullptr, nullptr},
+    // Synthetic rows: C finds them, x86 code never does.
+    {"synthetic row's own address", 0x0210, 0x00D0, glue_entry_toy_synthetic, nullptr, nullptr,
+     nullptr},
+    {"synthetic row by linear alias", 0x0211, 0x00C0, nullptr, glue_entry_toy_synthetic, nullptr,
+     nullptr},
+    {"synthetic row over a documented one's linear address", 0x0200, 0x1195,
+     glue_entry_toy_synthetic_twin, nullptr, nullptr, glue_entry_toy_collide_b},
+    {"third alias of both: the synthetic row sorts first", 0x0300, 0x0195, nullptr,
+     glue_entry_toy_synthetic_twin, nullptr, glue_entry_toy_collide_b},
 };
 
 TEST_F(Dispatch, LookupFindsExactAndLinearThunks) {
-    for (int pass = 0; pass < 2; ++pass) { // the second pass hits the cache
+    // One cache slot answers both kinds of caller: pass 0 fills it for C first, pass 1 (after a
+    // rebuild) for x86 code first, pass 2 hits the cache.
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 1) {
+            const u16 overlays[] = {0xB000, 0xB3D1};
+            dispatch_build_from(test_dispatch_entries, test_dispatch_entry_count, overlays, 2);
+        }
         for (const lookup_case &c : lookup_cases) {
-            const dispatch_slot s = dispatch_lookup(c.segment, c.offset);
+            dispatch_slot s{}, x{};
+            if (pass == 1) {
+                x = dispatch_lookup_x86(c.segment, c.offset);
+                s = dispatch_lookup(c.segment, c.offset);
+            } else {
+                s = dispatch_lookup(c.segment, c.offset);
+                x = dispatch_lookup_x86(c.segment, c.offset);
+            }
             EXPECT_EQ(s.exact, c.exact) << c.name << ", pass " << pass;
             EXPECT_EQ(s.linear, c.linear) << c.name << ", pass " << pass;
+            EXPECT_EQ(x.exact, c.x86_exact) << c.name << " (x86), pass " << pass;
+            EXPECT_EQ(x.linear, c.x86_linear) << c.name << " (x86), pass " << pass;
         }
     }
 }
@@ -180,6 +210,63 @@ TEST_F(Dispatch, FarCallReachesALinearAliasThroughItsThunk) {
     cpu_far_call(0x1E42, 0x0004);
     EXPECT_EQ(cpu.AX, 0xA11A);
     EXPECT_EQ(cpu.SP, STACK_TOP);
+}
+
+TEST_F(Dispatch, FarCallFromCReachesSyntheticRows) {
+    // C code that holds a synthetic address got it from C: exactly and by linear alias.
+    const std::pair<u16, u16> targets[] = {{0x0210, 0x00D0}, {0x0211, 0x00C0}};
+    for (const auto &[segment, offset] : targets) {
+        push_return();
+        cpu_far_call(segment, offset);
+        EXPECT_EQ(cpu.AX, 0x5E);
+        EXPECT_EQ(cpu.SP, STACK_TOP);
+    }
+    EXPECT_EQ(toy_log.calls, 2);
+    EXPECT_TRUE(seams.x86_runs.empty());
+}
+
+struct x86_transfer_case {
+    const char *name;
+    u8 opcode; // 9Ah CALL FAR, EAh JMP FAR
+    u16 segment, offset;
+    u16 ax;     // 1234h: the x86 bytes at the target ran
+    int c_body; // calls of a C body
+};
+
+const x86_transfer_case x86_transfer_cases[] = {
+    {"call to a synthetic row", 0x9A, 0x0210, 0x00D0, 0x1234, 0},
+    {"call to a synthetic row's linear alias", 0x9A, 0x0211, 0x00C0, 0x1234, 0},
+    {"jump to a synthetic row", 0xEA, 0x0210, 0x00D0, 0x1234, 0},
+    {"call to a documented row", 0x9A, 0x0210, 0x0040, 0x000A, 1},
+    {"call to a documented row's linear alias", 0x9A, 0x1E42, 0x0004, 0xA11A, 1},
+    {"jump to a documented row", 0xEA, 0x0210, 0x0040, 0x000A, 1},
+    {"call to a synthetic row at a documented one's linear address", 0x9A, 0x0200, 0x1195, 0x000B,
+     1},
+};
+
+TEST_F(Dispatch, X86CodeReachesOnlyDocumentedRows) {
+    // The interpreter with its real hooks: a far call or jump of x86 code to a synthetic address
+    // runs the x86 bytes there (MOV AX,1234h; RETF), never the C function of the row.
+    interp_hooks_reset();
+    for (const x86_transfer_case &c : x86_transfer_cases) {
+        SCOPED_TRACE(c.name);
+        toy_log_clear();
+        const u8 target[] = {0xB8, 0x34, 0x12, 0xCB};
+        mem_write_block(c.segment, c.offset, target, sizeof target);
+        const u8 caller[] = {c.opcode,
+                             static_cast<u8>(c.offset),
+                             static_cast<u8>(c.offset >> 8),
+                             static_cast<u8>(c.segment),
+                             static_cast<u8>(c.segment >> 8),
+                             0xCB};
+        mem_write_block(0x3000, 0x0000, caller, sizeof caller);
+        cpu.AX = 0;
+        push_return();
+        interp_run(0x3000, 0x0000);
+        EXPECT_EQ(cpu.AX, c.ax);
+        EXPECT_EQ(toy_log.calls, c.c_body);
+        EXPECT_EQ(cpu.SP, STACK_TOP);
+    }
 }
 
 TEST_F(Dispatch, WholeProgramX86TakesNoThunk) {
@@ -357,6 +444,43 @@ TEST_F(Dispatch, TooDeepATrailStops) {
             call_trail_record(0x0E2D, 0x01EE);
         },
         ::testing::ExitedWithCode(255), "kestu: calls nested too deeply");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game's own rows
+
+struct game_row_case {
+    const char *name;
+    u16 segment, offset; // as loaded
+    entry_thunk thunk;
+};
+
+TEST(GameDispatchRows, DocumentedAddressesServeX86CodeAndSyntheticOnesOnlyC) {
+    std::vector<u16> overlays;
+    for (i32 n = 1; n <= OVERLAY_COUNT; ++n) overlays.push_back(standalone_overlay_segment(n));
+    dispatch_build_from(dispatch_entries, dispatch_entry_count, overlays.data(), OVERLAY_COUNT);
+    const game_row_case documented[] = {
+        {"bios_timer_ticks", 0x0D1C, 0x0012, glue_entry_bios_timer_ticks},
+        {"zebkpack_read_memory", 0x1B2F, 0x0F10, glue_entry_zebkpack_read_memory},
+        {"zebkpack_read_file", 0x1B2F, 0x0F06, glue_entry_zebkpack_read_file},
+        {"zebkpack_write_memory", 0x1B2F, 0x0EFC, glue_entry_zebkpack_write_memory},
+        {"zebkpack_write_file", 0x1B2F, 0x0EF2, glue_entry_zebkpack_write_file},
+    };
+    for (const game_row_case &c : documented) {
+        EXPECT_EQ(dispatch_lookup_x86(c.segment, c.offset).exact, c.thunk) << c.name;
+    }
+    int synthetic = 0;
+    for (i32 i = 0; i < dispatch_entry_count; ++i) {
+        const dispatch_entry &e = dispatch_entries[i];
+        if (!e.synthetic) continue;
+        ++synthetic;
+        const u16 segment = dispatch_segment(e.overlay, e.segment);
+        EXPECT_EQ(dispatch_lookup(segment, e.offset).exact, e.thunk) << e.name;
+        const dispatch_slot x = dispatch_lookup_x86(segment, e.offset);
+        EXPECT_NE(x.exact, e.thunk) << e.name;
+        EXPECT_NE(x.linear, e.thunk) << e.name;
+    }
+    EXPECT_GT(synthetic, 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "dispatch.h"
 #include "error_report.h"
 #include "exe_load.h"
+#include "glue_sound_music.h"
 #include "machine_boot.h"
 #include "memory.h"
 #include "pc_fixture.h"
@@ -46,13 +47,16 @@ class ErrorReport : public pc_test::pc {
         dos_int21();
         ASSERT_FALSE(carry());
         // The sound and mouse modules are not built: x86 stand-ins (xor ax,ax; retf) run in
-        // their place, selected by KESTU_ORIGINAL.
+        // their place, selected by KESTU_ORIGINAL, or, for sound_driver_linked, whose address is
+        // synthetic and which no switch selects, by its glue flags.
         const u8 stub[] = {0x31, 0xC0, 0xCB};
         mem_write_block(SOUND_LINKED_SEGMENT, 0, stub, 3);
         mem_write_block(MOUSE_SEGMENT, 0x008C, stub, 3);
-        setenv("KESTU_ORIGINAL", "sound_driver_linked,mouse_initialize", 1);
+        setenv("KESTU_ORIGINAL", "mouse_initialize", 1);
+        glue_flags_sound_driver_linked = {1, 0, 1, 0};
     }
     void TearDown() override {
+        glue_flags_sound_driver_linked = {-1, -1, -1, 0};
         crt_int21 = saved_int21;
         dispatch_sound_driver_hook = saved_driver;
         pc::TearDown();

@@ -78,10 +78,26 @@ class GenGlue(unittest.TestCase):
             self.assertIn("call_thing_count_all(u16 kind, u16 owner)", files["glue_thing.h"])
             self.assertIn("call_thing_at(u16 index, u16 unused1)", files["glue_thing.h"])
             self.assertNotIn("helper", files["glue_thing.h"])
-            self.assertIn("{3, 0, 0x0000, 0x0020, glue_entry_thing_quit}",
+            self.assertIn('{3, 0, 0x0000, 0x0020, glue_entry_thing_quit, 0, "thing_quit"}',
+                          files["glue_dispatch.cpp"])
+            self.assertIn('{0, 0, 0x0100, 0x0030, glue_entry_thing_at, 1, "thing_at"}',
                           files["glue_dispatch.cpp"])
             self.assertEqual("overlay_stub_table" in files["glue_dispatch.cpp"],
                              variant == "standalone")
+
+    def test_switches_select_only_documented_addresses(self):
+        # A function at a synthetic address has no x86 version: its glue never asks the switches
+        # (its flags stay 0); a documented one's glue does.
+        code, err, files = self.run_tool(ROWS)
+        self.assertEqual(code, 0, err)
+        glue = files["glue_thing.cpp"]
+        self.assertIn('original_wanted("thing_quit")', glue)
+        for name in ("thing_at", "thing_count_all"):
+            with self.subTest(name):
+                self.assertNotIn(f'_wanted("{name}")', glue)
+        self.assertIn("if (f.original < 0) f.original = 0;", glue)
+        self.assertIn("if (f.verify < 0) f.verify = 0;", glue)
+        self.assertIn("glue_f.route = 0;", glue)
 
     def test_declared_function_without_row(self):
         rows = "\n".join(ROWS.strip().splitlines()[:2])

@@ -50,11 +50,14 @@ u32 fake_verify(const char *name, entry_thunk x86_side, entry_thunk c_side) {
 }
 
 glue_flag_set *const named_flags[] = {
-    &glue_flags_toy_mix,       &glue_flags_toy_byte,     &glue_flags_toy_long,
-    &glue_flags_toy_far_ptr,   &glue_flags_toy_carry,    &glue_flags_toy_compare,
-    &glue_flags_toy_handler,   &glue_flags_toy_unwinder, &glue_flags_toy_collide_a,
-    &glue_flags_toy_collide_b, &glue_flags_toy_alias,    &glue_flags_toy_in_overlay,
+    &glue_flags_toy_mix,       &glue_flags_toy_byte,
+    &glue_flags_toy_long,      &glue_flags_toy_far_ptr,
+    &glue_flags_toy_carry,     &glue_flags_toy_compare,
+    &glue_flags_toy_handler,   &glue_flags_toy_unwinder,
+    &glue_flags_toy_collide_a, &glue_flags_toy_collide_b,
+    &glue_flags_toy_alias,     &glue_flags_toy_in_overlay,
     &glue_flags_toy_shadowed,  &glue_flags_toy_framed,
+    &glue_flags_toy_synthetic, &glue_flags_toy_synthetic_twin,
 };
 
 class Glue : public ::testing::Test {
@@ -407,6 +410,35 @@ TEST_F(Glue, UnnamedFamilyIgnoresBothSwitches) {
     EXPECT_TRUE(seams.verified.empty());
 }
 
+TEST_F(Glue, SyntheticAddressIgnoresBothSwitches) {
+    // No x86 version lies at a synthetic address: neither switch, nor "all", reaches it. A C
+    // caller still reaches the body through the wrapper, and the entry thunk runs it too.
+    setenv("KESTU_ORIGINAL", "toy_synthetic", 1);
+    setenv("KESTU_VERIFY", "all", 1);
+    EXPECT_EQ(call_toy_synthetic(), 0x5E);
+    EXPECT_EQ(glue_call_far(glue_entry_toy_synthetic, 0), 0x5E);
+    EXPECT_EQ(toy_log.calls, 2);
+    EXPECT_TRUE(seams.x86_runs.empty());
+    EXPECT_TRUE(seams.verified.empty());
+    EXPECT_EQ(glue_flags_toy_synthetic.original, 0);
+    EXPECT_EQ(glue_flags_toy_synthetic.verify, 0);
+    EXPECT_EQ(glue_flags_toy_synthetic.route, 0);
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+    // A documented function beside it is still verified under "all".
+    call_toy_mix(1, 1, 0, 0, 0);
+    EXPECT_EQ(seams.verified, std::vector<std::string>{"toy_mix"});
+}
+
+TEST_F(Glue, TestsMayRouteASyntheticFunctionToAStandIn) {
+    // The flags are the one way in: a test that needs a stand-in for a placeholder sets them,
+    // and the stand-in runs at the row's address.
+    glue_flags_toy_synthetic = {1, 0, 1, 0};
+    EXPECT_EQ(call_toy_synthetic(), 0x7777);
+    EXPECT_EQ(toy_log.calls, 0);
+    ASSERT_EQ(seams.x86_runs.size(), 1u);
+    EXPECT_EQ(seams.x86_runs[0], std::make_pair(u16{0x0210}, u16{0x00D0}));
+}
+
 TEST_F(Glue, WithoutSwitchesTheEnvironmentIsReadOnce) {
     call_toy_mix(1, 1, 0, 0, 0);
     EXPECT_EQ(glue_flags_toy_mix.route, 0);
@@ -503,6 +535,42 @@ const wanted_case wanted_cases[] = {
     {"-ai_buy_unit", "ai_buy_unit", 0, 0},
     {"all,ai_buy_unit", "ai_buy_unit", 1, 1},
 };
+
+struct switches_case {
+    const char *original, *verify; // nullptr: unset
+    const char *message;           // "": accepted
+};
+
+const switches_case switches_cases[] = {
+    {nullptr, nullptr, ""},
+    {"toy_mix,toy_alias", "all", ""},
+    {"toy_synthetic_x", "-toy_synthetic", ""}, // names no function
+    {nullptr, "all,-toy_synthetic", ""},       // only leaves it out
+    {"foo,toy_synthetic", nullptr,
+     "kestu: KESTU_ORIGINAL names toy_synthetic, whose x86 address is not known; only its C "
+     "version can run\n"},
+    {nullptr, "toy_mix,toy_synthetic_twin",
+     "kestu: KESTU_VERIFY names toy_synthetic_twin, whose x86 address is not known; only its C "
+     "version can run\n"},
+    {nullptr, "all,toy_synthetic",
+     "kestu: KESTU_VERIFY names toy_synthetic, whose x86 address is not known; only its C "
+     "version can run\n"},
+    {"toy_synthetic", "toy_synthetic_twin",
+     "kestu: KESTU_ORIGINAL names toy_synthetic, whose x86 address is not known; only its C "
+     "version can run\n"},
+};
+
+TEST(GlueSwitches, NamingASyntheticFunctionIsRefusedWithOneLine) {
+    for (const switches_case &c : switches_cases) {
+        SCOPED_TRACE(std::string(c.original ? c.original : "(unset)") + " / " +
+                     (c.verify ? c.verify : "(unset)"));
+        ::testing::internal::CaptureStderr();
+        const int status = glue_check_switches(c.original, c.verify, test_dispatch_entries,
+                                               test_dispatch_entry_count);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(status, c.message[0] ? -1 : 0);
+    }
+}
 
 TEST(GlueLists, OriginalAndVerifyWanted) {
     for (const wanted_case &c : wanted_cases) {

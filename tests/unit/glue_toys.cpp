@@ -112,3 +112,13 @@ u16 toy_shadowed() {
     seen(0x5D);
     return 0x5D;
 }
+
+u16 toy_synthetic() {
+    seen(0x5E);
+    return 0x5E;
+}
+
+u16 toy_synthetic_twin() {
+    seen(0x5F);
+    return 0x5F;
+}

@@ -32,3 +32,6 @@ u16 toy_collide_b();
 u16 toy_alias();
 u16 toy_in_overlay();
 u16 toy_shadowed();
+// At synthetic addresses: reachable from C only.
+u16 toy_synthetic();
+u16 toy_synthetic_twin();

@@ -46,6 +46,17 @@ namespace {
 struct linear_row {
     u32 linear;
     entry_thunk thunk;
+    u8 synthetic;
+};
+
+// A cache slot holds the answers for both kinds of caller: C callers take every row, x86 callers
+// only the rows at documented addresses.
+struct cache_slot {
+    i32 key;
+    entry_thunk exact;
+    entry_thunk linear;
+    entry_thunk x86_exact;
+    entry_thunk x86_linear;
 };
 
 std::vector<dispatch_row> table;
@@ -55,7 +66,7 @@ std::vector<u16> overlay_base;
 // count cannot leave stale thunks in the cache.
 u32 build_generation = 0;
 
-dispatch_slot cache[DISPATCH_CACHE_SLOTS];
+cache_slot cache[DISPATCH_CACHE_SLOTS];
 bool cache_valid = false;
 i32 cache_rows = 0;
 u32 cache_generation = 0;
@@ -69,6 +80,7 @@ u32 linear_generation = 0;
 struct stub_target {
     i32 linear;
     entry_thunk thunk;
+    u8 synthetic; // the target's
 };
 std::vector<stub_target> stub_targets;
 bool built = false;
@@ -87,7 +99,7 @@ void sort_table() {
 
 // The first row at or after segment:offset in the sorted table.
 std::vector<dispatch_row>::const_iterator table_find(u16 segment, u16 offset) {
-    const dispatch_row key = {segment, offset, nullptr};
+    const dispatch_row key = {segment, offset, nullptr, 0};
     return std::lower_bound(
         table.cbegin(), table.cend(), key,
         [](const dispatch_row &a, const dispatch_row &b) { return dispatch_compare(a, b) < 0; });
@@ -100,12 +112,12 @@ void build_linear_index() {
     // stable), the stub's target wins.
     if (built) {
         for (const stub_target &s : stub_targets) {
-            linear_index.push_back({static_cast<u32>(s.linear), s.thunk});
+            linear_index.push_back({static_cast<u32>(s.linear), s.thunk, s.synthetic});
         }
     }
 #endif
     for (const dispatch_row &r : table) {
-        linear_index.push_back({linear_of(r.segment, r.offset), r.thunk});
+        linear_index.push_back({linear_of(r.segment, r.offset), r.thunk, r.synthetic});
     }
     std::stable_sort(linear_index.begin(), linear_index.end(),
                      [](const linear_row &a, const linear_row &b) { return a.linear < b.linear; });
@@ -114,16 +126,49 @@ void build_linear_index() {
     linear_generation = build_generation;
 }
 
-entry_thunk linear_find(u32 linear) {
+// The first row at this linear address; with documented_only, the first whose address is
+// documented.
+entry_thunk linear_find(u32 linear, bool documented_only) {
     if (!linear_valid || linear_rows != dispatch_row_count() ||
         linear_generation != build_generation) {
         build_linear_index();
     }
-    const auto it =
-        std::lower_bound(linear_index.cbegin(), linear_index.cend(), linear,
-                         [](const linear_row &r, u32 value) { return r.linear < value; });
-    if (it != linear_index.cend() && it->linear == linear) return it->thunk;
+    auto it = std::lower_bound(linear_index.cbegin(), linear_index.cend(), linear,
+                               [](const linear_row &r, u32 value) { return r.linear < value; });
+    for (; it != linear_index.cend() && it->linear == linear; ++it) {
+        if (!documented_only || !it->synthetic) return it->thunk;
+    }
     return nullptr;
+}
+
+// The cache slot of segment:offset, filled on a miss.
+const cache_slot &cache_fill(u16 segment, u16 offset) {
+    const i32 rows = dispatch_row_count();
+    if (!cache_valid || cache_rows != rows || cache_generation != build_generation) {
+        std::memset(cache, 0, sizeof cache);
+        cache_valid = true;
+        cache_rows = rows;
+        cache_generation = build_generation;
+    }
+    const u32 key = ((static_cast<u32>(segment) << 16) | offset) + 1;
+    const u32 index = (key * 0x9E3779B1u) >> 20;
+    cache_slot &slot = cache[index];
+    if (slot.key == static_cast<i32>(key)) return slot;
+    slot = {static_cast<i32>(key), nullptr, nullptr, nullptr, nullptr};
+    if (rows > 0) {
+        for (auto it = table_find(segment, offset);
+             it != table.cend() && it->segment == segment && it->offset == offset; ++it) {
+            if (!slot.exact) slot.exact = it->thunk;
+            if (!it->synthetic) {
+                slot.x86_exact = it->thunk;
+                break;
+            }
+        }
+        const u32 linear = linear_of(segment, offset);
+        if (!slot.exact) slot.linear = linear_find(linear, false);
+        if (!slot.x86_exact) slot.x86_linear = linear_find(linear, true);
+    }
+    return slot;
 }
 
 // The return of a BIOS stub: IRET with IP, CS and FLAGS from the emulated stack.
@@ -194,7 +239,7 @@ void dispatch_build_from(const dispatch_entry *rows, i32 row_count, const u16 *o
     table.clear();
     for (i32 i = 0; i < row_count; ++i) {
         const dispatch_entry &e = rows[i];
-        table.push_back({dispatch_segment(e.overlay, e.segment), e.offset, e.thunk});
+        table.push_back({dispatch_segment(e.overlay, e.segment), e.offset, e.thunk, e.synthetic});
     }
 #if KESTU_STANDALONE
     built = true;
@@ -204,28 +249,13 @@ void dispatch_build_from(const dispatch_entry *rows, i32 row_count, const u16 *o
 }
 
 dispatch_slot dispatch_lookup(u16 segment, u16 offset) {
-    const i32 rows = dispatch_row_count();
-    if (!cache_valid || cache_rows != rows || cache_generation != build_generation) {
-        std::memset(cache, 0, sizeof cache);
-        cache_valid = true;
-        cache_rows = rows;
-        cache_generation = build_generation;
-    }
-    const u32 key = ((static_cast<u32>(segment) << 16) | offset) + 1;
-    const u32 index = (key * 0x9E3779B1u) >> 20;
-    dispatch_slot &slot = cache[index];
-    if (slot.key == static_cast<i32>(key)) return slot;
-    slot.key = static_cast<i32>(key);
-    slot.exact = nullptr;
-    slot.linear = nullptr;
-    if (rows > 0) {
-        const auto it = table_find(segment, offset);
-        if (it != table.cend() && it->segment == segment && it->offset == offset) {
-            slot.exact = it->thunk;
-        }
-        if (!slot.exact) slot.linear = linear_find(linear_of(segment, offset));
-    }
-    return slot;
+    const cache_slot &slot = cache_fill(segment, offset);
+    return {slot.key, slot.exact, slot.linear};
+}
+
+dispatch_slot dispatch_lookup_x86(u16 segment, u16 offset) {
+    const cache_slot &slot = cache_fill(segment, offset);
+    return {slot.key, slot.x86_exact, slot.x86_linear};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,20 +319,22 @@ void dispatch_build_standalone_from(const dispatch_entry *rows, i32 row_count,
     for (i32 i = 0; i < stub_count; ++i) {
         const overlay_stub &s = stubs[i];
         const u16 seg = dispatch_segment(s.overlay, s.segment);
-        entry_thunk thunk = nullptr;
+        const dispatch_row *target = nullptr;
         const auto it = table_find(seg, s.offset);
         if (it != table.cend() && it->segment == seg && it->offset == s.offset) {
-            thunk = it->thunk;
+            target = &*it;
         } else {
             const u32 want = linear_of(seg, s.offset);
             for (const dispatch_row &r : table) {
                 if (linear_of(r.segment, r.offset) == want) {
-                    thunk = r.thunk;
+                    target = &r;
                     break;
                 }
             }
         }
-        if (thunk) stub_targets.push_back({s.stub_address + 0x1100, thunk});
+        if (target) {
+            stub_targets.push_back({s.stub_address + 0x1100, target->thunk, target->synthetic});
+        }
     }
     ++build_generation; // the linear index now holds the stubs too
 }
@@ -430,6 +462,29 @@ int verify_wanted(const char *name) {
         return list_has_item(list + 4, minus.c_str()) ? 0 : 1;
     }
     return list_has_item(list, name) ? 1 : 0;
+}
+
+int glue_check_switches(const char *original, const char *verify, const dispatch_entry *rows,
+                        i32 row_count) {
+    const char *const variables[] = {"KESTU_ORIGINAL", "KESTU_VERIFY"};
+    const char *const lists[] = {original, verify};
+    for (int k = 0; k < 2; ++k) {
+        if (!lists[k]) continue;
+        // Items are compared whole, as original_wanted and verify_wanted read them: "all" and
+        // "-name" items name no function.
+        for (i32 i = 0; i < row_count; ++i) {
+            const dispatch_entry &e = rows[i];
+            if (!e.synthetic || !e.name) continue;
+            if (list_has_item(lists[k], e.name)) {
+                std::fprintf(stderr,
+                             "kestu: %s names %s, whose x86 address is not known; only its C "
+                             "version can run\n",
+                             variables[k], e.name);
+                return -1;
+            }
+        }
+    }
+    return 0;
 }
 
 u16 glue_call_far(entry_thunk thunk, i32 count, ...) {

@@ -2,7 +2,8 @@
 // software interrupts raised from C, the call trail and the routines the generated glue shares.
 //
 // The glue itself (entry thunks, call wrappers, verify callbacks, runner stubs, dispatch rows)
-// is generated from src/game/catalogue.txt by tools/gen_glue.py; see docs/catalogue.md.
+// is generated from the catalogues src/game/*/catalogue.txt by tools/gen_glue.py; see
+// docs/catalogue.md.
 #pragma once
 
 #include "machine.h"
@@ -16,13 +17,17 @@ using entry_thunk = u32 (*)();
 // Dispatch table
 
 // One compiled row (generated from the catalogue): segment relative to the resident image
-// (overlay 0) or to overlay 1 to 31.
+// (overlay 0) or to overlay 1 to 31. synthetic: the address is one of our own, not where the
+// game's x86 version begins; such a row is reachable only from C (see dispatch_lookup_x86) and
+// no switch selects its function. Rows written by hand default to a documented address.
 struct dispatch_entry {
     u16 overlay;
     u16 zero;
     u16 segment;
     u16 offset;
     entry_thunk thunk;
+    u8 synthetic = 0;
+    const char *name = nullptr;
 };
 extern const dispatch_entry dispatch_entries[];
 extern const i32 dispatch_entry_count;
@@ -32,6 +37,7 @@ struct dispatch_row {
     u16 segment;
     u16 offset;
     entry_thunk thunk;
+    u8 synthetic = 0;
 };
 
 struct dispatch_slot {
@@ -44,8 +50,14 @@ constexpr i32 DISPATCH_CACHE_SLOTS = 4096;
 constexpr u16 RESIDENT_SEGMENT = 0x0110;
 constexpr u16 BIOS_SEGMENT = 0xF000;
 
-// The cache slot for a far-call target; the caller copies the thunks out before calling.
+// The cache slot for a far-call target from C; the caller copies the thunks out before
+// calling. Every row counts, synthetic ones included: C code that holds a synthetic address got
+// it from C.
 dispatch_slot dispatch_lookup(u16 segment, u16 offset);
+// The same for a call or jump of x86 code (the interpreter's): only rows at documented
+// addresses count, exactly or by linear address. A synthetic address lies inside the game's own
+// code, so x86 code that reaches it means the game's function there, never our C function.
+dispatch_slot dispatch_lookup_x86(u16 segment, u16 offset);
 // -1, 0 or 1 by absolute segment, then offset, both unsigned.
 int dispatch_compare(const dispatch_row &a, const dispatch_row &b);
 // Builds the run-time table from the compiled rows and sorts it. The full build takes the
@@ -67,7 +79,8 @@ const dispatch_row *dispatch_rows();
 // Far calls and interrupts
 
 // The one way C code transfers control to a DOS address. The caller has pushed the arguments
-// and the return address; returns when the function has returned.
+// and the return address; returns when the function has returned. A C call: it looks the
+// address up with dispatch_lookup, so synthetic rows count (also for an interrupt's vector).
 void cpu_far_call(u16 segment, u16 offset);
 // Raises software interrupt n the way the CPU would.
 void cpu_interrupt(u8 n);
@@ -115,9 +128,17 @@ extern result_kind_flags result_kind;
 
 // KESTU_ORIGINAL / KESTU_VERIFY name the function. KESTU_ORIGINAL is a comma-separated list of
 // names; KESTU_VERIFY is "all", a list of names, or "all," followed by "-name" items to leave
-// out.
+// out. The glue of a function at a synthetic address never asks: it has no x86 version, so
+// neither switch (nor "all") selects it.
 int original_wanted(const char *name);
 int verify_wanted(const char *name);
+// The start-up check of both switches (each null when unset) against the rows: naming a function
+// whose address is synthetic would run or compare x86 bytes that are not that function, so it is
+// refused. 0, or -1 after the one line "kestu: <switch> names <name>, whose x86 address is not
+// known; only its C version can run". Items are whole names as the two tests above read them,
+// so "all" and the "-name" items of "all," (which only leave a function out) are accepted.
+int glue_check_switches(const char *original, const char *verify, const dispatch_entry *rows,
+                        i32 row_count);
 
 // Seams between the glue and the x86 side, the verifier, the C poll and the BIOS. They point at
 // interp_run, verify_run, poll_from_c, bios_interrupt and sound_driver_dispatch; tests put

@@ -34,9 +34,11 @@ u32 interp_alu(int operation, u32 a, u32 b, int word);
 u32 interp_shift(int operation, u32 value, u32 count, int word);
 
 // Where the interpreter reaches other modules. Each pointer defaults to the real function
-// (cpu_interrupt, port_in, port_out, machine_poll, dispatch_lookup, bios_interrupt,
+// (cpu_interrupt, port_in, port_out, machine_poll, dispatch_lookup_x86, bios_interrupt,
 // sound_driver_dispatch, sound_driver_files_segment, trace_call_hook); tests replace them to
-// observe the routing without those modules and put them back with interp_hooks_reset.
+// observe the routing without those modules and put them back with interp_hooks_reset. The
+// look-up is the x86 one: the interpreted code's calls and far jumps find C functions only at
+// documented addresses.
 struct interp_hook_table {
     void (*interrupt)(u8 n);
     u8 (*in)(u16 port);

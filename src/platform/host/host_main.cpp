@@ -1,6 +1,7 @@
 // The process entry of both programs: settings from the command line, the folders, the window,
 // the load of the game's program (or, in the standalone build, its palette and the built-in data
 // segment), then the boot.
+#include "dispatch.h"
 #include "exe_load.h"
 #include "host.h"
 #include "host_files.h"
@@ -66,6 +67,15 @@ int main(int argc, char **argv) {
                                  sizeof folder_set.openvast) == 0;
     SDL_free(base_path);
     if (!folders_ok) return 1;
+
+#if !KESTU_STANDALONE
+    // A switch that names a function at a synthetic address would run or compare x86 bytes that
+    // are not that function: refused before anything starts.
+    if (glue_check_switches(std::getenv("KESTU_ORIGINAL"), std::getenv("KESTU_VERIFY"),
+                            dispatch_entries, dispatch_entry_count) != 0) {
+        return 1;
+    }
+#endif
 
     sides_mode = settings_parse_sides(std::getenv("KESTU_SIDES"));
     settings_read_screen(std::getenv("KESTU_RESIZABLE"), std::getenv("KESTU_VERIFY"),
