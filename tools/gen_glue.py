@@ -580,7 +580,10 @@ def gen_function_full(r):
     out.append(f"u32 glue_entry_{n}() {{")
     body = []
     if named:
-        body += [f"glue_flag_set &f = glue_flags_{n};",
+        body += ["if (glue_double_hook) {",
+                 f"    if (const entry_thunk d = glue_double_hook(\"{n}\")) return d();",
+                 "}",
+                 f"glue_flag_set &f = glue_flags_{n};",
                  f"if (f.original < 0) f.original = {wanted(r, 'original')};",
                  f"if (f.original) return glue_runner_{n}();"]
     body.append("glue_poll();")
@@ -614,7 +617,7 @@ def gen_function_full(r):
               ("    glue_f.route = 0;" if r["synthetic"] else
                f"    glue_f.route = ({wanted(r, 'verify')} || {wanted(r, 'original')}) ? 1 : 0;"),
               "}",
-              "if (glue_f.route) {",
+              "if (glue_f.route || glue_double_hook) {",
               f"    glue_entry_{n}();"]
         back = result_from_registers(r)
         if back:

@@ -2,6 +2,8 @@
 #include "glue_toys.h"
 
 #include "dispatch.h"
+#include "glue_glue_toys.h"
+#include "placeholder.h"
 
 toy_log_record toy_log;
 
@@ -121,4 +123,21 @@ u16 toy_synthetic() {
 u16 toy_synthetic_twin() {
     seen(0x5F);
     return 0x5F;
+}
+
+u16 toy_show_section(u16) {
+    placeholder_stop("toy_show_section"); // has no C function yet
+}
+
+void toy_set_number(u16, u32) {
+    placeholder_stop("toy_set_number"); // has no C function yet
+}
+
+u16 toy_ask_twice(u16 value) {
+    mem_write_block(DATA_SEGMENT, TOY_FIRST_SECTION, "TOYFIRST", 9);
+    mem_write_block(DATA_SEGMENT, TOY_SECOND_SECTION, "TOYSECOND", 10);
+    call_toy_set_number(0, value);
+    const u16 first = call_toy_show_section(TOY_FIRST_SECTION);
+    const u16 second = call_toy_show_section(TOY_SECOND_SECTION);
+    return static_cast<u16>(first * 10 + second);
 }

@@ -35,3 +35,12 @@ u16 toy_shadowed();
 // At synthetic addresses: reachable from C only.
 u16 toy_synthetic();
 u16 toy_synthetic_twin();
+// A text box that is not built yet (a placeholder) and a slot setter in the text boxes' forms,
+// and a caller that goes through their wrappers: the text-box double's test.
+u16 toy_show_section(u16 section);
+void toy_set_number(u16 slot, u32 value);
+// Sets number slot 0 to value, shows "TOYFIRST" and "TOYSECOND"; the first answer x 10 plus
+// the second.
+u16 toy_ask_twice(u16 value);
+constexpr u16 TOY_FIRST_SECTION = 0xB100; // DS offsets of the section names
+constexpr u16 TOY_SECOND_SECTION = 0xB110;

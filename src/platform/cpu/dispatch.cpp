@@ -24,6 +24,7 @@ result_kind_flags result_kind = {0, 0, 0, 0};
 void (*glue_interp_hook)(u16, u16) = interp_run;
 u32 (*glue_verify_hook)(const char *, entry_thunk, entry_thunk) = verify_run;
 void (*glue_poll_hook)() = poll_from_c;
+entry_thunk (*glue_double_hook)(const char *) = nullptr;
 void (*dispatch_bios_hook)(u8) = bios_interrupt;
 int (*dispatch_sound_driver_hook)(u16, u16) = sound_driver_dispatch;
 

@@ -148,6 +148,13 @@ extern u32 (*glue_verify_hook)(const char *name, entry_thunk x86_side, entry_thu
 extern void (*glue_poll_hook)();
 extern void (*dispatch_bios_hook)(u8 n);
 extern int (*dispatch_sound_driver_hook)(u16 segment, u16 offset);
+// Test doubles of game functions (full build only; null outside tests). While it is set, every
+// call wrapper of a named function goes through the function's entry thunk, and the entry thunk
+// first asks the hook for a stand-in by the function's name: a non-null answer runs instead of
+// the original, the verifier and the body (placeholder or not), and must do what an entry thunk
+// does (read the arguments where the row puts them, set the result registers, remove the return
+// address and, for a callee-pops row, the arguments). x86 far calls reach it the same way.
+extern entry_thunk (*glue_double_hook)(const char *name);
 
 // One passage through the glue: the C poll runs when the counter was 0 or below.
 inline void glue_poll() {
