@@ -20,13 +20,13 @@
 #include <initializer_list>
 
 const char *const names_section_strings[] = {
-    "NAMES",       "LABELS",     "PEDIA",       "SEASONS",       "UNFORESTED", "FORESTED",
-    "OTHER",       "OTHER_NAMES", "RESOURCE",   "COUNTRY",       "NATIONALITY", "NATIONABBREV",
-    "HOMEPORT",    "COLONYNAME", "LEADERNAME",  "MISSION",       "DIFFICULTY", "CLASS",
-    "BUILDING",    "SCENARIO",   "JOB",         "CARGO",         "UNIT",       "ORDERS",
-    "ACTIONS",     "VALUES",     "ATTITUDE",    "ATTITUDINAL",   "LEVELS",     "TRIBES",
-    "FOUNDING",    "FATHERS",    "COLORS",      "INFO",          "MISC",       "ROUTE",
-    "CMISC",       "CTITLE",     "CMESSAGE",    "EUROLABEL",     "MISCELLANEOUS",
+    "NAMES",    "LABELS",      "PEDIA",      "SEASONS",     "UNFORESTED",    "FORESTED",
+    "OTHER",    "OTHER_NAMES", "RESOURCE",   "COUNTRY",     "NATIONALITY",   "NATIONABBREV",
+    "HOMEPORT", "COLONYNAME",  "LEADERNAME", "MISSION",     "DIFFICULTY",    "CLASS",
+    "BUILDING", "SCENARIO",    "JOB",        "CARGO",       "UNIT",          "ORDERS",
+    "ACTIONS",  "VALUES",      "ATTITUDE",   "ATTITUDINAL", "LEVELS",        "TRIBES",
+    "FOUNDING", "FATHERS",     "COLORS",     "INFO",        "MISC",          "ROUTE",
+    "CMISC",    "CTITLE",      "CMESSAGE",   "EUROLABEL",   "MISCELLANEOUS",
 };
 const int names_section_string_count =
     static_cast<int>(sizeof names_section_strings / sizeof names_section_strings[0]);
@@ -91,8 +91,7 @@ void need_string_room(u16 text) {
 // Opens a section: with its file's name the file is opened anew, without it the search goes
 // on in the open file.
 void open_section(const char *file, const char *section) {
-    call_text_file_open_section(file ? names_string_offset(file) : 0,
-                                names_string_offset(section));
+    call_text_file_open_section(file ? names_string_offset(file) : 0, names_string_offset(section));
 }
 
 void next_line() {
@@ -151,8 +150,8 @@ void compute_cash_values() {
     for (u16 t = 0; t < TERRAIN_TYPES; ++t) {
         i16 best = 0;
         for (u16 k = 1; k <= 8; ++k) {
-            const i16 product = static_cast<i16>(
-                terrain_type_yield(t, k) * goods_market_value(k, MARKET_HIGHEST_START_PRICE));
+            const i16 product = static_cast<i16>(terrain_type_yield(t, k) *
+                                                 goods_market_value(k, MARKET_HIGHEST_START_PRICE));
             if (product > best) best = product;
         }
         ds_write8(static_cast<u16>(terrain_type_record_at(t) + TERRAIN_CASH_VALUE),
@@ -308,8 +307,9 @@ void read_names_file() {
     for (u16 l = 0; l < 5; ++l) {
         next_line();
         for (u16 f = 0; f < 3; ++f)
-            ds_write16(static_cast<u16>(NAMES_VILLAGE_LEVELS + NAMES_VILLAGE_LEVEL_SIZE * l + 2 * f),
-                       add_field());
+            ds_write16(
+                static_cast<u16>(NAMES_VILLAGE_LEVELS + NAMES_VILLAGE_LEVEL_SIZE * l + 2 * f),
+                add_field());
     }
 
     open_section(nullptr, "TRIBES");

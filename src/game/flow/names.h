@@ -182,7 +182,8 @@ inline u8 building_type_fill(u16 b) {
     return ds_read8(static_cast<u16>(building_type_record_at(b) + BUILDING_FILL));
 }
 inline i8 building_type_previous(u16 b) {
-    return static_cast<i8>(ds_read8(static_cast<u16>(building_type_record_at(b) + BUILDING_PREVIOUS)));
+    return static_cast<i8>(
+        ds_read8(static_cast<u16>(building_type_record_at(b) + BUILDING_PREVIOUS)));
 }
 inline i8 building_type_next(u16 b) {
     return static_cast<i8>(ds_read8(static_cast<u16>(building_type_record_at(b) + BUILDING_NEXT)));
@@ -352,7 +353,7 @@ inline u16 names_misc_label(u16 k) {
 // NAMES_SECTION_STRINGS on (each NUL-terminated; the ledger holds them).
 constexpr u16 NAMES_SECTION_STRINGS = 0x2190;
 extern const char *const names_section_strings[]; // not a game function
-extern const int names_section_string_count;       // not a game function
+extern const int names_section_string_count;      // not a game function
 // The data-segment offset of one of those names (a host-side look-up).
 u16 names_string_offset(const char *name); // not a game function
 // Writes the loader's initial data (those names and the text colours) as the built-in data
