@@ -4,10 +4,12 @@
 // choices), small hand-made files for the loader's edge cases and its bounds, and
 // buildings_init.
 #include "exe_load.h"
+#include "game_header.h"
 #include "game_text.h"
 #include "glue_names.h"
 #include "glue_text_file.h"
 #include "names.h"
+#include "nation_record.h"
 #include "reader_fixture.h"
 
 #include <cstdio>
@@ -16,9 +18,6 @@
 #include <vector>
 
 namespace {
-
-constexpr u16 PLAYER_RECORDS = 0x540E;
-constexpr u16 PLAYER_RECORD_SIZE = 52;
 
 std::string builtin(const char *name) {
     const embedded_file *file = game_text_builtin(name);
@@ -206,9 +205,8 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
             EXPECT_EQ(
                 static_cast<i8>(ds_read8(static_cast<u16>(NAMES_LEADER_LEANINGS + 3 * n + k))),
                 powers[n].leanings[k]);
-        const u16 point = static_cast<u16>(NAMES_ARRIVAL_POINTS + NAMES_NATION_RECORD_SIZE * n);
-        EXPECT_EQ(ds_read8(point), powers[n].x);
-        EXPECT_EQ(ds_read8(static_cast<u16>(point + 1)), powers[n].y);
+        EXPECT_EQ(nation_arrival_x(n), powers[n].x);
+        EXPECT_EQ(nation_arrival_y(n), powers[n].y);
     }
 
     // Terrain types: {name, moves, defence, work, worth, nine yields, best cash value}. Worth:
@@ -641,8 +639,8 @@ TEST_F(Names, ForestCopiesAndBestCashValues) {
     };
     for (const auto &c : cases) EXPECT_EQ(terrain_type_cash_value(c.terrain), c.value) << c.why;
     // The built-in SCENARIO holds a second line (56, 24, ...) that is never read.
-    EXPECT_EQ(ds_read8(NAMES_ARRIVAL_POINTS), 55);
-    EXPECT_EQ(ds_read8(NAMES_ARRIVAL_POINTS + 1), 20);
+    EXPECT_EQ(nation_arrival_x(0), 55);
+    EXPECT_EQ(nation_arrival_y(0), 20);
 }
 
 // Hand-made lines for the reading rules: moves times 3, the uses digits, an order letter after

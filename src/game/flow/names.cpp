@@ -9,10 +9,12 @@
 // The concept file is closed at the end.
 #include "names.h"
 
+#include "game_header.h"
 #include "glue_crt_number.h"
 #include "glue_names.h"
 #include "glue_text_file.h"
 #include "memory.h"
+#include "nation_record.h"
 #include "text_file.h"
 
 #include <cstdio>
@@ -61,11 +63,6 @@ struct purchase_row {
 constexpr purchase_row PURCHASES[EUROPE_PURCHASE_ROWS] = {
     {11, 2, 500}, {13, 2, 1000}, {14, 4, 2000}, {15, 6, 3000}, {16, 3, 2000}, {17, 8, 5000},
 };
-
-constexpr u16 PLAYER_RECORDS = 0x540E;
-constexpr u16 PLAYER_RECORD_SIZE = 52;
-constexpr u16 PLAYER_LEADER_NAME = 0;
-constexpr u16 PLAYER_COUNTRY_NAME = 24;
 
 far_pointer ds_far(u16 offset) {
     return far_make(DATA_SEGMENT, offset);
@@ -119,16 +116,12 @@ u16 number() {
 // Copies a text into a 24-byte field of a player record: at most 23 characters and a NUL.
 void copy_player_text(u16 to, u16 from) {
     u16 i = 0;
-    for (; i < NAMES_PLAYER_TEXT_SIZE - 1; ++i) {
+    for (; i < PLAYER_NAME_SIZE - 1; ++i) {
         const u8 c = ds_read8(static_cast<u16>(from + i));
         if (c == 0) break;
         ds_write8(static_cast<u16>(to + i), c);
     }
     ds_write8(static_cast<u16>(to + i), 0);
-}
-
-u16 player_text(u16 n, u16 field) {
-    return static_cast<u16>(PLAYER_RECORDS + PLAYER_RECORD_SIZE * n + field);
 }
 
 // Sections of names one to a line, each the line's first field.
@@ -200,13 +193,13 @@ void read_names_file() {
     open_section(nullptr, "COLONYNAME");
     for (u16 n = 0; n < 4; ++n) {
         next_line();
-        copy_player_text(player_text(n, PLAYER_COUNTRY_NAME), TEXT_FILE_LINE);
+        copy_player_text(player_country_name_offset(n), TEXT_FILE_LINE);
     }
     open_section(nullptr, "LEADERNAME");
     for (u16 n = 0; n < 4; ++n) {
         next_line();
         call_text_file_read_field();
-        copy_player_text(player_text(n, PLAYER_LEADER_NAME), TEXT_FILE_FIELD);
+        copy_player_text(player_leader_name_offset(n), TEXT_FILE_FIELD);
         for (u16 k = 0; k < 3; ++k)
             ds_write8(static_cast<u16>(NAMES_LEADER_LEANINGS + 3 * n + k), lo_byte(number()));
     }
@@ -241,9 +234,8 @@ void read_names_file() {
     next_line();
     call_text_file_read_field();
     for (u16 n = 0; n < 4; ++n) {
-        const u16 point = static_cast<u16>(NAMES_ARRIVAL_POINTS + NAMES_NATION_RECORD_SIZE * n);
-        ds_write8(point, lo_byte(number()));
-        ds_write8(static_cast<u16>(point + 1), lo_byte(number()));
+        nation_set_arrival_x(n, lo_byte(number()));
+        nation_set_arrival_y(n, lo_byte(number()));
     }
 
     open_section(nullptr, "JOB");

@@ -48,7 +48,8 @@
 //           939Eh CTITLE (10), 93B2h CMESSAGE (19), 93D8h EUROLABEL (3)
 //   0846h concept count (0-30), 935Ch concept names (room for 30; the CMISC labels follow)
 //   8D62h the size class of each of the 15 screen slots (buildings_init)
-//   each power's arrival point: nation record +50 (x), +51 (y)
+//   each power's arrival point: nation record +50 x, +51 y (nation_record.h)
+//   each power's leader and land names: player record +0 and +24 (game_header.h)
 #pragma once
 
 #include "machine.h"
@@ -338,11 +339,6 @@ constexpr u16 NAMES_CONCEPTS = 0x935C;
 constexpr u16 NAMES_CONCEPTS_MAX = 30;
 static_assert(NAMES_CONCEPTS + 2 * NAMES_CONCEPTS_MAX == NAMES_LABELS_CMISC);
 constexpr u32 NAMES_STRING_TABLE_SIZE = 6700;
-// Each power's arrival point in its nation record (DS:8808h + 316n): +50 x, +51 y.
-constexpr u16 NAMES_ARRIVAL_POINTS = 0x8808 + 50;
-constexpr u16 NAMES_NATION_RECORD_SIZE = 316;
-// The 24-byte texts of the player records (DS:540Eh + 52n) that the loader fills.
-constexpr u16 NAMES_PLAYER_TEXT_SIZE = 24;
 
 // The string-table index of line k of the labels' MISC section.
 inline u16 names_misc_label(u16 k) {

@@ -1,5 +1,6 @@
 // Screen transitions (see screen_transition.h).
 #include "screen_transition.h"
+#include "game_header.h"
 #include "gfx_needs.h"
 #include "glue_crt_string.h"
 #include "glue_draw.h"
@@ -35,12 +36,8 @@ constexpr u16 MESSAGE_STYLE_50 = 0x1F50;
 constexpr u16 MESSAGE_STYLE_64 = 0x1F64;
 constexpr u16 MESSAGE_STYLE_6A = 0x1F6A;
 // Game data the texts read.
-constexpr u16 HUMAN_NATION = 0x5398;
-constexpr u16 DIFFICULTY = 0x53A6;
 constexpr u16 DIFFICULTY_NAMES = 0x8394;
 constexpr u16 HOME_PORT_NAMES = 0x838C;
-constexpr u16 PLAYER_RECORDS = 0x540E;
-constexpr u16 PLAYER_RECORD_SIZE = 52;
 constexpr u16 SECTION_LINE = 0x833C;
 
 surface_view pixel_view(u16 segment) {
@@ -180,12 +177,11 @@ void voyage_show_frame(u16 n) {
     if (call_picture_load(name, screen, 0, far_make(cpu.SS, palette)) == 0) {
         call_surface_copy_rectangle(0, 0, 320, 200,
                                     dos_surface_read(DATA_SEGMENT, BACKGROUND_SURFACE), screen);
-        const u16 h = ds_read16(HUMAN_NATION);
+        const u16 h = static_cast<u16>(game_header_human_nation());
         if (n == 2) {
             message_set_table_string(
-                ds_read16(static_cast<u16>(DIFFICULTY_NAMES + 2 * ds_read8(DIFFICULTY))));
-            message_set_string(1, far_make(DATA_SEGMENT, static_cast<u16>(PLAYER_RECORDS +
-                                                                          PLAYER_RECORD_SIZE * h)));
+                ds_read16(static_cast<u16>(DIFFICULTY_NAMES + 2 * game_header_difficulty())));
+            message_set_string(1, far_make(DATA_SEGMENT, player_leader_name_offset(h)));
         } else if (n == 3) {
             message_set_table_string(ds_read16(static_cast<u16>(HOME_PORT_NAMES + 2 * h)));
         } else if (n == 4) {

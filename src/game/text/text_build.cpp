@@ -176,7 +176,7 @@ u16 text_append_country_name(u16 p, u16 capital, u16 s) {
 
 u16 text_append_nation_gold(u16 p, u16 s) {
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%ld$", static_cast<long>(nation_gold(p)));
+    std::snprintf(digits, sizeof digits, "%ld$", static_cast<long>(nation_gold_field(p)));
     append(s, digits);
     return s;
 }

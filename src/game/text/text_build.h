@@ -9,15 +9,15 @@
 //   2E0Ah       a negative terrain type      2E02h       the word before country 3's name
 //   2E32h       the place off the map        8EA2h + 8s  job record s, +0 worker's name
 //   2E3Ch, 2DC2h two special unit names
-// Records of other modules read here (the least they must hold):
-//   nation_record p at 8808h + 316p: +42 i32 gold
-//   unit_record u at 3144h + 28u: +2 u8 type, +23 u8 specialty (28: none)
-//   colony_record c at 5D46h + 202c: +2 24-byte name
-//   selected colony index at 8DC6h; map width and height at 853Ah and 853Ch
+// Records of other modules read here: a nation's gold, a unit's type and specialty, a colony's
+// name and the selected colony's index, the map's width and height.
 #pragma once
 
+#include "colony_record.h"
 #include "machine.h"
+#include "map_layers.h"
 #include "names.h"
+#include "nation_record.h"
 #include "unit.h"
 
 constexpr u16 NAMES_NEGATIVE_TERRAIN = 0x2E0A;
@@ -25,30 +25,6 @@ constexpr u16 NAMES_COUNTRY3_PREFIX = 0x2E02;
 constexpr u16 NAMES_OFF_MAP = 0x2E32;
 constexpr u16 NAMES_SPECIAL_UNIT_A = 0x2E3C;
 constexpr u16 NAMES_SPECIAL_UNIT_B = 0x2DC2;
-
-constexpr u16 NATION_RECORDS = 0x8808;
-constexpr u16 NATION_RECORD_SIZE = 316;
-constexpr u16 NATION_GOLD = 42;
-constexpr u16 COLONY_RECORDS = 0x5D46;
-constexpr u16 COLONY_RECORD_SIZE = 202;
-constexpr u16 COLONY_NAME = 2;
-constexpr u16 SELECTED_COLONY_INDEX = 0x8DC6;
-constexpr u16 MAP_WIDTH = 0x853A;
-constexpr u16 MAP_HEIGHT = 0x853C;
-
-inline i32 nation_gold(u16 p) {
-    return static_cast<i32>(
-        ds_read32(static_cast<u16>(NATION_RECORDS + NATION_RECORD_SIZE * p + NATION_GOLD)));
-}
-inline u8 unit_type(u16 u) {
-    return ds_read8(static_cast<u16>(UNIT_RECORDS + UNIT_RECORD_SIZE * u + UNIT_TYPE));
-}
-inline u8 unit_specialty(u16 u) {
-    return ds_read8(static_cast<u16>(UNIT_RECORDS + UNIT_RECORD_SIZE * u + UNIT_SPECIALTY));
-}
-inline u16 colony_name_offset(u16 c) {
-    return static_cast<u16>(COLONY_RECORDS + COLONY_RECORD_SIZE * c + COLONY_NAME);
-}
 
 u16 text_append_close_parenthesis(u16 s);
 u16 text_append_open_parenthesis(u16 s);
