@@ -255,7 +255,7 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
                 << "byte +" << 2 + i;
     }
 
-    // The market table, as the Europe Part gives it.
+    // The market table, as the game gives it.
     const i8 market[16][9] = {{1, 3, 1, 6, 7, 3, 2, -1, 0},     {4, 7, 3, 7, 1, 4, 6, -8, 1},
                               {3, 5, 2, 5, 1, 4, 8, -10, 1},    {2, 5, 2, 5, 1, 4, 6, -11, 1},
                               {4, 6, 2, 6, 1, 4, 20, -13, 1},   {2, 2, 2, 2, 4, 3, 2, 0, 0},
@@ -420,7 +420,7 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
     }
 
     // Founding fathers {name, field, weights by era}: fields and weights as the fathers'
-    // Part gives them; the names are ours.
+    // table gives them; the names are ours.
     const struct {
         const char *name;
         u8 field, weights[3];
@@ -616,7 +616,7 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
                     entry(names_misc_label(k)).c_str());
 }
 
-// The Part's own cases on the built-in texts: forested copies, the best cash value worked by
+// The loader's own cases on the built-in texts: forested copies, the best cash value worked by
 // hand from the yields and the highest starting prices (sugar 7, tobacco 5, cotton 5, furs 6,
 // lumber 2, ore 6, silver 20, and horses' 3 for the fisherman's yield), SCENARIO's second line.
 TEST_F(Names, ForestCopiesAndBestCashValues) {
@@ -645,6 +645,66 @@ TEST_F(Names, ForestCopiesAndBestCashValues) {
     // The built-in SCENARIO holds a second line (56, 24, ...) that is never read.
     EXPECT_EQ(nation_arrival_x(0), 55);
     EXPECT_EQ(nation_arrival_y(0), 20);
+}
+
+// Every number the game gives, one row each with where it comes from.
+TEST_F(Names, GivenNumbersStandAsGiven) {
+    load_builtin();
+    auto unit = [](u16 type, u16 field) {
+        return static_cast<u16>(unit_type_record_at(type) + field);
+    };
+    auto terrain = [](u16 t, u16 field) {
+        return static_cast<u16>(terrain_type_record_at(t) + field);
+    };
+    const struct {
+        const char *source;
+        int at; // a data-segment offset
+        u8 value;
+    } rows[] = {
+        {"combat: Caravel defence", unit(13, UNIT_TYPE_COMBAT), 2},
+        {"combat: Merchantman defence", unit(14, UNIT_TYPE_COMBAT), 6},
+        {"combat: Galleon defence", unit(15, UNIT_TYPE_COMBAT), 10},
+        {"combat: Soldiers attack", unit(1, UNIT_TYPE_ATTACK), 2},
+        {"combat: Artillery attack", unit(11, UNIT_TYPE_ATTACK), 7},
+        {"combat: hills defence bonus", terrain(28, TERRAIN_DEFENCE), 4},
+        {"production cost: Artillery price class", unit(11, UNIT_TYPE_PRICE_CLASS), 6},
+        {"production cost: Artillery tools", unit(11, UNIT_TYPE_TOOLS), 4},
+        {"production cost: Wagon Train price class", unit(12, UNIT_TYPE_PRICE_CLASS), 1},
+        {"carriers: Wagon Train room", unit(12, UNIT_TYPE_ROOM), 99},
+        {"AI: Privateer fights at sea", unit(16, UNIT_TYPE_USES), 0x01},
+        {"AI: Man-O-War fights at sea", unit(18, UNIT_TYPE_USES), 0x01},
+        {"saved game colour reset: England", NAMES_NATION_COLOURS, 12},
+        {"saved game colour reset: France", NAMES_NATION_COLOURS + 1, 9},
+        {"saved game colour reset: Spain", NAMES_NATION_COLOURS + 2, 14},
+        {"saved game colour reset: Netherlands", NAMES_NATION_COLOURS + 3, 13},
+        {"combat odds box: label colour", NAMES_TEXT_COLOURS, 68},
+        {"combat odds box: value colour", NAMES_TEXT_COLOURS + 1, 149},
+        {"map generation: Tundra worth", terrain(0, TERRAIN_WORTH), 2},
+        {"map generation: Plains worth", terrain(2, TERRAIN_WORTH), 4},
+        {"map generation: Scrub worth", terrain(9, TERRAIN_WORTH), 1},
+        {"map generation: Wetland worth", terrain(14, TERRAIN_WORTH), 1},
+        {"map generation: Arctic worth", terrain(24, TERRAIN_WORTH), 0},
+        {"map generation: Ocean worth", terrain(25, TERRAIN_WORTH), 3},
+        {"map generation: Mountains worth", terrain(27, TERRAIN_WORTH), 2},
+        {"map generation: Rich Sugar worth", NAMES_RESOURCE_WORTH + 5, 7},
+        {"map generation: Silver Lode worth", NAMES_RESOURCE_WORTH + 12, 12},
+        {"training: teachers cannot be taught", job_record_at(18) + JOB_LEARNING, 4},
+        {"training: free colonists", job_record_at(19) + JOB_LEARNING, 4},
+        {"training: indentured servants", job_record_at(25) + JOB_LEARNING, 4},
+        {"training: convicts", job_record_at(26) + JOB_LEARNING, 4},
+        {"training: converts", job_record_at(27) + JOB_LEARNING, 4},
+        {"fathers: father 11's weight from 1700", founding_father_at(11) + FATHER_WEIGHTS + 2, 10},
+        {"market: silver's highest starting price", GOODS_MARKET_TABLE + 9 * 7 + 1, 20},
+    };
+    for (const auto &r : rows) EXPECT_EQ(ds_read8(static_cast<u16>(r.at)), r.value) << r.source;
+    // The settlers' bit: Scouts over Pioneers over Colonists, no other type.
+    for (u16 u = 0; u < UNIT_TYPES_NAMED; ++u)
+        EXPECT_EQ((unit_type_record_uses(u) & 0x40) != 0, u == 0 || u == 2 || u == 5) << u;
+    // The trained trades' prices (Europe's training list); the others are not for sale.
+    const i16 prices[JOBS] = {1100, -1,   -1,  -1,   -1,   700, 600,  900,  1000, 1100,
+                              1200, 1300, 950, 1000, 1050, 850, 1500, 1900, -1,   -1,
+                              1200, 2000, -1,  -1,   1400, -1,  -1,   -1};
+    for (u16 j = 0; j < JOBS; ++j) EXPECT_EQ(job_price(j), prices[j]) << "job " << j;
 }
 
 // Hand-made lines for the reading rules: moves times 3, the uses digits, an order letter after
