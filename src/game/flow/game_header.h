@@ -424,3 +424,8 @@ inline i16 player_next_colony_name(u16 n) {
 inline void player_set_next_colony_name(u16 n, i16 v) {
     ds_write16(player_field(n, PLAYER_NEXT_COLONY_NAME), static_cast<u16>(v));
 }
+
+// The near address of power n's country name as the screens show it: after the declaration of
+// independence (state_flags bit 0) the tory power is given the human power's name; every other
+// power, and every power before the declaration, its own.
+u16 player_country_name(u16 n);

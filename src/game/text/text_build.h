@@ -3,7 +3,7 @@
 // that string. "{" and "}" mark highlighted text. No length is tested: the callers' buffers
 // (the message slots) are large enough for their texts.
 //
-// Name indices (string-table indices, filled by the names tables):
+// Name indices (string-table indices, filled by the names tables, names.h):
 //   8D42h + 2p  country of power p          838Ch + 2n  home port of nation n
 //   2F74h + 16t terrain record t, +0 name   2DB0h       the word after a forested terrain
 //   2E0Ah       a negative terrain type      2E02h       the word before country 3's name
@@ -16,19 +16,13 @@
 #include "colony_record.h"
 #include "machine.h"
 #include "map_layers.h"
+#include "names.h"
 #include "nation_record.h"
 #include "unit.h"
 
-constexpr u16 NAMES_COUNTRY = 0x8D42;
-constexpr u16 NAMES_HOME_PORT = 0x838C;
-constexpr u16 NAMES_TERRAIN_RECORDS = 0x2F74;
-constexpr u16 NAMES_TERRAIN_RECORD_SIZE = 16;
-constexpr u16 NAMES_FOREST_WORD = 0x2DB0;
 constexpr u16 NAMES_NEGATIVE_TERRAIN = 0x2E0A;
 constexpr u16 NAMES_COUNTRY3_PREFIX = 0x2E02;
 constexpr u16 NAMES_OFF_MAP = 0x2E32;
-constexpr u16 NAMES_JOB_RECORDS = 0x8EA2;
-constexpr u16 NAMES_JOB_RECORD_SIZE = 8;
 constexpr u16 NAMES_SPECIAL_UNIT_A = 0x2E3C;
 constexpr u16 NAMES_SPECIAL_UNIT_B = 0x2DC2;
 
