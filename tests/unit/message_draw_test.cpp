@@ -3,14 +3,18 @@
 // Colours: normal 1, disabled 2, highlight 3, second 4, third 5; background 6, selection 9.
 #include "message_fixture.h"
 
+#include "asset_convert.h"
 #include "game_header.h"
 #include "glue_message.h"
 #include "glue_message_draw.h"
 #include "glue_message_layout.h"
 #include "message_draw.h"
+#include "sprite.h"
 #include "tribe_record.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace message_test;
 
@@ -189,6 +193,83 @@ TEST_F(MessageDraw, StyleSetters) {
     EXPECT_EQ(ds_read16(MESSAGE_BACKGROUND_COLOR), 6) << "the background stays";
     EXPECT_EQ(ds_read16(MESSAGE_PATTERN_SURFACE), 0x93F0);
     EXPECT_EQ(ds_read16(MESSAGE_PALETTE_REFRESH), 1);
+}
+
+} // namespace
+
+// ---- loading portraits ----
+
+namespace {
+
+// A packed sprite sheet NAME.SS of solid sprites (w x h in colour 5) in the game folder, in the
+// layout the asset pack writes.
+std::vector<u8> sheet_file(const std::vector<std::pair<int, int>> &sizes) {
+    std::vector<u8> header(152, 0), entries(16 * sizes.size(), 0), rows, palette(768, 0);
+    auto put16 = [](std::vector<u8> &v, std::size_t at, unsigned x) {
+        v[at] = static_cast<u8>(x);
+        v[at + 1] = static_cast<u8>(x >> 8);
+    };
+    for (std::size_t n = 0; n < sizes.size(); ++n) {
+        const auto [w, h] = sizes[n];
+        const std::size_t at = rows.size();
+        std::vector<u8> pixels(static_cast<std::size_t>(w * h), 5);
+        asset_encode_sprite(pixels.data(), w, h, &rows);
+        put16(entries, 16 * n, static_cast<unsigned>(at));
+        put16(entries, 16 * n + 4, static_cast<unsigned>(rows.size() - at));
+        put16(entries, 16 * n + 12, static_cast<unsigned>(w));
+        put16(entries, 16 * n + 14, static_cast<unsigned>(h));
+    }
+    header[1] = 1;
+    put16(header, 4, 3);
+    put16(header, 12, 1);
+    put16(header, 38, static_cast<unsigned>(sizes.size()));
+    put16(header, 140, 200);
+    put16(header, 148, static_cast<unsigned>(rows.size()));
+    return asset_zebkpack_write({header, entries, palette, rows});
+}
+
+class MessagePortrait : public MessageDraw {
+  protected:
+    void write_sheet(const char *file, const std::vector<std::pair<int, int>> &sizes) {
+        const std::vector<u8> bytes = sheet_file(sizes);
+        write_file(file, std::string(bytes.begin(), bytes.end()));
+    }
+    far_pointer load_portrait(i16 tribe) {
+        ds_write16(MESSAGE_TRIBE_PORTRAIT, static_cast<u16>(tribe));
+        const far_pointer box = call_message_create(1024, ds_read_far(MESSAGE_FONT));
+        call_message_set_tribe_leader_portrait(box);
+        call_message_load_portrait(box);
+        return box;
+    }
+};
+
+TEST_F(MessagePortrait, KingWithAndWithoutHisFaceSheet) {
+    write_sheet("KING.SS", {{60, 70}});
+    write_sheet("KIN2.SS", {{60, 70}, {60, 70}, {60, 70}});
+    const far_pointer box = load_portrait(8);
+    const far_pointer p = message_far(box, MESSAGE_PORTRAIT);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(sprite_width(message_far(p, PORTRAIT_SHEET), 1), 60);
+    const far_pointer overlay = message_far(p, PORTRAIT_OVERLAY);
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(far_read16(far_add(message_far(overlay, PORTRAIT_SHEET), 4)), 3);
+    EXPECT_EQ(ds_read16(MESSAGE_PORTRAIT_IN_ARENA), 0);
+
+    std::remove(path("KIN2.SS").c_str());
+    const far_pointer without = load_portrait(8);
+    EXPECT_EQ(message_far(without, MESSAGE_PORTRAIT), 0u) << "no face: no king at all";
+}
+
+TEST_F(MessagePortrait, TribeLeaderByMood) {
+    game_header_set_human_nation(0);
+    tribe_set_alarm_field(2, 0, 60);
+    write_sheet("IND2A2.SS", {{50, 60}});
+    const far_pointer box = load_portrait(2);
+    const far_pointer p = message_far(box, MESSAGE_PORTRAIT);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(sprite_height(message_far(p, PORTRAIT_SHEET), 1), 60);
+    tribe_set_alarm_field(2, 0, 80);
+    EXPECT_EQ(message_far(load_portrait(2), MESSAGE_PORTRAIT), 0u) << "IND2A3 is missing";
 }
 
 } // namespace

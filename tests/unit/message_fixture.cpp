@@ -71,17 +71,15 @@ int wide_off() {
     return 0;
 }
 
-bool in_message_rows(u16 offset) {
-    return (offset >= 0x0830 && offset < 0x083A) || (offset >= 0x087C && offset < 0x0881) ||
-           (offset >= 0x1F3C && offset < 0x1FA4) || (offset >= 0x2008 && offset < 0x2014) ||
-           (offset >= 0x25B4 && offset < 0x25C1);
-}
+// The run-time library's globals (DS:2774h on) stay as the fixture's run-time wrote them.
+constexpr u16 RUNTIME_GLOBALS = 0x2774;
 
-// The boxes' rows of the built-in data segment (the rest stays as the run-time wrote it).
+// The built-in data segment below the run-time library's globals: the boxes' settings and
+// texts, and the names, strings and settings of the modules they call.
 void load_message_rows() {
     for (int i = 0; i < builtin_data_run_count; ++i) {
         const builtin_data_run &r = builtin_data_runs[i];
-        if (!in_message_rows(r.offset)) continue;
+        if (r.offset + r.length > RUNTIME_GLOBALS) continue;
         const u8 *bytes = static_cast<const u8 *>(r.content);
         for (u16 k = 0; k < r.length; ++k) {
             u8 v = 0;

@@ -7,6 +7,7 @@
 #include "glue_message.h"
 #include "memory.h"
 #include "mouse.h"
+#include "sprite.h"
 
 #include <initializer_list>
 
@@ -269,8 +270,8 @@ far_pointer message_add_icon(far_pointer message, far_pointer sheet, u16 sprite,
     }
     u16 pw = 16, ph = 16;
     if (!message_has_flag(message, MESSAGE_UNIT_ICONS)) {
-        pw = far_read16(far_add(sheet, static_cast<u16>(62 + 12 * sprite)));
-        ph = far_read16(far_add(sheet, static_cast<u16>(64 + 12 * sprite)));
+        pw = sprite_width(sheet, sprite);
+        ph = sprite_height(sheet, sprite);
     }
     message_set_word(icon, ICON_BOTTOM, static_cast<u16>(highest(h, ph) + spacing + top));
     message_set_word(message, MESSAGE_ICON_WIDTH,
