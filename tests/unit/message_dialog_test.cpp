@@ -17,41 +17,11 @@ using namespace message_test;
 
 namespace {
 
-const char *const TEST_SECTIONS = R"(; test sections
-@GAMEOPTIONS
-@checkbox
-Game settings
-@options
-~Tutorial tips
-~Combat odds
-~Autosave
-End of ~turn
-Quick ~slide
-Sea colour c~ycling
-~Indian moves
-~Foreign moves
-
-@PLAIN
-Just words.
-
-@CHOICES
-Pick one.
-
-~Alpha
-~Beta
-~Gamma
-
-)";
-
 constexpr u16 KEY_ENTER = 13, KEY_ESCAPE = 27, KEY_SPACE = 32, KEY_BACKSPACE = 8;
 constexpr u16 KEY_F1 = 315, KEY_UP = 328, KEY_DOWN = 336;
 
 class MessageDialog : public MessageTest {
   protected:
-    void SetUp() override {
-        MessageTest::SetUp();
-        write_file("TEST.TXT", TEST_SECTIONS);
-    }
     // Loads and runs a section; the message stays for the test to read.
     i16 run(const char *section, const char *file = "TEST", u16 default_choice = 0) {
         last = load(section, default_choice, file);

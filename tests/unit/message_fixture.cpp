@@ -10,6 +10,53 @@ namespace message_test {
 
 namespace {
 
+// Sections of the tests' own, in TEST.TXT.
+const char *const TEST_SECTIONS = R"(; test sections
+@GAMEOPTIONS
+@checkbox
+Game settings
+@options
+~Tutorial tips
+~Combat odds
+~Autosave
+End of ~turn
+Quick ~slide
+Sea colour c~ycling
+~Indian moves
+~Foreign moves
+
+@MARKS
+^^Beware!
+^
+^^
+plain words
+@options
+First
+
+Second
+
+@BLANKS
+@@smallfont
+Never read
+
+@DEFAULTTEXT
+@default=America
+Where to?
+
+Land:
+
+@PLAIN
+Just words.
+
+@CHOICES
+Pick one.
+
+~Alpha
+~Beta
+~Gamma
+
+)";
+
 u32 clock_now = 0;
 
 // Stand-ins reached through glue_double_hook; each does what the function's entry thunk does.
@@ -118,6 +165,7 @@ void MessageTest::SetUp() {
     load_message_rows();
     copy_builtin("GAME.TXT");
     copy_builtin("DEBUG.TXT");
+    write_file("TEST.TXT", TEST_SECTIONS);
     renderer_current = &renderer_vga_ops;
     cpu.irq_countdown = 1 << 30;
     dos_surface_write(DATA_SEGMENT, SCREEN_SURFACE, {200, 320, 0, SCREEN_SEGMENT});

@@ -13,50 +13,7 @@ using namespace message_test;
 
 namespace {
 
-// Sections of the tests' own, in TEST.TXT.
-const char *const TEST_SECTIONS = R"(; test sections
-@GAMEOPTIONS
-@checkbox
-Game settings
-@options
-~Tutorial tips
-~Combat odds
-~Autosave
-End of ~turn
-Quick ~slide
-Sea colour c~ycling
-~Indian moves
-~Foreign moves
-
-@MARKS
-^^Beware!
-^
-^^
-plain words
-@options
-First
-
-Second
-
-@BLANKS
-@@smallfont
-Never read
-
-@DEFAULTTEXT
-@default=America
-Where to?
-
-Land:
-
-)";
-
-class MessageRecords : public MessageTest {
-  protected:
-    void SetUp() override {
-        MessageTest::SetUp();
-        write_file("TEST.TXT", TEST_SECTIONS);
-    }
-};
+class MessageRecords : public MessageTest {};
 
 TEST_F(MessageRecords, LandfallFromTheBuiltInText) {
     for (const u16 caller_default : {0, 2}) {

@@ -56,6 +56,16 @@ u16 highest(u16 a, u16 b) {
     return static_cast<i16>(a) > static_cast<i16>(b) ? a : b;
 }
 
+// One more line, element, field or icon in the message's count.
+void count_one(far_pointer message, u16 count) {
+    message_set_word(message, count, static_cast<u16>(message_word(message, count) + 1));
+}
+
+// A widest-so-far field of the message grows to width.
+void widen(far_pointer message, u16 field, u16 width) {
+    message_set_word(message, field, highest(message_word(message, field), width));
+}
+
 } // namespace
 
 u16 message_far_length(far_pointer text, u16 limit) {
@@ -136,8 +146,7 @@ far_pointer message_add_line(far_pointer message, far_pointer text) {
     message_set_far(line, LINE_NEXT, 0);
     message_set_word(line, LINE_FLAGS, flags);
     message_set_far(line, LINE_TEXT, copy);
-    message_set_word(message, MESSAGE_LINE_COUNT,
-                     static_cast<u16>(message_word(message, MESSAGE_LINE_COUNT) + 1));
+    count_one(message, MESSAGE_LINE_COUNT);
     return line;
 }
 
@@ -176,10 +185,8 @@ far_pointer message_add_element(far_pointer message, far_pointer text, u16 id) {
             break;
         }
     }
-    message_set_word(message, MESSAGE_CHOICE_WIDTH,
-                     highest(message_word(message, MESSAGE_CHOICE_WIDTH), width));
-    message_set_word(message, MESSAGE_ELEMENT_COUNT,
-                     static_cast<u16>(message_word(message, MESSAGE_ELEMENT_COUNT) + 1));
+    widen(message, MESSAGE_CHOICE_WIDTH, width);
+    count_one(message, MESSAGE_ELEMENT_COUNT);
     return e;
 }
 
@@ -215,16 +222,13 @@ far_pointer message_add_text_field(far_pointer message, far_pointer label, far_p
     const u16 input_width =
         static_cast<u16>(max_length * call_message_text_width(ds_far(MESSAGE_WIDTH_LETTER), style));
     message_set_word(f, FIELD_INPUT_WIDTH, input_width);
-    message_set_word(message, MESSAGE_FIELD_WIDTH,
-                     highest(message_word(message, MESSAGE_FIELD_WIDTH),
-                             static_cast<u16>(label_width + input_width + 10)));
+    widen(message, MESSAGE_FIELD_WIDTH, static_cast<u16>(label_width + input_width + 10));
     for (u16 i = 0; i <= max_length; ++i) far_write8(far_add(buffer, i), 0);
     if (default_text) {
         message_far_copy(buffer, default_text, max_length);
         if (far_read8(buffer) != 0) message_set_word(f, FIELD_FLAGS, FIELD_DEFAULT_TEXT);
     }
-    message_set_word(message, MESSAGE_FIELD_COUNT,
-                     static_cast<u16>(message_word(message, MESSAGE_FIELD_COUNT) + 1));
+    count_one(message, MESSAGE_FIELD_COUNT);
     return f;
 }
 
@@ -274,12 +278,9 @@ far_pointer message_add_icon(far_pointer message, far_pointer sheet, u16 sprite,
         ph = sprite_height(sheet, sprite);
     }
     message_set_word(icon, ICON_BOTTOM, static_cast<u16>(highest(h, ph) + spacing + top));
-    message_set_word(message, MESSAGE_ICON_WIDTH,
-                     highest(message_word(message, MESSAGE_ICON_WIDTH), pw));
-    message_set_word(message, MESSAGE_ICON_LABEL_WIDTH,
-                     highest(message_word(message, MESSAGE_ICON_LABEL_WIDTH), w));
-    message_set_word(message, MESSAGE_ICON_COUNT,
-                     static_cast<u16>(message_word(message, MESSAGE_ICON_COUNT) + 1));
+    widen(message, MESSAGE_ICON_WIDTH, pw);
+    widen(message, MESSAGE_ICON_LABEL_WIDTH, w);
+    count_one(message, MESSAGE_ICON_COUNT);
     return icon;
 }
 
