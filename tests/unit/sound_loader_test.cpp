@@ -2,6 +2,7 @@
 // files whose entries are x86 code run by the interpreter): the file name from the pattern, the
 // block and its owner name, the memory need, the linked pointers, the timer, the bounded init
 // retry and the shut-down; and the card table's letters.
+#include "crt_file.h"
 #include "crt_pc_fixture.h"
 
 #include "exe_load.h"
@@ -26,15 +27,15 @@ constexpr u16 INIT_CALLS = 0x60, INIT_ANSWER = 0x62, LAST_COMMAND = 0x64, COMMAN
               SHUTDOWN_CALLS = 0x68, INIT_WORD_1 = 0x6A, INIT_WORD_7 = 0x6C;
 
 // A driver image: the header words 28h-3Ah (28h and 2Ah relocated to the load segment), entries
-// at 100h-140h, counters at 60h-6Ch. init answers the word at 62h.
+// at 100h-180h (20h apart), counters at 60h-6Ch. init answers the word at 62h.
 std::string driver_file(u16 need_bytes, u16 init_answer) {
-    std::vector<u8> image(0x150, 0);
+    std::vector<u8> image(0x1A0, 0);
     const auto put16 = [&](size_t at, u16 v) {
         image[at] = static_cast<u8>(v);
         image[at + 1] = static_cast<u8>(v >> 8);
     };
     put16(0x2C, need_bytes);
-    for (u16 i = 0; i < 5; ++i) put16(0x32 + 2 * i, static_cast<u16>(0x100 + 0x10 * i));
+    for (u16 i = 0; i < 5; ++i) put16(0x32 + 2 * i, static_cast<u16>(0x100 + 0x20 * i));
     put16(INIT_ANSWER, init_answer);
     const std::vector<u8> init = {0x55, 0x8B, 0xEC,                         // push bp; mov bp,sp
                                   0x8B, 0x46, 0x06, 0x2E, 0xA3, 0x6A, 0x00, // [cs:6A] = word 1
@@ -47,16 +48,16 @@ std::string driver_file(u16 need_bytes, u16 init_answer) {
     const std::vector<u8> answer_0 = {0x31, 0xC0, 0xCB};
     const std::vector<u8> *entries[] = {&init, &command, &shutdown, &answer_0, &answer_0};
     for (size_t i = 0; i < 5; ++i)
-        std::copy(entries[i]->begin(), entries[i]->end(), image.begin() + 0x100 + 0x10 * i);
+        std::copy(entries[i]->begin(), entries[i]->end(), image.begin() + 0x100 + 0x20 * i);
     EXPECT_LE(init.size(), 0x20u);
 
-    std::vector<u8> header(32, 0);
+    std::vector<u8> header(48, 0);
     const size_t total = header.size() + image.size();
     header[0] = 'M', header[1] = 'Z';
     header[2] = static_cast<u8>(total % 512), header[3] = static_cast<u8>((total % 512) >> 8);
     header[4] = static_cast<u8>((total + 511) / 512);
     header[6] = 2; // relocations
-    header[8] = 2; // header paragraphs
+    header[8] = 3; // header paragraphs
     header[0x18] = 0x1C;
     header[0x1C] = 0x28; // 0000:0028
     header[0x20] = 0x2A; // 0000:002A
@@ -71,6 +72,7 @@ class SoundLoader : public crt_pc {
     void SetUp() override {
         crt_pc::SetUp();
         ASSERT_EQ(exe_load_builtin_data(), 0);
+        dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
         cpu.irq_countdown = 1 << 30;
         for (char *f : {folder_set.custom, folder_set.asset, folder_set.openvast}) f[0] = '\0';
         // The program keeps 0100h-2FFFh (its data segment inside); the rest is free.
@@ -120,7 +122,7 @@ TEST_F(SoundLoader, LoadsLinksStartsAndShutsDownADriver) {
     EXPECT_STREQ(name, "$sound$ ");
     for (u16 i = 0; i < 5; ++i) {
         EXPECT_EQ(ds_read_far(static_cast<u16>(SOUND_DRIVER_INIT + 4 * i)),
-                  far_make(s, static_cast<u16>(0x100 + 0x10 * i)));
+                  far_make(s, static_cast<u16>(0x100 + 0x20 * i)));
     }
     EXPECT_EQ(mem_read16(s, INIT_CALLS), 1);
     EXPECT_EQ(mem_read16(s, INIT_WORD_1), 0x101);

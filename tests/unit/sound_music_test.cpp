@@ -120,7 +120,9 @@ TEST_F(SoundMusic, CommandsPassTheOptionGates) {
         cpu.AX = 0x1234;
         const u16 ax = call_sound_command(c.command);
         EXPECT_EQ(rec.commands.size(), c.sent ? 1u : 0u) << std::hex << c.command;
-        if (!c.sent) EXPECT_EQ(ax, 0x1234) << "a dropped command leaves AX: " << c.command;
+        if (!c.sent) {
+            EXPECT_EQ(ax, 0x1234) << "a dropped command leaves AX: " << c.command;
+        }
     }
 }
 

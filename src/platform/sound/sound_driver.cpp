@@ -67,13 +67,13 @@ void result_in_ax() {
     result_kind = {0, 0, 0, 0};
 }
 
+#if !KESTU_STANDALONE
 u32 verified_native_side() {
     result_in_ax();
     binding.verify_routine();
     return cpu.AX;
 }
 
-#if !KESTU_STANDALONE
 bool original_wanted_cached(const sound_driver_record *r) {
     if (binding.original_checked != r) {
         binding.original_checked = r;
