@@ -1,7 +1,8 @@
 // The sound folder of the project's own asset pack, heard through the files driver: a DOS
 // program loads ASOUND.NVT as the game does while no such file exists, the files driver takes its
 // place, and the music and the cue it asks for reach the capture. Also the pack's folder itself:
-// every track and cue the game asks for has its file.
+// every track and cue the game asks for has its file, and the standalone build's start with the
+// pack alone.
 #include "dos_run.h"
 #include "temp_folder.h"
 
@@ -82,6 +83,23 @@ TEST(SoundE2E, AGameDriverFileKeepsTheFilesDriverOut) {
     const dos_run_result r = p.run("", {"KESTU_TRACE_MUSIC=1"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_FALSE(has(r.err, "files_driver:")) << r.err;
+}
+
+TEST(SoundE2E, StandaloneWithThePackAlonePlaysMusicAtStart) {
+    kestu_test::temp_folder t;
+    // No game folder: the pack alone. A run that goes on is ended after a minute.
+    const auto r = kestu_test::run_command(
+        "cd " + kestu_test::shell_quote(t.root) +
+        " && env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "
+        "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_TRACE_MUSIC=1 timeout 60 " +
+        kestu_test::shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
+        " </dev/null >/dev/null");
+    if (has(r.err, "has no C function yet") && !has(r.err, "files_driver: music"))
+        GTEST_SKIP() << "the run stops at a function not built yet before the game's sound "
+                        "starts";
+    EXPECT_TRUE(has(r.err, "files_driver: loaded at")) << r.err;
+    EXPECT_TRUE(has(r.err, "files_driver: music ")) << r.err;
+    EXPECT_FALSE(has(r.err, "cannot be read")) << r.err;
 }
 
 } // namespace
