@@ -67,21 +67,7 @@ EXE_BEGIN
         EXIT 2
 .plays: EXIT 0
 
-; Waits for CX starts of the vertical retrace (bit 3 of 3DAh).
-wait_retraces:
-        push ax
-        push dx
-        mov dx, 3DAh
-.out:   in al, dx
-        test al, 8
-        jnz .out
-.in:    in al, dx
-        test al, 8
-        jz .in
-        loop .out
-        pop dx
-        pop ax
-        ret
+%include "retrace.inc"
 
 driver_name: db "ASOUND.NVT", 0
 load_block:  dw 0, 0
