@@ -213,7 +213,8 @@ int write_ogg(const score &s, const char *path) {
         enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
         av_channel_layout_default(&enc->ch_layout, 1);
         enc->time_base = AVRational{1, s.rate};
-        enc->flags |= AV_CODEC_FLAG_QSCALE;
+        enc->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_BITEXACT;
+        fmt->flags |= AVFMT_FLAG_BITEXACT; // the same scores give the same files
         enc->global_quality = static_cast<int>(s.quality * FF_QP2LAMBDA);
         if (fmt->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (avcodec_open2(enc, codec, nullptr) >= 0 &&
