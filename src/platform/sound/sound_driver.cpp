@@ -212,10 +212,17 @@ int sound_driver_dispatch(u16 segment, u16 offset) {
     if (r != &files_driver_record) {
         if (original_wanted_cached(r)) return 0;
         if (!unverified && verify_wanted(e->name)) {
+            // A driver entry reached while another is compared (a tick inside a command)
+            // leaves the outer entry's place as it found it.
+            const u16 outer_segment = binding.verify_segment, outer_offset = binding.verify_offset;
+            const sound_driver_routine outer_routine = binding.verify_routine;
             binding.verify_segment = segment;
             binding.verify_offset = offset;
             binding.verify_routine = e->routine;
             glue_verify_hook(e->name, sound_driver_run_original, verified_native_side);
+            binding.verify_segment = outer_segment;
+            binding.verify_offset = outer_offset;
+            binding.verify_routine = outer_routine;
             return 1;
         }
     }
