@@ -2,6 +2,7 @@
 // Files are host files behind a table of DOS handles; memory is the MCB chain from 00FFh.
 #include "dos.h"
 
+#include "files_driver.h"
 #include "poll.h"
 #include "program_chain.h"
 #include "settings.h"
