@@ -220,3 +220,34 @@ TEST_F(Placeholders, MendedBounds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MessageRecords, DangerFromTheBuiltInDebugText) {
+    const far_pointer m = load("DANGER", 0, "DEBUG");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(message_word(m, MESSAGE_TEXT_WIDTH), 190);
+    ASSERT_EQ(message_word(m, MESSAGE_LINE_COUNT), 5);
+    const u16 flags[] = {LINE_CENTRED, LINE_OWN, LINE_CENTRED, LINE_OWN, LINE_CENTRED};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(message_word(line(m, i), LINE_FLAGS), flags[i]) << i;
+    EXPECT_EQ(far_text(message_far(line(m, 0), LINE_TEXT)), "STOP AND LOOK");
+    EXPECT_EQ(message_word(m, MESSAGE_ELEMENT_COUNT), 0) << "\"@END\" ends the section";
+}
+
+TEST_F(Placeholders, CountryNames) {
+    // A string table of three entries: two countries and the word before country 3's name.
+    const char table[] = "Spain\0Netherlands\0The\0";
+    mem_write_block(0x7400, 0, table, sizeof table);
+    ds_write_far(0x2D42, far_make(0x7400, 0));
+    ds_write16(0x8D42, 0);
+    ds_write16(0x8D42 + 6, 1);
+    ds_write16(0x2E02, 2);
+    game_header_set_human_nation(3);
+    EXPECT_EQ(expand("for %country!"), "for the Netherlands!") << "in any case, small article";
+    call_message_set_country_name(1, 1, 3);
+    EXPECT_EQ(slot(1), "The Netherlands");
+    call_message_set_country_name(2, 0, 0);
+    EXPECT_EQ(slot(2), "Spain");
+}
+
+} // namespace
