@@ -4,6 +4,7 @@
 #include "gfx_needs.h"
 #include "glue_crt_string.h"
 #include "glue_draw.h"
+#include "glue_game_flow_needs.h"
 #include "glue_palette.h"
 #include "glue_picture.h"
 #include "glue_text_build.h"
@@ -179,19 +180,19 @@ void voyage_show_frame(u16 n) {
                                     dos_surface_read(DATA_SEGMENT, BACKGROUND_SURFACE), screen);
         const u16 h = static_cast<u16>(game_header_human_nation());
         if (n == 2) {
-            message_set_table_string(
-                ds_read16(static_cast<u16>(DIFFICULTY_NAMES + 2 * game_header_difficulty())));
-            message_set_string(1, far_make(DATA_SEGMENT, player_leader_name_offset(h)));
+            call_message_set_table_string(
+                0, ds_read16(static_cast<u16>(DIFFICULTY_NAMES + 2 * game_header_difficulty())));
+            call_message_set_string(1, far_make(DATA_SEGMENT, player_leader_name_offset(h)));
         } else if (n == 3) {
-            message_set_table_string(ds_read16(static_cast<u16>(HOME_PORT_NAMES + 2 * h)));
+            call_message_set_table_string(0, ds_read16(static_cast<u16>(HOME_PORT_NAMES + 2 * h)));
         } else if (n == 4) {
             mem_write8(cpu.SS, name, 0);
             call_text_append_country_name(h, 0, name);
-            message_set_string(0, far_make(cpu.SS, name));
+            call_message_set_string(0, far_make(cpu.SS, name));
             call_text_file_read_section_line(
                 frame_string(strings, "GAME"),
                 frame_string(static_cast<u16>(strings + 5), "MYLEADER"), h);
-            message_set_string(1, far_make(DATA_SEGMENT, SECTION_LINE));
+            call_message_set_string(1, far_make(DATA_SEGMENT, SECTION_LINE));
         }
         message_next_without_box();
         ds_write8(MESSAGE_FLAGS, static_cast<u8>(ds_read8(MESSAGE_FLAGS) | 0x20));
@@ -202,7 +203,7 @@ void voyage_show_frame(u16 n) {
         ds_write16(MESSAGE_STYLE_50, 54);
         call_crt_strcpy(name, VOYAGE_SECTION);
         call_text_append_number(far_make(cpu.SS, name), static_cast<i16>(n));
-        message_show_game_text(name);
+        call_message_show_game_text(name);
         ds_write16(MESSAGE_STYLE_4A, old_4a);
         ds_write16(MESSAGE_STYLE_50, old_50);
         if (n == 1) call_palette_set(far_make(cpu.SS, palette));
