@@ -34,11 +34,14 @@ class call_recorder {
 
     // Stands in for the far function name, which takes `words` stack words (the caller removes
     // them) and the listed registers first ("ax", "bx", "dx", "al"); the answer goes to AX and
-    // its high half to DX (none: AX = 0).
+    // its high half to DX (none: AX = 0): a far pointer is answered as segment << 16 | offset.
     void take(const std::string &name, int words, answer_fn answer = nullptr,
               std::vector<std::string> registers = {});
 
-    std::vector<std::string> calls;       // every recorded call, in order
+    // The function's own body again.
+    void forget(const std::string &name) { table.erase(name); }
+
+    std::vector<std::string> calls; // every recorded call, in order
     std::vector<std::string> calls_of(const std::string &name) const;
     std::size_t count(const std::string &name) const { return calls_of(name).size(); }
 

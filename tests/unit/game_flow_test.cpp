@@ -17,9 +17,15 @@ using namespace kestu_test;
 
 namespace {
 
-constexpr u16 ARGV = 0xE000;     // the argument vector
-constexpr u16 STRINGS = 0xE100;  // the arguments' texts
-constexpr u16 ENV_VALUE = 0xE800;
+// Above the stack's top: stack_clear_unused fills the free stack below it.
+constexpr u16 ARGV = 0xF400;     // the argument vector
+constexpr u16 STRINGS = 0xF500;  // the arguments' texts
+constexpr u16 ENV_VALUE = 0xF800;
+
+// A far pointer as a DX:AX answer of the call recorder.
+u32 dxax(u16 segment, u16 offset) {
+    return (static_cast<u32>(segment) << 16) | offset;
+}
 
 std::string ds_text(u16 offset) {
     char buffer[256];
@@ -197,6 +203,7 @@ class ConfigLoad : public GameFlow {
 
     void SetUp() override {
         GameFlow::SetUp();
+        fakes.forget("config_load");
         fakes.take("crt_fopen", 2, [this](const std::vector<u16> &a) -> u32 {
             EXPECT_EQ(ds_text(a[0]), "CONFIG.NVT");
             EXPECT_EQ(ds_text(a[1]), "rb");
@@ -292,7 +299,7 @@ class StartUp : public WorldTest {
         }, {"ax", "dx", "bx"});
         fakes.take("font_load", 0, [this](const std::vector<u16> &a) -> u32 {
             const std::string name = ds_text(a[0]);
-            return fails(name) ? 0 : far_make(0x5000, name == "fontintr" ? 0x10 : 0x20);
+            return fails(name) ? 0 : dxax(0x5000, name == "fontintr" ? 0x10 : 0x20);
         }, {"bx"});
         fakes.take("terrain_sprites_load", 0, [this](const std::vector<u16> &) -> u32 {
             if (!fails("terrain")) return 0;
@@ -301,7 +308,7 @@ class StartUp : public WorldTest {
         });
         fakes.take("sprite_sheet_load", 0, [this](const std::vector<u16> &a) -> u32 {
             const std::string name = ds_text(a[1]);
-            return fails(name) ? 0 : far_make(0x5800, static_cast<u16>(name.size()));
+            return fails(name) ? 0 : dxax(0x5800, static_cast<u16>(name.size()));
         }, {"ax", "bx"});
         fakes.take("sprite_arena_create", 0,
                    [this](const std::vector<u16> &) -> u32 { return fails("arena") ? 1 : 0; });

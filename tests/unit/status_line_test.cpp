@@ -53,7 +53,7 @@ class StatusLine : public WorldTest {
             mem_write_block(DATA_SEGMENT, static_cast<u16>(0xE000 + 32 * n), table[n].c_str(),
                             static_cast<u32>(table[n].size() + 1));
         fakes.take("string_table_entry_far", 1, [](const std::vector<u16> &a) -> u32 {
-            return far_make(DATA_SEGMENT, static_cast<u16>(0xE000 + 32 * a[0]));
+            return (static_cast<u32>(DATA_SEGMENT) << 16) | static_cast<u16>(0xE000 + 32 * a[0]);
         });
         call_status_set_area(0, 0, 320, 7);
     }

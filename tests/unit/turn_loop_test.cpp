@@ -205,6 +205,7 @@ TEST_F(TurnLoop, AClickEndsAutomaticPlay) {
 }
 
 TEST_F(TurnLoop, TheEndOfTheGameSavesSlot10AndChainsToTheEnding) {
+    game_header_set_game_options(static_cast<u8>(game_header_game_options() & ~0x04));
     rounds_left = 100;
     end_check = [] { ds_write16(FLOW_GAME_ENDED, 1); };
     call_game_loop();
@@ -244,9 +245,10 @@ class Demonstration : public TurnLoop {
         ds_write8(FLOW_DEMO_MODE, 1);
         ds_write16(FLOW_AUTOMATIC_PLAY, 1);
         autosave_off();
-        // Without an end test, the loop stops after the given rounds of computer turns.
-        fakes.take("ai_nation_turn", 1, [this](const std::vector<u16> &a) -> u32 {
-            if (a[0] == 3 && --rounds_left <= 0) game_header_set_game_running(0);
+        // Without an end test, the loop stops after the given rounds: the trial's question
+        // comes after the calendar and before the demonstration's step.
+        fakes.take("ai_trial_settings", 0, [this](const std::vector<u16> &) -> u32 {
+            if (--rounds_left <= 0) game_header_set_game_running(0);
             return 0;
         });
     }
@@ -255,15 +257,17 @@ class Demonstration : public TurnLoop {
 TEST_F(Demonstration, RestartsIn1726AtIndependenceAndAfter14400Ticks) {
     struct row {
         const char *what;
-        i16 year;
+        i16 year, season;
         u8 state_flags;
         u32 ticks;
-        bool restarts;
+        bool restarts, restart_word;
     };
     const row rows[] = {
-        {"1724", 1724, 0, 100, false}, {"1725", 1725, 0, 100, true},
-        {"independence", 1500, STATE_FLAG_INDEPENDENCE, 100, true},
-        {"ticks 14399", 1500, 0, 14399, false}, {"ticks 14400", 1500, 0, 14400, true},
+        {"1725 spring", 1725, 0, 0, 100, false, false},
+        {"1725 autumn", 1725, 1, 0, 100, true, true},
+        {"independence", 1500, 0, STATE_FLAG_INDEPENDENCE, 100, true, true},
+        {"ticks 14399", 1500, 0, 0, 14399, false, false},
+        {"ticks 14400", 1500, 0, 0, 14400, true, false},
     };
     for (const row &r : rows) {
         world.reset();
@@ -273,6 +277,7 @@ TEST_F(Demonstration, RestartsIn1726AtIndependenceAndAfter14400Ticks) {
         autosave_off();
         game_header_set_game_running(1);
         game_header_set_year(r.year);
+        game_header_set_season(r.season);
         game_header_set_turn(1); // no demonstration screens this round
         game_header_set_state_flags(r.state_flags);
         ticks = r.ticks;
@@ -283,7 +288,7 @@ TEST_F(Demonstration, RestartsIn1726AtIndependenceAndAfter14400Ticks) {
                   r.restarts ? (std::vector<std::string>{"game_save_slot 5", "program_run_opening"})
                              : std::vector<std::string>{})
             << r.what;
-        EXPECT_EQ(ds_read8(FLOW_DEMO_RESTART), r.restarts ? 1 : 0) << r.what;
+        EXPECT_EQ(ds_read8(FLOW_DEMO_RESTART), r.restart_word ? 1 : 0) << r.what;
         EXPECT_EQ(fakes.count("game_check_end_conditions"), 0u) << r.what;
     }
 }
