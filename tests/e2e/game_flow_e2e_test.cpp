@@ -51,9 +51,9 @@ std::string stopped_at(const std::string &err) {
 }
 
 // Callees of program_main and program_run before the opening menu that other modules build.
-const std::vector<std::string> before_the_menu{
-    "sound_card_driver_letter", "ai_trial_settings", "message_set_font", "minimap_init_colors",
-    "sound_initialize"};
+const std::vector<std::string> before_the_menu{"sound_card_driver_letter", "ai_trial_settings",
+                                               "message_set_font", "minimap_init_colors",
+                                               "sound_initialize"};
 
 bool contains(const std::vector<std::string> &list, const std::string &name) {
     for (const std::string &n : list)

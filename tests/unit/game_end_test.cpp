@@ -44,11 +44,10 @@ class GameEnd : public WorldTest {
         for (const auto &[nation, coastal, population] : list) {
             ds_write8(static_cast<u16>(COLONY_RECORDS + COLONY_RECORD_SIZE * c + COLONY_NATION),
                       nation);
-            ds_write8(static_cast<u16>(COLONY_RECORDS + COLONY_RECORD_SIZE * c +
-                                       COLONY_REQUEST_FLAGS),
-                      coastal ? 0x40 : 0);
-            ds_write8(static_cast<u16>(COLONY_RECORDS + COLONY_RECORD_SIZE * c +
-                                       COLONY_POPULATION),
+            ds_write8(
+                static_cast<u16>(COLONY_RECORDS + COLONY_RECORD_SIZE * c + COLONY_REQUEST_FLAGS),
+                coastal ? 0x40 : 0);
+            ds_write8(static_cast<u16>(COLONY_RECORDS + COLONY_RECORD_SIZE * c + COLONY_POPULATION),
                       static_cast<u8>(population));
             colony_set_name(c, ("Town " + std::to_string(c)).c_str());
             ++c;
@@ -163,9 +162,9 @@ TEST_F(GameEnd, WarLossesAndWarnings) {
         for (const auto &[nation, coastal, population] : list) {
             ds_write8(static_cast<u16>(COLONY_RECORDS + COLONY_RECORD_SIZE * c + COLONY_NATION),
                       nation);
-            ds_write8(static_cast<u16>(COLONY_RECORDS + COLONY_RECORD_SIZE * c +
-                                       COLONY_REQUEST_FLAGS),
-                      coastal ? 0x40 : 0);
+            ds_write8(
+                static_cast<u16>(COLONY_RECORDS + COLONY_RECORD_SIZE * c + COLONY_REQUEST_FLAGS),
+                coastal ? 0x40 : 0);
             ++c;
         }
         game_header_set_colony_count(static_cast<i16>(c));
@@ -175,8 +174,8 @@ TEST_F(GameEnd, WarLossesAndWarnings) {
         fakes.calls.clear();
         if (r.section) boxes.answer(1);
         call_game_check_end_conditions();
-        EXPECT_EQ(sections(), r.section ? std::vector<std::string>{r.section}
-                                        : std::vector<std::string>{})
+        EXPECT_EQ(sections(),
+                  r.section ? std::vector<std::string>{r.section} : std::vector<std::string>{})
             << r.what;
         EXPECT_EQ(game_header_game_running(), r.lost ? 0 : 1) << r.what;
         EXPECT_EQ(fakes.count("king_audience_show"), r.lost ? 1u : 0u) << r.what;

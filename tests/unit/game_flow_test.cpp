@@ -18,8 +18,8 @@ using namespace kestu_test;
 namespace {
 
 // Above the stack's top: stack_clear_unused fills the free stack below it.
-constexpr u16 ARGV = 0xF400;     // the argument vector
-constexpr u16 STRINGS = 0xF500;  // the arguments' texts
+constexpr u16 ARGV = 0xF400;    // the argument vector
+constexpr u16 STRINGS = 0xF500; // the arguments' texts
 constexpr u16 ENV_VALUE = 0xF800;
 
 // A far pointer as a DX:AX answer of the call recorder.
@@ -85,15 +85,11 @@ struct switch_case {
 
 TEST_F(GameFlow, SwitchTable) {
     const switch_case cases[] = {
-        {{"-K"}, 1, 0, 0, 0, 'Q'},
-        {{"/k"}, 1, 0, 0, 0, 'Q'},
-        {{"-k"}, 1, 0, 0, 0, 'Q'},
-        {{"k"}, 0, 0, 0, 0, 'Q'}, // no dash: ignored
-        {{"-dl"}, 0, 1, 1, 1, 'Q'},
-        {{"-ld"}, 0, 1, 1, 1, 'Q'},
+        {{"-K"}, 1, 0, 0, 0, 'Q'},       {{"/k"}, 1, 0, 0, 0, 'Q'},
+        {{"-k"}, 1, 0, 0, 0, 'Q'},       {{"k"}, 0, 0, 0, 0, 'Q'}, // no dash: ignored
+        {{"-dl"}, 0, 1, 1, 1, 'Q'},      {{"-ld"}, 0, 1, 1, 1, 'Q'},
         {{"-cd"}, 0, 0, 0, 0, 'Q'}, // C without a colon skips the rest, D included
-        {{"-c:x"}, 0, 0, 0, 0, 'N'},
-        {{"-c:"}, 0, 0, 0, 0, 'N'},
+        {{"-c:x"}, 0, 0, 0, 0, 'N'},     {{"-c:"}, 0, 0, 0, 0, 'N'},
         {{"-x", "-L"}, 0, 0, 0, 1, 'Q'},
     };
     for (const switch_case &c : cases) {
@@ -122,8 +118,8 @@ TEST_F(GameFlow, OtherSwitchesAndStartWords) {
 }
 
 TEST_F(GameFlow, HotSeatFromTheEnvironment) {
-    const std::pair<std::string, u16> cases[] = {
-        {"MULTI", 1}, {"multi", 1}, {"MuLtI", 1}, {"MULTIX", 0}, {"MULT", 0}, {"", 0}};
+    const std::pair<std::string, u16> cases[] = {{"MULTI", 1},  {"multi", 1}, {"MuLtI", 1},
+                                                 {"MULTIX", 0}, {"MULT", 0},  {"", 0}};
     for (const auto &[value, expected] : cases) {
         world.reset();
         trellwin = value;
@@ -211,8 +207,7 @@ class ConfigLoad : public GameFlow {
         });
         fakes.take("crt_fread", 4, [this](const std::vector<u16> &a) -> u32 {
             if (read_at + a[1] > file.size()) return 0;
-            for (u16 i = 0; i < a[1]; ++i)
-                ds_write8(static_cast<u16>(a[0] + i), file[read_at++]);
+            for (u16 i = 0; i < a[1]; ++i) ds_write8(static_cast<u16>(a[0] + i), file[read_at++]);
             return 1;
         });
         fakes.take("crt_fclose", 1);
@@ -266,10 +261,10 @@ class StartUp : public WorldTest {
     void SetUp() override {
         WorldTest::SetUp();
         for (const char *name :
-             {"palette_measure_speed", "timer_install", "random_seed_from_clock", "screen_show_init",
-              "names_load", "buildings_init", "minimap_init_colors", "palette_cycles_load",
-              "palette_cycle_install", "game_loop", "sound_shutdown", "mouse_pointer_hide",
-              "timer_uninstall"})
+             {"palette_measure_speed", "timer_install", "random_seed_from_clock",
+              "screen_show_init", "names_load", "buildings_init", "minimap_init_colors",
+              "palette_cycles_load", "palette_cycle_install", "game_loop", "sound_shutdown",
+              "mouse_pointer_hide", "timer_uninstall"})
             fakes.take(name, 0);
         fakes.take("bios_timer_ticks", 0, [](const std::vector<u16> &) -> u32 { return 0x12345; });
         fakes.take("bios_set_display_adapter", 0, nullptr, {"ax"});
@@ -282,34 +277,41 @@ class StartUp : public WorldTest {
         fakes.take("memory_free", 2);
         fakes.take("sprite_draw", 3, nullptr, {"ax", "dx", "bx"});
         fakes.take("sound_initialize", 6, nullptr, {"al", "dx", "bx"});
-        fakes.take("palette_load", 2, [this](const std::vector<u16> &) -> u32 {
-            return fails("palette") ? 1 : 0;
-        }, {"bx"});
-        fakes.take("surface_allocate", 0, [this](const std::vector<u16> &a) -> u32 {
-            const u16 record = a[2];
-            const bool fail = (fails("small") && record == FLOW_SMALL_SURFACE) ||
-                              (fails("screen") && record == SCREEN_SURFACE) ||
-                              (fails("background") && record == BACKGROUND_SURFACE) ||
-                              (fails("woodtile surface") && record == FLOW_WOODTILE_SURFACE) ||
-                              (fails("parch surface") && record == FLOW_PARCH_SURFACE);
-            dos_surface_write(DATA_SEGMENT, record,
-                              {a[1], a[0], 0, fail ? u16{0} : pixels_segment});
-            pixels_segment = static_cast<u16>(pixels_segment + 0x100);
-            return fail ? 0 : 1;
-        }, {"ax", "dx", "bx"});
-        fakes.take("font_load", 0, [this](const std::vector<u16> &a) -> u32 {
-            const std::string name = ds_text(a[0]);
-            return fails(name) ? 0 : dxax(0x5000, name == "fontintr" ? 0x10 : 0x20);
-        }, {"bx"});
+        fakes.take("palette_load", 2,
+                   [this](const std::vector<u16> &) -> u32 { return fails("palette") ? 1 : 0; },
+                   {"bx"});
+        fakes.take("surface_allocate", 0,
+                   [this](const std::vector<u16> &a) -> u32 {
+                       const u16 record = a[2];
+                       const bool fail =
+                           (fails("small") && record == FLOW_SMALL_SURFACE) ||
+                           (fails("screen") && record == SCREEN_SURFACE) ||
+                           (fails("background") && record == BACKGROUND_SURFACE) ||
+                           (fails("woodtile surface") && record == FLOW_WOODTILE_SURFACE) ||
+                           (fails("parch surface") && record == FLOW_PARCH_SURFACE);
+                       dos_surface_write(DATA_SEGMENT, record,
+                                         {a[1], a[0], 0, fail ? u16{0} : pixels_segment});
+                       pixels_segment = static_cast<u16>(pixels_segment + 0x100);
+                       return fail ? 0 : 1;
+                   },
+                   {"ax", "dx", "bx"});
+        fakes.take("font_load", 0,
+                   [this](const std::vector<u16> &a) -> u32 {
+                       const std::string name = ds_text(a[0]);
+                       return fails(name) ? 0 : dxax(0x5000, name == "fontintr" ? 0x10 : 0x20);
+                   },
+                   {"bx"});
         fakes.take("terrain_sprites_load", 0, [this](const std::vector<u16> &) -> u32 {
             if (!fails("terrain")) return 0;
             ds_write16(FLOW_EXIT_VALUE, 33); // the tile loader's own code
             return 1;
         });
-        fakes.take("sprite_sheet_load", 0, [this](const std::vector<u16> &a) -> u32 {
-            const std::string name = ds_text(a[1]);
-            return fails(name) ? 0 : dxax(0x5800, static_cast<u16>(name.size()));
-        }, {"ax", "bx"});
+        fakes.take("sprite_sheet_load", 0,
+                   [this](const std::vector<u16> &a) -> u32 {
+                       const std::string name = ds_text(a[1]);
+                       return fails(name) ? 0 : dxax(0x5800, static_cast<u16>(name.size()));
+                   },
+                   {"ax", "bx"});
         fakes.take("sprite_arena_create", 0,
                    [this](const std::vector<u16> &) -> u32 { return fails("arena") ? 1 : 0; });
         fakes.take("sprite_arena_reload", 0,
@@ -331,11 +333,11 @@ class StartUp : public WorldTest {
 
 TEST_F(StartUp, EachFailingStepGivesItsExitValueAndShutsDown) {
     const std::pair<std::string, u16> rows[] = {
-        {"palette", 19},          {"small", 20},    {"screen", 20},  {"background", 20},
-        {"fontintr", 21},         {"fonttiny", 22}, {"terrain", 33}, {"cursor", 23},
-        {"arena", 24},            {"reload", 25},   {"woodtile surface", 26},
-        {"parch surface", 27},    {"woodtile", 28}, {"parch", 29},   {"opentile", 30},
-        {"menu", 0},              {"", 0},
+        {"palette", 19},  {"small", 20},    {"screen", 20},           {"background", 20},
+        {"fontintr", 21}, {"fonttiny", 22}, {"terrain", 33},          {"cursor", 23},
+        {"arena", 24},    {"reload", 25},   {"woodtile surface", 26}, {"parch surface", 27},
+        {"woodtile", 28}, {"parch", 29},    {"opentile", 30},         {"menu", 0},
+        {"", 0},
     };
     for (const auto &[step, code] : rows) {
         world.reset();
@@ -368,7 +370,8 @@ TEST_F(StartUp, SwitchOKeepsTheModeTheOpeningSet) {
 }
 
 TEST_F(StartUp, WhatASuccessfulStartLeaves) {
-    for (const u16 w : {FLOW_SEED_WORD_1, FLOW_SEED_WORD_2, FLOW_SEED_WORD_3}) ds_write16(w, 0xBEEF);
+    for (const u16 w : {FLOW_SEED_WORD_1, FLOW_SEED_WORD_2, FLOW_SEED_WORD_3})
+        ds_write16(w, 0xBEEF);
     game_header_set_game_options(0x01); // sea colour cycling off
     call_program_run();
     for (const u16 w : {FLOW_SEED_WORD_1, FLOW_SEED_WORD_2, FLOW_SEED_WORD_3})
@@ -382,9 +385,9 @@ TEST_F(StartUp, WhatASuccessfulStartLeaves) {
     EXPECT_EQ(open.width, 32);
     EXPECT_EQ(open.segment, small.segment);
     EXPECT_EQ(open.offset, small.offset);
-    EXPECT_EQ(fakes.calls_of("sprite_draw").back(), "sprite_draw 1 0 " +
-                                                        std::to_string(static_cast<i16>(FLOW_OPENTILE_SURFACE)) +
-                                                        " 0 8 22528");
+    EXPECT_EQ(fakes.calls_of("sprite_draw").back(),
+              "sprite_draw 1 0 " + std::to_string(static_cast<i16>(FLOW_OPENTILE_SURFACE)) +
+                  " 0 8 22528");
     EXPECT_EQ(ds_read16(FLOW_BACKGROUND_PATTERN), FLOW_WOODTILE_SURFACE);
     EXPECT_EQ(ds_read16(FLOW_FORM_BACKGROUND), FLOW_WOODTILE_SURFACE);
     EXPECT_EQ(ds_read16(FLOW_MESSAGE_BACKGROUND), FLOW_WOODTILE_SURFACE);

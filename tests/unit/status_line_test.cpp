@@ -182,8 +182,9 @@ TEST_F(StatusLine, BackgroundIsThePatternOrAColour) {
     ds_write16(STATUS_PATTERN_SURFACE, 0x93F0);
     call_status_draw_background(34);
     call_status_draw_background(0);
-    EXPECT_EQ(fakes.calls_of("fill_rectangle"),
-              (std::vector<std::string>{"fill_rectangle 0 0 320 34 7", "fill_rectangle 0 0 320 0 7"}));
+    EXPECT_EQ(
+        fakes.calls_of("fill_rectangle"),
+        (std::vector<std::string>{"fill_rectangle 0 0 320 34 7", "fill_rectangle 0 0 320 0 7"}));
     EXPECT_EQ(fakes.count("surface_blit_tiled"), 1u);
 }
 

@@ -25,17 +25,16 @@ class TurnLoop : public WorldTest {
   protected:
     recording_text_boxes boxes;
     call_recorder fakes;
-    int rounds_left = 1;       // the end test stops the loop when it reaches 0
-    u32 ticks = 100;           // clock_ticks
+    int rounds_left = 1; // the end test stops the loop when it reaches 0
+    u32 ticks = 100;     // clock_ticks
     std::function<void()> end_check = [] {};
 
     void SetUp() override {
         WorldTest::SetUp();
-        for (const char *name :
-             {"menu_bar_create", "minimap_centre_on_view", "screen_redraw_all", "keyboard_flush",
-              "game_end_show_score", "european_nations_rank", "natives_process_turn",
-              "mercenaries_offer", "human_turn_run", "trial_turn_end", "program_run_closing",
-              "program_run_opening"})
+        for (const char *name : {"menu_bar_create", "minimap_centre_on_view", "screen_redraw_all",
+                                 "keyboard_flush", "game_end_show_score", "european_nations_rank",
+                                 "natives_process_turn", "mercenaries_offer", "human_turn_run",
+                                 "trial_turn_end", "program_run_closing", "program_run_opening"})
             fakes.take(name, 0);
         for (const char *name :
              {"turn_indicator_fill", "european_nation_select", "music_change_mood",
@@ -74,7 +73,7 @@ class TurnLoop : public WorldTest {
 TEST_F(TurnLoop, ARoundPlaysTheNativesThenEachPowerInOrder) {
     world.reset(1);
     game_header_set_game_running(1);
-    player_set_controller(3, 2); // not playing
+    player_set_controller(3, 2);                                                      // not playing
     game_header_set_game_options(static_cast<u8>(game_header_game_options() | 0x04)); // autosave
     call_game_loop();
     EXPECT_EQ(only({"european_nations_rank", "natives_process_turn", "nation_process_turn",
@@ -153,10 +152,9 @@ TEST_F(TurnLoop, ALoadedGameResumesAtTheHumansMapTurn) {
     nation_set_price(1, 3, 5);
     nation_set_price(1, 4, 1);
     call_game_loop();
-    EXPECT_EQ(only({"natives_process_turn", "nation_process_turn", "ai_nation_turn",
-                    "human_turn_run"}),
-              (std::vector<std::string>{"human_turn_run", "nation_process_turn 3",
-                                        "ai_nation_turn 3"}));
+    EXPECT_EQ(
+        only({"natives_process_turn", "nation_process_turn", "ai_nation_turn", "human_turn_run"}),
+        (std::vector<std::string>{"human_turn_run", "nation_process_turn 3", "ai_nation_turn 3"}));
     EXPECT_EQ(ds_read8(FLOW_GAME_LOADED), 0);
     EXPECT_EQ(ds_read8(FLOW_MARKET_SELL_PRICES + 16 + 3), 4);
     EXPECT_EQ(ds_read8(FLOW_MARKET_SELL_PRICES + 16 + 4), 0);

@@ -116,7 +116,8 @@ bool war_of_independence(u16 colonies) {
     const u16 tory = static_cast<u16>(game_header_tory_nation());
     const u16 t = ds_read8(static_cast<u16>(FLOW_ROYALIST_PEOPLE + tory));
     const u16 r = ds_read8(static_cast<u16>(FLOW_ROYALIST_PEOPLE + h));
-    const u16 share = static_cast<u16>(static_cast<u16>(100 * (t + 1)) / static_cast<u16>(t + r + 2));
+    const u16 share =
+        static_cast<u16>(static_cast<u16>(100 * (t + 1)) / static_cast<u16>(t + r + 2));
     u16 warning = ports < 3 ? 1 : 0;
     u16 loss = ports == 0 ? 1 : 0;
     if (share >= 80) warning = 3;
@@ -153,7 +154,8 @@ void retirement() {
     const i16 count = game_header_colony_count();
     for (i16 c = 0; c < count; ++c) {
         call_colony_select(static_cast<u16>(c));
-        if (colony_nation(static_cast<u16>(c)) == h && colony_population(static_cast<u16>(c)) >= best) {
+        if (colony_nation(static_cast<u16>(c)) == h &&
+            colony_population(static_cast<u16>(c)) >= best) {
             best = colony_population(static_cast<u16>(c));
             chosen = static_cast<u16>(c);
         }

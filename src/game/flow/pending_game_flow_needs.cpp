@@ -71,7 +71,8 @@ u16 sound_card_driver_letter(u16 card) {
     placeholder_stop("sound_card_driver_letter"); // has no C function yet
 }
 
-u16 sound_initialize(u8 letter, u16 word1, u16 pattern, u16 word7, u16 word6, u16 word5, u16 word4, u16 word3, u16 word2) {
+u16 sound_initialize(u8 letter, u16 word1, u16 pattern, u16 word7, u16 word6, u16 word5, u16 word4,
+                     u16 word3, u16 word2) {
     (void)letter;
     (void)word1;
     (void)pattern;

@@ -22,8 +22,8 @@ namespace {
 constexpr u8 CONTROLLER_HUMAN = 0;
 constexpr u8 CONTROLLER_COMPUTER = 1;
 constexpr u8 CONTROLLER_NONE = 2;
-constexpr u8 OPTION_AUTOSAVE = 0x04;    // game_options bit 2
-constexpr u8 STATE_SCORE_DEALT = 0x10;  // state_flags bit 4
+constexpr u8 OPTION_AUTOSAVE = 0x04;   // game_options bit 2
+constexpr u8 STATE_SCORE_DEALT = 0x10; // state_flags bit 4
 constexpr u16 ADVISOR_HOT_SEAT = 2;
 constexpr u16 MUSIC_MOOD_FINAL = 3;
 constexpr u16 GOODS = 16;
@@ -70,9 +70,9 @@ void hot_seat_handover(u16 n) {
     call_message_set_table_string(0, call_nation_original_adjective(n));
     call_message_show_with_advisor(FLOW_TEXT_MULTINEXT, ADVISOR_HOT_SEAT);
     view_nation_set(n);
-    const i16 colony = static_cast<i16>(call_colony_find_nearest(
-        static_cast<u16>(ds_read16(FLOW_MAP_WIDTH) / 2),
-        static_cast<u16>(ds_read16(FLOW_MAP_HEIGHT) / 2), n));
+    const i16 colony = static_cast<i16>(
+        call_colony_find_nearest(static_cast<u16>(ds_read16(FLOW_MAP_WIDTH) / 2),
+                                 static_cast<u16>(ds_read16(FLOW_MAP_HEIGHT) / 2), n));
     if (colony != -1) {
         const u16 c = static_cast<u16>(colony);
         ds_write16(FLOW_MAP_CURSOR_X, colony_x(c));

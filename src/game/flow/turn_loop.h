@@ -20,8 +20,8 @@ constexpr u16 FLOW_TEXT_SOONRETIRING = 0x208A;
 constexpr u16 FLOW_TEXT_RETIRING = 0x2097;
 constexpr u16 FLOW_TEXT_RETIRING2 = 0x20A0;
 
-constexpr u16 FLOW_FIRST_EVENT_COUNTER = 0x0150;  // i16: the demonstration's next first event
-constexpr u16 FLOW_MARKET_SELL_PRICES = 0x84BC;   // 4 x 16 u8
+constexpr u16 FLOW_FIRST_EVENT_COUNTER = 0x0150; // i16: the demonstration's next first event
+constexpr u16 FLOW_MARKET_SELL_PRICES = 0x84BC;  // 4 x 16 u8
 constexpr u16 FLOW_MAP_WIDTH = 0x853A;
 constexpr u16 FLOW_MAP_HEIGHT = 0x853C;
 constexpr u16 FLOW_MAP_CURSOR_X = 0x8540;
@@ -35,9 +35,9 @@ constexpr u16 FLOW_SLOT_DEMO = 5;
 constexpr u16 FLOW_SLOT_DECADE = 8;
 constexpr u16 FLOW_SLOT_TURN = 9;
 constexpr u16 FLOW_SLOT_END = 10;
-constexpr i16 FLOW_YEAR_OF_SEASONS = 1600;   // two turns a year from here on
-constexpr i16 FLOW_DEMO_LAST_YEAR = 1726;    // the demonstration restarts from here on
-constexpr u32 FLOW_DEMO_TICKS = 14400;       // ... or after this many clock ticks
+constexpr i16 FLOW_YEAR_OF_SEASONS = 1600; // two turns a year from here on
+constexpr i16 FLOW_DEMO_LAST_YEAR = 1726;  // the demonstration restarts from here on
+constexpr u32 FLOW_DEMO_TICKS = 14400;     // ... or after this many clock ticks
 
 // The game from the opening menu's start or load until it ends, the player quits or the
 // demonstration restarts.

@@ -181,8 +181,7 @@ u16 status_expire() {
     if (ds_read8(STATUS_SHOWN) == 0) return 0;
     if (ds_read8(STATUS_SHOWN_IN_DRAG) != 0 && ds_read16(STATUS_DRAG_KEEPS_TEXT) != 0) return 0;
     ds_write8(STATUS_SHOWN_IN_DRAG, 0);
-    if (static_cast<i32>(call_clock_ticks()) < static_cast<i32>(ds_read32(STATUS_EXPIRY)))
-        return 0;
+    if (static_cast<i32>(call_clock_ticks()) < static_cast<i32>(ds_read32(STATUS_EXPIRY))) return 0;
     call_status_hide(0);
     return 1;
 }
@@ -193,8 +192,7 @@ void status_wait() {
         const i32 expiry = static_cast<i32>(ds_read32(STATUS_EXPIRY));
         const i32 deadline = expiry < now + STATUS_WAIT_TICKS ? expiry : now;
         do {
-            if (call_key_available() != 0 ||
-                call_mouse_state(INPUT_MOUSE_X, INPUT_MOUSE_Y) != 0)
+            if (call_key_available() != 0 || call_mouse_state(INPUT_MOUSE_X, INPUT_MOUSE_Y) != 0)
                 break;
             machine_poll_count();
         } while (static_cast<i32>(call_clock_ticks()) < deadline);
@@ -213,8 +211,10 @@ u16 status_set_area(u16 x, u16 y, u16 width, u16 height) {
 
 void status_kind_position(u16 kind, u16 colour, u16 background) {
     u16 c = 68;
-    if (kind == 1 || kind == 2) c = 149;
-    else if (kind == 3) c = 12;
+    if (kind == 1 || kind == 2)
+        c = 149;
+    else if (kind == 3)
+        c = 12;
     ds_write16(colour, c);
     ds_write16(background, STATUS_BACKGROUND_PATTERN);
 }
@@ -244,7 +244,8 @@ void status_show_message_label(u16 label, u16 ticks) {
 void status_show_unit_label(u16 unit, u16 label) {
     call_status_hide(1);
     const u16 nation = unit_nation_seen_by(unit) & UNIT_NATION_MASK;
-    call_status_append_table_string(ds_read16(static_cast<u16>(STATUS_NATION_ADJECTIVES + 2 * nation)));
+    call_status_append_table_string(
+        ds_read16(static_cast<u16>(STATUS_NATION_ADJECTIVES + 2 * nation)));
     call_status_append_table_string(
         ds_read16(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * unit_type(unit))));
     call_status_append_label(label);

@@ -6,20 +6,20 @@
 
 #include "machine.h"
 
-constexpr u16 STATUS_SHOWN = 0x004A;        // u8: a text is shown
+constexpr u16 STATUS_SHOWN = 0x004A;         // u8: a text is shown
 constexpr u16 STATUS_SHOWN_IN_DRAG = 0x004B; // u8: low byte of the drag word when shown
-constexpr u16 STATUS_KIND = 0x004C;         // u8
-constexpr u16 STATUS_TEXT = 0x2D54;         // char[80]
+constexpr u16 STATUS_KIND = 0x004C;          // u8
+constexpr u16 STATUS_TEXT = 0x2D54;          // char[80]
 constexpr u16 STATUS_TEXT_SIZE = 80;
-constexpr u16 STATUS_EXPIRY = 0x2DA4;       // i32: the clock tick at which the text expires
+constexpr u16 STATUS_EXPIRY = 0x2DA4; // i32: the clock tick at which the text expires
 constexpr u16 STATUS_AREA_WIDTH = 0x2CC6;
 constexpr u16 STATUS_AREA_HEIGHT = 0x2CC8;
 constexpr u16 STATUS_AREA_X = 0x2CCA;
 constexpr u16 STATUS_AREA_Y = 0x2CCC;
-constexpr u16 STATUS_LABELS = 0x2DBA;       // u16 string number of MISC label n at +2n
-constexpr u16 STATUS_DRAG = 0x07EE;         // nonzero while a screen drags an item
+constexpr u16 STATUS_LABELS = 0x2DBA; // u16 string number of MISC label n at +2n
+constexpr u16 STATUS_DRAG = 0x07EE;   // nonzero while a screen drags an item
 constexpr u16 STATUS_DRAG_KEEPS_TEXT = 0x07F6;
-constexpr u16 STATUS_PATTERN_SURFACE = 0x14BA; // near pointer to the pattern surface, 0 none
+constexpr u16 STATUS_PATTERN_SURFACE = 0x14BA;   // near pointer to the pattern surface, 0 none
 constexpr u16 STATUS_NATION_ADJECTIVES = 0x8D0A; // u16 string number per nation
 constexpr u16 STATUS_HOME_PORTS = 0x838C;        // u16 string number per nation
 constexpr u16 STATUS_BACKGROUND_PATTERN = 34;    // the background code that means the pattern
