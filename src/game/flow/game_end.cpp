@@ -15,7 +15,6 @@
 namespace {
 
 constexpr u8 STATE_WAR_WON = 0x08;
-constexpr u8 STATE_SCORE_DEALT = 0x10;
 constexpr u8 STATE_INDEPENDENCE_FORCED = 0x20;
 constexpr u8 STATE_TORY_ATTACKED = 0x40;
 constexpr u8 COLONY_COASTAL = 0x40; // colony +28 bit 6
@@ -26,7 +25,6 @@ constexpr u16 CROWN_REGULARS = 0;
 constexpr u16 CROWN_CAVALRY = 1;
 constexpr u16 CROWN_ARTILLERY = 3;
 constexpr u16 ADVISOR_WARNING = 1;
-constexpr u16 MUSIC_MOOD_FINAL = 3;
 
 u16 human() {
     return static_cast<u16>(game_header_human_nation());
@@ -55,9 +53,9 @@ u16 section_with_digit(const stack_frame &frame, u16 stem, u16 digit) {
 
 // The game finished as lost: the final score unless it was dealt with already.
 void finish_lost() {
-    if (!(game_header_state_flags() & STATE_SCORE_DEALT)) call_game_end_show_score();
+    if (!(game_header_state_flags() & FLOW_STATE_SCORE_DEALT)) call_game_end_show_score();
     game_header_set_game_running(0);
-    state_flags_set(STATE_SCORE_DEALT);
+    state_flags_set(FLOW_STATE_SCORE_DEALT);
 }
 
 u16 human_colonies_count() {
@@ -98,7 +96,7 @@ bool war_of_independence(u16 colonies) {
     if (war_won()) {
         slot_string(0, player_leader_name_offset(h));
         slot_string(1, player_country_name_offset(h));
-        call_music_change_mood(MUSIC_MOOD_FINAL);
+        call_music_change_mood(FLOW_MUSIC_MOOD_FINAL);
         call_message_show_game_text(FLOW_TEXT_WINNING);
         call_king_audience_show(1, 2, FLOW_TEXT_KINGLOSE);
         state_flags_set(STATE_WAR_WON);
@@ -170,7 +168,7 @@ void retirement() {
     call_screen_redraw_all();
     if (static_cast<i16>(call_message_show_game_text(FLOW_TEXT_SCORED)) == 2)
         game_header_set_game_running(1);
-    state_flags_set(STATE_SCORE_DEALT);
+    state_flags_set(FLOW_STATE_SCORE_DEALT);
 }
 
 } // namespace
@@ -192,7 +190,7 @@ void game_check_end_conditions() {
         war_of_independence(colonies))
         return;
     if (!independence()) call_nation_rivals_break_away();
-    if (game_header_state_flags() & STATE_SCORE_DEALT) return;
+    if (game_header_state_flags() & FLOW_STATE_SCORE_DEALT) return;
     if (game_header_season() == 0 && ((year == 1790 && !independence()) || year == 1840)) {
         slot_difficulty_title(0);
         slot_string(1, player_leader_name_offset(h));

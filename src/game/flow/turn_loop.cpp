@@ -22,10 +22,8 @@ namespace {
 constexpr u8 CONTROLLER_HUMAN = 0;
 constexpr u8 CONTROLLER_COMPUTER = 1;
 constexpr u8 CONTROLLER_NONE = 2;
-constexpr u8 OPTION_AUTOSAVE = 0x04;   // game_options bit 2
-constexpr u8 STATE_SCORE_DEALT = 0x10; // state_flags bit 4
+constexpr u8 OPTION_AUTOSAVE = 0x04; // game_options bit 2
 constexpr u16 ADVISOR_HOT_SEAT = 2;
-constexpr u16 MUSIC_MOOD_FINAL = 3;
 constexpr u16 GOODS = 16;
 constexpr u16 FIRST_EVENT_LAST = 25;
 
@@ -51,14 +49,14 @@ void view_nation_set(u16 nation) {
 // The game restarted after the ending: the final score and the question whether to play on.
 void final_score_after_ending() {
     call_keyboard_flush();
-    call_music_change_mood(MUSIC_MOOD_FINAL);
+    call_music_change_mood(FLOW_MUSIC_MOOD_FINAL);
     call_game_end_show_score();
     call_screen_redraw_all();
     game_header_set_game_running(0);
     game_header_set_reveal_all(1);
     if (static_cast<i16>(call_message_show_game_text(FLOW_TEXT_SCORED)) == 2)
         game_header_set_game_running(1);
-    game_header_set_state_flags(game_header_state_flags() | STATE_SCORE_DEALT);
+    game_header_set_state_flags(game_header_state_flags() | FLOW_STATE_SCORE_DEALT);
     ds_write16(FLOW_GAME_ENDED, 0);
 }
 

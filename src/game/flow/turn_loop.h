@@ -31,6 +31,9 @@ constexpr u16 FLOW_VIEW_CENTRE_Y = 0x017E;
 constexpr u16 FLOW_INPUT_MOUSE_X = 0x07E8;
 constexpr u16 FLOW_INPUT_MOUSE_Y = 0x07EA;
 
+constexpr u8 FLOW_STATE_SCORE_DEALT = 0x10; // state_flags bit 4: the final score was dealt with
+constexpr u16 FLOW_MUSIC_MOOD_FINAL = 3;    // the mood of the final score and of victory
+
 constexpr u16 FLOW_SLOT_DEMO = 5;
 constexpr u16 FLOW_SLOT_DECADE = 8;
 constexpr u16 FLOW_SLOT_TURN = 9;
