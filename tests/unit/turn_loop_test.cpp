@@ -166,12 +166,24 @@ TEST_F(TurnLoop, HotSeatTurnsBeginWithMultinext) {
     game_header_set_game_running(1);
     player_set_controller(1, 0);
     game_header_set_game_flags(static_cast<u8>(game_header_game_flags() | GAME_FLAG_HOT_SEAT));
+    world.map({"~~~~~~~~", "~gggggg~", "~gggggg~", "~gggggg~", "~~~~~~~~"});
+    const i16 colony = world.colony(1, 5, 2, "Haven");
+    // Nation 1's colony nearest the map's centre; nation 0 has none.
+    fakes.take("colony_find_nearest", 3, [colony](const std::vector<u16> &a) -> u32 {
+        return a[2] == 1 ? static_cast<u16>(colony) : 0xFFFF;
+    });
     boxes.answer(1);
     boxes.answer(1);
     call_game_loop();
     ASSERT_EQ(boxes.calls.size(), 2u);
     EXPECT_EQ(boxes.calls[0].section, "MULTINEXT");
     EXPECT_EQ(boxes.calls[0].argument, 2);
+    EXPECT_EQ(fakes.calls_of("colony_find_nearest"),
+              (std::vector<std::string>{"colony_find_nearest 4 2 0", "colony_find_nearest 4 2 1"}));
+    EXPECT_EQ(ds_read16(FLOW_MAP_CURSOR_X), 5);
+    EXPECT_EQ(ds_read16(FLOW_MAP_CURSOR_Y), 2);
+    EXPECT_EQ(ds_read16(FLOW_VIEW_CENTRE_X), 5);
+    EXPECT_EQ(ds_read16(FLOW_VIEW_CENTRE_Y), 2);
     EXPECT_EQ(fakes.count("human_turn_run"), 2u);
     EXPECT_EQ(game_header_viewing_nation(), 1);
 }
