@@ -7,6 +7,7 @@
 #include "glue_crt_string.h"
 #include "glue_game_end.h"
 #include "glue_game_flow_needs.h"
+#include "glue_sound_music.h"
 #include "glue_sprite.h"
 #include "glue_text_build.h"
 #include "turn_loop.h"

@@ -20,6 +20,7 @@
 #include "glue_palette_cycle.h"
 #include "glue_random.h"
 #include "glue_screen_show.h"
+#include "glue_sound_loader.h"
 #include "glue_sprite.h"
 #include "glue_surface.h"
 #include "glue_terrain_tile.h"
@@ -265,7 +266,7 @@ void config_load() {
         call_crt_fclose(file);
     }
     const u16 card = ds_read16(static_cast<u16>(FLOW_SOUND_CONFIGURATION + 2));
-    ds_write8(FLOW_SOUND_DRIVER_LETTER, lo_byte(call_sound_card_driver_letter(card)));
+    ds_write8(FLOW_SOUND_DRIVER_LETTER, call_sound_card_driver_letter(card));
 }
 
 void program_run() {

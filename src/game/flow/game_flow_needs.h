@@ -22,14 +22,6 @@ void message_set_number(u16 slot, u32 value);
 far_pointer message_set_table_string(u16 slot, u16 entry);
 far_pointer message_set_country_name(u16 slot, u16 capital, u16 nation);
 
-// ---- provided by the sound and music ----
-u16 sound_card_driver_letter(u16 card);
-// AL the driver letter, DX configuration word 1, BX the file-name pattern; words 7 to 2.
-u16 sound_initialize(u8 letter, u16 word1, u16 pattern, u16 word7, u16 word6, u16 word5, u16 word4,
-                     u16 word3, u16 word2);
-void sound_shutdown();
-void music_change_mood(u16 mood);
-
 // ---- provided by the computer players and AI trials ----
 u16 ai_trial_settings();
 void trial_program_start();

@@ -66,34 +66,6 @@ far_pointer message_set_country_name(u16 slot, u16 capital, u16 nation) {
     placeholder_stop("message_set_country_name"); // has no C function yet
 }
 
-u16 sound_card_driver_letter(u16 card) {
-    (void)card;
-    placeholder_stop("sound_card_driver_letter"); // has no C function yet
-}
-
-u16 sound_initialize(u8 letter, u16 word1, u16 pattern, u16 word7, u16 word6, u16 word5, u16 word4,
-                     u16 word3, u16 word2) {
-    (void)letter;
-    (void)word1;
-    (void)pattern;
-    (void)word7;
-    (void)word6;
-    (void)word5;
-    (void)word4;
-    (void)word3;
-    (void)word2;
-    placeholder_stop("sound_initialize"); // has no C function yet
-}
-
-void sound_shutdown() {
-    placeholder_stop("sound_shutdown"); // has no C function yet
-}
-
-void music_change_mood(u16 mood) {
-    (void)mood;
-    placeholder_stop("music_change_mood"); // has no C function yet
-}
-
 u16 ai_trial_settings() {
     placeholder_stop("ai_trial_settings"); // has no C function yet
 }

@@ -10,6 +10,7 @@
 #include "glue_mouse.h"
 #include "glue_random.h"
 #include "glue_screen_show.h"
+#include "glue_sound_music.h"
 #include "glue_timer.h"
 #include "glue_top_line.h"
 #include "glue_turn_loop.h"
