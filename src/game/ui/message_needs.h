@@ -3,15 +3,13 @@
 // place; its default entries (pending_message_needs.cpp) call the providers' functions, which
 // stay placeholders until their modules land:
 //   music_update          the sound front end (a game function with its row)
-//   ai_trial_settings     the AI trials: nonzero while a trial runs
+//   ai_trial_settings     the AI trials (a game function with its row): nonzero while a trial runs
 //   unit_draw             the map screen: a unit's picture with its top-left at x, y
 //   wide mode             on or off, the window's size, and the drawing redirections
 #pragma once
 
 #include "machine.h"
 
-// ---- provided by the AI trials ----
-u16 ai_trial_settings(); // not a game function
 // ---- provided by the map screen ----
 // AX unit, DX flags, BX x; stack: the two size words, y.
 void unit_draw(u16 unit, u16 flags, u16 x, u16 size1, u16 size2, u16 y); // not a game function

@@ -1,0 +1,156 @@
+// Placeholders for what the game flow and the status line need of modules built elsewhere
+// (game_flow_needs.h). Delete each group when its provider exists.
+#include "game_flow_needs.h"
+
+#include "placeholder.h"
+
+void menu_bar_create() {
+    placeholder_stop("menu_bar_create"); // has no C function yet
+}
+
+void form_draw_bar(far_pointer form, far_pointer item, u16 show) {
+    (void)form;
+    (void)item;
+    (void)show;
+    placeholder_stop("form_draw_bar"); // has no C function yet
+}
+
+u16 ai_trial_settings() {
+    placeholder_stop("ai_trial_settings"); // has no C function yet
+}
+
+void trial_program_start() {
+    placeholder_stop("trial_program_start"); // has no C function yet
+}
+
+void trial_turn_end() {
+    placeholder_stop("trial_turn_end"); // has no C function yet
+}
+
+void trial_write_outputs(u16 reason) {
+    (void)reason;
+    placeholder_stop("trial_write_outputs"); // has no C function yet
+}
+
+void ai_nation_turn(u16 nation) {
+    (void)nation;
+    placeholder_stop("ai_nation_turn"); // has no C function yet
+}
+
+void minimap_init_colors() {
+    placeholder_stop("minimap_init_colors"); // has no C function yet
+}
+
+void minimap_centre_on_view() {
+    placeholder_stop("minimap_centre_on_view"); // has no C function yet
+}
+
+void screen_redraw_all() {
+    placeholder_stop("screen_redraw_all"); // has no C function yet
+}
+
+void status_panel_draw(u16 show) {
+    (void)show;
+    placeholder_stop("status_panel_draw"); // has no C function yet
+}
+
+void human_turn_run() {
+    placeholder_stop("human_turn_run"); // has no C function yet
+}
+
+u16 opening_menu() {
+    placeholder_stop("opening_menu"); // has no C function yet
+}
+
+void game_save_slot(u16 slot) {
+    (void)slot;
+    placeholder_stop("game_save_slot"); // has no C function yet
+}
+
+void program_run_opening() {
+    placeholder_stop("program_run_opening"); // has no C function yet
+}
+
+void program_run_closing() {
+    placeholder_stop("program_run_closing"); // has no C function yet
+}
+
+void european_nation_select(u16 nation) {
+    (void)nation;
+    placeholder_stop("european_nation_select"); // has no C function yet
+}
+
+void european_nations_rank() {
+    placeholder_stop("european_nations_rank"); // has no C function yet
+}
+
+u16 nation_original_adjective(u16 nation) {
+    (void)nation;
+    placeholder_stop("nation_original_adjective"); // has no C function yet
+}
+
+void nation_process_turn(u16 nation) {
+    (void)nation;
+    placeholder_stop("nation_process_turn"); // has no C function yet
+}
+
+void europe_screen_run(u16 nation, u16 mode) {
+    (void)nation;
+    (void)mode;
+    placeholder_stop("europe_screen_run"); // has no C function yet
+}
+
+void nation_rivals_break_away() {
+    placeholder_stop("nation_rivals_break_away"); // has no C function yet
+}
+
+void king_audience_show(u16 a, u16 b, u16 section) {
+    (void)a;
+    (void)b;
+    (void)section;
+    placeholder_stop("king_audience_show"); // has no C function yet
+}
+
+void natives_process_turn() {
+    placeholder_stop("natives_process_turn"); // has no C function yet
+}
+
+void mercenaries_offer() {
+    placeholder_stop("mercenaries_offer"); // has no C function yet
+}
+
+u16 colony_find_nearest(u16 x, u16 y, u16 nation) {
+    (void)x;
+    (void)y;
+    (void)nation;
+    placeholder_stop("colony_find_nearest"); // has no C function yet
+}
+
+void colony_select(u16 colony) {
+    (void)colony;
+    placeholder_stop("colony_select"); // has no C function yet
+}
+
+void colony_screen_run(u16 colony) {
+    (void)colony;
+    placeholder_stop("colony_screen_run"); // has no C function yet
+}
+
+void status_append_message_label(u16 label) {
+    (void)label;
+    placeholder_stop("status_append_message_label"); // has no C function yet
+}
+
+void game_end_show_score() {
+    placeholder_stop("game_end_show_score"); // has no C function yet
+}
+
+u16 first_event_show(u16 event) {
+    (void)event;
+    placeholder_stop("first_event_show"); // has no C function yet
+}
+
+void nation_gather_statistics(u16 nation) {
+    (void)nation;
+    placeholder_stop("nation_gather_statistics"); // has no C function yet
+}

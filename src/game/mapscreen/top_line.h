@@ -1,0 +1,17 @@
+// The map screen's top line (rows 0 to 6: the menu bar, or the status line while a text is
+// shown, and a black line at row 7) and the turn indicator, the 5 x 3 block at x 315-319,
+// rows 197-199, that the turn code colours while the turns are worked out.
+#pragma once
+
+#include "machine.h"
+
+constexpr u16 TOP_LINE_MENU_BAR_FORM = 0x0896; // far pointer
+constexpr u16 TURN_INDICATOR_X = 315;
+constexpr u16 TURN_INDICATOR_Y = 197;
+constexpr u16 TURN_INDICATOR_WIDTH = 5;
+constexpr u16 TURN_INDICATOR_HEIGHT = 3;
+
+void top_line_redraw(u16 show);
+void turn_indicator_fill(u16 colour);
+void turn_indicator_mark(u16 i, u16 colour);
+void turn_indicator_step(u16 colour);

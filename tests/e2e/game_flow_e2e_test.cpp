@@ -1,0 +1,87 @@
+// kestu-standalone from program_main through the game program's start-up with the built asset
+// pack. The run goes as far as the modules built so far allow: it stops at the first callee
+// that is still a placeholder. The cases check what they can reach and say what stopped them
+// otherwise.
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kestu_test::run_command;
+using kestu_test::shell_quote;
+using kestu_test::temp_folder;
+
+namespace fs = std::filesystem;
+
+struct standalone_run {
+    int status;
+    std::string err, out;
+};
+
+standalone_run run_standalone(const temp_folder &t, const std::string &settings) {
+    const std::string out_file = t.root + "/stdout.txt";
+    const auto r = run_command(
+        "cd " + shell_quote(t.root) +
+        " && env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "
+        "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_OPENING=0 " +
+        settings + " " + shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
+        " </dev/null >" + shell_quote(out_file));
+    std::string out;
+    if (FILE *f = std::fopen(out_file.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+        std::fclose(f);
+    }
+    return {r.status, r.err, out};
+}
+
+// The placeholder that stopped the run, or "" when none did.
+std::string stopped_at(const std::string &err) {
+    const std::string mark = " has no C function yet";
+    const auto end = err.find(mark);
+    if (end == std::string::npos) return "";
+    const auto start = err.rfind("kestu: ", end);
+    return start == std::string::npos ? "" : err.substr(start + 7, end - start - 7);
+}
+
+// Callees of program_main and program_run before the opening menu that other modules build.
+const std::vector<std::string> before_the_menu{"sound_card_driver_letter", "ai_trial_settings",
+                                               "message_set_font", "minimap_init_colors",
+                                               "sound_initialize"};
+
+bool contains(const std::vector<std::string> &list, const std::string &name) {
+    for (const std::string &n : list)
+        if (n == name) return true;
+    return false;
+}
+
+TEST(GameFlowE2E, StandaloneRunsFromProgramMainTowardsTheOpeningMenu) {
+    temp_folder t;
+    const auto r = run_standalone(t, "");
+    EXPECT_EQ(r.status, 255) << r.err;
+    const std::string stop = stopped_at(r.err);
+    EXPECT_NE(stop, "program_main") << r.err;
+    EXPECT_TRUE(stop == "opening_menu" || contains(before_the_menu, stop)) << r.err;
+}
+
+TEST(GameFlowE2E, AMissingPackFileEndsWithItsExitValueInTextMode) {
+    temp_folder t;
+    const fs::path pack = fs::path(t.root) / "pack";
+    fs::copy(fs::path(KESTU_TEST_BINARY_DIR) / "assets", pack, fs::copy_options::recursive);
+    fs::remove(pack / "fonts" / "FONTTINY.png");
+    const auto r = run_standalone(t, "KESTU_ASSETS=" + shell_quote(pack.string()));
+    const std::string stop = stopped_at(r.err);
+    if (stop == "sound_card_driver_letter" || stop == "ai_trial_settings" ||
+        stop == "sound_shutdown")
+        GTEST_SKIP() << "stopped at " << stop << " before the shutdown could finish";
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("Exit value: 22\n"), std::string::npos) << r.out << r.err;
+}
+
+} // namespace
