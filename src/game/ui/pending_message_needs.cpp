@@ -37,6 +37,6 @@ void wide_window_size_default(int *width, int *height) {
 
 const message_needs_ops message_needs_default = {
     music_update_default,     ai_trial_settings_default, unit_draw,         wide_mode_is_on,
-    wide_window_size_default, wide_redirect_push, wide_redirect_pop,
+    wide_window_size_default, wide_redirect_push,        wide_redirect_pop,
 };
 message_needs_ops message_needs = message_needs_default;
