@@ -4,6 +4,7 @@
 #include "draw.h"
 #include "font.h"
 #include "gfx_needs.h"
+#include "glue_colonist.h"
 #include "glue_draw.h"
 #include "glue_font.h"
 #include "glue_icon.h"
@@ -243,7 +244,7 @@ u16 unit_icon(u16 unit) {
              p = ds_read8(static_cast<u16>(record + 23));
     const u16 base =
         t != 0 ? ds_read8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * t + 2))
-               : specialty_icon(p);
+               : call_specialty_icon(p);
     switch (t) {
     case 1: return p != 21 ? 75 : base;
     case 2: return p != 20 ? 74 : base;

@@ -7,7 +7,3 @@
 u16 map_terrain_type(u16, u16) {
     placeholder_stop("map_terrain_type"); // has no C function yet
 }
-
-u16 colony_at(u16, u16) {
-    placeholder_stop("colony_at"); // has no C function yet
-}
