@@ -650,6 +650,22 @@ TEST_F(ColonyModel, TileNumbersAndReach) {
     EXPECT_EQ(call_selected_colony_tile_in_reach(4, 2), REACH_COLONY);
 }
 
+TEST_F(ColonyModel, AForeignGuardBlocksATile) {
+    const i16 c = world.colony(ENGLAND, 5, 4, "A");
+    ds_write8(static_cast<u16>(unit_type_record_at(SOLDIERS) + UNIT_TYPE_ATTACK), 2);
+    const i16 guard = world.unit(SOLDIERS, FRANCE, 6, 3);
+    const i16 pioneer = world.unit(PIONEERS, FRANCE, 4, 3); // a computer power's: no guard
+    unit_set_orders(static_cast<u16>(pioneer), UNIT_ORDERS_FORTIFIED);
+    call_colony_select(c);
+    EXPECT_EQ(call_selected_colony_tile_in_reach(3, 1), 0) << "not fortified";
+    unit_set_orders(static_cast<u16>(guard), UNIT_ORDERS_FORTIFY);
+    EXPECT_EQ(call_selected_colony_tile_in_reach(3, 1), REACH_GUARD);
+    EXPECT_NE(unit_nation_seen_by(static_cast<u16>(guard)) & 0x10, 0) << "England sees it";
+    EXPECT_EQ(call_selected_colony_tile_in_reach(1, 1), 0);
+    player_set_controller(FRANCE, 0);
+    EXPECT_EQ(call_selected_colony_tile_in_reach(1, 1), REACH_GUARD) << "a human power's pioneer";
+}
+
 TEST_F(ColonyModel, TileNextToWater) {
     EXPECT_EQ(call_tile_next_to_water(5, 5), 0);
     EXPECT_EQ(call_tile_next_to_water(3, 3), 1);
