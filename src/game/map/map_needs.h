@@ -10,6 +10,8 @@ struct map_needs_table {
     // ---- the text boxes ----
     // The DEBUG file's section DANGER with the text (near) and three numbers.
     void (*debug_warning)(u16 text, i16 number0, i16 number1, i16 number2);
+    // Drops the keys waiting in the keyboard buffer.
+    void (*keyboard_flush)();
     // ---- the game flow ----
     // Saves the game in a slot.
     void (*game_save_slot)(u16 slot);
@@ -22,3 +24,4 @@ extern const map_needs_table map_needs_default;
 void map_needs_pending_debug_warning(u16 text, i16 number0, i16 number1,
                                      i16 number2); // not a game function
 void map_needs_pending_game_save_slot(u16 slot);   // not a game function
+void map_needs_pending_keyboard_flush();           // not a game function

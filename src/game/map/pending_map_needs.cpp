@@ -10,3 +10,7 @@ void map_needs_pending_debug_warning(u16, i16, i16, i16) {
 void map_needs_pending_game_save_slot(u16) {
     placeholder_stop("game_save_slot"); // has no C function yet
 }
+
+void map_needs_pending_keyboard_flush() {
+    placeholder_stop("keyboard_flush"); // has no C function yet
+}
