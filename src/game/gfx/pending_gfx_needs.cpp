@@ -19,12 +19,6 @@ void message_style_set_game() {
 void message_style_set_opening() {
     placeholder_stop("message_style_set_opening"); // has no C function yet
 }
-u16 unit_first_on_tile(u16) {
-    placeholder_stop("unit_first_on_tile"); // has no C function yet
-}
-u16 unit_next_on_tile(u16) {
-    placeholder_stop("unit_next_on_tile"); // has no C function yet
-}
 u16 specialty_icon(u16) {
     placeholder_stop("specialty_icon"); // has no C function yet
 }
