@@ -42,96 +42,6 @@ void note(const std::string &name, std::initializer_list<long> values) {
     current->log.push_back(name + args(values));
 }
 
-// ---- the world map's tile accessors over the raw layers ----
-bool inner(i16 x, i16 y) {
-    return x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1;
-}
-u8 occupant(i16 x, i16 y) {
-    return static_cast<u8>(map_tile_occupation(x, y) >> 4);
-}
-u8 terrain(i16 x, i16 y) {
-    return map_tile_terrain(x, y);
-}
-u16 terrain_type(i16 x, i16 y) {
-    if (!inner(x, y)) return TERRAIN_OCEAN;
-    const u8 t = map_tile_terrain(x, y);
-    if (t & TERRAIN_RAISED) return (t & TERRAIN_MAJOR) ? 27 : 28;
-    return t & TERRAIN_BASE_MASK;
-}
-u8 flags(i16 x, i16 y) {
-    return map_tile_flags(x, y);
-}
-void set_flags(i16 x, i16 y, u8 bits, u16 set) {
-    const u8 f = map_tile_flags(x, y);
-    map_tile_set_flags(x, y, set ? static_cast<u8>(f | bits) : static_cast<u8>(f & ~bits));
-}
-u8 region(i16 x, i16 y) {
-    return map_tile_occupation(x, y) & OCCUPATION_REGION_MASK;
-}
-u16 is_water(i16 x, i16 y) {
-    const u8 b = map_tile_terrain(x, y) & TERRAIN_BASE_MASK;
-    return b == TERRAIN_OCEAN || b == TERRAIN_SEA_LANE;
-}
-i16 land_region(i16 x, i16 y) {
-    if (!inner(x, y) || is_water(x, y)) return -1;
-    return region(x, y);
-}
-u8 occupant_nation(i16 x, i16 y) {
-    const u8 o = occupant(x, y);
-    return o == OCCUPANT_NOBODY ? 255 : o;
-}
-void set_occupant(i16 x, i16 y, i16 n) {
-    map_tile_set_occupation(
-        x, y, static_cast<u8>(((n << 4) & 0xF0) | (map_tile_occupation(x, y) & 0x0F)));
-}
-i16 unit_nation(i16 x, i16 y) {
-    if (!inner(x, y) || !(flags(x, y) & MAP_FLAG_UNITS) || occupant(x, y) == 15) return -1;
-    return occupant(x, y);
-}
-i16 settlement_nation(i16 x, i16 y) {
-    if (!inner(x, y) || !(flags(x, y) & MAP_FLAG_SETTLEMENT) || occupant(x, y) == 15) return -1;
-    return occupant(x, y);
-}
-i16 colony_nation(i16 x, i16 y) {
-    if (!(flags(x, y) & MAP_FLAG_SETTLEMENT) || occupant(x, y) > 3) return -1;
-    return occupant(x, y);
-}
-i16 village_nation(i16 x, i16 y) {
-    if (!inner(x, y) || !(flags(x, y) & MAP_FLAG_SETTLEMENT) || occupant(x, y) < 4 ||
-        occupant(x, y) == 15)
-        return -1;
-    return occupant(x, y);
-}
-constexpr i8 DX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-constexpr i8 DY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-u16 nation_adjacent(i16 x, i16 y, i16 n) {
-    if (!inner(x, y)) return 0;
-    for (int d = 0; d < 8; ++d) {
-        const i16 nx = static_cast<i16>(x + DX[d]), ny = static_cast<i16>(y + DY[d]);
-        if (unit_nation(nx, ny) == n || colony_nation(nx, ny) == n) return 1;
-    }
-    return 0;
-}
-u16 seen_by_mask(i16 x, i16 y, i16 n) {
-    u16 mask = 0;
-    if (n <= 3 && occupant(x, y) != 15) mask = static_cast<u16>(0x10 << occupant(x, y));
-    for (i16 m = 0; m < 4; ++m)
-        if (nation_adjacent(x, y, m)) mask = static_cast<u16>(mask | (0x10 << m));
-    return mask;
-}
-u16 has_rumour(i16 x, i16 y) {
-    const u16 seed = map_seed_word();
-    if (seed == 0 || !inner(x, y)) return 0;
-    const u16 t = terrain_type(x, y);
-    if (t == 24 || t == 25 || t == 26 || occupant(x, y) != 15) return 0;
-    const unsigned ux = static_cast<u16>(x), uy = static_cast<u16>(y);
-    return ((seed & 0xFF) + 17 * (ux >> 2) + 19 * (uy >> 2) + 8) % 32 == 4 * (ux % 4) + uy % 4;
-}
-i16 distance(i16 dx, i16 dy) {
-    const int a = dx < 0 ? -dx : dx, b = dy < 0 ? -dy : dy;
-    return static_cast<i16>(b < a ? a + b / 2 : a / 2 + b);
-}
-
 i16 next_answer(const std::string &what) {
     if (current->show_answers.empty()) {
         ADD_FAILURE() << "no answer scripted for " << what;
@@ -157,23 +67,6 @@ u8 relation(i16 n, i16 m) {
 
 unit_needs_table stand_ins() {
     unit_needs_table t = unit_needs_default;
-    t.map_terrain = terrain;
-    t.map_terrain_type = terrain_type;
-    t.map_flags = flags;
-    t.map_set_flags = set_flags;
-    t.map_region = region;
-    t.map_land_region = land_region;
-    t.map_is_water = is_water;
-    t.map_occupant_nation = occupant_nation;
-    t.map_set_occupant_nation = set_occupant;
-    t.map_unit_nation = unit_nation;
-    t.map_settlement_nation = settlement_nation;
-    t.map_colony_nation = colony_nation;
-    t.map_village_nation = village_nation;
-    t.map_nation_adjacent = nation_adjacent;
-    t.map_seen_by_mask = seen_by_mask;
-    t.map_has_rumour = has_rumour;
-    t.map_distance = distance;
     t.unit_reveal_map_around = [](i16 u, i16 r) { note("reveal", {u, r}); };
     t.message_set_number = [](u16 s, i32 v) { note("number", {s, v}); };
     t.message_set_table_string = [](u16 s, u16 e) {

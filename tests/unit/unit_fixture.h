@@ -1,7 +1,7 @@
 // The fixture of the units' tests: a fresh world (world_fixture.h) with the unit type table's
 // moves, attack and price bytes of the names tables, and the units' calls into modules built
-// elsewhere (the table unit_needs) answered by stand-ins that log what they were asked and
-// answer from fields a test sets.
+// elsewhere and not built yet (the table unit_needs; the world map's accessors are the real
+// ones) answered by stand-ins that log what they were asked and answer from fields a test sets.
 #pragma once
 
 #include "world_fixture.h"
@@ -24,7 +24,7 @@ class UnitTest : public WorldTest {
     void small_map(const map_art &art);
     // The unit types' rows as the names tables fill them (after a world.reset()).
     void fill_types();
-    // Every stand-in call, "name a,b,c", in order (the map's tile accessors are not logged).
+    // Every stand-in call, "name a,b,c", in order.
     std::vector<std::string> log;
     // Calls logged whose text starts with the prefix.
     std::vector<std::string> logged(const std::string &prefix) const;

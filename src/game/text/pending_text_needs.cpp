@@ -4,10 +4,6 @@
 #include "placeholder.h"
 #include "text_needs.h"
 
-u16 map_terrain_type(u16, u16) {
-    placeholder_stop("map_terrain_type"); // has no C function yet
-}
-
 u16 colony_at(u16, u16) {
     placeholder_stop("colony_at"); // has no C function yet
 }

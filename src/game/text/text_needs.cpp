@@ -3,6 +3,7 @@
 
 #include "glue_error_report.h"
 #include "glue_file_helpers.h"
+#include "glue_map.h"
 #include "glue_memory.h"
 #include "glue_text_helpers.h"
 
@@ -18,7 +19,7 @@ const text_needs_table text_needs_default = {
     call_string_trim,
     call_string_parse_number,
     call_file_name_add_default_extension,
-    map_terrain_type,
+    call_map_terrain_type,
     colony_at,
 };
 text_needs_table text_needs = text_needs_default;

@@ -1,62 +1,13 @@
 // Placeholders for what the units call in game modules that are not built yet (the table
-// unit_needs, unit_needs.h), and the table itself. Point each entry at its provider's call
+// unit_needs, unit_needs.h), and the table itself, whose built entries are call wrappers (the
+// map's nation and distance words read as signed). Point each entry at its provider's call
 // wrapper with the change that builds the provider, and delete its placeholder.
+#include "glue_map.h"
 #include "placeholder.h"
 #include "unit_needs.h"
 
 namespace {
 
-u8 pending_map_terrain(i16, i16) {
-    placeholder_stop("map_terrain"); // has no C function yet
-}
-u16 pending_map_terrain_type(i16, i16) {
-    placeholder_stop("map_terrain_type"); // has no C function yet
-}
-u8 pending_map_flags(i16, i16) {
-    placeholder_stop("map_flags"); // has no C function yet
-}
-void pending_map_set_flags(i16, i16, u8, u16) {
-    placeholder_stop("map_set_flags"); // has no C function yet
-}
-u8 pending_map_region(i16, i16) {
-    placeholder_stop("map_region"); // has no C function yet
-}
-i16 pending_map_land_region(i16, i16) {
-    placeholder_stop("map_land_region"); // has no C function yet
-}
-u16 pending_map_is_water(i16, i16) {
-    placeholder_stop("map_is_water"); // has no C function yet
-}
-u8 pending_map_occupant_nation(i16, i16) {
-    placeholder_stop("map_occupant_nation"); // has no C function yet
-}
-void pending_map_set_occupant_nation(i16, i16, i16) {
-    placeholder_stop("map_set_occupant_nation"); // has no C function yet
-}
-i16 pending_map_unit_nation(i16, i16) {
-    placeholder_stop("map_unit_nation"); // has no C function yet
-}
-i16 pending_map_settlement_nation(i16, i16) {
-    placeholder_stop("map_settlement_nation"); // has no C function yet
-}
-i16 pending_map_colony_nation(i16, i16) {
-    placeholder_stop("map_colony_nation"); // has no C function yet
-}
-i16 pending_map_village_nation(i16, i16) {
-    placeholder_stop("map_village_nation"); // has no C function yet
-}
-u16 pending_map_nation_adjacent(i16, i16, i16) {
-    placeholder_stop("map_nation_adjacent"); // has no C function yet
-}
-u16 pending_map_seen_by_mask(i16, i16, i16) {
-    placeholder_stop("map_seen_by_mask"); // has no C function yet
-}
-u16 pending_map_has_rumour(i16, i16) {
-    placeholder_stop("map_has_rumour"); // has no C function yet
-}
-i16 pending_map_distance(i16, i16) {
-    placeholder_stop("map_distance"); // has no C function yet
-}
 void pending_unit_reveal_map_around(i16, i16) {
     placeholder_stop("unit_reveal_map_around"); // has no C function yet
 }
@@ -193,23 +144,23 @@ void pending_screen_show_bytes(u16) {
 } // namespace
 
 const unit_needs_table unit_needs_default = {
-    pending_map_terrain,
-    pending_map_terrain_type,
-    pending_map_flags,
-    pending_map_set_flags,
-    pending_map_region,
-    pending_map_land_region,
-    pending_map_is_water,
-    pending_map_occupant_nation,
-    pending_map_set_occupant_nation,
-    pending_map_unit_nation,
-    pending_map_settlement_nation,
-    pending_map_colony_nation,
-    pending_map_village_nation,
-    pending_map_nation_adjacent,
-    pending_map_seen_by_mask,
-    pending_map_has_rumour,
-    pending_map_distance,
+    call_map_terrain,
+    call_map_terrain_type,
+    call_map_flags,
+    call_map_set_flags,
+    call_map_region,
+    [](i16 x, i16 y) -> i16 { return static_cast<i16>(call_map_land_region(x, y)); },
+    call_map_is_water,
+    call_map_occupant_nation,
+    call_map_set_occupant_nation,
+    [](i16 x, i16 y) -> i16 { return static_cast<i16>(call_map_unit_nation(x, y)); },
+    [](i16 x, i16 y) -> i16 { return static_cast<i16>(call_map_settlement_nation(x, y)); },
+    [](i16 x, i16 y) -> i16 { return static_cast<i16>(call_map_colony_nation(x, y)); },
+    [](i16 x, i16 y) -> i16 { return static_cast<i16>(call_map_village_nation(x, y)); },
+    call_map_nation_adjacent,
+    call_map_seen_by_mask,
+    call_map_has_rumour,
+    [](i16 dx, i16 dy) -> i16 { return static_cast<i16>(call_map_distance(dx, dy)); },
     pending_unit_reveal_map_around,
     pending_message_set_number,
     pending_message_set_table_string,

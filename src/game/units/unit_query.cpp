@@ -4,6 +4,7 @@
 #include "game_header.h"
 #include "glue_unit_query.h"
 #include "glue_unit_table.h"
+#include "map.h"
 #include "map_layers.h"
 #include "names.h"
 #include "unit.h"
@@ -31,9 +32,6 @@ constexpr u8 SPECIALTY_VETERAN = 21;
 constexpr u16 FATHER_SHIP_MOVES = 5;
 constexpr u16 FATHER_LAND_SIGHT = 7;
 constexpr i16 NO_DISTANCE = 9999;
-// The map's direction tables (dx, dy of directions 0-7: north, then clockwise).
-constexpr u16 DIRECTION_DX = 0x00B4;
-constexpr u16 DIRECTION_DY = 0x00BE;
 constexpr int WALK_MAX = 301;
 
 u16 w(i16 unit) {
@@ -65,11 +63,12 @@ bool in_europe(i16 unit) {
     return unit_x(w(unit)) == static_cast<u8>(unit_nation(w(unit)) - 20);
 }
 
+// Directions 0-7: north, then clockwise (the map's direction tables).
 i16 neighbour_x(i16 x, int d) {
-    return static_cast<i16>(x + static_cast<i8>(ds_read8(static_cast<u16>(DIRECTION_DX + d))));
+    return static_cast<i16>(x + map_direction_dx(static_cast<u16>(d)));
 }
 i16 neighbour_y(i16 y, int d) {
-    return static_cast<i16>(y + static_cast<i8>(ds_read8(static_cast<u16>(DIRECTION_DY + d))));
+    return static_cast<i16>(y + map_direction_dy(static_cast<u16>(d)));
 }
 
 void set_found(i16 nation) {
