@@ -25,6 +25,7 @@
 #include "trade_route_record.h"
 #include "tribe_record.h"
 #include "unit.h"
+#include "unit_needs.h"
 #include "village_record.h"
 
 #include <map>
@@ -1047,6 +1048,62 @@ TEST_F(ColonyModel, NativeClaims) {
     call_selected_colony_compute_native_claims();
     for (i16 x = 0; x < 5; ++x)
         for (i16 y = 0; y < 5; ++y) EXPECT_EQ(colony_claim_entry(x, y), -1) << x << y;
+}
+
+} // namespace
+
+namespace {
+
+// The map's and the units' own functions in place of their doubles: found, join, delete.
+TEST_F(ColonyModel, FoundJoinDeleteWithTheBuiltMapAndUnits) {
+    const colony_needs_table built = colony_needs_default;
+    colony_needs.map_is_inner_tile = built.map_is_inner_tile;
+    colony_needs.map_is_water = built.map_is_water;
+    colony_needs.map_flags = built.map_flags;
+    colony_needs.map_set_flags = built.map_set_flags;
+    colony_needs.map_region = built.map_region;
+    colony_needs.map_land_region = built.map_land_region;
+    colony_needs.map_colony_nation = built.map_colony_nation;
+    colony_needs.map_unit_nation = built.map_unit_nation;
+    colony_needs.map_settlement_nation = built.map_settlement_nation;
+    colony_needs.map_set_occupant_nation = built.map_set_occupant_nation;
+    colony_needs.map_visibility = built.map_visibility;
+    colony_needs.map_distance = built.map_distance;
+    colony_needs.map_offset_within_radius = built.map_offset_within_radius;
+    colony_needs.unit_stack_at = built.unit_stack_at;
+    colony_needs.unit_next_on_tile = built.unit_next_on_tile;
+    colony_needs.unit_can_join_colony = built.unit_can_join_colony;
+    colony_needs.unit_create = built.unit_create;
+    colony_needs.unit_delete = built.unit_delete;
+    colony_needs.unit_use_up_moves = built.unit_use_up_moves;
+    // What the units need of the powers comes from the nation records here, too.
+    struct restore_units {
+        unit_needs_table saved = unit_needs;
+        ~restore_units() { unit_needs = saved; }
+    } restore;
+    unit_needs.nation_has_founding_father = [](i16 n, u16 f) {
+        return d_has_father(n, static_cast<i16>(f));
+    };
+    unit_needs.unit_reveal_map_around = [](i16, i16) {}; // exploring is not this test's
+
+    const i16 settler = world.unit(COLONISTS, ENGLAND, 3, 4);
+    const i16 c = call_colony_create(ENGLAND, 3, 4, settler);
+    ASSERT_EQ(c, 0);
+    colony_set_name(0, "Built");
+    EXPECT_EQ(world_check(), "");
+    EXPECT_NE(colony_request_flags(0) & COLONY_COASTAL, 0);
+    EXPECT_EQ(call_colony_at(3, 4), 0);
+    const i16 joiner = world.unit(SOLDIERS, ENGLAND, 3, 4);
+    EXPECT_EQ(call_colony_unit_join(c, joiner), 0);
+    EXPECT_EQ(colony_population(0), 2);
+    EXPECT_EQ(colony_stock(0, MUSKETS), 50);
+    EXPECT_EQ(world_check(), "");
+    call_selected_colony_set_colonist_job(1, 20); // leaves as a pioneer
+    EXPECT_EQ(game_header_unit_count(), 1);
+    EXPECT_EQ(world_check(), "");
+    call_colony_delete(c);
+    EXPECT_EQ(call_colony_at(3, 4), -1);
+    EXPECT_EQ(world_check(), "");
 }
 
 } // namespace

@@ -61,5 +61,27 @@ struct colony_needs_table {
     i16 (*selected_colony_place_colonist_on_best_tile)(i16 colonist, i16 job);
 };
 extern colony_needs_table colony_needs;
+// The placeholders of the providers not built yet (pending_colony_needs.cpp).
+namespace colony_pending {
+void colony_reveal_area(i16 colony, i16 nation);
+void trade_route_select(i16 route);
+void trade_route_select_stop(i16 stop);
+void trade_route_delete_stop(i16 stop);
+u16 nation_has_founding_father(i16 nation, i16 father);
+i32 nation_gold(i16 nation);
+void nation_spend_gold(i16 nation, i32 amount);
+u8 nation_relation(i16 nation, i16 other);
+i16 village_find_nearest(i16 x, i16 y, i16 tribe, i16 region);
+i16 village_land_price(i16 village, i16 nation, i16 x, i16 y);
+void tribe_change_alarm(i16 tribe, i16 nation, i16 amount, i16 flag);
+i16 tribe_settlement_class(i16 level);
+void message_show_game_text(u16 section);
+i16 selected_colony_approve_job_change(i16 colonist, i16 job);
+void selected_colony_update();
+void selected_colony_set_export(i16 good, i16 on);
+i16 selected_colony_storage_capacity();
+i16 selected_colony_place_colonist_on_best_tile(i16 colonist, i16 job);
+} // namespace colony_pending
+
 // The providers' entries: call wrappers, or placeholders until the provider is built.
 extern const colony_needs_table colony_needs_default;

@@ -11,11 +11,6 @@ void screen_clear();              // not a game function
 void message_style_set_game();    // not a game function
 void message_style_set_opening(); // not a game function
 
-// ---- provided by the units ----
-// The first unit on the tile of unit u, and the unit after u on its tile (FFFFh: none).
-u16 unit_first_on_tile(u16 unit); // not a game function
-u16 unit_next_on_tile(u16 unit);  // not a game function
-
 // ---- the loaders' seam ----
 // The loaders read files only through this table. Its default entries call the run-time's
 // streams and the packed-file reader above; tests put readers of host files in.

@@ -9,7 +9,9 @@
 #include "glue_font.h"
 #include "glue_icon.h"
 #include "glue_sprite.h"
+#include "glue_unit_table.h"
 #include "sprite.h"
+#include "unit.h"
 
 namespace {
 
@@ -259,10 +261,11 @@ u16 unit_icon(u16 unit) {
 u16 unit_stack_display_icon(u16 unit, u16 prefer_ship, u16 shown_address) {
     u16 shown = unit;
     if (prefer_ship != 0) {
-        for (u16 u = unit_first_on_tile(unit); static_cast<i16>(u) >= 0; u = unit_next_on_tile(u)) {
-            const u8 t = ds_read8(static_cast<u16>(UNIT_RECORDS + UNIT_RECORD_SIZE * u + 2));
+        for (i16 u = call_unit_first_on_tile(static_cast<i16>(unit)); u >= 0;
+             u = call_unit_next_on_tile(u)) {
+            const u8 t = unit_type(static_cast<u16>(u));
             if (t >= 13 && t <= 18) {
-                shown = u;
+                shown = static_cast<u16>(u);
                 break;
             }
         }

@@ -9,7 +9,7 @@
 
 // ---- game timer ----
 
-// ---- error reports, file names, mouse, text boxes, units ----
+// ---- error reports, file names, mouse, text boxes ----
 void screen_clear() {
     placeholder_stop("screen_clear"); // has no C function yet
 }
@@ -18,10 +18,4 @@ void message_style_set_game() {
 }
 void message_style_set_opening() {
     placeholder_stop("message_style_set_opening"); // has no C function yet
-}
-u16 unit_first_on_tile(u16) {
-    placeholder_stop("unit_first_on_tile"); // has no C function yet
-}
-u16 unit_next_on_tile(u16) {
-    placeholder_stop("unit_next_on_tile"); // has no C function yet
 }
