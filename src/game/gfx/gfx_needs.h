@@ -6,11 +6,6 @@
 #include "machine.h"
 #include "packed_file.h"
 
-// ---- provided by the text boxes and menus ----
-void screen_clear();              // not a game function
-void message_style_set_game();    // not a game function
-void message_style_set_opening(); // not a game function
-
 // ---- the loaders' seam ----
 // The loaders read files only through this table. Its default entries call the run-time's
 // streams and the packed-file reader above; tests put readers of host files in.
