@@ -4,6 +4,7 @@
 #include "colony_needs.h"
 
 #include "glue_map.h"
+#include "glue_message_show.h"
 #include "glue_unit_query.h"
 #include "glue_unit_table.h"
 
@@ -75,6 +76,9 @@ void needs_unit_use_up_moves(i16 unit) {
 void needs_unit_set_seen_by(i16 unit, i16 nation) {
     call_unit_set_seen_by(unit, nation);
 }
+void needs_message_show_game_text(u16 section) {
+    call_message_show_game_text(section);
+}
 
 } // namespace
 
@@ -113,7 +117,7 @@ const colony_needs_table colony_needs_default = {
     colony_pending::village_land_price,
     colony_pending::tribe_change_alarm,
     colony_pending::tribe_settlement_class,
-    colony_pending::message_show_game_text,
+    needs_message_show_game_text,
     colony_pending::selected_colony_approve_job_change,
     colony_pending::selected_colony_update,
     colony_pending::selected_colony_set_export,

@@ -75,7 +75,6 @@ i16 village_find_nearest(i16 x, i16 y, i16 tribe, i16 region);
 i16 village_land_price(i16 village, i16 nation, i16 x, i16 y);
 void tribe_change_alarm(i16 tribe, i16 nation, i16 amount, i16 flag);
 i16 tribe_settlement_class(i16 level);
-void message_show_game_text(u16 section);
 i16 selected_colony_approve_job_change(i16 colonist, i16 job);
 void selected_colony_update();
 void selected_colony_set_export(i16 good, i16 on);

@@ -42,9 +42,6 @@ void tribe_change_alarm(i16, i16, i16, i16) {
 i16 tribe_settlement_class(i16) {
     placeholder_stop("tribe_settlement_class"); // has no C function yet
 }
-void message_show_game_text(u16) {
-    placeholder_stop("message_show_game_text"); // has no C function yet
-}
 i16 selected_colony_approve_job_change(i16, i16) {
     placeholder_stop("selected_colony_approve_job_change"); // has no C function yet
 }
