@@ -188,8 +188,9 @@ far_pointer double_add_default_extension(far_pointer extension, far_pointer name
     return name;
 }
 
-u16 double_map_terrain_type(u16 x, u16 y) {
-    return text_doubles.terrain ? text_doubles.terrain(x, y) : 1;
+u16 double_map_terrain_type(i16 x, i16 y) {
+    return text_doubles.terrain ? text_doubles.terrain(static_cast<u16>(x), static_cast<u16>(y))
+                                : 1;
 }
 
 u16 double_colony_at(u16 x, u16 y) {

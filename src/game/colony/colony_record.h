@@ -296,3 +296,79 @@ inline i32 colony_liberty_divisor(u16 c) {
 inline void colony_set_liberty_divisor(u16 c, i32 v) {
     ds_write32(colony_field(c, COLONY_LIBERTY_DIVISOR), static_cast<u32>(v));
 }
+
+// ---- the selection and its derived state -------------------------------------------------------
+constexpr u16 SELECTED_COLONY_PLAYER_OWNED = 0xA897; // u8: the viewed power's, played by a human
+constexpr u16 COLONY_EMPTIED = 0x0348;               // i16: the population dropped to 0
+constexpr u16 COLONY_REACH_VALID = 0x034C;           // u8: the reach table is computed
+constexpr u16 COLONY_PLACING = 0x034D;               // u8: best-tile placement is trying tiles
+constexpr u16 COLONY_JOB_MENU_OPEN = 0x035C;         // i16: the colony screen's job menu runs
+constexpr u16 COLONY_CARRIER_COUNT = 0x033C;         // i16, and 4 bytes at 033Eh cleared with it
+constexpr u16 COLONY_TILE_FIRST_UNIT = 0x8D78;       // i16
+constexpr u16 COLONY_TILE_JOINABLE = 0x8D72;         // i16, at most 50
+constexpr u16 COLONY_TILE_UNITS = 0x8D74;            // i16
+constexpr u16 COLONY_TILE_HOLDLESS = 0x8D76;         // i16
+constexpr u16 COLONY_SCREEN_UNIT_INDEX = 0x8D7A;     // i16
+constexpr u16 COLONY_SCREEN_COLONIST = 0x8D7C;       // i16
+constexpr u16 COLONY_REACH_TABLE = 0x8DF0;           // u8[25], cell (x, y) at + 5x + y
+constexpr u16 COLONY_CLAIMS = 0x8D9E;                // i8[25], cell (x, y) at + 5x + y
+constexpr u16 COLONY_CLAIMS_COPY = 0x8D84;           // i8[25], the same values
+constexpr u16 NEAREST_DISTANCE = 0x8DB8;             // i16, of the last nearest search
+constexpr u16 WATER_TILE_X = 0x8DBA;                 // i16, found by tile_next_to_water
+constexpr u16 WATER_TILE_Y = 0x8DBC;                 // i16
+constexpr u16 COLONY_GUN_RECORD = 0x5372;            // the colony's guns in combat
+constexpr u16 NATION_UNIT_TYPE_COUNTS = 0x924C;      // u8, + 19 n + type
+
+inline i16 selected_colony_index() {
+    return static_cast<i16>(ds_read16(SELECTED_COLONY_INDEX));
+}
+// The selected colony's record: the pointer colony_select left (colony 0's when out of range).
+inline u16 selected_colony_record() {
+    return ds_read16(SELECTED_COLONY_POINTER);
+}
+inline u16 selected_colony_field(u16 offset) {
+    return static_cast<u16>(selected_colony_record() + offset);
+}
+inline u8 selected_colony_byte(u16 offset) {
+    return ds_read8(selected_colony_field(offset));
+}
+inline void selected_colony_set_byte(u16 offset, u8 v) {
+    ds_write8(selected_colony_field(offset), v);
+}
+inline i16 selected_colony_x() {
+    return selected_colony_byte(COLONY_X);
+}
+inline i16 selected_colony_y() {
+    return selected_colony_byte(COLONY_Y);
+}
+inline u8 selected_colony_nation() {
+    return selected_colony_byte(COLONY_NATION);
+}
+inline i16 selected_colony_population() {
+    return static_cast<i8>(selected_colony_byte(COLONY_POPULATION));
+}
+inline void selected_colony_set_population(i16 v) {
+    selected_colony_set_byte(COLONY_POPULATION, static_cast<u8>(v));
+}
+inline i16 selected_colony_stock(u16 good) {
+    return static_cast<i16>(ds_read16(selected_colony_field(COLONY_STOCK + 2 * good)));
+}
+inline void selected_colony_set_stock(u16 good, i16 v) {
+    ds_write16(selected_colony_field(COLONY_STOCK + 2 * good), static_cast<u16>(v));
+}
+inline i32 selected_colony_liberty_divisor() {
+    return static_cast<i32>(ds_read32(selected_colony_field(COLONY_LIBERTY_DIVISOR)));
+}
+inline void selected_colony_set_liberty_divisor(i32 v) {
+    ds_write32(selected_colony_field(COLONY_LIBERTY_DIVISOR), static_cast<u32>(v));
+}
+inline u8 colony_reach_entry(i16 x, i16 y) {
+    return ds_read8(static_cast<u16>(COLONY_REACH_TABLE + 5 * x + y));
+}
+inline i8 colony_claim_entry(i16 x, i16 y) {
+    return static_cast<i8>(ds_read8(static_cast<u16>(COLONY_CLAIMS + 5 * x + y)));
+}
+// A European power played by a human: 0-3 with its player's controller 0.
+inline bool nation_is_human(i16 nation) {
+    return nation >= 0 && nation <= 3 && player_controller(static_cast<u16>(nation)) == 0;
+}

@@ -6,13 +6,6 @@
 #include "machine.h"
 #include "packed_file.h"
 
-// ---- provided by the units and the colonies ----
-// The first unit on the tile of unit u, and the unit after u on its tile (FFFFh: none).
-u16 unit_first_on_tile(u16 unit); // not a game function
-u16 unit_next_on_tile(u16 unit);  // not a game function
-// The icon of a colonist's specialty.
-u16 specialty_icon(u16 specialty); // not a game function
-
 // ---- the loaders' seam ----
 // The loaders read files only through this table. Its default entries call the run-time's
 // streams and the packed-file reader above; tests put readers of host files in.

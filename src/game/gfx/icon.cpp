@@ -4,11 +4,14 @@
 #include "draw.h"
 #include "font.h"
 #include "gfx_needs.h"
+#include "glue_colonist.h"
 #include "glue_draw.h"
 #include "glue_font.h"
 #include "glue_icon.h"
 #include "glue_sprite.h"
+#include "glue_unit_table.h"
 #include "sprite.h"
+#include "unit.h"
 
 namespace {
 
@@ -243,7 +246,7 @@ u16 unit_icon(u16 unit) {
              p = ds_read8(static_cast<u16>(record + 23));
     const u16 base =
         t != 0 ? ds_read8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * t + 2))
-               : specialty_icon(p);
+               : call_specialty_icon(p);
     switch (t) {
     case 1: return p != 21 ? 75 : base;
     case 2: return p != 20 ? 74 : base;
@@ -258,10 +261,11 @@ u16 unit_icon(u16 unit) {
 u16 unit_stack_display_icon(u16 unit, u16 prefer_ship, u16 shown_address) {
     u16 shown = unit;
     if (prefer_ship != 0) {
-        for (u16 u = unit_first_on_tile(unit); static_cast<i16>(u) >= 0; u = unit_next_on_tile(u)) {
-            const u8 t = ds_read8(static_cast<u16>(UNIT_RECORDS + UNIT_RECORD_SIZE * u + 2));
+        for (i16 u = call_unit_first_on_tile(static_cast<i16>(unit)); u >= 0;
+             u = call_unit_next_on_tile(u)) {
+            const u8 t = unit_type(static_cast<u16>(u));
             if (t >= 13 && t <= 18) {
-                shown = u;
+                shown = static_cast<u16>(u);
                 break;
             }
         }

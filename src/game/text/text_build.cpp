@@ -191,7 +191,7 @@ u16 text_append_tile_location(u16 s, u16 x, u16 y, u16 nation, u16 flag) {
             return call_text_append_table_string(s, name_index(NAMES_HOME_PORT, nation));
         return call_text_append_table_string(s, ds_read16(NAMES_OFF_MAP));
     }
-    if (flag != 0 && text_needs.map_terrain_type(x, y) == 26)
+    if (flag != 0 && text_needs.map_terrain_type(sx, sy) == 26)
         return call_text_append_table_string(s, name_index(NAMES_HOME_PORT, nation));
     const u16 colony = text_needs.colony_at(x, y);
     ds_write16(SELECTED_COLONY_INDEX, colony);

@@ -1,10 +1,21 @@
 // The readers' calls into other game modules, through their call wrappers.
 #include "text_needs.h"
 
+#include "glue_colony_table.h"
 #include "glue_error_report.h"
 #include "glue_file_helpers.h"
+#include "glue_map.h"
 #include "glue_memory.h"
 #include "glue_text_helpers.h"
+
+namespace {
+
+// colony_at as the text building reads it: FFFFh for no colony.
+u16 text_colony_at(u16 x, u16 y) {
+    return static_cast<u16>(call_colony_at(static_cast<i16>(x), static_cast<i16>(y)));
+}
+
+} // namespace
 
 const text_needs_table text_needs_default = {
     call_game_file_open,
@@ -18,7 +29,7 @@ const text_needs_table text_needs_default = {
     call_string_trim,
     call_string_parse_number,
     call_file_name_add_default_extension,
-    map_terrain_type,
-    colony_at,
+    call_map_terrain_type,
+    text_colony_at,
 };
 text_needs_table text_needs = text_needs_default;

@@ -2,18 +2,12 @@
 // modules: the game file helpers, memory blocks and arenas, the error report, the string and
 // file-name helpers, the world map and the colonies. Every such call goes through the table
 // text_needs, so the tests can put doubles in its place; its default entries are the call
-// wrappers (text_needs.cpp). The world map and the colonies are not built yet: their two
-// functions are declared here with placeholder bodies (src/game/pending_text_needs.cpp).
+// wrappers (text_needs.cpp).
 #pragma once
 
 #include "machine.h"
 
-// provided by the world map: terrain type of tile (x, y), 25 off the inner map
-u16 map_terrain_type(u16 x, u16 y); // not a game function
-// provided by the colonies: index of the colony on tile (x, y), or -1 (FFFFh)
-u16 colony_at(u16 x, u16 y); // not a game function
-
-// The seam: every call of the functions above goes through this table.
+// The seam: every call into those modules goes through this table.
 struct text_needs_table {
     u16 (*game_file_open)(u16 mode, far_pointer name);
     u32 (*file_read_far_block)(u32 size, u16 stream, u32 count, far_pointer destination);
@@ -26,7 +20,7 @@ struct text_needs_table {
     void (*string_trim)(far_pointer s);
     u16 (*string_parse_number)(u16 s);
     far_pointer (*file_name_add_default_extension)(far_pointer extension, far_pointer name);
-    u16 (*map_terrain_type)(u16 x, u16 y);
+    u16 (*map_terrain_type)(i16 x, i16 y);
     u16 (*colony_at)(u16 x, u16 y);
 };
 extern text_needs_table text_needs;

@@ -1,0 +1,127 @@
+// The colony model's calls into other modules, through the table of colony_needs.h: the call
+// wrappers of the providers that are built (adapted to the table's signed results, -1 for
+// "none"), the placeholders of the others.
+#include "colony_needs.h"
+
+#include "glue_map.h"
+#include "glue_message_show.h"
+#include "glue_unit_query.h"
+#include "glue_unit_table.h"
+
+namespace {
+
+u16 needs_map_is_inner_tile(i16 x, i16 y) {
+    return static_cast<u16>(call_map_is_inner_tile(x, y));
+}
+u16 needs_map_is_water(i16 x, i16 y) {
+    return static_cast<u16>(call_map_is_water(x, y));
+}
+u8 needs_map_flags(i16 x, i16 y) {
+    return static_cast<u8>(call_map_flags(x, y));
+}
+void needs_map_set_flags(i16 x, i16 y, u8 bits, u16 set) {
+    call_map_set_flags(x, y, bits, set);
+}
+u8 needs_map_region(i16 x, i16 y) {
+    return static_cast<u8>(call_map_region(x, y));
+}
+i16 needs_map_land_region(i16 x, i16 y) {
+    return static_cast<i16>(call_map_land_region(x, y));
+}
+i16 needs_map_colony_nation(i16 x, i16 y) {
+    return static_cast<i16>(call_map_colony_nation(x, y));
+}
+i16 needs_map_unit_nation(i16 x, i16 y) {
+    return static_cast<i16>(call_map_unit_nation(x, y));
+}
+i16 needs_map_settlement_nation(i16 x, i16 y) {
+    return static_cast<i16>(call_map_settlement_nation(x, y));
+}
+void needs_map_set_occupant_nation(i16 x, i16 y, i16 nation) {
+    call_map_set_occupant_nation(x, y, nation);
+}
+u8 needs_map_visibility(i16 x, i16 y) {
+    return static_cast<u8>(call_map_visibility(x, y));
+}
+u16 needs_map_has_rumour(i16 x, i16 y) {
+    return static_cast<u16>(call_map_has_rumour(x, y));
+}
+i16 needs_map_special_resource(i16 x, i16 y) {
+    return static_cast<i16>(call_map_special_resource(x, y));
+}
+i16 needs_map_distance(i16 dx, i16 dy) {
+    return static_cast<i16>(call_map_distance(dx, dy));
+}
+u16 needs_map_offset_within_radius(i16 dx, i16 dy, i16 level) {
+    return static_cast<u16>(call_map_offset_within_radius(dx, dy, level));
+}
+i16 needs_unit_stack_at(i16 x, i16 y) {
+    return static_cast<i16>(call_unit_stack_at(x, y));
+}
+i16 needs_unit_next_on_tile(i16 unit) {
+    return static_cast<i16>(call_unit_next_on_tile(unit));
+}
+u16 needs_unit_can_join_colony(i16 unit) {
+    return static_cast<u16>(call_unit_can_join_colony(unit));
+}
+i16 needs_unit_create(i16 type, i16 nation, i16 x, i16 y) {
+    return static_cast<i16>(call_unit_create(type, nation, x, y));
+}
+void needs_unit_delete(i16 unit) {
+    call_unit_delete(unit);
+}
+void needs_unit_use_up_moves(i16 unit) {
+    call_unit_use_up_moves(unit);
+}
+void needs_unit_set_seen_by(i16 unit, i16 nation) {
+    call_unit_set_seen_by(unit, nation);
+}
+void needs_message_show_game_text(u16 section) {
+    call_message_show_game_text(section);
+}
+
+} // namespace
+
+const colony_needs_table colony_needs_default = {
+    needs_map_is_inner_tile,
+    needs_map_is_water,
+    needs_map_flags,
+    needs_map_set_flags,
+    needs_map_region,
+    needs_map_land_region,
+    needs_map_colony_nation,
+    needs_map_unit_nation,
+    needs_map_settlement_nation,
+    needs_map_set_occupant_nation,
+    needs_map_visibility,
+    needs_map_has_rumour,
+    needs_map_special_resource,
+    needs_map_distance,
+    needs_map_offset_within_radius,
+    colony_pending::colony_reveal_area,
+    needs_unit_stack_at,
+    needs_unit_next_on_tile,
+    needs_unit_can_join_colony,
+    needs_unit_create,
+    needs_unit_delete,
+    needs_unit_use_up_moves,
+    needs_unit_set_seen_by,
+    colony_pending::trade_route_select,
+    colony_pending::trade_route_select_stop,
+    colony_pending::trade_route_delete_stop,
+    colony_pending::nation_has_founding_father,
+    colony_pending::nation_gold,
+    colony_pending::nation_spend_gold,
+    colony_pending::nation_relation,
+    colony_pending::village_find_nearest,
+    colony_pending::village_land_price,
+    colony_pending::tribe_change_alarm,
+    colony_pending::tribe_settlement_class,
+    needs_message_show_game_text,
+    colony_pending::selected_colony_approve_job_change,
+    colony_pending::selected_colony_update,
+    colony_pending::selected_colony_set_export,
+    colony_pending::selected_colony_storage_capacity,
+    colony_pending::selected_colony_place_colonist_on_best_tile,
+};
+colony_needs_table colony_needs = colony_needs_default;

@@ -1,0 +1,61 @@
+// Placeholders for what the colony model needs of game modules not built yet (colony_needs.h).
+// When a provider is built, its entry in colony_needs_default becomes the call wrapper and its
+// placeholder goes.
+#include "colony_needs.h"
+#include "placeholder.h"
+
+namespace colony_pending {
+
+void colony_reveal_area(i16, i16) {
+    placeholder_stop("colony_reveal_area"); // has no C function yet
+}
+void trade_route_select(i16) {
+    placeholder_stop("trade_route_select"); // has no C function yet
+}
+void trade_route_select_stop(i16) {
+    placeholder_stop("trade_route_select_stop"); // has no C function yet
+}
+void trade_route_delete_stop(i16) {
+    placeholder_stop("trade_route_delete_stop"); // has no C function yet
+}
+u16 nation_has_founding_father(i16, i16) {
+    placeholder_stop("nation_has_founding_father"); // has no C function yet
+}
+i32 nation_gold(i16) {
+    placeholder_stop("nation_gold"); // has no C function yet
+}
+void nation_spend_gold(i16, i32) {
+    placeholder_stop("nation_spend_gold"); // has no C function yet
+}
+u8 nation_relation(i16, i16) {
+    placeholder_stop("nation_relation"); // has no C function yet
+}
+i16 village_find_nearest(i16, i16, i16, i16) {
+    placeholder_stop("village_find_nearest"); // has no C function yet
+}
+i16 village_land_price(i16, i16, i16, i16) {
+    placeholder_stop("village_land_price"); // has no C function yet
+}
+void tribe_change_alarm(i16, i16, i16, i16) {
+    placeholder_stop("tribe_change_alarm"); // has no C function yet
+}
+i16 tribe_settlement_class(i16) {
+    placeholder_stop("tribe_settlement_class"); // has no C function yet
+}
+i16 selected_colony_approve_job_change(i16, i16) {
+    placeholder_stop("selected_colony_approve_job_change"); // has no C function yet
+}
+void selected_colony_update() {
+    placeholder_stop("selected_colony_update"); // has no C function yet
+}
+void selected_colony_set_export(i16, i16) {
+    placeholder_stop("selected_colony_set_export"); // has no C function yet
+}
+i16 selected_colony_storage_capacity() {
+    placeholder_stop("selected_colony_storage_capacity"); // has no C function yet
+}
+i16 selected_colony_place_colonist_on_best_tile(i16, i16) {
+    placeholder_stop("selected_colony_place_colonist_on_best_tile"); // has no C function yet
+}
+
+} // namespace colony_pending

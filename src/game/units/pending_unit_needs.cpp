@@ -1,0 +1,204 @@
+// Placeholders for what the units call in game modules that are not built yet (the table
+// unit_needs, unit_needs.h), and the table itself, whose built entries are call wrappers (the
+// map's nation and distance words read as signed). Point each entry at its provider's call
+// wrapper with the change that builds the provider, and delete its placeholder.
+#include "glue_colony_table.h"
+#include "glue_map.h"
+#include "placeholder.h"
+#include "unit_needs.h"
+
+namespace {
+
+void pending_unit_reveal_map_around(i16, i16) {
+    placeholder_stop("unit_reveal_map_around"); // has no C function yet
+}
+void pending_message_set_number(u16, i32) {
+    placeholder_stop("message_set_number"); // has no C function yet
+}
+far_pointer pending_message_set_table_string(u16, u16) {
+    placeholder_stop("message_set_table_string"); // has no C function yet
+}
+far_pointer pending_message_set_country_name(u16, u16, u16) {
+    placeholder_stop("message_set_country_name"); // has no C function yet
+}
+i16 pending_message_show(u16, u16, i16) {
+    placeholder_stop("message_show"); // has no C function yet
+}
+i16 pending_message_show_game_text(u16) {
+    placeholder_stop("message_show_game_text"); // has no C function yet
+}
+i16 pending_message_show_with_advisor(u16, u16) {
+    placeholder_stop("message_show_with_advisor"); // has no C function yet
+}
+u16 pending_nation_has_founding_father(i16, u16) {
+    placeholder_stop("nation_has_founding_father"); // has no C function yet
+}
+u16 pending_nation_adjective(i16) {
+    placeholder_stop("nation_adjective"); // has no C function yet
+}
+u16 pending_nation_people_name(i16) {
+    placeholder_stop("nation_people_name"); // has no C function yet
+}
+u8 pending_nation_relation(i16, i16) {
+    placeholder_stop("nation_relation"); // has no C function yet
+}
+void pending_nations_add_relation_flags(i16, i16, u8) {
+    placeholder_stop("nations_add_relation_flags"); // has no C function yet
+}
+void pending_nations_remove_relation_flags(i16, i16, u8) {
+    placeholder_stop("nations_remove_relation_flags"); // has no C function yet
+}
+void pending_nation_add_gold(i16, i32) {
+    placeholder_stop("nation_add_gold"); // has no C function yet
+}
+void pending_european_nation_select(i16) {
+    placeholder_stop("european_nation_select"); // has no C function yet
+}
+void pending_europe_recruit(u16, u16) {
+    placeholder_stop("europe_recruit"); // has no C function yet
+}
+void pending_tribe_select(i16) {
+    placeholder_stop("tribe_select"); // has no C function yet
+}
+u16 pending_tribe_alarm(i16, i16) {
+    placeholder_stop("tribe_alarm"); // has no C function yet
+}
+void pending_tribe_change_alarm(i16, i16, i16, u16) {
+    placeholder_stop("tribe_change_alarm"); // has no C function yet
+}
+i16 pending_village_at(i16, i16) {
+    placeholder_stop("village_at"); // has no C function yet
+}
+void pending_village_select(i16) {
+    placeholder_stop("village_select"); // has no C function yet
+}
+i16 pending_village_find_nearest(i16, i16, i16, i16) {
+    placeholder_stop("village_find_nearest"); // has no C function yet
+}
+u16 pending_unit_enter_village(i16, i16, i16) {
+    placeholder_stop("unit_enter_village"); // has no C function yet
+}
+u16 pending_unit_enter_foreign_colony(i16, i16) {
+    placeholder_stop("unit_enter_foreign_colony"); // has no C function yet
+}
+void pending_unit_attack(i16, i16, i16, u16, u16) {
+    placeholder_stop("unit_attack"); // has no C function yet
+}
+void pending_unit_check_contacts(i16, i16, i16) {
+    placeholder_stop("unit_check_contacts"); // has no C function yet
+}
+void pending_unit_cash_treasure(i16, i16) {
+    placeholder_stop("unit_cash_treasure"); // has no C function yet
+}
+i16 pending_unit_combat_strength(i16, u16) {
+    placeholder_stop("unit_combat_strength"); // has no C function yet
+}
+u16 pending_map_view_redraw_area(i16, i16, i16, i16, u16) {
+    placeholder_stop("map_view_redraw_area"); // has no C function yet
+}
+void pending_map_view_draw_area(i16, i16, i16, i16, u16) {
+    placeholder_stop("map_view_draw_area"); // has no C function yet
+}
+void pending_unit_animate_move(i16, u16, i16, i16, i16, i16, i16) {
+    placeholder_stop("unit_animate_move"); // has no C function yet
+}
+void pending_status_hide(u16) {
+    placeholder_stop("status_hide"); // has no C function yet
+}
+void pending_status_append_table_string(u16) {
+    placeholder_stop("status_append_table_string"); // has no C function yet
+}
+void pending_status_append(u16) {
+    placeholder_stop("status_append"); // has no C function yet
+}
+void pending_status_show_now(u16, u16) {
+    placeholder_stop("status_show_now"); // has no C function yet
+}
+void pending_colony_screen_run(i16) {
+    placeholder_stop("colony_screen_run"); // has no C function yet
+}
+void pending_sound_command(u16) {
+    placeholder_stop("sound_command"); // has no C function yet
+}
+void pending_music_change_mood(u16) {
+    placeholder_stop("music_change_mood"); // has no C function yet
+}
+void pending_music_set_next_mood(u16) {
+    placeholder_stop("music_set_next_mood"); // has no C function yet
+}
+void pending_music_play_track(u16) {
+    placeholder_stop("music_play_track"); // has no C function yet
+}
+void pending_first_event_show(u16) {
+    placeholder_stop("first_event_show"); // has no C function yet
+}
+void pending_screen_show_bytes(u16) {
+    placeholder_stop("screen_show_bytes"); // has no C function yet
+}
+
+} // namespace
+
+const unit_needs_table unit_needs_default = {
+    call_map_terrain,
+    call_map_terrain_type,
+    call_map_flags,
+    call_map_set_flags,
+    call_map_region,
+    [](i16 x, i16 y) -> i16 { return static_cast<i16>(call_map_land_region(x, y)); },
+    call_map_is_water,
+    call_map_occupant_nation,
+    call_map_set_occupant_nation,
+    [](i16 x, i16 y) -> i16 { return static_cast<i16>(call_map_unit_nation(x, y)); },
+    [](i16 x, i16 y) -> i16 { return static_cast<i16>(call_map_settlement_nation(x, y)); },
+    [](i16 x, i16 y) -> i16 { return static_cast<i16>(call_map_colony_nation(x, y)); },
+    [](i16 x, i16 y) -> i16 { return static_cast<i16>(call_map_village_nation(x, y)); },
+    call_map_nation_adjacent,
+    call_map_seen_by_mask,
+    call_map_has_rumour,
+    [](i16 dx, i16 dy) -> i16 { return static_cast<i16>(call_map_distance(dx, dy)); },
+    pending_unit_reveal_map_around,
+    pending_message_set_number,
+    pending_message_set_table_string,
+    pending_message_set_country_name,
+    pending_message_show,
+    pending_message_show_game_text,
+    pending_message_show_with_advisor,
+    call_colony_at,
+    [](u16 c, u16 s) { call_colony_gun_type_set(static_cast<i16>(c), static_cast<i16>(s)); },
+    pending_nation_has_founding_father,
+    pending_nation_adjective,
+    pending_nation_people_name,
+    pending_nation_relation,
+    pending_nations_add_relation_flags,
+    pending_nations_remove_relation_flags,
+    pending_nation_add_gold,
+    pending_european_nation_select,
+    pending_europe_recruit,
+    pending_tribe_select,
+    pending_tribe_alarm,
+    pending_tribe_change_alarm,
+    pending_village_at,
+    pending_village_select,
+    pending_village_find_nearest,
+    pending_unit_enter_village,
+    pending_unit_enter_foreign_colony,
+    pending_unit_attack,
+    pending_unit_check_contacts,
+    pending_unit_cash_treasure,
+    pending_unit_combat_strength,
+    pending_map_view_redraw_area,
+    pending_map_view_draw_area,
+    pending_unit_animate_move,
+    pending_status_hide,
+    pending_status_append_table_string,
+    pending_status_append,
+    pending_status_show_now,
+    pending_colony_screen_run,
+    pending_sound_command,
+    pending_music_change_mood,
+    pending_music_set_next_mood,
+    pending_music_play_track,
+    pending_first_event_show,
+    pending_screen_show_bytes,
+};
+unit_needs_table unit_needs = unit_needs_default;

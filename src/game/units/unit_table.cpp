@@ -1,0 +1,365 @@
+#include "unit_table.h"
+
+#include "game_header.h"
+#include "glue_unit_query.h"
+#include "glue_unit_table.h"
+#include "map_layers.h"
+#include "names.h"
+#include "unit.h"
+#include "unit_needs.h"
+#include "village_record.h"
+
+namespace {
+
+constexpr u8 TYPE_PIONEERS = 2;
+constexpr u8 TYPE_CONT_CAV = 7;
+constexpr u8 TYPE_CONT_ARMY = 9;
+constexpr u8 TYPE_WAGON_TRAIN = 12;
+constexpr u8 TYPE_CARAVEL = 13;
+constexpr u8 SPECIALTY_VETERAN = 21;
+constexpr u16 EUROPEAN_MAX = 3;
+constexpr i16 TABLE_MAX = static_cast<i16>(UNIT_MAX);
+constexpr i16 COMPUTER_MAX = 292;    // computer powers and tribes leave the last 8 slots
+constexpr u8 NATION_UNITS_MAX = 200; // a power's count byte above this refuses
+constexpr u8 VILLAGE_LOST_UNIT = 0x01;
+constexpr u8 ROUTE_MASK = 0x0F;
+
+// Stacks are walked at most this far, so that damaged links cannot hold the game in a loop.
+constexpr int WALK_MAX = UNIT_BARE_MAX;
+
+u16 w(i16 unit) {
+    return static_cast<u16>(unit);
+}
+
+bool inner_tile(i16 x, i16 y) {
+    return x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1;
+}
+
+bool is_european(u16 nation) {
+    return nation <= EUROPEAN_MAX;
+}
+
+u16 seen_bit(u16 nation) {
+    return static_cast<u16>(VISIBILITY_SEEN_BY_FIRST << nation);
+}
+
+} // namespace
+
+// ---- queries ----------------------------------------------------------------------------------
+
+i16 unit_stack_at(i16 x, i16 y) {
+    const bool inner = inner_tile(x, y);
+    // The unit bit alone decides on an inner tile: a native unit on a rumour leaves the
+    // occupant at nobody, and its stack must still be found there.
+    if (inner && !(unit_needs.map_flags(x, y) & MAP_FLAG_UNITS)) return -1;
+    const u8 bx = static_cast<u8>(x), by = static_cast<u8>(y);
+    const i16 count = game_header_unit_count();
+    for (i16 u = 0; u < count; ++u)
+        if (unit_x(w(u)) == bx && unit_y(w(u)) == by) return call_unit_first_on_tile(u);
+    if (inner) {
+        unit_needs.message_set_number(0, x);
+        unit_needs.message_set_number(1, y);
+        const i16 nation = unit_needs.map_unit_nation(x, y);
+        if (nation >= 0)
+            unit_needs.message_set_table_string(0, unit_needs.nation_adjective(nation));
+        unit_needs.message_show(UNIT_TEXT_UNITFLAG, UNIT_TEXT_GAME, 0);
+    }
+    return -1;
+}
+
+i16 unit_first_on_tile(i16 unit) {
+    for (int i = 0; unit >= 0 && i < WALK_MAX; ++i) {
+        const i16 previous = unit_previous(w(unit));
+        if (previous < 0) break;
+        unit = previous;
+    }
+    return unit;
+}
+
+i16 unit_last_on_tile(i16 unit) {
+    for (int i = 0; unit >= 0 && i < WALK_MAX; ++i) {
+        const i16 next = unit_next(w(unit));
+        if (next < 0) break;
+        unit = next;
+    }
+    return unit;
+}
+
+i16 unit_next_on_tile(i16 unit) {
+    return unit < 0 ? unit : unit_next(w(unit));
+}
+
+i16 unit_nth_on_tile(i16 unit, i16 n) {
+    if (unit < 0 || n < 0) return -1;
+    i16 u = call_unit_first_on_tile(unit);
+    for (i16 i = 0; i < n && u >= 0 && i < WALK_MAX; ++i) u = unit_next(w(u));
+    return u;
+}
+
+i16 unit_place_on_tile(i16 unit) {
+    if (unit < 0) return -1;
+    i16 place = 0;
+    for (i16 u = call_unit_first_on_tile(unit); u >= 0 && u != unit && place < WALK_MAX;
+         u = unit_next(w(u)))
+        ++place;
+    return place;
+}
+
+i16 unit_count_on_tile(i16 unit) {
+    if (unit < 0) return 0;
+    i16 count = 0;
+    for (i16 u = call_unit_first_on_tile(unit); u >= 0 && count < WALK_MAX; u = unit_next(w(u)))
+        ++count;
+    return count;
+}
+
+i16 unit_trade_route(i16 unit) {
+    return static_cast<i16>(unit_specialty(w(unit)) & ROUTE_MASK);
+}
+
+i16 unit_trade_route_stop(i16 unit) {
+    // Bits 4-7 as a signed nibble: 8-15 read -8 to -1.
+    return static_cast<i16>(static_cast<i8>(unit_specialty(w(unit))) >> 4);
+}
+
+// ---- places and stacks ------------------------------------------------------------------------
+
+void unit_put_on_tile(i16 unit, i16 x, i16 y) {
+    if (unit < 0) return;
+    const i16 first = call_unit_stack_at(x, y); // before the unit's own place changes
+    unit_set_x(w(unit), static_cast<u8>(x));
+    unit_set_y(w(unit), static_cast<u8>(y));
+    unit_set_previous(w(unit), -1);
+    unit_set_next(w(unit), first);
+    if (first >= 0) {
+        unit_set_previous(w(first), unit);
+        return;
+    }
+    if (!inner_tile(x, y)) return;
+    unit_needs.map_set_flags(x, y, MAP_FLAG_UNITS, 1);
+    const u8 nation = unit_nation(w(unit));
+    // A native unit leaves a rumour's tile unclaimed, so that the rumour stays.
+    if (!is_european(nation) && unit_needs.map_has_rumour(x, y)) return;
+    unit_needs.map_set_occupant_nation(x, y, nation);
+}
+
+void unit_take_off_tile(i16 unit) {
+    if (unit < 0) return;
+    const i16 p = unit_previous(w(unit)), q = unit_next(w(unit));
+    if (p >= 0) unit_set_next(w(p), q);
+    if (q >= 0) unit_set_previous(w(q), p);
+    const i16 x = unit_x(w(unit)), y = unit_y(w(unit));
+    if (p == -1 && q == -1 && inner_tile(x, y)) unit_needs.map_set_flags(x, y, MAP_FLAG_UNITS, 0);
+    unit_set_x(w(unit), UNIT_OFF_MAP);
+    unit_set_y(w(unit), UNIT_OFF_MAP);
+}
+
+void unit_move_to(i16 unit, i16 x, i16 y) {
+    if (unit < 0) return;
+    call_unit_take_off_tile(unit);
+    call_unit_put_on_tile(unit, x, y);
+}
+
+void unit_bring_to_front(i16 unit) {
+    if (unit < 0) return;
+    call_unit_move_to(unit, unit_x(w(unit)), unit_y(w(unit)));
+}
+
+void unit_stack_move_to(i16 unit, i16 x, i16 y) {
+    if (unit < 0) return;
+    i16 u = call_unit_first_on_tile(unit);
+    for (int i = 0; u >= 0 && i < WALK_MAX; ++i) {
+        const i16 next = unit_next(w(u));
+        call_unit_move_to(u, x, y);
+        u = next;
+    }
+}
+
+// ---- fields -----------------------------------------------------------------------------------
+
+void unit_set_nation(i16 unit, u16 nation) {
+    const u8 b = unit_nation_seen_by(w(unit));
+    unit_set_nation_seen_by(w(unit), static_cast<u8>((b & 0xF0) | (nation & UNIT_NATION_MASK)));
+}
+
+void unit_set_seen_by(i16 unit, u16 nation) {
+    if (unit < 0) return;
+    unit_set_nation_seen_by(w(unit),
+                            static_cast<u8>(unit_nation_seen_by(w(unit)) | seen_bit(nation)));
+}
+
+void unit_clear_seen_by(i16 unit) {
+    if (unit < 0) return;
+    unit_set_nation_seen_by(w(unit), static_cast<u8>(unit_nation_seen_by(w(unit)) & 0x0F));
+}
+
+void unit_stack_set_seen_by(i16 unit, u16 nation) {
+    if (unit < 0) return;
+    i16 u = call_unit_first_on_tile(unit);
+    for (int i = 0; u >= 0 && i < WALK_MAX; ++i, u = unit_next(w(u)))
+        call_unit_set_seen_by(u, nation);
+}
+
+void unit_stack_clear_seen_by(i16 unit) {
+    if (unit < 0) return;
+    i16 u = call_unit_first_on_tile(unit);
+    for (int i = 0; u >= 0 && i < WALK_MAX; ++i, u = unit_next(w(u))) call_unit_clear_seen_by(u);
+}
+
+void unit_stack_add_seen_by(i16 unit, u16 bits) {
+    for (int i = 0; unit >= 0 && i < WALK_MAX; ++i, unit = unit_next(w(unit)))
+        unit_set_nation_seen_by(w(unit), static_cast<u8>(unit_nation_seen_by(w(unit)) | bits));
+}
+
+void unit_stack_mark_seen_by_neighbours(i16 unit) {
+    if (unit < 0) return;
+    const i16 x = unit_x(w(unit)), y = unit_y(w(unit));
+    for (u16 n = 0; n <= EUROPEAN_MAX; ++n)
+        if (unit_needs.map_nation_adjacent(x, y, static_cast<i16>(n)))
+            call_unit_stack_set_seen_by(unit, n);
+}
+
+void unit_set_trade_route(i16 unit, u16 route) {
+    const u8 b = unit_specialty(w(unit));
+    unit_set_specialty(w(unit), static_cast<u8>((b & 0xF0) | (route & ROUTE_MASK)));
+}
+
+void unit_set_trade_route_stop(i16 unit, u16 stop) {
+    const u8 b = unit_specialty(w(unit));
+    unit_set_specialty(w(unit), static_cast<u8>((b & ROUTE_MASK) | ((stop & 0x0F) << 4)));
+}
+
+// ---- making and removing units ----------------------------------------------------------------
+
+i16 unit_create(u16 type, u16 nation, i16 x, i16 y) {
+    const i16 c = game_header_unit_count();
+    const bool european = is_european(nation);
+    const bool human = european && player_controller(nation) == PLAYER_HUMAN;
+    if (!human && c >= COMPUTER_MAX) return -1;
+    bool refused = false;
+    if (c >= TABLE_MAX) {
+        if (!european) return -1;
+        refused = true;
+    } else if (european &&
+               ds_read8(static_cast<u16>(UNIT_NATION_COUNTS + nation)) > NATION_UNITS_MAX) {
+        refused = true;
+    }
+    if (refused) {
+        if (human) unit_needs.message_show_game_text(UNIT_TEXT_TOOMANYUNITS);
+        return -1;
+    }
+
+    // The power's count byte is recounted by the statistics of each turn, not raised here.
+    const i16 u = c;
+    game_header_set_unit_count(static_cast<i16>(c + 1));
+    unit_set_type(w(u), static_cast<u8>(type));
+    unit_set_nation_seen_by(w(u), static_cast<u8>(nation & UNIT_NATION_MASK));
+    unit_set_status(w(u), 0);
+    unit_set_moves_used(w(u), 0);
+    unit_set_plan_letter(w(u), 'X');
+    unit_set_orders(w(u), UNIT_ORDERS_NONE);
+    unit_set_holds_used(w(u), 0);
+    unit_set_hold_amount(w(u), 0, 0);
+    unit_set_hold_amount(w(u), 1, 0);
+    unit_set_turns(w(u), 0);
+    unit_set_plan_counter(w(u), 255);
+    if (!european) unit_set_turn_made(w(u), game_header_turn());
+    unit_set_home(w(u), 255);
+    const i16 colony = unit_needs.colony_at(x, y);
+    if (colony >= 0) unit_set_home(w(u), static_cast<u8>(colony));
+    if (unit_type_record_holds(type) != 0) {
+        unit_set_specialty(w(u), 0); // route 0, stop 0
+        if (type == TYPE_WAGON_TRAIN) unit_set_hold_amount(w(u), 4, 0);
+    } else {
+        unit_set_specialty(w(u), (type == TYPE_CONT_CAV || type == TYPE_CONT_ARMY)
+                                     ? SPECIALTY_VETERAN
+                                     : UNIT_SPECIALTY_NONE);
+    }
+    if (type == TYPE_PIONEERS) unit_set_tools(w(u), 100);
+    unit_set_previous(w(u), -1);
+    unit_set_next(w(u), -1);
+    unit_set_x(w(u), UNIT_OFF_MAP);
+    unit_set_y(w(u), UNIT_OFF_MAP);
+    call_unit_put_on_tile(u, x, y);
+    call_unit_reveal_surroundings(u);
+    return u;
+}
+
+void unit_delete(i16 unit) {
+    const i16 count = game_header_unit_count();
+    // Beyond the count there is no record to remove; lowering the count would lose the last.
+    if (unit < 0 || unit >= count) return;
+    const u8 nation = unit_nation(w(unit));
+    if (is_european(nation)) {
+        const u16 at = static_cast<u16>(UNIT_NATION_COUNTS + nation);
+        const u8 n = ds_read8(at);
+        if (n != 0) ds_write8(at, static_cast<u8>(n - 1));
+    } else {
+        // A saved game carries the home byte: only a village that exists is marked.
+        const u8 home = unit_home(w(unit));
+        if (home < 128 && home < game_header_village_count())
+            village_set_flags(home, static_cast<u8>(village_flags(home) | VILLAGE_LOST_UNIT));
+    }
+    call_unit_take_off_tile(unit);
+    for (i16 u = static_cast<i16>(unit + 1); u < count; ++u)
+        mem_copy(DATA_SEGMENT, unit_record_offset(w(u - 1)), DATA_SEGMENT, unit_record_offset(w(u)),
+                 UNIT_RECORD_SIZE);
+    const i16 remaining = static_cast<i16>(count - 1);
+    game_header_set_unit_count(remaining);
+    for (i16 u = 0; u < remaining; ++u) {
+        if (unit_previous(w(u)) > unit) unit_set_previous(w(u), unit_previous(w(u)) - 1);
+        if (unit_next(w(u)) > unit) unit_set_next(w(u), unit_next(w(u)) - 1);
+    }
+    const i16 selected = game_header_selected_unit();
+    if (selected != 0 && selected >= unit) game_header_set_selected_unit(selected - 1);
+}
+
+void unit_stack_delete(i16 unit) {
+    if (unit < 0) return;
+    i16 u = call_unit_first_on_tile(unit);
+    for (int i = 0; u >= 0 && i < WALK_MAX; ++i) {
+        i16 next = unit_next(w(u));
+        call_unit_delete(u);
+        if (next > u) --next;
+        u = next;
+    }
+}
+
+i16 unit_create_bare(u16 nation) {
+    const i16 c = game_header_unit_count();
+    // One record past the 300 of unit_create fits before the unit types; a second would
+    // overwrite the types' first row.
+    if (c < 0 || c >= UNIT_BARE_MAX) return -1;
+    game_header_set_unit_count(static_cast<i16>(c + 1));
+    call_unit_set_nation(c, nation);
+    return c;
+}
+
+i16 display_unit_create(u16 kind, i16 x, i16 y, u16 nation) {
+    const i16 u = call_unit_create_bare(nation);
+    if (u < 0) return u;
+    unit_set_x(w(u), UNIT_OFF_MAP);
+    unit_set_y(w(u), UNIT_OFF_MAP);
+    unit_set_type(w(u), kind != 0 ? TYPE_CARAVEL : 0);
+    unit_set_home(w(u), 255);
+    unit_set_holds_used(w(u), 0);
+    call_unit_put_on_tile(u, x, y);
+    return u;
+}
+
+i16 colony_gun_unit_create(u16 icon, i16 x, i16 y, u16 nation, u16 strength) {
+    unit_needs.colony_gun_type_set(icon, strength);
+    const i16 u = call_unit_create_bare(nation);
+    if (u < 0) return u;
+    unit_set_type(w(u), UNIT_TYPE_GUNS_ROW);
+    unit_set_home(w(u), 255);
+    unit_set_plan_letter(w(u), '-');
+    unit_set_holds_used(w(u), 0);
+    call_unit_put_on_tile(u, x, y);
+    return u;
+}
+
+void colony_gun_unit_delete() {
+    const i16 last = static_cast<i16>(game_header_unit_count() - 1);
+    if (last >= 0 && unit_type(w(last)) == UNIT_TYPE_GUNS_ROW) call_unit_delete(last);
+}

@@ -1,0 +1,216 @@
+#include "unit_fixture.h"
+
+#include "colony_record.h"
+#include "game_header.h"
+#include "map_layers.h"
+#include "names.h"
+#include "unit.h"
+
+#include <string>
+
+namespace kestu_test {
+
+namespace {
+
+UnitTest *current = nullptr;
+
+// The unit types as the names tables fill them: moves (whole moves; stored in thirds), combat,
+// attack, holds, room, price class.
+struct type_row {
+    u8 moves, combat, attack, holds, room, price;
+};
+constexpr type_row TYPES[23] = {
+    {1, 1, 0, 0, 1, 1},  {1, 2, 2, 0, 1, 2},     {1, 1, 0, 0, 1, 2},     {1, 1, 0, 0, 1, 1},
+    {4, 3, 3, 0, 1, 3},  {4, 1, 1, 0, 1, 2},     {1, 4, 4, 0, 1, 3},     {4, 5, 5, 0, 1, 4},
+    {4, 5, 5, 0, 1, 4},  {1, 4, 4, 0, 1, 3},     {1, 0, 0, 0, 6, 0},     {1, 5, 7, 0, 1, 6},
+    {2, 1, 0, 2, 99, 1}, {4, 2, 0, 2, 99, 4},    {5, 6, 0, 4, 99, 6},    {6, 10, 0, 6, 99, 10},
+    {8, 8, 8, 2, 99, 8}, {6, 12, 12, 4, 99, 12}, {6, 24, 24, 6, 99, 20}, {1, 1, 1, 0, 0, 1},
+    {1, 2, 2, 0, 0, 2},  {4, 2, 2, 0, 0, 2},     {4, 3, 3, 0, 0, 3},
+};
+
+void type_write(u16 type, u16 field, u8 v) {
+    ds_write8(static_cast<u16>(unit_type_record_at(type) + field), v);
+}
+
+std::string args(std::initializer_list<long> values) {
+    std::string s;
+    for (long v : values) s += (s.empty() ? " " : ",") + std::to_string(v);
+    return s;
+}
+
+void note(const std::string &name, std::initializer_list<long> values) {
+    current->log.push_back(name + args(values));
+}
+
+i16 next_answer(const std::string &what) {
+    if (current->show_answers.empty()) {
+        ADD_FAILURE() << "no answer scripted for " << what;
+        return 0;
+    }
+    const i16 a = current->show_answers.front();
+    current->show_answers.erase(current->show_answers.begin());
+    return a;
+}
+
+std::string ds_text(u16 offset) {
+    std::string s;
+    for (u8 c; (c = ds_read8(offset)) != 0; ++offset) s += static_cast<char>(c);
+    return s;
+}
+
+u8 relation(i16 n, i16 m) {
+    for (std::size_t i = 0; i < current->relations.size(); ++i)
+        if (current->relations[i] == std::make_pair(static_cast<int>(n), static_cast<int>(m)))
+            return current->relation_bits[i];
+    return 0;
+}
+
+unit_needs_table stand_ins() {
+    unit_needs_table t = unit_needs_default;
+    t.unit_reveal_map_around = [](i16 u, i16 r) { note("reveal", {u, r}); };
+    t.message_set_number = [](u16 s, i32 v) { note("number", {s, v}); };
+    t.message_set_table_string = [](u16 s, u16 e) {
+        note("string", {s, e});
+        return far_pointer{};
+    };
+    t.message_set_country_name = [](u16 s, u16 c, u16 n) {
+        note("country", {s, c, n});
+        return far_pointer{};
+    };
+    t.message_show = [](u16 section, u16, i16) {
+        current->log.push_back("show " + ds_text(section));
+        return next_answer(ds_text(section));
+    };
+    t.message_show_game_text = [](u16 section) {
+        current->log.push_back("show " + ds_text(section));
+        return next_answer(ds_text(section));
+    };
+    t.message_show_with_advisor = [](u16 section, u16 advisor) {
+        current->log.push_back("show " + ds_text(section) + " advisor " + std::to_string(advisor));
+        return next_answer(ds_text(section));
+    };
+    t.colony_at = [](i16 x, i16 y) -> i16 {
+        for (i16 c = 0; c < game_header_colony_count(); ++c)
+            if (colony_x(static_cast<u16>(c)) == x && colony_y(static_cast<u16>(c)) == y) return c;
+        return -1;
+    };
+    t.colony_gun_type_set = [](u16 icon, u16 strength) { note("gun_type", {icon, strength}); };
+    t.nation_has_founding_father = [](i16 n, u16 f) -> u16 {
+        for (auto &p : current->fathers)
+            if (p.first == n && p.second == f) return 1;
+        return 0;
+    };
+    t.nation_adjective = [](i16 n) { return static_cast<u16>(100 + n); };
+    t.nation_people_name = [](i16 n) { return static_cast<u16>(200 + n); };
+    t.nation_relation = relation;
+    t.nations_add_relation_flags = [](i16 n, i16 m, u8 f) {
+        note("add_relation", {n, m, f});
+        current->set_relation(n, m, static_cast<u8>(relation(n, m) | f));
+        current->set_relation(m, n, static_cast<u8>(relation(m, n) | f));
+    };
+    t.nations_remove_relation_flags = [](i16 n, i16 m, u8 f) {
+        note("remove_relation", {n, m, f});
+        current->set_relation(n, m, static_cast<u8>(relation(n, m) & ~f));
+        current->set_relation(m, n, static_cast<u8>(relation(m, n) & ~f));
+    };
+    t.nation_add_gold = [](i16 n, i32 a) {
+        note("gold", {n, a});
+        current->gold_added += a;
+    };
+    t.european_nation_select = [](i16 n) { note("nation_select", {n}); };
+    t.europe_recruit = [](u16 a, u16 b) { note("recruit", {a, b}); };
+    t.tribe_select = [](i16 tr) { note("tribe_select", {tr}); };
+    t.tribe_alarm = [](i16, i16) { return current->tribe_alarm_value; };
+    t.tribe_change_alarm = [](i16 tr, i16 n, i16 a, u16 f) { note("alarm", {tr, n, a, f}); };
+    t.village_at = [](i16, i16) -> i16 { return -1; };
+    t.village_select = [](i16 v) { note("village_select", {v}); };
+    t.village_find_nearest = [](i16 x, i16 y, i16 a, i16 b) {
+        note("village_find_nearest", {x, y, a, b});
+        return current->nearest_village;
+    };
+    t.unit_enter_village = [](i16 u, i16 x, i16 y) {
+        note("enter_village", {u, x, y});
+        return current->enter_village_result;
+    };
+    t.unit_enter_foreign_colony = [](i16 u, i16 c) -> u16 {
+        note("enter_colony", {u, c});
+        return 0;
+    };
+    t.unit_attack = [](i16 u, i16 x, i16 y, u16 s, u16 r) { note("attack", {u, x, y, s, r}); };
+    t.unit_check_contacts = [](i16 u, i16 x, i16 y) { note("contacts", {u, x, y}); };
+    t.unit_cash_treasure = [](i16 u, i16 n) { note("cash", {u, n}); };
+    t.unit_combat_strength = [](i16 u, u16) {
+        return static_cast<i16>(8 * unit_type_record_attack(unit_type(static_cast<u16>(u))));
+    };
+    t.map_view_redraw_area = [](i16 a, i16 b, i16 c, i16 d, u16 f) -> u16 {
+        note("redraw", {a, b, c, d, f});
+        return 0;
+    };
+    t.map_view_draw_area = [](i16 x, i16 y, i16 w, i16 h, u16 f) { note("draw", {x, y, w, h, f}); };
+    t.unit_animate_move = [](i16 u, u16 f, i16, i16 ux, i16 uy, i16 x, i16 y) {
+        note("animate", {u, f, ux, uy, x, y});
+    };
+    t.status_hide = [](u16 f) { note("status_hide", {f}); };
+    t.status_append_table_string = [](u16 e) { note("status_entry", {e}); };
+    t.status_append = [](u16 text) { current->log.push_back("status_text " + ds_text(text)); };
+    t.status_show_now = [](u16 f, u16 ticks) { note("status_show", {f, ticks}); };
+    t.colony_screen_run = [](i16 c) { note("colony_screen", {c}); };
+    t.sound_command = [](u16 c) { note("sound", {c}); };
+    t.music_change_mood = [](u16 m) { note("mood", {m}); };
+    t.music_set_next_mood = [](u16 m) { note("next_mood", {m}); };
+    t.music_play_track = [](u16 tr) { note("track", {tr}); };
+    t.first_event_show = [](u16 e) { note("event", {e}); };
+    t.screen_show_bytes = [](u16 m) { note("screen_show", {m}); };
+    return t;
+}
+
+} // namespace
+
+void UnitTest::SetUp() {
+    WorldTest::SetUp();
+    current = this;
+    unit_needs = stand_ins();
+    fill_types();
+}
+
+void UnitTest::fill_types() {
+    for (u16 t = 0; t < 23; ++t) {
+        type_write(t, UNIT_TYPE_MOVES, static_cast<u8>(3 * TYPES[t].moves));
+        type_write(t, UNIT_TYPE_COMBAT, TYPES[t].combat);
+        type_write(t, UNIT_TYPE_ATTACK, TYPES[t].attack);
+        type_write(t, UNIT_TYPE_HOLDS, TYPES[t].holds);
+        type_write(t, UNIT_TYPE_ROOM, TYPES[t].room);
+        type_write(t, UNIT_TYPE_PRICE_CLASS, TYPES[t].price);
+        type_write(t, UNIT_TYPE_NAME, static_cast<u8>(t));
+    }
+}
+
+void UnitTest::TearDown() {
+    EXPECT_TRUE(show_answers.empty()) << show_answers.size() << " box answers left";
+    unit_needs = unit_needs_default;
+    current = nullptr;
+    WorldTest::TearDown();
+}
+
+void UnitTest::small_map(const map_art &art) {
+    world.map(art);
+}
+
+std::vector<std::string> UnitTest::logged(const std::string &prefix) const {
+    std::vector<std::string> out;
+    for (const auto &s : log)
+        if (s.compare(0, prefix.size(), prefix) == 0) out.push_back(s);
+    return out;
+}
+
+void UnitTest::set_relation(int nation, int other, u8 bits) {
+    for (std::size_t i = 0; i < relations.size(); ++i)
+        if (relations[i] == std::make_pair(nation, other)) {
+            relation_bits[i] = bits;
+            return;
+        }
+    relations.emplace_back(nation, other);
+    relation_bits.push_back(bits);
+}
+
+} // namespace kestu_test
