@@ -7,6 +7,7 @@
 #include "glue_crt_string.h"
 #include "glue_game_end.h"
 #include "glue_game_flow_needs.h"
+#include "glue_colony_table.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
 #include "glue_sound_music.h"

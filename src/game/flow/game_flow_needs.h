@@ -45,9 +45,6 @@ void natives_process_turn();
 void mercenaries_offer();
 
 // ---- provided by the colonies and the colony screen ----
-// The colony of the nation nearest to x, y; -1 none.
-u16 colony_find_nearest(u16 x, u16 y, u16 nation);
-void colony_select(u16 colony);
 void colony_screen_run(u16 colony);
 void status_append_message_label(u16 label);
 

@@ -119,18 +119,6 @@ void mercenaries_offer() {
     placeholder_stop("mercenaries_offer"); // has no C function yet
 }
 
-u16 colony_find_nearest(u16 x, u16 y, u16 nation) {
-    (void)x;
-    (void)y;
-    (void)nation;
-    placeholder_stop("colony_find_nearest"); // has no C function yet
-}
-
-void colony_select(u16 colony) {
-    (void)colony;
-    placeholder_stop("colony_select"); // has no C function yet
-}
-
 void colony_screen_run(u16 colony) {
     (void)colony;
     placeholder_stop("colony_screen_run"); // has no C function yet

@@ -4,6 +4,7 @@
 #include "game_flow.h"
 #include "game_flow_needs.h"
 #include "game_header.h"
+#include "glue_colony_table.h"
 #include "glue_draw.h"
 #include "glue_game_end.h"
 #include "glue_game_flow_needs.h"
@@ -74,7 +75,7 @@ void hot_seat_handover(u16 n) {
     view_nation_set(n);
     const i16 colony = static_cast<i16>(
         call_colony_find_nearest(static_cast<u16>(ds_read16(FLOW_MAP_WIDTH) / 2),
-                                 static_cast<u16>(ds_read16(FLOW_MAP_HEIGHT) / 2), n));
+                                 static_cast<u16>(ds_read16(FLOW_MAP_HEIGHT) / 2), n, 0xFFFF));
     if (colony != -1) {
         const u16 c = static_cast<u16>(colony);
         ds_write16(FLOW_MAP_CURSOR_X, colony_x(c));
@@ -138,7 +139,7 @@ void demonstration_step() {
         case 1: {
             const u16 y = call_random_between(2, static_cast<u16>(ds_read16(FLOW_MAP_HEIGHT) - 2));
             const u16 x = call_random_between(2, static_cast<u16>(ds_read16(FLOW_MAP_WIDTH) - 2));
-            const i16 colony = static_cast<i16>(call_colony_find_nearest(x, y, human));
+            const i16 colony = static_cast<i16>(call_colony_find_nearest(x, y, human, 0xFFFF));
             if (colony != -1) call_colony_screen_run(static_cast<u16>(colony));
             break;
         }
