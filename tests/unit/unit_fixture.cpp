@@ -2,6 +2,7 @@
 
 #include "colony_record.h"
 #include "game_header.h"
+#include "glue_unit_table.h"
 #include "map_layers.h"
 #include "names.h"
 #include "unit.h"
@@ -182,6 +183,14 @@ unit_needs_table stand_ins() {
 }
 
 } // namespace
+
+std::vector<i16> stack_of(i16 unit) {
+    std::vector<i16> out;
+    for (i16 u = call_unit_first_on_tile(unit); u >= 0 && out.size() < 400;
+         u = call_unit_next_on_tile(u))
+        out.push_back(u);
+    return out;
+}
 
 void UnitTest::SetUp() {
     WorldTest::SetUp();

@@ -257,6 +257,20 @@ TEST_F(UnitMove, PrivateersFlyNoFlag) {
     EXPECT_EQ(logged("attack").size(), 1u);
     EXPECT_TRUE(logged("remove_relation").empty());
     EXPECT_EQ(privateer, 0);
+
+    // In a colony the privateer's nation marks its attacker; still no treaty question.
+    fresh();
+    log.clear();
+    world.colony(1, 3, 2, "Haven");
+    world.unit(16, 1, 3, 2);
+    const i16 soldier = world.unit(1, 0, 4, 2);
+    set_relation(0, 1, RELATION_PEACE);
+    ds_write32(CRT_RAND_SEED, 1);
+    call_unit_try_move_to(soldier, 3, 2);
+    EXPECT_TRUE(logged("show").empty());
+    EXPECT_EQ(logged("enter_colony").size(), 1u);
+    EXPECT_EQ(logged("attack").size(), 1u);
+    EXPECT_TRUE(nation_relation_field(1, 0) & 0x80);
 }
 
 TEST_F(UnitMove, TreasureIsCashedInACoastalColony) {

@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr u8 TYPE_COLONISTS = 0;
-constexpr u8 TYPE_PIONEERS = 2;
-constexpr u8 TYPE_SCOUTS = 5;
-constexpr u8 TYPE_TREASURE = 10;
 constexpr u8 SPECIALTY_SEASONED_SCOUT = 22;
 constexpr u16 FATHER_LUCKY = 7;
 constexpr u8 PLAYER_FLAG_BURIAL_GIVEN = 0x40;
@@ -57,7 +53,7 @@ struct exploration {
 // A Treasure for the exploring unit's power on its tile; it replaces the exploring unit.
 i16 rumour_unit_create(exploration &e, i16 worth) {
     const u16 u = static_cast<u16>(e.unit);
-    const i16 made = call_unit_create(TYPE_TREASURE, unit_nation(u), unit_x(u), unit_y(u));
+    const i16 made = call_unit_create(UNIT_TREASURE, unit_nation(u), unit_x(u), unit_y(u));
     e.unit = made;
     if (made >= 0) unit_set_specialty(static_cast<u16>(made), static_cast<u8>(worth));
     return made;
@@ -136,7 +132,7 @@ void unit_explore_rumour(i16 unit, i16 x, i16 y) {
               player_controller(static_cast<u16>(p)) == PLAYER_HUMAN;
     const u16 uw = static_cast<u16>(unit);
     i16 level = 0;
-    if (unit_type(uw) == TYPE_SCOUTS)
+    if (unit_type(uw) == UNIT_SCOUTS)
         level = unit_specialty(uw) == SPECIALTY_SEASONED_SCOUT ? 2 : 1;
     const bool lucky = level != 0 && unit_needs.nation_has_founding_father(p, FATHER_LUCKY);
     e.bonus = static_cast<i16>(level + (lucky ? 1 : 0));
@@ -214,7 +210,7 @@ void unit_explore_rumour(i16 unit, i16 x, i16 y) {
             const u8 population = ds_read8(static_cast<u16>(RUMOUR_POPULATION_COUNTS + p));
             if (population <= 4 && ds_read8(static_cast<u16>(NATION_COLONY_COUNTS + p)) < 3)
                 o = MERE_TALK;
-            if (population <= 8 && unit_type(uw) == TYPE_PIONEERS && r(1, 2) == 1) o = MERE_TALK;
+            if (population <= 8 && unit_type(uw) == UNIT_PIONEERS && r(1, 2) == 1) o = MERE_TALK;
             const u8 flags = player_flags(static_cast<u16>(p));
             if (!(flags & PLAYER_FLAG_BURIAL_GIVEN)) {
                 player_set_flags(static_cast<u16>(p),
@@ -279,7 +275,7 @@ void unit_explore_rumour(i16 unit, i16 x, i16 y) {
         return;
     }
     if (o == SETTLERS) {
-        if (call_unit_create(TYPE_COLONISTS, nation, x, y) >= 0) call_unit_bring_to_front(e.unit);
+        if (call_unit_create(UNIT_COLONISTS, nation, x, y) >= 0) call_unit_bring_to_front(e.unit);
     } else if (o == LOST) {
         if (e.human) call_rumour_set_music_mood(1);
         call_unit_delete(e.unit);

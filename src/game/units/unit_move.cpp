@@ -18,12 +18,6 @@
 
 namespace {
 
-constexpr u8 TYPE_TREASURE = 10;
-constexpr u8 TYPE_WAGON_TRAIN = 12;
-constexpr u8 TYPE_FIRST_SHIP = 13;
-constexpr u8 TYPE_GALLEON = 15;
-constexpr u8 TYPE_PRIVATEER = 16;
-constexpr u8 TYPE_LAST_SHIP = 18;
 constexpr u8 FLAGS_ROAD_OR_SETTLEMENT = MAP_FLAG_ROAD | MAP_FLAG_SETTLEMENT;
 constexpr u8 RELATION_HOSTILE = 0x02;
 constexpr u8 RELATION_STRUCK = 0x04; // the human player decided to strike this tribe
@@ -38,7 +32,6 @@ constexpr u16 SOUND_WAGON_ARRIVES = 0x52;
 constexpr u16 MOOD_WAR = 4;
 constexpr u8 NOTHING_COUNT_LIMIT = 20;
 constexpr u8 COLONY_COASTAL_FLAG = 0x40;
-constexpr int FIX_PRIVATEER = 16;
 
 u16 w(i16 unit) {
     return static_cast<u16>(unit);
@@ -94,7 +87,7 @@ bool attack_tribe(i16 n, i16 owner, i16 x, i16 y) {
 // when the attack does not take place.
 bool attack_power(i16 n, i16 owner, i16 s, i16 x, i16 y) {
     if (!european(n)) return true;
-    if (s >= 0 && unit_type(w(s)) == TYPE_PRIVATEER) {
+    if (s >= 0 && unit_type(w(s)) == UNIT_PRIVATEER) {
         // A privateer flies no flag: no treaty is asked about and no war declared.
         if (!fix_enabled(FIX_PRIVATEER) || unit_needs.map_colony_nation(x, y) < 0) return true;
         relation_add(owner, n, RELATION_PRIVATEER_SEEN);
@@ -144,7 +137,7 @@ bool attack_power(i16 n, i16 owner, i16 s, i16 x, i16 y) {
 // A ship or a wagon train entering a colony: its moves end, the passengers wake, the viewer is
 // told. Returns the colony the tutorial opens, or -1.
 i16 enter_port(i16 unit, i16 first, i16 colony, i16 n, u8 t) {
-    if (human_european(n) && t == TYPE_WAGON_TRAIN) unit_needs.sound_command(SOUND_WAGON_ARRIVES);
+    if (human_european(n) && t == UNIT_WAGON_TRAIN) unit_needs.sound_command(SOUND_WAGON_ARRIVES);
     call_unit_use_up_moves(unit);
     unit_set_turns(w(unit), 0);
     for (i16 u = first; u >= 0; u = unit_next(w(u)))
@@ -153,11 +146,11 @@ i16 enter_port(i16 unit, i16 first, i16 colony, i16 n, u8 t) {
         unit_needs.status_hide(1);
         unit_needs.status_append_table_string(unit_type_record_name(t));
         unit_needs.status_append_table_string(
-            ds_read16(t == TYPE_WAGON_TRAIN ? UNIT_LABEL_REACHES : UNIT_LABEL_LANDS_AT));
+            ds_read16(t == UNIT_WAGON_TRAIN ? UNIT_LABEL_REACHES : UNIT_LABEL_LANDS_AT));
         unit_needs.status_append(colony_name_offset(static_cast<u16>(colony)));
         unit_needs.status_show_now(1, 120);
     }
-    const bool ship = t >= TYPE_FIRST_SHIP && t <= TYPE_LAST_SHIP;
+    const bool ship = unit_type_is_ship(t);
     if (ship && (game_header_state_flags() & STATE_FLAG_TUTORIAL_TIPS) &&
         n == game_header_human_nation() && !(game_header_advice_flags2() & ADVICE_SHIP_TIP_GIVEN))
         return colony;
@@ -209,7 +202,7 @@ void unit_try_move_to(i16 unit, i16 x, i16 y) {
             call_unit_use_up_moves(unit);
             goto end;
         }
-        const bool ship = t >= TYPE_FIRST_SHIP && t <= TYPE_LAST_SHIP;
+        const bool ship = unit_type_is_ship(t);
         if (unit_type_record_attack(t) == 0) {
             if (!ship && human_european(n))
                 unit_needs.message_show_game_text(UNIT_TEXT_CANNOTATTACK);
@@ -294,7 +287,7 @@ void unit_try_move_to(i16 unit, i16 x, i16 y) {
             if (call_unit_can_move(target)) call_unit_select(target);
         }
 
-        if (call_unit_stack_has_ship(first) || t == TYPE_WAGON_TRAIN) {
+        if (call_unit_stack_has_ship(first) || t == UNIT_WAGON_TRAIN) {
             const i16 colony = unit_needs.colony_at(x, y);
             if (colony >= 0) tutorial_colony = enter_port(unit, first, colony, n, t);
         }
@@ -323,10 +316,10 @@ void unit_try_move_to(i16 unit, i16 x, i16 y) {
         if (call_map_find_adjacent_foreign_nation(x, y, n))
             unit_needs.unit_check_contacts(unit, x, y);
 
-        if (t == TYPE_TREASURE && human_european(n) && unit_needs.map_colony_nation(x, y) >= 0) {
+        if (t == UNIT_TREASURE && human_european(n) && unit_needs.map_colony_nation(x, y) >= 0) {
             const bool galleon_waits =
                 ds_read8(static_cast<u16>(NATION_UNITS_BY_TYPE + NATION_UNITS_BY_TYPE_STRIDE * n +
-                                          TYPE_GALLEON)) != 0 &&
+                                          UNIT_GALLEON)) != 0 &&
                 !(game_header_state_flags() & STATE_FLAG_INDEPENDENCE) &&
                 !unit_needs.nation_has_founding_father(n, FATHER_TREASURE);
             const i16 colony = unit_needs.colony_at(x, y);

@@ -17,7 +17,6 @@ constexpr u16 UNIT_TEXT_TOOMANYUNITS = 0x2709;
 
 // The bare creators stop at 301 records: the table's room (DS:3144h up to the unit types).
 constexpr i16 UNIT_BARE_MAX = 301;
-constexpr u8 UNIT_TYPE_GUNS_ROW = 23;
 
 // ---- queries ----
 // The first unit of the stack at x, y (its low bytes compared with the units' places), or -1.
