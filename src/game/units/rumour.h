@@ -18,9 +18,9 @@ constexpr u16 RUMOURS_EXPLORED = 0x1DC6;
 constexpr u16 TREASURE_CITIES_FOUND = 0x1DC7;
 constexpr u16 RUMOUR_ADVISOR_PORTRAIT = 0x1F5E;
 constexpr u16 RUMOUR_BACKGROUND_AIRS = 0x00A2;
-constexpr u16 RUMOUR_TEXT_SCREWED = 0x2758;
-constexpr u16 RUMOUR_TEXT_LOSTCITY = 0x2760;
-constexpr u16 RUMOUR_TEXT_BURIAL = 0x2769;
+constexpr u16 RUMOUR_TEXT_SCREWED = 0x0458;
+constexpr u16 RUMOUR_TEXT_LOSTCITY = 0x0460;
+constexpr u16 RUMOUR_TEXT_BURIAL = 0x0469;
 // Data the rumours read of other modules' tables.
 constexpr u16 RUMOUR_POPULATION_COUNTS = 0x9410; // u8 a power
 constexpr u16 RUMOUR_VILLAGE_DISTANCE = 0x8DB8;  // i16, left by village_find_nearest

@@ -12,12 +12,12 @@
 
 #include "machine.h"
 
-constexpr u16 UNIT_TEXT_CANNOTATTACK = 0x2716;
-constexpr u16 UNIT_TEXT_WHACKINDIANS = 0x2723;
-constexpr u16 UNIT_TEXT_HAVETREATY = 0x2730;
-constexpr u16 UNIT_TEXT_SNEAK = 0x273B;
-constexpr u16 UNIT_TEXT_CANCELPEACE = 0x2741;
-constexpr u16 UNIT_TEXT_DECLAREWAR = 0x274D;
+constexpr u16 UNIT_TEXT_CANNOTATTACK = 0x0416;
+constexpr u16 UNIT_TEXT_WHACKINDIANS = 0x0423;
+constexpr u16 UNIT_TEXT_HAVETREATY = 0x0430;
+constexpr u16 UNIT_TEXT_SNEAK = 0x043B;
+constexpr u16 UNIT_TEXT_CANCELPEACE = 0x0441;
+constexpr u16 UNIT_TEXT_DECLAREWAR = 0x044D;
 constexpr u16 UNIT_LABEL_LANDS_AT = 0x2DCA;
 constexpr u16 UNIT_LABEL_REACHES = 0x2EBA;
 // Data the step reads of other modules' tables.

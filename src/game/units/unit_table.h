@@ -12,8 +12,8 @@
 
 // GAME.TXT sections of the table (near texts in the data segment).
 constexpr u16 UNIT_TEXT_GAME = 0x087C; // "GAME", the text boxes' file name
-constexpr u16 UNIT_TEXT_UNITFLAG = 0x2700;
-constexpr u16 UNIT_TEXT_TOOMANYUNITS = 0x2709;
+constexpr u16 UNIT_TEXT_UNITFLAG = 0x0400;
+constexpr u16 UNIT_TEXT_TOOMANYUNITS = 0x0409;
 
 // The bare creators stop at 301 records: the table's room (DS:3144h up to the unit types).
 constexpr i16 UNIT_BARE_MAX = 301;
