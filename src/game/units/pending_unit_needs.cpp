@@ -3,6 +3,8 @@
 // map's nation and distance words read as signed). Point each entry at its provider's call
 // wrapper with the change that builds the provider, and delete its placeholder.
 #include "glue_map.h"
+#include "glue_screen_show.h"
+#include "glue_sound_music.h"
 #include "placeholder.h"
 #include "unit_needs.h"
 
@@ -122,23 +124,8 @@ void pending_status_show_now(u16, u16) {
 void pending_colony_screen_run(i16) {
     placeholder_stop("colony_screen_run"); // has no C function yet
 }
-void pending_sound_command(u16) {
-    placeholder_stop("sound_command"); // has no C function yet
-}
-void pending_music_change_mood(u16) {
-    placeholder_stop("music_change_mood"); // has no C function yet
-}
-void pending_music_set_next_mood(u16) {
-    placeholder_stop("music_set_next_mood"); // has no C function yet
-}
-void pending_music_play_track(u16) {
-    placeholder_stop("music_play_track"); // has no C function yet
-}
 void pending_first_event_show(u16) {
     placeholder_stop("first_event_show"); // has no C function yet
-}
-void pending_screen_show_bytes(u16) {
-    placeholder_stop("screen_show_bytes"); // has no C function yet
 }
 
 } // namespace
@@ -199,11 +186,11 @@ const unit_needs_table unit_needs_default = {
     pending_status_append,
     pending_status_show_now,
     pending_colony_screen_run,
-    pending_sound_command,
-    pending_music_change_mood,
-    pending_music_set_next_mood,
-    pending_music_play_track,
+    [](u16 v) { call_sound_command(v); },
+    call_music_change_mood,
+    [](u16 v) { call_music_set_next_mood(v); },
+    call_music_play_track,
     pending_first_event_show,
-    pending_screen_show_bytes,
+    call_screen_show_bytes,
 };
 unit_needs_table unit_needs = unit_needs_default;
