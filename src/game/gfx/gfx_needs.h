@@ -6,11 +6,6 @@
 #include "machine.h"
 #include "packed_file.h"
 
-// ---- provided by the text boxes and menus ----
-void screen_clear();              // not a game function
-void message_style_set_game();    // not a game function
-void message_style_set_opening(); // not a game function
-
 // ---- provided by the colonies ----
 // The icon of a colonist's specialty.
 u16 specialty_icon(u16 specialty); // not a game function
