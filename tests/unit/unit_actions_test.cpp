@@ -32,14 +32,6 @@ const map_art REGIONS = {
     "0000000000", //
 };
 
-std::vector<i16> stack_of(i16 unit) {
-    std::vector<i16> out;
-    for (i16 u = call_unit_first_on_tile(unit); u >= 0 && out.size() < 400;
-         u = call_unit_next_on_tile(u))
-        out.push_back(u);
-    return out;
-}
-
 class UnitActions : public UnitTest {
   protected:
     void fresh() {

@@ -2,9 +2,11 @@
 
 #include "colony_record.h"
 #include "game_header.h"
+#include "glue_unit_table.h"
 #include "map_layers.h"
 #include "names.h"
 #include "unit.h"
+#include "village_record.h"
 
 #include <string>
 
@@ -119,14 +121,30 @@ unit_needs_table stand_ins() {
     };
     t.european_nation_select = [](i16 n) { note("nation_select", {n}); };
     t.europe_recruit = [](u16 a, u16 b) { note("recruit", {a, b}); };
-    t.tribe_select = [](i16 tr) { note("tribe_select", {tr}); };
+    t.tribe_select = [](i16 tr) {
+        note("tribe_select", {tr});
+        ds_write16(0x8D52, static_cast<u16>(tr));
+        ds_write16(0x8D50, static_cast<u16>(tr + 4));
+    };
     t.tribe_alarm = [](i16, i16) { return current->tribe_alarm_value; };
     t.tribe_change_alarm = [](i16 tr, i16 n, i16 a, u16 f) { note("alarm", {tr, n, a, f}); };
-    t.village_at = [](i16, i16) -> i16 { return -1; };
+    t.village_at = [](i16 x, i16 y) -> i16 {
+        for (i16 v = 0; v < game_header_village_count(); ++v)
+            if (village_x(static_cast<u16>(v)) == x && village_y(static_cast<u16>(v)) == y)
+                return v;
+        return -1;
+    };
     t.village_select = [](i16 v) { note("village_select", {v}); };
     t.village_find_nearest = [](i16 x, i16 y, i16 a, i16 b) {
         note("village_find_nearest", {x, y, a, b});
-        return current->nearest_village;
+        const i16 v = current->nearest_village;
+        ds_write16(0x8DB8, v < 0 ? 9999 : 1);
+        if (v >= 0) {
+            const u8 nation = village_nation(static_cast<u16>(v));
+            ds_write16(0x8D50, nation);
+            ds_write16(0x8D52, static_cast<u16>(nation - 4));
+        }
+        return v;
     };
     t.unit_enter_village = [](i16 u, i16 x, i16 y) {
         note("enter_village", {u, x, y});
@@ -166,6 +184,14 @@ unit_needs_table stand_ins() {
 
 } // namespace
 
+std::vector<i16> stack_of(i16 unit) {
+    std::vector<i16> out;
+    for (i16 u = call_unit_first_on_tile(unit); u >= 0 && out.size() < 400;
+         u = call_unit_next_on_tile(u))
+        out.push_back(u);
+    return out;
+}
+
 void UnitTest::SetUp() {
     WorldTest::SetUp();
     current = this;
@@ -182,6 +208,12 @@ void UnitTest::fill_types() {
         type_write(t, UNIT_TYPE_ROOM, TYPES[t].room);
         type_write(t, UNIT_TYPE_PRICE_CLASS, TYPES[t].price);
         type_write(t, UNIT_TYPE_NAME, static_cast<u8>(t));
+    }
+    // The terrain types' moves to enter: open land 1, forests and arctic 2, water 1, mountains
+    // 3, hills 2.
+    for (u16 t = 0; t < TERRAIN_TYPES; ++t) {
+        const u8 moves = t < 8 ? 1 : t < 25 ? 2 : t < 27 ? 1 : t == 27 ? 3 : 2;
+        ds_write8(static_cast<u16>(terrain_type_record_at(t) + TERRAIN_MOVES), moves);
     }
 }
 

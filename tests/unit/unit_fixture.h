@@ -14,6 +14,9 @@
 
 namespace kestu_test {
 
+// The units of the unit's stack from its first, in order.
+std::vector<i16> stack_of(i16 unit);
+
 class UnitTest : public WorldTest {
   protected:
     void SetUp() override;

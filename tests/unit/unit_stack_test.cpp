@@ -26,14 +26,6 @@ const map_art MAP = {
 };
 constexpr i16 SEA_X = 2, SEA_Y = 1, LAND_X = 3, LAND_Y = 1;
 
-std::vector<i16> stack_of(i16 unit) {
-    std::vector<i16> out;
-    for (i16 u = call_unit_first_on_tile(unit); u >= 0 && out.size() < 400;
-         u = call_unit_next_on_tile(u))
-        out.push_back(u);
-    return out;
-}
-
 std::vector<u8> types_of(i16 unit) {
     std::vector<u8> out;
     for (i16 u : stack_of(unit)) out.push_back(unit_type(static_cast<u16>(u)));

@@ -26,14 +26,6 @@ const map_art MAP = {
     "~~~~~~~~", //
 };
 
-std::vector<i16> stack_of(i16 unit) {
-    std::vector<i16> out;
-    for (i16 u = call_unit_first_on_tile(unit); u >= 0 && out.size() < 400;
-         u = call_unit_next_on_tile(u))
-        out.push_back(u);
-    return out;
-}
-
 bool unit_flag(i16 x, i16 y) {
     return map_tile_flags(x, y) & MAP_FLAG_UNITS;
 }

@@ -4,6 +4,11 @@
 // wrapper with the change that builds the provider, and delete its placeholder.
 #include "glue_colony_table.h"
 #include "glue_map.h"
+#include "glue_message_show.h"
+#include "glue_message_text.h"
+#include "glue_screen_show.h"
+#include "glue_sound_music.h"
+#include "glue_status_line.h"
 #include "placeholder.h"
 #include "unit_needs.h"
 
@@ -11,24 +16,6 @@ namespace {
 
 void pending_unit_reveal_map_around(i16, i16) {
     placeholder_stop("unit_reveal_map_around"); // has no C function yet
-}
-void pending_message_set_number(u16, i32) {
-    placeholder_stop("message_set_number"); // has no C function yet
-}
-far_pointer pending_message_set_table_string(u16, u16) {
-    placeholder_stop("message_set_table_string"); // has no C function yet
-}
-far_pointer pending_message_set_country_name(u16, u16, u16) {
-    placeholder_stop("message_set_country_name"); // has no C function yet
-}
-i16 pending_message_show(u16, u16, i16) {
-    placeholder_stop("message_show"); // has no C function yet
-}
-i16 pending_message_show_game_text(u16) {
-    placeholder_stop("message_show_game_text"); // has no C function yet
-}
-i16 pending_message_show_with_advisor(u16, u16) {
-    placeholder_stop("message_show_with_advisor"); // has no C function yet
 }
 u16 pending_nation_has_founding_father(i16, u16) {
     placeholder_stop("nation_has_founding_father"); // has no C function yet
@@ -102,38 +89,11 @@ void pending_map_view_draw_area(i16, i16, i16, i16, u16) {
 void pending_unit_animate_move(i16, u16, i16, i16, i16, i16, i16) {
     placeholder_stop("unit_animate_move"); // has no C function yet
 }
-void pending_status_hide(u16) {
-    placeholder_stop("status_hide"); // has no C function yet
-}
-void pending_status_append_table_string(u16) {
-    placeholder_stop("status_append_table_string"); // has no C function yet
-}
-void pending_status_append(u16) {
-    placeholder_stop("status_append"); // has no C function yet
-}
-void pending_status_show_now(u16, u16) {
-    placeholder_stop("status_show_now"); // has no C function yet
-}
 void pending_colony_screen_run(i16) {
     placeholder_stop("colony_screen_run"); // has no C function yet
 }
-void pending_sound_command(u16) {
-    placeholder_stop("sound_command"); // has no C function yet
-}
-void pending_music_change_mood(u16) {
-    placeholder_stop("music_change_mood"); // has no C function yet
-}
-void pending_music_set_next_mood(u16) {
-    placeholder_stop("music_set_next_mood"); // has no C function yet
-}
-void pending_music_play_track(u16) {
-    placeholder_stop("music_play_track"); // has no C function yet
-}
 void pending_first_event_show(u16) {
     placeholder_stop("first_event_show"); // has no C function yet
-}
-void pending_screen_show_bytes(u16) {
-    placeholder_stop("screen_show_bytes"); // has no C function yet
 }
 
 } // namespace
@@ -157,12 +117,16 @@ const unit_needs_table unit_needs_default = {
     call_map_has_rumour,
     [](i16 dx, i16 dy) -> i16 { return static_cast<i16>(call_map_distance(dx, dy)); },
     pending_unit_reveal_map_around,
-    pending_message_set_number,
-    pending_message_set_table_string,
-    pending_message_set_country_name,
-    pending_message_show,
-    pending_message_show_game_text,
-    pending_message_show_with_advisor,
+    [](u16 slot, i32 v) { call_message_set_number(slot, static_cast<u32>(v)); },
+    call_message_set_table_string,
+    call_message_set_country_name,
+    [](u16 section, u16 file, i16 choice) -> i16 {
+        return static_cast<i16>(call_message_show(section, file, static_cast<u16>(choice)));
+    },
+    [](u16 section) -> i16 { return static_cast<i16>(call_message_show_game_text(section)); },
+    [](u16 section, u16 advisor) -> i16 {
+        return static_cast<i16>(call_message_show_with_advisor(section, advisor));
+    },
     call_colony_at,
     [](u16 c, u16 s) { call_colony_gun_type_set(static_cast<i16>(c), static_cast<i16>(s)); },
     pending_nation_has_founding_father,
@@ -189,16 +153,16 @@ const unit_needs_table unit_needs_default = {
     pending_map_view_redraw_area,
     pending_map_view_draw_area,
     pending_unit_animate_move,
-    pending_status_hide,
-    pending_status_append_table_string,
-    pending_status_append,
-    pending_status_show_now,
+    call_status_hide,
+    call_status_append_table_string,
+    [](u16 text) { call_status_append(far_make(DATA_SEGMENT, text)); },
+    [](u16 kind, u16 ticks) { call_status_show_now(kind, ticks); },
     pending_colony_screen_run,
-    pending_sound_command,
-    pending_music_change_mood,
-    pending_music_set_next_mood,
-    pending_music_play_track,
+    [](u16 v) { call_sound_command(v); },
+    call_music_change_mood,
+    [](u16 v) { call_music_set_next_mood(v); },
+    call_music_play_track,
     pending_first_event_show,
-    pending_screen_show_bytes,
+    call_screen_show_bytes,
 };
 unit_needs_table unit_needs = unit_needs_default;

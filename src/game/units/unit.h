@@ -95,6 +95,39 @@ constexpr u8 UNIT_ORDERS_FOUND_COLONY = 7;
 constexpr u8 UNIT_ORDERS_CLEAR_PLOW = 8;
 constexpr u8 UNIT_ORDERS_BUILD_ROAD = 9;
 
+// Unit types by their row in the unit type table; 13-18 are the ships.
+enum unit_type_number : u8 {
+    UNIT_COLONISTS = 0,
+    UNIT_SOLDIERS = 1,
+    UNIT_PIONEERS = 2,
+    UNIT_MISSIONARIES = 3,
+    UNIT_DRAGOONS = 4,
+    UNIT_SCOUTS = 5,
+    UNIT_REGULARS = 6,
+    UNIT_CONT_CAV = 7,
+    UNIT_CAVALRY = 8,
+    UNIT_CONT_ARMY = 9,
+    UNIT_TREASURE = 10,
+    UNIT_ARTILLERY = 11,
+    UNIT_WAGON_TRAIN = 12,
+    UNIT_CARAVEL = 13,
+    UNIT_MERCHANTMAN = 14,
+    UNIT_GALLEON = 15,
+    UNIT_PRIVATEER = 16,
+    UNIT_FRIGATE = 17,
+    UNIT_MAN_O_WAR = 18,
+    UNIT_BRAVES = 19,
+    UNIT_ARMED_BRAVES = 20,
+    UNIT_MTD_BRAVES = 21,
+    UNIT_MTD_WARRIORS = 22,
+    UNIT_FIRST_SHIP = UNIT_CARAVEL,
+    UNIT_LAST_SHIP = UNIT_MAN_O_WAR,
+    UNIT_COLONY_GUNS = 23,
+};
+inline bool unit_type_is_ship(u8 type) {
+    return type >= UNIT_FIRST_SHIP && type <= UNIT_LAST_SHIP;
+}
+
 // The unit type table; its row fields and their accessors belong to the names tables.
 constexpr u16 UNIT_TYPE_RECORDS = 0x5230;
 constexpr u16 UNIT_TYPE_RECORD_SIZE = 14;

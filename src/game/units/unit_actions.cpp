@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr u8 TYPE_FIRST_SHIP = 13;
-constexpr u8 TYPE_PRIVATEER = 16;
-constexpr u8 TYPE_LAST_SHIP = 18;
 constexpr u8 ROOM_CARRIER_LIMIT = 98;
 constexpr u8 OPEN_OCEAN_REGION = 1;
 constexpr int WALK_MAX = 301;
@@ -57,7 +54,7 @@ i16 landing_unit(i16 unit) {
 u16 unit_check_move(i16 unit, i16 x, i16 y) {
     set_reason(REASON_NONE);
     const u8 type = unit_type(w(unit));
-    const bool ship = type >= TYPE_FIRST_SHIP && type <= TYPE_LAST_SHIP;
+    const bool ship = unit_type_is_ship(type);
     if (!(y > 0 && y < map_height() - 1)) return 0;
     if (!(x > 0 && x < map_width() - 1)) {
         if (ship) set_reason(REASON_OFF_THE_SIDE);
@@ -82,7 +79,7 @@ u16 unit_check_move(i16 unit, i16 x, i16 y) {
         const i16 units = unit_needs.map_unit_nation(x, y);
         if (unit_needs.map_region(x, y) != OPEN_OCEAN_REGION) {
             set_reason(REASON_NOT_THE_OCEAN);
-        } else if (units >= 0 && units != n && type < TYPE_PRIVATEER) {
+        } else if (units >= 0 && units != n && type < UNIT_PRIVATEER) {
             set_reason(REASON_FOREIGN_SHIPS);
         } else {
             result = 1;

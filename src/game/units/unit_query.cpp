@@ -12,22 +12,6 @@
 
 namespace {
 
-constexpr u8 TYPE_SOLDIERS = 1;
-constexpr u8 TYPE_PIONEERS = 2;
-constexpr u8 TYPE_DRAGOONS = 4;
-constexpr u8 TYPE_SCOUTS = 5;
-constexpr u8 TYPE_REGULARS = 6;
-constexpr u8 TYPE_CONT_CAV = 7;
-constexpr u8 TYPE_CAVALRY = 8;
-constexpr u8 TYPE_CONT_ARMY = 9;
-constexpr u8 TYPE_ARTILLERY = 11;
-constexpr u8 TYPE_FIRST_SHIP = 13;
-constexpr u8 TYPE_GALLEON = 15;
-constexpr u8 TYPE_FRIGATE = 17;
-constexpr u8 TYPE_MAN_O_WAR = 18;
-constexpr u8 TYPE_ARMED_BRAVES = 20;
-constexpr u8 TYPE_MTD_BRAVES = 21;
-constexpr u8 TYPE_MTD_WARRIORS = 22;
 constexpr u8 SPECIALTY_VETERAN = 21;
 constexpr u16 FATHER_SHIP_MOVES = 5;
 constexpr u16 FATHER_LAND_SIGHT = 7;
@@ -38,12 +22,8 @@ u16 w(i16 unit) {
     return static_cast<u16>(unit);
 }
 
-bool is_ship_type(u8 type) {
-    return type >= TYPE_FIRST_SHIP && type <= TYPE_MAN_O_WAR;
-}
-
 bool damaged_and_stopped(i16 unit) {
-    return (unit_status(w(unit)) & UNIT_STATUS_DAMAGED) && unit_type(w(unit)) != TYPE_ARTILLERY;
+    return (unit_status(w(unit)) & UNIT_STATUS_DAMAGED) && unit_type(w(unit)) != UNIT_ARTILLERY;
 }
 
 bool moves_left(i16 unit) {
@@ -88,24 +68,24 @@ i16 stack_total_part(i16 u, u16 kind) {
     switch (kind) {
     case 0: return unit_type_record_price_class(t);
     case 2: return 1;
-    case 3: return t == TYPE_PIONEERS;
+    case 3: return t == UNIT_PIONEERS;
     case 4:
-        return t == TYPE_SOLDIERS || t == TYPE_DRAGOONS ||
-               (t >= TYPE_REGULARS && t <= TYPE_CONT_ARMY);
-    case 5: return t == TYPE_SCOUTS;
+        return t == UNIT_SOLDIERS || t == UNIT_DRAGOONS ||
+               (t >= UNIT_REGULARS && t <= UNIT_CONT_ARMY);
+    case 5: return t == UNIT_SCOUTS;
     case 6:
-        return static_cast<i16>((t >= TYPE_REGULARS && t <= TYPE_CONT_ARMY) +
-                                (t == TYPE_SOLDIERS || t == TYPE_DRAGOONS ||
+        return static_cast<i16>((t >= UNIT_REGULARS && t <= UNIT_CONT_ARMY) +
+                                (t == UNIT_SOLDIERS || t == UNIT_DRAGOONS ||
                                  unit_specialty(w(u)) == SPECIALTY_VETERAN));
-    case 10: return !is_ship_type(t) && unit_type_record_attack(t) >= 2;
+    case 10: return !unit_type_is_ship(t) && unit_type_record_attack(t) >= 2;
     case 11: {
         const u8 base = unit_needs.map_terrain(unit_x(w(u)), unit_y(w(u))) & TERRAIN_BASE_MASK;
         const bool water = base == TERRAIN_OCEAN || base == TERRAIN_SEA_LANE;
-        if (is_ship_type(t) != water) return 0;
+        if (unit_type_is_ship(t) != water) return 0;
         return unit_needs.unit_combat_strength(u, 1);
     }
-    case 12: return t == TYPE_ARTILLERY;
-    case 13: return is_ship_type(t) ? unit_type_record_holds(t) : 0;
+    case 12: return t == UNIT_ARTILLERY;
+    case 13: return unit_type_is_ship(t) ? unit_type_record_holds(t) : 0;
     default: return 0;
     }
 }
@@ -117,7 +97,7 @@ i16 stack_total_part(i16 u, u16 kind) {
 u16 unit_movement_points(i16 unit) {
     const u8 t = unit_type(w(unit));
     u16 points = unit_type_record_moves(t);
-    if (is_ship_type(t) &&
+    if (unit_type_is_ship(t) &&
         unit_needs.nation_has_founding_father(unit_nation(w(unit)), FATHER_SHIP_MOVES))
         points = static_cast<u16>(points + 3);
     return points;
@@ -163,13 +143,13 @@ i16 unit_land_region(i16 unit) {
 
 u16 unit_is_armed(i16 unit) {
     const u8 t = unit_type(w(unit));
-    return t == TYPE_SOLDIERS || t == TYPE_DRAGOONS || t == TYPE_ARTILLERY ||
-           t == TYPE_ARMED_BRAVES || t == TYPE_MTD_WARRIORS;
+    return t == UNIT_SOLDIERS || t == UNIT_DRAGOONS || t == UNIT_ARTILLERY ||
+           t == UNIT_ARMED_BRAVES || t == UNIT_MTD_WARRIORS;
 }
 
 u16 unit_is_mounted(i16 unit) {
     const u8 t = unit_type(w(unit));
-    return t == TYPE_DRAGOONS || t == TYPE_SCOUTS || t == TYPE_MTD_BRAVES || t == TYPE_MTD_WARRIORS;
+    return t == UNIT_DRAGOONS || t == UNIT_SCOUTS || t == UNIT_MTD_BRAVES || t == UNIT_MTD_WARRIORS;
 }
 
 i16 unit_job(i16 unit) {
@@ -238,10 +218,10 @@ i16 unit_find_next_wanting_orders(i16 unit) {
 void unit_reveal_surroundings(i16 unit) {
     const u8 t = unit_type(w(unit));
     i16 radius = 1;
-    if (t == TYPE_SCOUTS) ++radius;
-    if ((!is_ship_type(t) &&
+    if (t == UNIT_SCOUTS) ++radius;
+    if ((!unit_type_is_ship(t) &&
          unit_needs.nation_has_founding_father(unit_nation(w(unit)), FATHER_LAND_SIGHT)) ||
-        (t >= TYPE_GALLEON && t <= TYPE_FRIGATE))
+        (t >= UNIT_GALLEON && t <= UNIT_FRIGATE))
         ++radius;
     unit_needs.unit_reveal_map_around(unit, radius);
 }
@@ -253,7 +233,7 @@ i16 unit_stack_total(i16 unit, u16 kind) {
     for (int i = 0; u >= 0 && i < WALK_MAX; ++i, u = unit_next(w(u))) {
         if (kind == 14) {
             const u8 t = unit_type(w(u));
-            if (is_ship_type(t) && !(unit_status(w(u)) & UNIT_STATUS_DAMAGED) &&
+            if (unit_type_is_ship(t) && !(unit_status(w(u)) & UNIT_STATUS_DAMAGED) &&
                 unit_type_record_holds(t) > total)
                 total = unit_type_record_holds(t);
         } else {
@@ -276,7 +256,7 @@ u16 unit_stack_has_ship(i16 unit) {
     if (unit < 0) return 0;
     i16 u = call_unit_first_on_tile(unit);
     for (int i = 0; u >= 0 && i < WALK_MAX; ++i, u = unit_next(w(u)))
-        if (is_ship_type(unit_type(w(u)))) return 1;
+        if (unit_type_is_ship(unit_type(w(u)))) return 1;
     return 0;
 }
 
@@ -357,12 +337,12 @@ u16 map_find_adjacent_foreign_nation(i16 x, i16 y, i16 nation) {
 }
 
 u16 war_unit_type(u16 kind, i16 nation) {
-    if (kind == 3) return TYPE_ARTILLERY;
-    if (kind == 2) return TYPE_MAN_O_WAR;
+    if (kind == 3) return UNIT_ARTILLERY;
+    if (kind == 2) return UNIT_MAN_O_WAR;
     const u8 controller = ds_read8(
         static_cast<u16>(PLAYER_RECORDS + PLAYER_CONTROLLER + PLAYER_RECORD_SIZE * nation));
     const bool computer = nation > 3 || controller != PLAYER_HUMAN;
     const bool independent = game_header_state_flags() & STATE_FLAG_INDEPENDENCE;
-    if (kind == 1) return computer ? TYPE_CAVALRY : independent ? TYPE_CONT_CAV : TYPE_DRAGOONS;
-    return computer ? TYPE_REGULARS : independent ? TYPE_CONT_ARMY : TYPE_DRAGOONS;
+    if (kind == 1) return computer ? UNIT_CAVALRY : independent ? UNIT_CONT_CAV : UNIT_DRAGOONS;
+    return computer ? UNIT_REGULARS : independent ? UNIT_CONT_ARMY : UNIT_DRAGOONS;
 }

@@ -10,13 +10,6 @@
 
 namespace {
 
-constexpr u8 TYPE_DRAGOONS = 4;
-constexpr u8 TYPE_SCOUTS = 5;
-constexpr u8 TYPE_CONT_CAV = 7;
-constexpr u8 TYPE_TREASURE = 10;
-constexpr u8 TYPE_ARTILLERY = 11;
-constexpr u8 TYPE_FIRST_SHIP = 13;
-constexpr u8 TYPE_LAST_SHIP = 18;
 constexpr u8 ROOM_CARRIER_LIMIT = 98; // room bytes above: carriers
 constexpr int WALK_MAX = 301;
 
@@ -25,8 +18,7 @@ u16 w(i16 unit) {
 }
 
 bool is_ship(i16 unit) {
-    const u8 t = unit_type(w(unit));
-    return t >= TYPE_FIRST_SHIP && t <= TYPE_LAST_SHIP;
+    return unit_type_is_ship(unit_type(w(unit)));
 }
 
 u8 room_of(i16 unit) {
@@ -41,8 +33,8 @@ i16 free_holds(i16 ship) {
 u8 sort_room(i16 unit, u16 mode) {
     const u8 t = unit_type(w(unit));
     if (mode != 0) {
-        if (t == TYPE_DRAGOONS || t == TYPE_SCOUTS || t == TYPE_CONT_CAV) return 2;
-        if (t == TYPE_ARTILLERY) return 3;
+        if (t == UNIT_DRAGOONS || t == UNIT_SCOUTS || t == UNIT_CONT_CAV) return 2;
+        if (t == UNIT_ARTILLERY) return 3;
     }
     return room_of(unit);
 }
@@ -77,7 +69,7 @@ void unit_stack_sort(i16 unit, u16 mode) {
     bool moved = park_where(
         x, y, [](i16 u) { return unit_type_record_holds(unit_type(static_cast<u16>(u))) != 0; });
     moved |=
-        park_where(x, y, [](i16 u) { return unit_type(static_cast<u16>(u)) == TYPE_TREASURE; });
+        park_where(x, y, [](i16 u) { return unit_type(static_cast<u16>(u)) == UNIT_TREASURE; });
     for (u8 room = 6; room >= 1; --room)
         moved |= park_where(x, y, [room, mode](i16 u) { return sort_room(u, mode) == room; });
     if (!moved) return;

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr u8 TYPE_PIONEERS = 2;
-constexpr u8 TYPE_CONT_CAV = 7;
-constexpr u8 TYPE_CONT_ARMY = 9;
-constexpr u8 TYPE_WAGON_TRAIN = 12;
-constexpr u8 TYPE_CARAVEL = 13;
 constexpr u8 SPECIALTY_VETERAN = 21;
 constexpr u16 EUROPEAN_MAX = 3;
 constexpr i16 TABLE_MAX = static_cast<i16>(UNIT_MAX);
@@ -269,13 +264,13 @@ i16 unit_create(u16 type, u16 nation, i16 x, i16 y) {
     if (colony >= 0) unit_set_home(w(u), static_cast<u8>(colony));
     if (unit_type_record_holds(type) != 0) {
         unit_set_specialty(w(u), 0); // route 0, stop 0
-        if (type == TYPE_WAGON_TRAIN) unit_set_hold_amount(w(u), 4, 0);
+        if (type == UNIT_WAGON_TRAIN) unit_set_hold_amount(w(u), 4, 0);
     } else {
-        unit_set_specialty(w(u), (type == TYPE_CONT_CAV || type == TYPE_CONT_ARMY)
+        unit_set_specialty(w(u), (type == UNIT_CONT_CAV || type == UNIT_CONT_ARMY)
                                      ? SPECIALTY_VETERAN
                                      : UNIT_SPECIALTY_NONE);
     }
-    if (type == TYPE_PIONEERS) unit_set_tools(w(u), 100);
+    if (type == UNIT_PIONEERS) unit_set_tools(w(u), 100);
     unit_set_previous(w(u), -1);
     unit_set_next(w(u), -1);
     unit_set_x(w(u), UNIT_OFF_MAP);
@@ -340,7 +335,7 @@ i16 display_unit_create(u16 kind, i16 x, i16 y, u16 nation) {
     if (u < 0) return u;
     unit_set_x(w(u), UNIT_OFF_MAP);
     unit_set_y(w(u), UNIT_OFF_MAP);
-    unit_set_type(w(u), kind != 0 ? TYPE_CARAVEL : 0);
+    unit_set_type(w(u), kind != 0 ? UNIT_CARAVEL : 0);
     unit_set_home(w(u), 255);
     unit_set_holds_used(w(u), 0);
     call_unit_put_on_tile(u, x, y);
@@ -351,7 +346,7 @@ i16 colony_gun_unit_create(u16 icon, i16 x, i16 y, u16 nation, u16 strength) {
     unit_needs.colony_gun_type_set(icon, strength);
     const i16 u = call_unit_create_bare(nation);
     if (u < 0) return u;
-    unit_set_type(w(u), UNIT_TYPE_GUNS_ROW);
+    unit_set_type(w(u), UNIT_COLONY_GUNS);
     unit_set_home(w(u), 255);
     unit_set_plan_letter(w(u), '-');
     unit_set_holds_used(w(u), 0);
@@ -361,5 +356,5 @@ i16 colony_gun_unit_create(u16 icon, i16 x, i16 y, u16 nation, u16 strength) {
 
 void colony_gun_unit_delete() {
     const i16 last = static_cast<i16>(game_header_unit_count() - 1);
-    if (last >= 0 && unit_type(w(last)) == UNIT_TYPE_GUNS_ROW) call_unit_delete(last);
+    if (last >= 0 && unit_type(w(last)) == UNIT_COLONY_GUNS) call_unit_delete(last);
 }

@@ -12,12 +12,11 @@
 
 // GAME.TXT sections of the table (near texts in the data segment).
 constexpr u16 UNIT_TEXT_GAME = 0x087C; // "GAME", the text boxes' file name
-constexpr u16 UNIT_TEXT_UNITFLAG = 0x1000;
-constexpr u16 UNIT_TEXT_TOOMANYUNITS = 0x1009;
+constexpr u16 UNIT_TEXT_UNITFLAG = 0x0400;
+constexpr u16 UNIT_TEXT_TOOMANYUNITS = 0x0409;
 
 // The bare creators stop at 301 records: the table's room (DS:3144h up to the unit types).
 constexpr i16 UNIT_BARE_MAX = 301;
-constexpr u8 UNIT_TYPE_GUNS_ROW = 23;
 
 // ---- queries ----
 // The first unit of the stack at x, y (its low bytes compared with the units' places), or -1.
