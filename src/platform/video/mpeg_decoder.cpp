@@ -24,7 +24,8 @@ int mpeg_picture_to_bgra(const mpeg_picture *picture, u8 *out, std::size_t strid
         !plane_holds(picture->cr, cw, ch))
         return 0;
     // BT.601 studio range in 16.16 fixed point: Y' from 16-235 scaled by 255/219, the colour
-    // differences from 16-240 by the matrix's factors 1.596, 0.391, 0.813 and 2.018.
+    // differences from 16-240 by the matrix's factors 1.596, 0.391, 0.813 and 2.018; each
+    // colour is rounded once, from the sum.
     for (int y = 0; y < h; ++y) {
         const u8 *ly = picture->y.data + static_cast<std::size_t>(y) * picture->y.stride;
         const std::size_t c_row = static_cast<std::size_t>(y / 2);
@@ -33,13 +34,10 @@ int mpeg_picture_to_bgra(const mpeg_picture *picture, u8 *out, std::size_t strid
         u8 *o = out + static_cast<std::size_t>(y) * stride;
         for (int x = 0; x < w; ++x) {
             const int cb = lcb[x / 2] - 128, cr = lcr[x / 2] - 128;
-            const int r = (cr * 104597) >> 16;
-            const int g = (cb * 25674 + cr * 53278) >> 16;
-            const int b = (cb * 132201) >> 16;
-            const int l = ((ly[x] - 16) * 76309) >> 16;
-            o[4 * x + 0] = clamp_byte(l + b);
-            o[4 * x + 1] = clamp_byte(l - g);
-            o[4 * x + 2] = clamp_byte(l + r);
+            const int l = (ly[x] - 16) * 76309 + 32768;
+            o[4 * x + 0] = clamp_byte((l + cb * 132201) >> 16);
+            o[4 * x + 1] = clamp_byte((l - cb * 25674 - cr * 53278) >> 16);
+            o[4 * x + 2] = clamp_byte((l + cr * 104597) >> 16);
         }
     }
     return 1;
