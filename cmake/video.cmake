@@ -11,7 +11,7 @@ function(kestu_video_tests)
 
     set(dir ${CMAKE_BINARY_DIR}/tests/video)
     set(videos "")
-    foreach(name BARS SILENT NOSOUND LARGE RATE8000 RATE48000 MPEG2)
+    foreach(name BARS SILENT NOSOUND LARGE RATE8000 RATE48000 MPEG2 LONG)
         list(APPEND videos ${dir}/${name}.MPG)
     endforeach()
     add_custom_command(OUTPUT ${videos}
@@ -20,6 +20,9 @@ function(kestu_video_tests)
         DEPENDS kestu_make_test_video
         COMMENT "make_test_video")
     add_custom_target(kestu_test_videos ALL DEPENDS ${videos})
+    if(TARGET kestu_e2e_tests)
+        add_dependencies(kestu_e2e_tests kestu_test_videos)
+    endif()
 
     find_package(GTest REQUIRED)
     include(GoogleTest)

@@ -11,7 +11,8 @@
 //   RATE8000.MPG  320 x 200 colour bars, a 440 Hz tone at 8000 Hz
 //   RATE48000.MPG 320 x 200 colour bars, a 440 Hz tone at 48000 Hz
 //   MPEG2.MPG     320 x 200 colour bars as MPEG-2 video (which the player refuses)
-// Each lasts one second at 25 pictures a second.
+//   LONG.MPG      160 x 100 colour bars for four seconds, no sound track
+// Each other lasts one second at 25 pictures a second.
 //
 // MPEG-1 sound knows only 32000, 44100 and 48000 Hz, and its half-rate extension 16000 to
 // 24000 Hz; 8000 Hz exists only in the "2.5" extension, which no encoder here writes. The
@@ -35,7 +36,6 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr int FRAME_RATE = 25;
-constexpr int PICTURES = 25;
 
 struct video_spec {
     const char *name;
@@ -43,22 +43,19 @@ struct video_spec {
     int sound_rate; // 0: no sound track
     bool tone;      // false: silence
     bool mpeg2;
+    int seconds = 1;
 };
 
 constexpr video_spec specs[] = {
-    {"BARS.MPG", 320, 200, 44100, true, false},
-    {"SILENT.MPG", 352, 288, 44100, false, false},
-    {"NOSOUND.MPG", 320, 240, 0, false, false},
-    {"LARGE.MPG", 640, 400, 44100, true, false},
-    {"RATE8000.MPG", 320, 200, 8000, true, false},
-    {"RATE48000.MPG", 320, 200, 48000, true, false},
-    {"MPEG2.MPG", 320, 200, 0, false, true},
+    {"BARS.MPG", 320, 200, 44100, true, false},    {"SILENT.MPG", 352, 288, 44100, false, false},
+    {"NOSOUND.MPG", 320, 240, 0, false, false},    {"LARGE.MPG", 640, 400, 44100, true, false},
+    {"RATE8000.MPG", 320, 200, 8000, true, false}, {"RATE48000.MPG", 320, 200, 48000, true, false},
+    {"MPEG2.MPG", 320, 200, 0, false, true},       {"LONG.MPG", 160, 100, 0, false, false, 4},
 };
 
 // The eight bars from left to right: white, yellow, cyan, green, magenta, red, blue, black.
-constexpr unsigned char bar_rgb[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255},
-                                         {0, 255, 0},     {255, 0, 255}, {255, 0, 0},
-                                         {0, 0, 255},     {0, 0, 0}};
+constexpr unsigned char bar_rgb[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                         {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
 
 // ITU-R BT.601 studio range.
 void rgb_to_ycbcr(const unsigned char rgb[3], int *y, int *cb, int *cr) {
@@ -226,14 +223,14 @@ struct writer {
         e = avformat_write_header(format, nullptr);
         if (e < 0) return fail("header", e);
         // The sound runs as long as the pictures, in whole frames.
-        const long long sound_samples = spec->sound_rate ? spec->sound_rate * PICTURES / FRAME_RATE
-                                                         : 0;
+        const int pictures = FRAME_RATE * spec->seconds;
+        const long long sound_samples = static_cast<long long>(spec->sound_rate) * spec->seconds;
         long long sample = 0;
-        for (int n = 0; n < PICTURES; ++n) {
+        for (int n = 0; n < pictures; ++n) {
             fill_picture(n);
             if ((e = avcodec_send_frame(video, picture)) < 0) return fail("picture", e);
             if (!drain(video, video_stream)) return false;
-            const long long until = sound_samples * (n + 1) / PICTURES;
+            const long long until = sound_samples * (n + 1) / pictures;
             while (audio && sample < until) {
                 fill_sound(sample);
                 if ((e = avcodec_send_frame(audio, sound)) < 0) return fail("sound", e);
@@ -260,7 +257,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: make_test_video <folder>\n");
         return 2;
     }
-    av_log_set_level(AV_LOG_ERROR);
+    // The multiplexer's buffer model notes an underflow for the last sound packets of a
+    // stream, written after its last picture; the files play whole (the tests decode them).
+    av_log_set_level(AV_LOG_FATAL);
     for (const video_spec &s : specs) {
         writer w;
         w.spec = &s;

@@ -19,12 +19,11 @@ TEST(VideoPicture, ScaleByPictureSize) {
         int w, h, k;
     };
     const row rows[] = {
-        {640, 400, 2},   {320, 240, 1},   {352, 288, 1},  {1920, 1080, 5}, {3840, 2160, 8},
-        {320, 200, 1},   {960, 600, 3},   {2560, 1600, 8}, {640, 480, 2},  {100, 50, 1},
-        {320, 400, 2},   {4000, 1800, 8},
+        {640, 400, 2},   {320, 240, 1}, {352, 288, 1}, {1920, 1080, 5},
+        {3840, 2160, 8}, {320, 200, 1}, {960, 600, 3}, {2560, 1600, 8},
+        {640, 480, 2},   {100, 50, 1},  {320, 400, 2}, {4000, 1800, 8},
     };
-    for (const row &r : rows)
-        EXPECT_EQ(video_picture_scale(r.w, r.h), r.k) << r.w << " x " << r.h;
+    for (const row &r : rows) EXPECT_EQ(video_picture_scale(r.w, r.h), r.k) << r.w << " x " << r.h;
 }
 
 u32 grey(u32 v) {
@@ -36,10 +35,10 @@ TEST(VideoPicture, BilinearTwoByTwoToFourByFour) {
     u32 out[16];
     video_picture_resample(source, 2, 2, out, 4, 4);
     // Rows and columns sample the source at -0.25, 0.25, 0.75 and 1.25 (held to the edge).
-    const u32 expected[16] = {0,  50, 150, 200, //
-                              25, 59, 126, 160, //
-                              75, 76, 79,  80,  //
-                              100, 85, 55, 40};
+    const u32 expected[16] = {0,   50, 150, 200, //
+                              25,  59, 126, 160, //
+                              75,  76, 79,  80,  //
+                              100, 85, 55,  40};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], grey(expected[i])) << "pixel " << i;
 }
 
@@ -78,7 +77,7 @@ TEST(VideoPicture, ColourConversionOfBlackWhiteAndTheBars) {
         const char *name;
         int r, g, b;
     };
-    const row bars[] = {{"white", 255, 255, 255}, {"yellow", 255, 255, 0}, {"cyan", 0, 255, 255},
+    const row bars[] = {{"white", 255, 255, 255}, {"yellow", 255, 255, 0},  {"cyan", 0, 255, 255},
                         {"green", 0, 255, 0},     {"magenta", 255, 0, 255}, {"red", 255, 0, 0},
                         {"blue", 0, 0, 255},      {"black", 0, 0, 0}};
     for (const row &c : bars) {

@@ -43,7 +43,8 @@ struct folders {
     folders() {
         char pattern[] = "/tmp/kestu_video_XXXXXX";
         root = mkdtemp(pattern);
-        for (const char *f : {"custom", "game", "asset", "openvast"}) fs::create_directory(root / f);
+        for (const char *f : {"custom", "game", "asset", "openvast"})
+            fs::create_directory(root / f);
         folder_set = {};
         std::snprintf(folder_set.custom, sizeof folder_set.custom, "%s", path("custom").c_str());
         std::snprintf(folder_set.game, sizeof folder_set.game, "%s", path("game").c_str());
@@ -154,50 +155,117 @@ TEST_F(VideoPlayer, SearchOrderOverTheFolders) {
         const char *found;              // relative path, null: no video
     };
     const row rows[] = {
-        {"custom folder", nullptr, 1, "OPENING", {"custom/video/OPENING.MPG"},
+        {"custom folder",
+         nullptr,
+         1,
+         "OPENING",
+         {"custom/video/OPENING.MPG"},
          "custom/video/OPENING.MPG"},
         {"KESTU_VIDEO=0", "0", 1, "OPENING", {"custom/video/OPENING.MPG"}, nullptr},
         {"text reads as 0", "abc", 1, "OPENING", {"custom/video/OPENING.MPG"}, nullptr},
-        {"empty is automatic", "", 1, "OPENING", {"custom/video/OPENING.MPG"},
+        {"empty is automatic",
+         "",
+         1,
+         "OPENING",
+         {"custom/video/OPENING.MPG"},
          "custom/video/OPENING.MPG"},
-        {"large variant at scale 2", nullptr, 2, "OPENING",
+        {"large variant at scale 2",
+         nullptr,
+         2,
+         "OPENING",
          {"custom/video/OPENING.MPG", "custom/video/OPENING-L.MPG"},
          "custom/video/OPENING-L.MPG"},
-        {"plain name at scale 1", nullptr, 1, "OPENING",
-         {"custom/video/OPENING.MPG", "custom/video/OPENING-L.MPG"}, "custom/video/OPENING.MPG"},
-        {"plain name when no large one", nullptr, 3, "OPENING", {"custom/video/OPENING.MPG"},
+        {"plain name at scale 1",
+         nullptr,
+         1,
+         "OPENING",
+         {"custom/video/OPENING.MPG", "custom/video/OPENING-L.MPG"},
          "custom/video/OPENING.MPG"},
-        {"lower-case name", nullptr, 1, "OPENING", {"custom/video/opening.mpg"},
+        {"plain name when no large one",
+         nullptr,
+         3,
+         "OPENING",
+         {"custom/video/OPENING.MPG"},
+         "custom/video/OPENING.MPG"},
+        {"lower-case name",
+         nullptr,
+         1,
+         "OPENING",
+         {"custom/video/opening.mpg"},
          "custom/video/opening.mpg"},
-        {"the game's pictures keep the animation", nullptr, 1, "OPENING",
-         {"asset/video/OPENING.MPG", "game/DLWLOGO.SS"}, nullptr},
-        {"other numbers are automatic", "2", 1, "OPENING",
-         {"asset/video/OPENING.MPG", "game/DLWLOGO.SS"}, nullptr},
-        {"KESTU_VIDEO=1 plays over them", "1", 1, "OPENING",
-         {"asset/video/OPENING.MPG", "game/DLWLOGO.SS"}, "asset/video/OPENING.MPG"},
-        {"the game's pictures found in any case", nullptr, 1, "OPENING",
-         {"asset/video/OPENING.MPG", "game/dlwlogo.ss"}, nullptr},
-        {"the custom folder before the game's pictures", nullptr, 1, "OPENING",
-         {"custom/video/OPENING.MPG", "game/DLWLOGO.SS"}, "custom/video/OPENING.MPG"},
-        {"asset pack", nullptr, 1, "OPENING", {"asset/video/OPENING.MPG"},
+        {"the game's pictures keep the animation",
+         nullptr,
+         1,
+         "OPENING",
+         {"asset/video/OPENING.MPG", "game/DLWLOGO.SS"},
+         nullptr},
+        {"other numbers are automatic",
+         "2",
+         1,
+         "OPENING",
+         {"asset/video/OPENING.MPG", "game/DLWLOGO.SS"},
+         nullptr},
+        {"KESTU_VIDEO=1 plays over them",
+         "1",
+         1,
+         "OPENING",
+         {"asset/video/OPENING.MPG", "game/DLWLOGO.SS"},
          "asset/video/OPENING.MPG"},
-        {"Openvast before the asset pack", nullptr, 1, "OPENING",
+        {"the game's pictures found in any case",
+         nullptr,
+         1,
+         "OPENING",
+         {"asset/video/OPENING.MPG", "game/dlwlogo.ss"},
+         nullptr},
+        {"the custom folder before the game's pictures",
+         nullptr,
+         1,
+         "OPENING",
+         {"custom/video/OPENING.MPG", "game/DLWLOGO.SS"},
+         "custom/video/OPENING.MPG"},
+        {"asset pack",
+         nullptr,
+         1,
+         "OPENING",
+         {"asset/video/OPENING.MPG"},
+         "asset/video/OPENING.MPG"},
+        {"Openvast before the asset pack",
+         nullptr,
+         1,
+         "OPENING",
          {"asset/video/OPENING.MPG", "openvast/video/OPENING.MPG"},
          "openvast/video/OPENING.MPG"},
-        {"name as written before lower case", nullptr, 1, "OPENING",
-         {"openvast/video/opening.mpg", "asset/video/OPENING.MPG"}, "asset/video/OPENING.MPG"},
-        {"large variant in the asset pack", nullptr, 2, "OPENING",
-         {"asset/video/OPENING.MPG", "asset/video/opening-l.mpg"}, "asset/video/opening-l.mpg"},
-        {"the ending's pictures", nullptr, 1, "CLOSING",
-         {"asset/video/CLOSING.MPG", "game/CLOS-BKG.PIK"}, nullptr},
-        {"the ending's video", nullptr, 1, "CLOSING",
-         {"asset/video/CLOSING.MPG", "game/DLWLOGO.SS"}, "asset/video/CLOSING.MPG"},
+        {"name as written before lower case",
+         nullptr,
+         1,
+         "OPENING",
+         {"openvast/video/opening.mpg", "asset/video/OPENING.MPG"},
+         "asset/video/OPENING.MPG"},
+        {"large variant in the asset pack",
+         nullptr,
+         2,
+         "OPENING",
+         {"asset/video/OPENING.MPG", "asset/video/opening-l.mpg"},
+         "asset/video/opening-l.mpg"},
+        {"the ending's pictures",
+         nullptr,
+         1,
+         "CLOSING",
+         {"asset/video/CLOSING.MPG", "game/CLOS-BKG.PIK"},
+         nullptr},
+        {"the ending's video",
+         nullptr,
+         1,
+         "CLOSING",
+         {"asset/video/CLOSING.MPG", "game/DLWLOGO.SS"},
+         "asset/video/CLOSING.MPG"},
         {"nothing anywhere", nullptr, 1, "OPENING", {"game/DLWLOGO.SS"}, nullptr},
     };
     for (const row &r : rows) {
         folders here;
         for (const std::string &file : r.files) {
-            const bool video = file.size() > 4 && (file.ends_with(".MPG") || file.ends_with(".mpg"));
+            const bool video =
+                file.size() > 4 && (file.ends_with(".MPG") || file.ends_with(".mpg"));
             here.put(file, video ? "BARS.MPG" : nullptr);
         }
         if (r.mode)
@@ -266,21 +334,30 @@ TEST_F(VideoPlayer, APictureOfAnotherSizeIsIgnored) {
     mpeg_video *v = open_custom("BARS.MPG");
     ASSERT_NE(v, nullptr);
     std::vector<u8> plane(64 * 64, 200);
-    const mpeg_picture other = {64, 32, 0, {plane.data(), 64, 32, 64},
-                                {plane.data(), 32, 16, 32}, {plane.data(), 32, 16, 32}};
+    const mpeg_picture other = {64,
+                                32,
+                                0,
+                                {plane.data(), 64, 32, 64},
+                                {plane.data(), 32, 16, 32},
+                                {plane.data(), 32, 16, 32}};
     mpeg_video_on_frame(v->decoder, &other, v);
     EXPECT_EQ(v->frames_decoded, 0u);
     EXPECT_EQ(v->fresh, 0);
     EXPECT_EQ(v->picture[0], 0xFF000000u);
     // The header's size but planes that do not hold it: not converted either.
-    const mpeg_picture short_planes = {320, 200, 0, {plane.data(), 64, 64, 64},
-                                       {plane.data(), 32, 32, 32}, {plane.data(), 32, 32, 32}};
+    const mpeg_picture short_planes = {320,
+                                       200,
+                                       0,
+                                       {plane.data(), 64, 64, 64},
+                                       {plane.data(), 32, 32, 32},
+                                       {plane.data(), 32, 32, 32}};
     mpeg_video_on_frame(v->decoder, &short_planes, v);
     EXPECT_EQ(v->frames_decoded, 0u);
     mpeg_video_free(v);
 }
 
-// ---- playing -------------------------------------------------------------------------------------
+// ---- playing
+// -------------------------------------------------------------------------------------
 
 // The bars from left to right, as the test videos draw them.
 constexpr u32 bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00,
@@ -307,8 +384,8 @@ std::vector<i16> read_wav(const std::string &path) {
     const std::string bytes = s.str();
     std::vector<i16> samples;
     for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
-        samples.push_back(static_cast<i16>(static_cast<u8>(bytes[i]) |
-                                           (static_cast<u8>(bytes[i + 1]) << 8)));
+        samples.push_back(
+            static_cast<i16>(static_cast<u8>(bytes[i]) | (static_cast<u8>(bytes[i + 1]) << 8)));
     return samples;
 }
 
@@ -370,6 +447,27 @@ TEST_F(VideoPlayer, BarsPlayToTheirEndWithPictureAndSound) {
     mpeg_video_free(v);
 }
 
+TEST_F(VideoPlayer, NoPictureWithinThreeSecondsEndsThePlay) {
+    mpeg_video *v = open_custom("LONG.MPG");
+    ASSERT_NE(v, nullptr);
+    // Every picture of the file now has another size than the video's: none is taken.
+    v->width = 80;
+    v->height = 50;
+    setenv("KESTU_TRACE_VIDEO", "1", 1);
+    int out = -1;
+    const u32 t0 = machine_clock();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mpeg_video_play(v, &out), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const u32 took = machine_clock() - t0;
+    EXPECT_EQ(err.rfind("kestu: " + std::string(v->path) + ": no picture decoded\n", 0), 0u) << err;
+    EXPECT_NE(err.find(": 0 frames decoded, 0 shown, ended after 3001 ms"), std::string::npos)
+        << err;
+    EXPECT_GE(took, 3001u);
+    EXPECT_LT(took, 3100u);
+    mpeg_video_free(v);
+}
+
 TEST_F(VideoPlayer, KeysAndClicksFromTheScript) {
     struct row {
         const char *what;
@@ -417,8 +515,8 @@ TEST_F(VideoPlayer, SoundTracksByRate) {
         unsigned fed_at_least;
     };
     const row rows[] = {
-        {"SILENT.MPG", 0, false, 0},      // a silent track counts as none
-        {"RATE8000.MPG", 0, true, 7000},  // interpolated
+        {"SILENT.MPG", 0, false, 0},       // a silent track counts as none
+        {"RATE8000.MPG", 0, true, 7000},   // interpolated
         {"RATE48000.MPG", 0, true, 45000}, // averaged
         {"RATE8000.MPG", 500, false, 0},   // outside 1000-192000 Hz: the video plays silently
         {"NOSOUND.MPG", 0, false, 0},
@@ -448,8 +546,8 @@ TEST_F(VideoPlayer, PicturesOfOtherSizesAreScaledToTheFrame) {
         const char *file;
         int width, height, k;
     };
-    const row rows[] = {{"LARGE.MPG", 640, 400, 2}, {"NOSOUND.MPG", 320, 240, 1},
-                        {"SILENT.MPG", 352, 288, 1}};
+    const row rows[] = {
+        {"LARGE.MPG", 640, 400, 2}, {"NOSOUND.MPG", 320, 240, 1}, {"SILENT.MPG", 352, 288, 1}};
     for (const row &r : rows) {
         reset();
         mpeg_video *v = open_custom(r.file);

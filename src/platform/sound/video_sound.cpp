@@ -42,8 +42,8 @@ bool interpolated(mpeg_sound_ring_record &r, float *s) {
         r.primed = 1;
         r.phase = 0;
     }
-    *s = r.previous + (r.next - r.previous) * static_cast<float>(r.phase) /
-                          static_cast<float>(OUTPUT_RATE);
+    *s = r.previous +
+         (r.next - r.previous) * static_cast<float>(r.phase) / static_cast<float>(OUTPUT_RATE);
     r.phase += static_cast<u32>(r.sample_rate);
     while (r.phase >= OUTPUT_RATE) {
         r.phase -= OUTPUT_RATE;

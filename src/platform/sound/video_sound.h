@@ -16,7 +16,7 @@ struct mpeg_sound_ring_record {
     int sample_rate; // the video's sound rate in Hz
     int volume;      // gain in 256ths
     float samples[MPEG_SOUND_RING_SIZE]; // sample number i at i mod 65536, -1 to 1
-    u32 read_index;  // running count of samples the mixer took
+    u32 read_index;                      // running count of samples the mixer took
     u32 write_index; // running count of samples stored; write - read never above 65536
     u32 phase;       // the mixer's resampling phase in 22050ths of a source sample
     float previous;  // the interpolation's earlier and later source samples

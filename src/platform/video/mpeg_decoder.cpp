@@ -62,8 +62,8 @@ struct stream_state {
     int index = -1; // in the file; -1: none
     AVCodecContext *codec = nullptr;
     std::deque<AVPacket *> queue;
-    bool flushed = false; // the end was sent to the codec
-    bool ended = false;   // the codec gave everything
+    bool flushed = false;    // the end was sent to the codec
+    bool ended = false;      // the codec gave everything
     long long delivered = 0; // pictures, or sound samples
     bool on = true;
 };
@@ -189,8 +189,7 @@ float sample_at(const AVFrame *f, int c, int i) {
     case AV_SAMPLE_FMT_S16P:
         return reinterpret_cast<const int16_t *>(f->data[c])[i] * (1.0f / 32768.0f);
     case AV_SAMPLE_FMT_S16:
-        return reinterpret_cast<const int16_t *>(f->data[0])[i * channels + c] *
-               (1.0f / 32768.0f);
+        return reinterpret_cast<const int16_t *>(f->data[0])[i * channels + c] * (1.0f / 32768.0f);
     default: return 0.0f;
     }
 }

@@ -227,8 +227,8 @@ void mpeg_video_on_frame(mpeg_decoder *, const mpeg_picture *picture, void *user
 
 void mpeg_video_on_audio(mpeg_decoder *, const mpeg_sound_frame *sound, void *user) {
     auto *video = static_cast<mpeg_video *>(user);
-    const int m = sound->count < MAX_SOUND_FRAME ? (sound->count > 0 ? sound->count : 0)
-                                                 : MAX_SOUND_FRAME;
+    const int m =
+        sound->count < MAX_SOUND_FRAME ? (sound->count > 0 ? sound->count : 0) : MAX_SOUND_FRAME;
     float mono[MAX_SOUND_FRAME];
     for (int i = 0; i < m; ++i)
         mono[i] = (sound->interleaved[2 * i] + sound->interleaved[2 * i + 1]) * 0.5f;
@@ -295,17 +295,16 @@ int mpeg_video_play(mpeg_video *video, int *out) {
     }
     if (std::getenv("KESTU_TRACE_VIDEO")) {
         const double rate = mpeg_decoder_video_streams(d) ? mpeg_decoder_frame_rate(d) : 0;
-        std::fprintf(stderr,
-                     "kestu: video %s: %dx%d at %.2f a second, %s: %lu frames decoded, %lu "
-                     "shown, %s after %u ms; %lu samples fed, %lu dropped, %d left\n",
-                     video->path, video->width, video->height, rate,
-                     video->audible ? "its sound" : "silent",
-                     static_cast<unsigned long>(video->frames_decoded),
-                     static_cast<unsigned long>(video->frames_shown),
-                     stopped ? "stopped by a key" : "ended", machine_clock() - t0,
-                     static_cast<unsigned long>(video->samples_fed),
-                     static_cast<unsigned long>(video->samples_dropped),
-                     mpeg_sound_ring.enabled ? static_cast<int>(mpeg_sound_ring_fill()) : 0);
+        std::fprintf(
+            stderr,
+            "kestu: video %s: %dx%d at %.2f a second, %s: %lu frames decoded, %lu "
+            "shown, %s after %u ms; %lu samples fed, %lu dropped, %d left\n",
+            video->path, video->width, video->height, rate, video->audible ? "its sound" : "silent",
+            static_cast<unsigned long>(video->frames_decoded),
+            static_cast<unsigned long>(video->frames_shown), stopped ? "stopped by a key" : "ended",
+            machine_clock() - t0, static_cast<unsigned long>(video->samples_fed),
+            static_cast<unsigned long>(video->samples_dropped),
+            mpeg_sound_ring.enabled ? static_cast<int>(mpeg_sound_ring_fill()) : 0);
     }
     mpeg_sound_ring_clear();
     mpeg_video_current = nullptr;

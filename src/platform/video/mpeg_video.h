@@ -12,16 +12,16 @@ struct mpeg_sound_frame;
 
 // One opened video, allocated zeroed by mpeg_video_open and released by mpeg_video_free.
 struct mpeg_video {
-    char path[2048];        // the file's path
-    mpeg_decoder *decoder;  // the decoder made from the file
-    int width, height;      // picture size in pixels
-    int audible;            // 1 when the sound track holds a sample louder than 1/512
-    int sample_rate;        // the sound track's rate in Hz; 0 without a sound track
-    u32 *picture;           // width x height pixels, 0xAARRGGBB, opaque black at opening
-    int fresh;              // set by the picture callback, cleared by the present
-    unsigned frames_decoded; // pictures converted since opening
-    unsigned frames_shown;   // presents that showed a fresh picture
-    unsigned samples_fed;    // mono samples put into the sound ring
+    char path[2048];          // the file's path
+    mpeg_decoder *decoder;    // the decoder made from the file
+    int width, height;        // picture size in pixels
+    int audible;              // 1 when the sound track holds a sample louder than 1/512
+    int sample_rate;          // the sound track's rate in Hz; 0 without a sound track
+    u32 *picture;             // width x height pixels, 0xAARRGGBB, opaque black at opening
+    int fresh;                // set by the picture callback, cleared by the present
+    unsigned frames_decoded;  // pictures converted since opening
+    unsigned frames_shown;    // presents that showed a fresh picture
+    unsigned samples_fed;     // mono samples put into the sound ring
     unsigned samples_dropped; // mono samples that did not fit (or came with the ring off)
 };
 
