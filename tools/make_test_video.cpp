@@ -37,7 +37,7 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 constexpr int FRAME_RATE = 25;
 
-struct video_spec {
+struct video_kind {
     const char *name;
     int width, height;
     int sound_rate; // 0: no sound track
@@ -46,7 +46,7 @@ struct video_spec {
     int seconds = 1;
 };
 
-constexpr video_spec specs[] = {
+constexpr video_kind kinds[] = {
     {"BARS.MPG", 320, 200, 44100, true, false},    {"SILENT.MPG", 352, 288, 44100, false, false},
     {"NOSOUND.MPG", 320, 240, 0, false, false},    {"LARGE.MPG", 640, 400, 44100, true, false},
     {"RATE8000.MPG", 320, 200, 8000, true, false}, {"RATE48000.MPG", 320, 200, 48000, true, false},
@@ -78,7 +78,7 @@ struct writer {
     AVStream *video_stream = nullptr, *audio_stream = nullptr;
     AVFrame *picture = nullptr, *sound = nullptr;
     AVPacket *packet = nullptr;
-    const video_spec *spec = nullptr;
+    const video_kind *kind = nullptr;
     long long sound_frames = 0; // encoded sound frames (for the rewritten rate's times)
 
     ~writer() {
@@ -94,12 +94,12 @@ struct writer {
     }
 
     bool open_video() {
-        const AVCodecID id = spec->mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO;
+        const AVCodecID id = kind->mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO;
         const AVCodec *codec = avcodec_find_encoder(id);
         if (!codec) return fail("no MPEG video encoder", AVERROR_ENCODER_NOT_FOUND);
         video = avcodec_alloc_context3(codec);
-        video->width = spec->width;
-        video->height = spec->height;
+        video->width = kind->width;
+        video->height = kind->height;
         video->pix_fmt = AV_PIX_FMT_YUV420P;
         video->time_base = AVRational{1, FRAME_RATE};
         video->framerate = AVRational{FRAME_RATE, 1};
@@ -128,8 +128,8 @@ struct writer {
         const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
         if (!codec) return fail("no MP2 encoder", AVERROR_ENCODER_NOT_FOUND);
         audio = avcodec_alloc_context3(codec);
-        const bool rewritten = spec->sound_rate == 8000;
-        audio->sample_rate = rewritten ? 16000 : spec->sound_rate;
+        const bool rewritten = kind->sound_rate == 8000;
+        audio->sample_rate = rewritten ? 16000 : kind->sound_rate;
         audio->sample_fmt = AV_SAMPLE_FMT_S16;
         av_channel_layout_default(&audio->ch_layout, 2);
         audio->bit_rate = rewritten ? 32000 : 192000;
@@ -138,8 +138,8 @@ struct writer {
         if (e < 0) return fail("sound encoder", e);
         audio_stream = avformat_new_stream(format, nullptr);
         avcodec_parameters_from_context(audio_stream->codecpar, audio);
-        audio_stream->codecpar->sample_rate = spec->sound_rate;
-        audio_stream->time_base = AVRational{1, spec->sound_rate};
+        audio_stream->codecpar->sample_rate = kind->sound_rate;
+        audio_stream->time_base = AVRational{1, kind->sound_rate};
         sound = av_frame_alloc();
         sound->format = audio->sample_fmt;
         sound->nb_samples = audio->frame_size;
@@ -152,7 +152,7 @@ struct writer {
 
     void fill_picture(int number) {
         av_frame_make_writable(picture);
-        const int w = spec->width, h = spec->height;
+        const int w = kind->width, h = kind->height;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 int Y, Cb, Cr;
@@ -173,10 +173,10 @@ struct writer {
         av_frame_make_writable(sound);
         auto *out = reinterpret_cast<int16_t *>(sound->data[0]);
         // The tone's frequency at the rate the track is played at.
-        const double rate = spec->sound_rate;
+        const double rate = kind->sound_rate;
         for (int i = 0; i < sound->nb_samples; ++i) {
             const double t = static_cast<double>(first_sample + i) / rate;
-            const double v = spec->tone ? 0.5 * std::sin(2 * PI * 440.0 * t) : 0.0;
+            const double v = kind->tone ? 0.5 * std::sin(2 * PI * 440.0 * t) : 0.0;
             const auto s = static_cast<int16_t>(std::lround(v * 32767));
             out[2 * i] = s;
             out[2 * i + 1] = s;
@@ -196,7 +196,7 @@ struct writer {
             const int e = avcodec_receive_packet(c, packet);
             if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return true;
             if (e < 0) return fail("encode", e);
-            if (c == audio && spec->sound_rate == 8000) {
+            if (c == audio && kind->sound_rate == 8000) {
                 rewrite_header(packet);
                 packet->pts = packet->dts = sound_frames * c->frame_size;
                 packet->duration = c->frame_size;
@@ -216,15 +216,15 @@ struct writer {
         int e = avformat_alloc_output_context2(&format, nullptr, "mpeg", path.c_str());
         if (e < 0) return fail("mpeg muxer", e);
         if (!open_video()) return false;
-        if (spec->sound_rate && !open_audio()) return false;
+        if (kind->sound_rate && !open_audio()) return false;
         packet = av_packet_alloc();
         e = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (e < 0) return fail(path.c_str(), e);
         e = avformat_write_header(format, nullptr);
         if (e < 0) return fail("header", e);
         // The sound runs as long as the pictures, in whole frames.
-        const int pictures = FRAME_RATE * spec->seconds;
-        const long long sound_samples = static_cast<long long>(spec->sound_rate) * spec->seconds;
+        const int pictures = FRAME_RATE * kind->seconds;
+        const long long sound_samples = static_cast<long long>(kind->sound_rate) * kind->seconds;
         long long sample = 0;
         for (int n = 0; n < pictures; ++n) {
             fill_picture(n);
@@ -260,9 +260,9 @@ int main(int argc, char **argv) {
     // The multiplexer's buffer model notes an underflow for the last sound packets of a
     // stream, written after its last picture; the files play whole (the tests decode them).
     av_log_set_level(AV_LOG_FATAL);
-    for (const video_spec &s : specs) {
+    for (const video_kind &s : kinds) {
         writer w;
-        w.spec = &s;
+        w.kind = &s;
         const std::string path = std::string(argv[1]) + "/" + s.name;
         if (!w.write(path)) {
             std::fprintf(stderr, "make_test_video: %s not written\n", path.c_str());
