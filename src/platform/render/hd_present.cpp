@@ -51,6 +51,7 @@ struct present_state {
     SDL_Renderer *renderer = nullptr; // the one the texture belongs to
     int texture_w = 0, texture_h = 0;
     int output_w = -1, output_h = -1;
+    bool recompose = false; // a finished frame was shown: compose everything next time
 } st;
 
 // The target holding an address by game memory, as (target, position in its copy).
@@ -223,6 +224,37 @@ void forget_stale_texture() {
         st.texture_w = st.texture_h = 0;
     }
 }
+
+// The streaming texture at tw x th pixels, made anew (made = true) when its size differs;
+// false when it cannot be made.
+bool ensure_texture(int tw, int th, bool *made) {
+    *made = false;
+    if (st.texture && st.texture_w == tw && st.texture_h == th) return true;
+    if (st.texture) SDL_DestroyTexture(st.texture);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    st.texture = SDL_CreateTexture(host_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, tw, th);
+    st.renderer = host_renderer;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    st.texture_w = st.texture ? tw : 0;
+    st.texture_h = st.texture ? th : 0;
+    *made = st.texture != nullptr;
+    return st.texture != nullptr;
+}
+
+// The texture, holding argb (n w x n h), drawn into the window and presented.
+void draw_texture(const u32 *argb, int n, int w, int h, int ow, int oh) {
+    present_set_game_texture(st.texture, n, argb);
+    if (resizable_mode) {
+        present_draw(w, h, ow, oh);
+    } else {
+        SDL_SetRenderDrawColor(host_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(host_renderer);
+        SDL_RenderCopy(host_renderer, st.texture, nullptr, nullptr);
+        present_window_shot(ow, oh);
+        SDL_RenderPresent(host_renderer);
+    }
+}
 } // namespace
 
 void hd_present_reset() {
@@ -249,6 +281,10 @@ int hd_present(const u8 *pixels, int w, int h, int pitch, const u8 *pointer_imag
         full = true;
     }
     if (hd_smoothing) full = true;
+    if (st.recompose) {
+        st.recompose = false;
+        full = true;
+    }
     if (w != st.w || h != st.h) {
         if (!resize(w, h)) return 0;
         full = true;
@@ -377,16 +413,9 @@ int hd_present(const u8 *pixels, int w, int h, int pitch, const u8 *pointer_imag
     st.output_w = ow;
     st.output_h = oh;
     if (!host_renderer) return 1;
-    if (!st.texture || st.texture_w != stride || st.texture_h != n * h) {
-        if (st.texture) SDL_DestroyTexture(st.texture);
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        st.texture = SDL_CreateTexture(host_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, stride, n * h);
-        st.renderer = host_renderer;
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        st.texture_w = st.texture ? stride : 0;
-        st.texture_h = st.texture ? n * h : 0;
-        if (!st.texture) return 1;
+    bool made = false;
+    if (!ensure_texture(stride, n * h, &made)) return 1;
+    if (made) {
         first = 0;
         last = h - 1;
     }
@@ -407,17 +436,31 @@ int hd_present(const u8 *pixels, int w, int h, int pitch, const u8 *pointer_imag
     st.overlay_rect = overlay_rect;
     ++hd_present_upload_count;
     profile_record("present: HD upload", upload);
-    present_set_game_texture(st.texture, n, st.composed.data());
-    if (resizable_mode) {
-        present_draw(w, h, ow, oh);
-    } else {
-        SDL_SetRenderDrawColor(host_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(host_renderer);
-        SDL_RenderCopy(host_renderer, st.texture, nullptr, nullptr);
-        present_window_shot(ow, oh);
-        SDL_RenderPresent(host_renderer);
-    }
+    draw_texture(st.composed.data(), n, w, h, ow, oh);
     return 1;
+}
+
+void hd_present_show_finished(const u32 *argb, int n, int w, int h) {
+    // The game's pointer is neither composed nor overlaid, and the next ordinary present
+    // composes and uploads its whole frame again.
+    st.pointer = {0, 0, 0, 0, 0};
+    st.overlay.clear();
+    st.previous_overlay.clear();
+    st.overlay_rect = {0, 0, 0, 0};
+    st.recompose = true;
+    hd_frame = {argb, n, w, h, true, nullptr};
+    present_last_was_hd = 1;
+    present_full_refresh = 1;
+    forget_stale_texture();
+    if (!host_renderer || !argb || n < 1 || w <= 0 || h <= 0) return;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(host_renderer, &ow, &oh);
+    bool made = false;
+    if (!ensure_texture(n * w, n * h, &made)) return;
+    SDL_UpdateTexture(st.texture, nullptr, argb, n * w * 4);
+    hd_present_uploaded_rows = h;
+    ++hd_present_upload_count;
+    draw_texture(argb, n, w, h, ow, oh);
 }
 
 bool hd_shot_frame(std::vector<u32> &argb, int &width, int &height) {

@@ -26,6 +26,11 @@ extern int hd_present_uploaded_rows;
 extern unsigned long hd_present_upload_count;
 // Forgets the present's buffers and texture (tests).
 void hd_present_reset();
+// The upload-and-draw step for a frame finished elsewhere (the video's picture): argb holds
+// (n width) x (n height) pixels, shown like a composed frame of scale n, without the game's
+// pointer; hd_frame then describes it (without an 8-bit copy) until the next present, which
+// composes the whole game frame anew.
+void hd_present_show_finished(const u32 *argb, int n, int width, int height);
 
 // provided by present: the texture, scale and ARGB pixels that present_draw shows.
 void present_set_game_texture(SDL_Texture *texture, int scale, const u32 *argb);

@@ -326,9 +326,13 @@ int host_cursor_in_use() {
 }
 
 void host_cursor_step() {
+    host_cursor_step_over(true);
+}
+
+void host_cursor_step_over(bool screen_shown) {
     const u16 ds = noted_segment;
     if (!host_cursor_setting() || ds == 0) return;
-    if (bios_video_mode == 0x13 && mem_read16(ds, MOUSE_VIDEO_MODE) == 0x13) {
+    if (screen_shown && bios_video_mode == 0x13 && mem_read16(ds, MOUSE_VIDEO_MODE) == 0x13) {
         const u8 count = mem_read8(ds, POINTER_HIDE_COUNT);
         if (count != 0x80) source.visible = (count & 0x80) == 0;
     } else {

@@ -65,6 +65,10 @@ bool host_cursor_build_failed();
 int host_cursor_builds();
 void host_cursor_reset();
 
+// The cursor step of a present; with screen_shown false (a video is shown instead of the
+// emulated screen) the game's pointer counts as hidden.
+void host_cursor_step_over(bool screen_shown);
+
 // The source image as the cursor step last read it.
 struct host_cursor_source {
     std::vector<u32> argb; // (16 N) x (16 N)

@@ -4,12 +4,14 @@
 #include "bios.h"
 #include "hd_present.h"
 #include "input.h"
+#include "mpeg_video.h"
 #include "poll.h"
 #include "ports.h"
 #include "renderer.h"
 #include "screen_needs.h"
 #include "script.h"
 #include "settings.h"
+#include "video_picture.h"
 
 #include <SDL.h>
 #include <lodepng.h>
@@ -437,6 +439,10 @@ void present_reset() {
 }
 
 void video_present(int x, int y) {
+    if (mpeg_video_current) {
+        video_picture_present(mpeg_video_current);
+        return;
+    }
     const bool mode13 = mem_read8(BIOS_DATA_SEGMENT, BIOS_VIDEO_MODE) == 0x13;
     if (mode13)
         std::memcpy(frame_copy, renderer_current->frame_address(dos_memory + VGA_FRAME),

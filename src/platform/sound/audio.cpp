@@ -1,10 +1,11 @@
-// The audio output: mixing the OPL2, the DMA samples already in the ring and the sound
-// channels into 22050 Hz mono blocks for SDL's queue and the WAV capture.
+// The audio output: mixing the OPL2, the DMA samples already in the ring, the video's sound
+// and the sound channels into 22050 Hz mono blocks for SDL's queue and the WAV capture.
 #include "audio.h"
 
 #include "poll.h"
 #include "sound_channel.h"
 #include "sound_chips.h"
+#include "video_sound.h"
 
 #include <SDL.h>
 
@@ -17,7 +18,6 @@ i32 mix_ring[MIX_RING_SIZE];
 std::uint64_t mix_samples_done = 0;
 u32 audio_start_ms = 0;
 const audio_queue_ops *audio_queue = nullptr;
-void (*audio_extra_source)(i32 *cells, u32 n) = nullptr;
 
 namespace {
 
@@ -200,7 +200,7 @@ void audio_step(u32 now_ms) {
         i32 *cells = mix_ring + p;
 
         opl_synthesise(cells, n);
-        if (audio_extra_source) audio_extra_source(cells, n);
+        mpeg_sound_ring_mix(cells, n);
         mix_channels(cells, n);
 
         for (u32 i = 0; i < n; ++i) {

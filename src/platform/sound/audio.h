@@ -2,8 +2,8 @@
 //
 // Everything leaves as one mono stream of signed 16-bit samples at 22050 Hz. Sample number k
 // (counted from audio_start_ms) is summed in mix_ring[k % 44100] by its producers: the OPL2
-// synthesis and the sound channels when audio_step produces it, the Sound Blaster's DMA ahead
-// of time (any k from mix_samples_done to mix_samples_done + 44099).
+// synthesis, the video's sound ring and the sound channels when audio_step produces it, the Sound
+// Blaster's DMA ahead of time (any k from mix_samples_done to mix_samples_done + 44099).
 #pragma once
 
 #include "machine.h"
@@ -51,7 +51,3 @@ struct audio_queue_ops {
     void (*queue)(const i16 *samples, u32 bytes);
 };
 extern const audio_queue_ops *audio_queue;
-
-// A further source mixed after the OPL2 and before the sound channels: the standalone build's
-// video sound sets it while a video plays. It adds n samples into cells[0..n).
-extern void (*audio_extra_source)(i32 *cells, u32 n);
