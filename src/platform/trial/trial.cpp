@@ -59,9 +59,9 @@ int powers_without_colonies(int year) {
 
 double (*trial_clock_seconds)() = host_seconds;
 
-int ai_trial_settings() {
+u16 ai_trial_settings() {
     trial_settings_record &s = trial_settings;
-    if (s.requested >= 0) return s.requested;
+    if (s.requested >= 0) return static_cast<u16>(s.requested);
     s.requested = ai_strategy_parse_integer(std::getenv("KESTU_AI_TRIAL")) != 0;
     if (!s.requested) return 0;
 
@@ -181,7 +181,7 @@ void trial_turn_end() {
         std::fputc('\n', stderr);
     }
 
-    if (const char *reason = trial_end_reason(turn, year, independent)) trial_write_outputs(reason);
+    if (const char *reason = trial_end_reason(turn, year, independent)) trial_finish(reason);
 }
 
 void trial_forget() {

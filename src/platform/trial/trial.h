@@ -30,7 +30,7 @@ extern double trial_start_seconds;
 extern double (*trial_clock_seconds)();
 
 // Reads the settings on the first call; 1 while an AI trial runs, else 0.
-int ai_trial_settings();
+u16 ai_trial_settings();
 
 // The game's main, after its command line: start time, demo mode on, the strategies set up
 // ("trial: bad strategy settings" and exit 2 when an item was bad), the settings fragment.

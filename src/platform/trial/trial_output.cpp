@@ -704,6 +704,7 @@ int write_results(const char *reason) {
 } // namespace
 
 int trial_outputs_write(const char *reason) {
+    ai_trial_settings(); // the output folder and the game id
     const int turn = game_header_turn();
     if (trial_timeline.empty() || trial_timeline.back().turn != turn) trial_timeline_sample();
     int failed = write_timelines();
@@ -715,10 +716,22 @@ int trial_outputs_write(const char *reason) {
     return failed ? TRIAL_EXIT_OUTPUT_FAILED : 0;
 }
 
-void trial_write_outputs(const char *reason) {
+void trial_finish(const char *reason) {
     if (outputs_written) return;
     outputs_written = true;
     machine_exit(trial_outputs_write(reason));
+}
+
+void trial_write_outputs(u16 reason) {
+    char text[32];
+    std::size_t length = 0;
+    while (length + 1 < sizeof text) {
+        const u8 c = ds_read8(static_cast<u16>(reason + length));
+        if (c == 0) break;
+        text[length++] = static_cast<char>(c);
+    }
+    text[length] = '\0';
+    trial_finish(text);
 }
 
 void trial_output_forget() {

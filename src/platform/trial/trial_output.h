@@ -126,7 +126,10 @@ int trial_write_file(const char *name, const char *data, std::size_t length);
 int trial_outputs_write(const char *reason);
 // The end of a trial: the outputs once, then the program ends with trial_outputs_write's
 // status. A second call does nothing.
-void trial_write_outputs(const char *reason);
+void trial_finish(const char *reason);
+// trial_finish for the game's turn loop, with the reason a NUL-terminated text at a
+// data-segment offset ("game_over").
+void trial_write_outputs(u16 reason);
 
 // Forgets the tally, the timeline, the grid and the fragment (tests).
 void trial_output_forget();
