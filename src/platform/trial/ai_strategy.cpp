@@ -288,6 +288,8 @@ bool ai_strategy_applies(int power) {
 }
 
 i32 ai_knob_value(int power, int knob) {
+    // Callers pass 0-18; any other number reads no host memory and gets the game's own value.
+    if (knob < 0 || knob >= AI_KNOB_COUNT) return AI_KNOB_GAME_VALUE;
     if (!ai_strategy_applies(power)) return ai_knob_table[knob].default_value;
     verify_waive();
     return ai_nation_knobs[power][knob];
@@ -303,6 +305,7 @@ int ai_strategy_decide(int power, int decision, int default_answer, int a, int b
 
 u32 ai_nation_random_next(int power) {
     if (!setup_done) ai_strategy_setup();
+    if (static_cast<unsigned>(power) >= AI_NATIONS) return 0;
     u32 x = ai_nation_random[power];
     x ^= x << 13;
     x ^= x >> 17;

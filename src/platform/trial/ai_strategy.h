@@ -95,7 +95,8 @@ extern u32 ai_nation_random[AI_NATIONS];               // xorshift states
 // Runs the set-up once (later calls do nothing); -1 when an item of KESTU_AI_STRATEGY or
 // KESTU_AI_KNOBS was rejected, else 0.
 int ai_strategy_setup();
-// The value of knob 0-18 for a power, or the table default when its settings do not apply.
+// The value of knob 0-18 for a power, or the table default when its settings do not apply
+// (-99 for a knob number outside 0-18).
 i32 ai_knob_value(int power, int knob);
 // The strategy's decision hook's answer, else default_answer.
 int ai_strategy_decide(int power, int decision, int default_answer, int a, int b);
@@ -104,7 +105,8 @@ int ai_nation_by_name(const char *text, std::size_t length);
 // Whether a power's own settings apply: strategies active, the power 0-3 and customised, and
 // its controller byte not 0 (the conditions of ai_knob_value and ai_strategy_decide).
 bool ai_strategy_applies(int power);
-// Draws from a power's xorshift state (x ^= x << 13, x ^= x >> 17, x ^= x << 5): the new state.
+// Draws from a power's xorshift state (x ^= x << 13, x ^= x >> 17, x ^= x << 5): the new state
+// (0 for a number outside 0-3).
 u32 ai_nation_random_next(int power);
 
 // The two built-in decision hooks.
