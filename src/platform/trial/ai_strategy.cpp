@@ -129,18 +129,25 @@ template <typename F> bool for_each_item(const char *value, F item) {
     }
 }
 
+// The nation named before the first separator (4, all powers, when there is no separator; -1
+// for no name) and, in rest, the text after it.
+int split_nation(std::string_view text, char separator, std::string_view &rest) {
+    const std::size_t at = text.find(separator);
+    if (at == std::string_view::npos) {
+        rest = text;
+        return 4;
+    }
+    rest = text.substr(at + 1);
+    return ai_nation_by_name(text.data(), at);
+}
+
 bool read_strategy_item(std::string_view item) {
-    const std::size_t equals = item.find('=');
-    int power = 4;
-    std::string_view name = item;
-    if (equals != std::string_view::npos) {
-        power = ai_nation_by_name(item.data(), equals);
-        name = item.substr(equals + 1);
-        if (power < 0) {
-            reject("KESTU_AI_STRATEGY", item,
-                   "no such nation (england, france, spain, netherlands, all)");
-            return false;
-        }
+    std::string_view name;
+    const int power = split_nation(item, '=', name);
+    if (power < 0) {
+        reject("KESTU_AI_STRATEGY", item,
+               "no such nation (england, france, spain, netherlands, all)");
+        return false;
     }
     const int strategy = strategy_by_name(name);
     if (strategy < 0) {
@@ -158,14 +165,8 @@ bool read_knob_item(std::string_view item) {
         reject("KESTU_AI_KNOBS", item, "nation.knob=value expected");
         return false;
     }
-    const std::string_view left = item.substr(0, equals);
-    const std::size_t dot = left.find('.');
-    int power = 4;
-    std::string_view knob_name = left;
-    if (dot != std::string_view::npos) {
-        power = ai_nation_by_name(left.data(), dot);
-        knob_name = left.substr(dot + 1);
-    }
+    std::string_view knob_name;
+    const int power = split_nation(item.substr(0, equals), '.', knob_name);
     const int knob = knob_by_name(knob_name);
 
     // The number: at most 31 characters, read whole as a decimal floating-point number.
