@@ -395,6 +395,21 @@ TEST_F(TrialTest, JsonStringsEscapeQuotesBackslashesAndControlBytes) {
     text_buffer_free(b);
 }
 
+TEST_F(TrialTest, TheSettingsFragmentIsNeverCut) {
+    const std::string fixes(5000, 'f');
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_FIXES", (fixes + "\"").c_str()}});
+    ai_trial_settings_json();
+    EXPECT_NE(trial_settings_fragment.find("\"fixes\": \"" + fixes + "\\\"\", "),
+              std::string::npos);
+    EXPECT_EQ(trial_settings_fragment.substr(trial_settings_fragment.size() - 3), "}}}");
+}
+
+TEST_F(TrialTest, TheTimelineStopsGrowingAt400Samples) {
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}});
+    for (int i = 0; i < 401; ++i) trial_timeline_sample();
+    EXPECT_EQ(trial_timeline.size(), 400u);
+}
+
 void compare_with_golden(const temp_folder &out) {
     const std::string golden = std::string(KESTU_TEST_SOURCE_DIR) + "/tests/unit/trial_golden/";
     const bool update = std::getenv("KESTU_UPDATE_GOLDEN") != nullptr;
