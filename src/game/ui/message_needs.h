@@ -10,7 +10,7 @@
 
 #include "machine.h"
 
-// ---- provided by the AI trials ----
+// ---- provided by the AI trials (src/platform/trial/trial.h) ----
 u16 ai_trial_settings(); // not a game function
 // ---- provided by the map screen ----
 // AX unit, DX flags, BX x; stack: the two size words, y.

@@ -7,10 +7,6 @@
 #include "screen_needs.h"
 #include "screen_show.h"
 
-// ---- AI trials ----
-u16 ai_trial_settings() {
-    placeholder_stop("ai_trial_settings"); // has no C function yet
-}
 // ---- map screen ----
 void unit_draw(u16, u16, u16, u16, u16, u16) {
     placeholder_stop("unit_draw"); // has no C function yet
