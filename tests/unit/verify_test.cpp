@@ -339,4 +339,41 @@ TEST_F(Journal, PassesStraightThroughOutsideAComparison) {
     EXPECT_EQ(dos_journal_record_count(), 0);
 }
 
+// A C side that consults host settings its x86 code knows nothing of (an AI strategy) waives
+// the comparison: no difference is reported and the C outcome stands.
+TEST_F(Verify, AWaivedComparisonLetsTheCOutcomeStand) {
+    constexpr u16 CELL = 0x0100;
+    const entry_thunk x86_side = [] {
+        ds_write16(CELL, 1);
+        return u32{1};
+    };
+    const entry_thunk c_side = [] {
+        ds_write16(CELL, 2);
+        verify_waive();
+        return u32{2};
+    };
+    const entry_thunk c_side_plain = [] {
+        ds_write16(CELL, 2);
+        return u32{2};
+    };
+    u32 result = 0;
+    std::string err = stderr_of([&] { result = verify_run("waived", x86_side, c_side); });
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(result, 2u);
+    EXPECT_EQ(ds_read16(CELL), 2);
+    EXPECT_EQ(verify_total_differing, 0);
+    EXPECT_EQ(verify_nesting, 0);
+    EXPECT_EQ(verify_compared_name(), nullptr);
+
+    // The same pair without the waiver differs, and the x86 outcome wins.
+    err = stderr_of([&] { result = verify_run("not_waived", x86_side, c_side_plain); });
+    EXPECT_NE(err, "");
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(ds_read16(CELL), 1);
+    EXPECT_EQ(verify_total_differing, 1);
+
+    verify_waive(); // outside a comparison: nothing
+    EXPECT_EQ(verify_nesting, 0);
+}
+
 } // namespace

@@ -15,23 +15,6 @@ void form_draw_bar(far_pointer form, far_pointer item, u16 show) {
     placeholder_stop("form_draw_bar"); // has no C function yet
 }
 
-u16 ai_trial_settings() {
-    placeholder_stop("ai_trial_settings"); // has no C function yet
-}
-
-void trial_program_start() {
-    placeholder_stop("trial_program_start"); // has no C function yet
-}
-
-void trial_turn_end() {
-    placeholder_stop("trial_turn_end"); // has no C function yet
-}
-
-void trial_write_outputs(u16 reason) {
-    (void)reason;
-    placeholder_stop("trial_write_outputs"); // has no C function yet
-}
-
 void ai_nation_turn(u16 nation) {
     (void)nation;
     placeholder_stop("ai_nation_turn"); // has no C function yet

@@ -26,6 +26,7 @@ verify_record records[VERIFY_RECORDS];
 i32 record_count = 0;
 bool summary_registered = false;
 const char *compared_name = nullptr;
+bool waived = false;         // verify_waive during the C side of the comparison running now
 u8 *memory_before = nullptr; // snapshot A: the memory at the call
 u8 *memory_x86 = nullptr;    // snapshot B: the memory the x86 run left
 port_write_log x86_ports{nullptr, 0, 0};
@@ -212,6 +213,10 @@ const char *verify_compared_name() {
     return verify_nesting > 0 ? compared_name : nullptr;
 }
 
+void verify_waive() {
+    if (verify_nesting > 0) waived = true;
+}
+
 i32 verify_record_count() {
     return record_count;
 }
@@ -278,9 +283,17 @@ u32 verify_run(const char *name, entry_thunk x86_side, entry_thunk c_side) {
     c_ports.count = 0;
     port_write_log_current = &c_ports;
 
+    waived = false;
     const u32 c_result = c_side();
     port_write_log_current = nullptr;
     dos_journal_stop();
+    if (waived) {
+        waived = false;
+        --verify_nesting;
+        compared_name = outer_name;
+        ems_undo_end(0);
+        return c_result;
+    }
 
     message_text message;
     const bool differs = compare(x86, x86_carry, call_ss, call_sp, message);

@@ -12,6 +12,10 @@ u32 verify_run(const char *name, entry_thunk x86_side, entry_thunk c_side);
 extern i32 verify_nesting;
 // The function being compared (for the machine poll's message), or null.
 const char *verify_compared_name();
+// Drops the comparison running now: the C side consulted host settings that its x86 code knows
+// nothing of (an AI strategy or knob), so the C outcome stands uncompared. Nothing outside a
+// comparison.
+void verify_waive();
 
 // Per function, by name pointer: calls that reached the verifier (nested ones excepted), calls
 // compared and compared calls that differed. All functions past the 2048th share the last one.

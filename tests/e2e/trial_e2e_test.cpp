@@ -1,0 +1,51 @@
+// A short AI trial of kestu-standalone, headless: 50 turns with a fixed seed end with exit 0 and
+// the four output files, and a second run with the same seed writes the same files (apart from
+// the wall-clock seconds). Until the whole game path exists the run stops at a placeholder, and
+// the test reports itself skipped.
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using kestu_test::read_file;
+using kestu_test::run_command;
+using kestu_test::shell_quote;
+using kestu_test::temp_folder;
+
+kestu_test::run_result run_trial(const temp_folder &game, const std::string &out) {
+    return run_command("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 " +
+                       shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") + " " +
+                       shell_quote(game.root) +
+                       " KESTU_AI_TRIAL=1 KESTU_SEED=1234 KESTU_AI_TURNS=50 KESTU_AI_OUT=" +
+                       shell_quote(out) + " </dev/null >/dev/null");
+}
+
+// The file without its "wall_seconds" line.
+std::string without_wall_seconds(const std::string &text) {
+    const auto at = text.find("  \"wall_seconds\": ");
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + text.substr(text.find('\n', at) + 1);
+}
+
+TEST(TrialE2E, AShortTrialWritesTheSameFilesForTheSameSeed) {
+    temp_folder game;
+    game.write("ostrell.pal", std::string(768, '\0'));
+    const std::string first = game.make_folder("first"), second = game.make_folder("second");
+    const auto r = run_trial(game, first);
+    if (r.err.find("has no C function yet") != std::string::npos)
+        GTEST_SKIP() << "the game stops at a placeholder before the trial ends: " << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("trial: turn_cap at turn 50 "), std::string::npos) << r.err;
+    const auto again = run_trial(game, second);
+    ASSERT_EQ(again.status, 0) << again.err;
+    for (const char *name : {"timeline.csv", "timeline.json", "map.json", "results.json"}) {
+        const std::string a = read_file(first + "/" + name), b = read_file(second + "/" + name);
+        EXPECT_FALSE(a.empty()) << name;
+        EXPECT_EQ(without_wall_seconds(a), without_wall_seconds(b)) << name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,520 @@
+// AI trials: the steps, the end tests, the tally, the ownership grid and the four output files
+// on the world fixture. The score, the rivals' break-away and the map accessors are doubles in
+// trial_needs; the golden files are in tests/unit/trial_golden (KESTU_UPDATE_GOLDEN=1 rewrites
+// them).
+#include "ai_strategy.h"
+#include "colony_record.h"
+#include "game_header.h"
+#include "map_layers.h"
+#include "names.h"
+#include "nation_record.h"
+#include "scoped_environment.h"
+#include "temp_folder.h"
+#include "trial.h"
+#include "trial_needs.h"
+#include "trial_output.h"
+#include "unit.h"
+#include "village_record.h"
+#include "world_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace kestu_test;
+
+namespace {
+
+constexpr u8 ENGLAND = 0, FRANCE = 1, SPAIN = 2, NETHERLANDS = 3;
+constexpr u8 COLONIST = 0, SOLDIER = 1, DRAGOON = 4, SCOUT = 5, ARTILLERY = 11, CARAVEL = 13,
+             PRIVATEER = 16, BRAVE = 19;
+
+int break_away_calls = 0;
+int break_away_turn = -1; // France breaks away at this turn
+
+u16 score_double(u16) {
+    static const u16 scores[4] = {50, 50, 30, 10};
+    const i16 n = game_header_human_nation();
+    ds_write16(0x9E12, 0x7777); // the score leaves its traces; they must not stay
+    return n >= 0 && n < 4 ? scores[n] : 0;
+}
+
+void break_away_double() {
+    ++break_away_calls;
+    if (game_header_turn() == break_away_turn)
+        nation_set_flags(FRANCE, static_cast<u8>(nation_flags(FRANCE) | 0x04));
+}
+
+u16 terrain_type_double(i16 x, i16 y) {
+    if (x <= 0 || y <= 0 || x >= map_width() - 1 || y >= map_height() - 1) return 25;
+    const u8 t = map_tile_terrain(x, y);
+    if (t & 0x20) return (t & 0x80) ? 27 : 28;
+    return t & 0x1F;
+}
+
+u16 is_water_double(i16 x, i16 y) {
+    const u8 t = map_tile_terrain(x, y) & 0x1F;
+    return t == 25 || t == 26;
+}
+
+double clock_double() {
+    return 100.0;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A trial on a 12 x 9 map: England, France and Spain have a colony each, the Netherlands
+// nothing; two villages. The settings come from the variables the test gives.
+class TrialTest : public WorldTest {
+  protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        trial_forget();
+        trial_needs = {score_double, break_away_double, terrain_type_double, is_water_double};
+        trial_clock_seconds = clock_double;
+        break_away_calls = 0;
+        break_away_turn = -1;
+        world.map({
+            "::::::::::::",
+            ":~~~~~~~~~~:",
+            ":~pppgggpp~:",
+            ":~pPhrrgpp~:",
+            ":~ggrrppgg~:",
+            ":~pppTpp^p~:",
+            ":~~ppggpp~~:",
+            ":~~~~~~~~~~:",
+            "::::::::::::",
+        });
+    }
+    void TearDown() override {
+        trial_needs = trial_needs_default;
+        trial_forget();
+        WorldTest::TearDown();
+    }
+
+    // The colonies, villages and units of the outputs' cases.
+    void populate() {
+        const i16 jamestown = world.colony(ENGLAND, 3, 4, "Jamestown");
+        world.colonist(jamestown, 0, 28); // free
+        world.colonist(jamestown, 1, 5);  // an expert
+        world.colonist(jamestown, 2, 25); // a servant
+        const i16 port = world.colony(FRANCE, 5, 4,
+                                      "Port \"Ro\xe9"
+                                      "al\"");
+        world.colonist(port, 0, 26); // a criminal
+        world.colonist(port, 0, 27); // a convert
+        const i16 santo = world.colony(SPAIN, 3, 5, "x");
+        for (u16 i = 0; i < COLONY_NAME_SIZE; ++i)
+            ds_write8(static_cast<u16>(colony_name_offset(static_cast<u16>(santo)) + i),
+                      static_cast<u8>("Santo Domingo de Guzmanes"[i]));
+        world.village(0, 7, 3, 5, true);
+        const i16 mission = world.village(2, 8, 6, 3);
+        village_set_mission(static_cast<u16>(mission), FRANCE);
+
+        world.unit(SOLDIER, ENGLAND, 3, 4);
+        world.unit(SCOUT, ENGLAND, ENGLAND - 20, ENGLAND - 20); // in Europe
+        const i16 convert = world.unit(COLONIST, ENGLAND, 4, 4);
+        unit_set_specialty(static_cast<u16>(convert), 27);
+        world.unit(CARAVEL, ENGLAND, 2, 1);
+        world.unit(PRIVATEER, ENGLAND, 3, 1);
+        ds_write8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * PRIVATEER +
+                                   UNIT_TYPE_ATTACK),
+                  8); // a warship
+        world.unit(ARTILLERY, FRANCE, 5, 4);
+        world.unit(DRAGOON, FRANCE, 5, 4);
+        world.unit(BRAVE, 4, 7, 3);
+
+        nation_set_gold_field(ENGLAND, 1234);
+        nation_set_gold_field(FRANCE, 500);
+        nation_set_tax_rate(ENGLAND, 12);
+        nation_set_rebel_share(FRANCE, 40);
+        nation_set_father_count(ENGLAND, 3);
+        ds_write8(nation_field(SPAIN, NATION_NATIVE_VICTORIES), 2);
+        nation_set_liberty_bells_this_turn(ENGLAND, 17);
+        nation_set_boycotts(ENGLAND, (1u << 1) | (1u << 11));
+        nation_set_goods_money(ENGLAND, 1, 900);
+        nation_set_goods_money(ENGLAND, 14, -300);
+        nation_set_goods_traded(ENGLAND, 1, 100);
+        nation_set_goods_traded(ENGLAND, 14, -50);
+        ds_write32(nation_field(ENGLAND, NATION_SALES_PROCEEDS), 77);
+    }
+
+    // Reads the settings and runs the program's and the game's start as the game does.
+    void start(const char *human = "2") {
+        trial_program_start();
+        for (u16 n = 0; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
+        game_header_set_human_nation(static_cast<i16>(std::atoi(human)));
+        testing::internal::CaptureStderr();
+        trial_game_start();
+        start_lines = testing::internal::GetCapturedStderr();
+    }
+
+    // Ends turn t of the year given (the turn loop advanced both already).
+    void end_turn(i16 turn, i16 year) {
+        game_header_set_turn(turn);
+        game_header_set_year(year);
+        trial_turn_end();
+    }
+
+    std::string start_lines;
+};
+
+TEST_F(TrialTest, GameStartWritesItsLinesTheTraitsAndTheFirstSample) {
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"},
+                            {"KESTU_SEED", "42"},
+                            {"KESTU_AI_STRATEGY", "spain=militarist,france=trader"},
+                            {"KESTU_AI_KNOBS", "england.expansion=-1"},
+                            {"KESTU_AI_TURNS", nullptr},
+                            {"KESTU_AI_GAME_ID", nullptr},
+                            {"KESTU_AI_END_YEAR", nullptr}});
+    game_header_set_game_options(0xFF);
+    start("3");
+    EXPECT_EQ(start_lines, "trial: seed42: seed 42, difficulty 2, to year 1700, the player's "
+                           "nation netherlands\n"
+                           "trial: england plays baseline\n"
+                           "trial: france plays trader\n"
+                           "trial: spain plays militarist\n"
+                           "trial: netherlands plays baseline\n");
+    EXPECT_EQ(game_header_game_options(), 0xFB); // autosave off
+    EXPECT_EQ(ds_read8(0x0828), 1);              // demo mode
+    EXPECT_EQ(ds_read16(0x0826), 1);
+    EXPECT_EQ(static_cast<i8>(ds_read8(0x9566 + 3 * 0 + 1)), -1); // England's expansion
+    EXPECT_EQ(static_cast<i8>(ds_read8(0x9566 + 3 * 1 + 0)), -1); // France's aggression
+    EXPECT_EQ(static_cast<i8>(ds_read8(0x9566 + 3 * 2 + 2)), 1);  // Spain's militarism
+    ASSERT_EQ(trial_timeline.size(), 1u);
+    EXPECT_EQ(trial_timeline[0].turn, 0);
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(trial_tally[n].independence_turn, -1);
+}
+
+TEST_F(TrialTest, EndTestsInTheirOrder) {
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}});
+    ASSERT_EQ(ai_trial_settings(), 1);
+    world.colony(ENGLAND, 3, 4, "A");
+    world.colony(FRANCE, 6, 4, "B");
+    world.colony(SPAIN, 8, 2, "C"); // the Netherlands own none
+    struct row {
+        int cap, end_year, turn, year, independent;
+        bool all_colonies_gone;
+        const char *reason;
+    };
+    const row rows[] = {
+        {50, 1700, 50, 1800, 0, false, "turn_cap"},
+        {50, 1700, 49, 1800, 0, false, nullptr}, // the end year does not count with a cap
+        {0, 1700, 300, 1700, 0, false, "end_year"},
+        {0, 1700, 300, 1699, 0, false, nullptr},
+        {0, 1850, 500, 1850, 0, false, "year_1850"},
+        {0, 1850, 200, 1650, 3, false, "all_independent"}, // three and one without colonies
+        {0, 1850, 100, 1599, 3, false, nullptr},           // none counted before 1600
+        {0, 1850, 200, 1650, 2, false, nullptr},
+        {0, 1850, 200, 1650, 0, true, "no_colonies"},
+        {0, 1850, 100, 1599, 0, true, nullptr},
+        {0, 1850, 200, 1650, 1, true, "all_independent"},
+    };
+    for (const row &r : rows) {
+        trial_settings.turn_cap = r.cap;
+        trial_settings.end_year = r.end_year;
+        game_header_set_colony_count(r.all_colonies_gone ? 0 : 3);
+        const char *reason = trial_end_reason(r.turn, r.year, r.independent);
+        EXPECT_STREQ(reason, r.reason) << "turn " << r.turn << " year " << r.year << " cap "
+                                       << r.cap << " independent " << r.independent;
+    }
+}
+
+TEST_F(TrialTest, WarsAreCountedWhenTheyStartForEachSide) {
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_END_YEAR", "1850"}});
+    populate();
+    start();
+    // England toward France: war, war, peace, war again; France toward England: war once.
+    const u8 england_to_france[] = {0x20, 0x20, 0x60, 0x20};
+    const u8 france_to_england[] = {0x00, 0x20, 0x20, 0x20};
+    testing::internal::CaptureStderr();
+    for (int t = 0; t < 4; ++t) {
+        nation_set_relation_field(ENGLAND, FRANCE, england_to_france[t]);
+        nation_set_relation_field(FRANCE, ENGLAND, france_to_england[t]);
+        end_turn(static_cast<i16>(t + 1), static_cast<i16>(1493 + t));
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(trial_tally[ENGLAND].wars_started, 2);
+    EXPECT_EQ(trial_tally[FRANCE].wars_started, 1);
+    EXPECT_EQ(trial_tally[SPAIN].wars_started, 0);
+    EXPECT_EQ(trial_at_war[ENGLAND][FRANCE], 1);
+    EXPECT_EQ(break_away_calls, 4);
+}
+
+TEST_F(TrialTest, IndependenceIsRecordedOnceAndProgressEveryTwentyTurns) {
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"},
+                            {"KESTU_AI_END_YEAR", "1850"},
+                            {"KESTU_AI_TIMELINE_EVERY", "20"}});
+    populate();
+    start();
+    break_away_turn = 19;
+    testing::internal::CaptureStderr();
+    for (i16 t = 18; t <= 21; ++t) end_turn(t, static_cast<i16>(1492 + t));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "trial: france granted independence in 1511\n"
+                   "trial: turn 20, 1512, 0 s; england 1 col 3 pop 1234 gold; france 1 col 2 pop "
+                   "500 gold; spain 1 col 0 pop 0 gold; netherlands 0 col 0 pop 0 gold\n");
+    EXPECT_EQ(trial_tally[FRANCE].independence_turn, 19);
+    EXPECT_EQ(trial_tally[FRANCE].independence_year, 1511);
+    ASSERT_EQ(trial_timeline.size(), 2u);
+    EXPECT_EQ(trial_timeline[1].turn, 20);
+}
+
+TEST_F(TrialTest, BattlesAreTalliedForBothSides) {
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}});
+    struct row {
+        int attacker, defender, won;
+        i32 england[8], france[8]; // the tally's first eight fields
+    };
+    // attacks won/lost, defences won/lost, vs powers won/lost, vs tribes won/lost
+    const row rows[] = {
+        {0, 1, 1, {1, 0, 0, 0, 1, 0, 0, 0}, {0, 0, 0, 1, 0, 1, 0, 0}},
+        {0, 1, 0, {0, 1, 0, 0, 0, 1, 0, 0}, {0, 0, 1, 0, 1, 0, 0, 0}},
+        {0, 5, 1, {1, 0, 0, 0, 0, 0, 1, 0}, {}},
+        {0, 5, 0, {0, 1, 0, 0, 0, 0, 0, 1}, {}},
+        {5, 0, 1, {0, 0, 0, 1, 0, 0, 0, 1}, {}},
+        {5, 0, 0, {0, 0, 1, 0, 0, 0, 1, 0}, {}}, // a brave's lost attack: a defence won
+        {5, 6, 1, {}, {}},                       // tribes among themselves: not counted
+    };
+    for (const row &r : rows) {
+        std::memset(trial_tally, 0, sizeof trial_tally);
+        trial_battle_tally(r.attacker, r.defender, r.won);
+        EXPECT_EQ(std::memcmp(&trial_tally[0], r.england, sizeof r.england), 0)
+            << r.attacker << " on " << r.defender << " won " << r.won;
+        EXPECT_EQ(std::memcmp(&trial_tally[1], r.france, sizeof r.france), 0)
+            << r.attacker << " on " << r.defender << " won " << r.won;
+    }
+}
+
+TEST_F(TrialTest, NothingIsTalliedOutsideATrial) {
+    scoped_environment env({{"KESTU_AI_TRIAL", nullptr}});
+    trial_battle_tally(0, 1, 1);
+    testing::internal::CaptureStderr();
+    trial_tax_refused(1, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(trial_tally[0].attacks_won, 0);
+    EXPECT_EQ(trial_tally[1].taxes_refused, 0);
+}
+
+TEST_F(TrialTest, ARefusedTaxRiseIsCountedAndReported) {
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}});
+    testing::internal::CaptureStderr();
+    trial_tax_refused(FRANCE, 3);
+    trial_tax_refused(NETHERLANDS, 13);
+    trial_tax_refused(FRANCE, 16);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "trial: france refused a tax rise: cotton boycotted\n"
+              "trial: netherlands refused a tax rise: trade_goods boycotted\n"
+              "trial: france refused a tax rise: ? boycotted\n");
+    EXPECT_EQ(trial_tally[FRANCE].taxes_refused, 2);
+    EXPECT_EQ(trial_tally[NETHERLANDS].taxes_refused, 1);
+}
+
+TEST_F(TrialTest, ColoniesClaimLandOverVillagesByRank) {
+    populate();
+    trial_ownership_grid();
+    const trial_grid &g = trial_ownership;
+    ASSERT_EQ(g.width, 12);
+    const auto owner = [&](int x, int y) {
+        return int(g.cells[static_cast<std::size_t>(y * 12 + x)]);
+    };
+    EXPECT_EQ(owner(5, 4), FRANCE);  // its own tile
+    EXPECT_EQ(owner(6, 4), FRANCE);  // beside it, in the village's square: colony over village
+    EXPECT_EQ(owner(4, 4), ENGLAND); // a side of both: the first colony keeps it
+    EXPECT_EQ(owner(4, 3), ENGLAND); // a corner of both
+    EXPECT_EQ(owner(3, 5), SPAIN);   // Spain's own tile, beside England's colony
+    EXPECT_EQ(owner(2, 5), SPAIN);   // a side of Spain, a corner of England
+    EXPECT_EQ(owner(9, 3), 110);     // native land
+    EXPECT_EQ(owner(10, 3), 255);    // water is nobody's
+    EXPECT_EQ(owner(1, 1), 255);
+}
+
+TEST_F(TrialTest, AMapAbove256GivesAnEmptyGrid) {
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}});
+    populate();
+    for (const i16 size : {257, 0}) {
+        map_set_width(size);
+        trial_nation_stats records[4];
+        trial_gather_statistics(records);
+        EXPECT_EQ(trial_ownership.width, 0);
+        EXPECT_EQ(trial_ownership.height, 0);
+        EXPECT_TRUE(trial_ownership.cells.empty());
+        for (int n = 0; n < 4; ++n) EXPECT_EQ(records[n].tiles_held, 0);
+    }
+}
+
+TEST_F(TrialTest, StatisticsLeaveTheGameUntouched) {
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}});
+    populate();
+    game_header_set_human_nation(1);
+    ds_write16(0x9E12, 2);
+    trial_nation_stats records[4];
+    trial_gather_statistics(records);
+    EXPECT_EQ(game_header_human_nation(), 1);
+    EXPECT_EQ(ds_read16(0x9E12), 2);
+    EXPECT_EQ(records[ENGLAND].score, 50);
+    EXPECT_EQ(records[SPAIN].score, 30);
+    EXPECT_EQ(records[ENGLAND].colonists, 3);
+    EXPECT_EQ(records[ENGLAND].experts, 1);
+    EXPECT_EQ(records[ENGLAND].converts, 1); // a unit
+    EXPECT_EQ(records[FRANCE].converts, 1);  // in the colony
+    EXPECT_EQ(records[ENGLAND].warships, 1);
+    EXPECT_EQ(records[ENGLAND].ships, 2);
+    EXPECT_EQ(records[ENGLAND].units_in_europe, 1);
+    EXPECT_EQ(records[FRANCE].military_units, 2);
+    EXPECT_EQ(records[FRANCE].missions, 1);
+    EXPECT_EQ(trial_tally[ENGLAND].peak_colonists, 3);
+}
+
+TEST_F(TrialTest, JsonStringsEscapeQuotesBackslashesAndControlBytes) {
+    text_buffer b;
+    trial_json_string(b, "a\"b\\c\nd\x01\x7f\xe9z");
+    EXPECT_EQ(std::string(b.data, b.length), "\"a\\\"b\\\\c\\u000ad\\u0001\\u007f\\u00e9z\"");
+    text_buffer_free(b);
+    // A text longer than the first allocation grows the buffer.
+    const std::string big(20000, 'x');
+    text_buffer_printf(b, "%s", big.c_str());
+    text_buffer_printf(b, "%s", big.c_str());
+    EXPECT_EQ(b.length, 40000u);
+    EXPECT_EQ(std::string(b.data, b.length), big + big);
+    text_buffer_free(b);
+}
+
+TEST_F(TrialTest, TheSettingsFragmentIsNeverCut) {
+    const std::string fixes(5000, 'f');
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_FIXES", (fixes + "\"").c_str()}});
+    ai_trial_settings_json();
+    EXPECT_NE(trial_settings_fragment.find("\"fixes\": \"" + fixes + "\\\"\", "),
+              std::string::npos);
+    EXPECT_EQ(trial_settings_fragment.substr(trial_settings_fragment.size() - 3), "}}}");
+}
+
+TEST_F(TrialTest, TheTimelineStopsGrowingAt400Samples) {
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}});
+    for (int i = 0; i < 401; ++i) trial_timeline_sample();
+    EXPECT_EQ(trial_timeline.size(), 400u);
+}
+
+void compare_with_golden(const temp_folder &out) {
+    const std::string golden = std::string(KESTU_TEST_SOURCE_DIR) + "/tests/unit/trial_golden/";
+    const bool update = std::getenv("KESTU_UPDATE_GOLDEN") != nullptr;
+    for (const char *name : {"timeline.csv", "timeline.json", "map.json", "results.json"}) {
+        const std::string written = read_file(out.path(name));
+        if (update) {
+            std::ofstream(golden + name, std::ios::binary) << written;
+            continue;
+        }
+        EXPECT_EQ(written, read_file(golden + name)) << name;
+    }
+}
+
+TEST_F(TrialTest, OutputFilesMatchTheirGoldenCopies) {
+    temp_folder out;
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"},
+                            {"KESTU_SEED", "42"},
+                            {"KESTU_AI_OUT", out.root.c_str()},
+                            {"KESTU_AI_GAME_ID", "say \"hi\"\n\xe9"},
+                            {"KESTU_AI_STRATEGY", "england=trader,spain=militarist"},
+                            {"KESTU_AI_KNOBS", "france.attack_priority=1.5"},
+                            {"KESTU_FIXES", "random,\"x\\"},
+                            {"KESTU_AI_SUCCESSION", nullptr},
+                            {"KESTU_AI_END_YEAR", "1850"},
+                            {"KESTU_AI_TURNS", nullptr},
+                            {"KESTU_AI_TIMELINE_EVERY", "10"}});
+    populate();
+    start();
+    nation_set_relation_field(ENGLAND, FRANCE, 0x20);
+    trial_battle_tally(ENGLAND, FRANCE, 1);
+    trial_battle_tally(4, ENGLAND, 0);
+    trial_battle_tally(FRANCE, 5, 0);
+    nation_set_flags(FRANCE, 0x04);
+    testing::internal::CaptureStderr();
+    end_turn(10, 1502);
+    game_header_set_season(1);
+    game_header_set_difficulty(3);
+    end_turn(13, 1505);
+    EXPECT_EQ(trial_outputs_write("end_year"), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.find("trial: end_year at turn 13 (1505 autumn), 0.0 s\n") != std::string::npos)
+        << err;
+    compare_with_golden(out);
+
+    // Every line of the CSV has the header's 43 columns.
+    for (const auto &line : lines_of(read_file(out.path("timeline.csv"))))
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 42) << line;
+}
+
+TEST_F(TrialTest, SamplesOfACapOfOneTurn) {
+    temp_folder out;
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"},
+                            {"KESTU_AI_OUT", out.root.c_str()},
+                            {"KESTU_AI_TURNS", "1"},
+                            {"KESTU_AI_TIMELINE_EVERY", "10"}});
+    populate();
+    start();
+    EXPECT_EXIT(end_turn(1, 1493), testing::ExitedWithCode(0), "trial: turn_cap at turn 1 ");
+    const auto lines = lines_of(read_file(out.path("timeline.csv")));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].substr(0, 9), "0,1492,0,");
+    EXPECT_EQ(lines[2].substr(0, 9), "1,1493,0,");
+}
+
+TEST_F(TrialTest, SamplesEveryTenTurnsAndAtTheEnd) {
+    temp_folder out;
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"},
+                            {"KESTU_AI_OUT", out.root.c_str()},
+                            {"KESTU_AI_TURNS", "45"},
+                            {"KESTU_AI_TIMELINE_EVERY", "10"}});
+    populate();
+    start();
+    EXPECT_EXIT(
+        {
+            for (i16 t = 1; t <= 45; ++t) end_turn(t, static_cast<i16>(1492 + t));
+        },
+        testing::ExitedWithCode(0), "turn_cap at turn 45");
+    std::vector<std::string> turns;
+    for (const auto &line : lines_of(read_file(out.path("timeline.csv"))))
+        turns.push_back(line.substr(0, line.find(',')));
+    EXPECT_EQ(turns, (std::vector<std::string>{"turn", "0", "10", "20", "30", "40", "45"}));
+}
+
+TEST_F(TrialTest, FilesThatCannotBeWrittenAreNamedAndExitWithFour) {
+    temp_folder out;
+    const std::string missing = out.path("no/such/folder");
+    const std::string too_long = out.root + "/" + std::string(520, 'a');
+    for (const std::string &folder : {missing, too_long}) {
+        scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", folder.c_str()}});
+        trial_forget();
+        start();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(trial_outputs_write("end_year"), TRIAL_EXIT_OUTPUT_FAILED);
+        const std::string err = testing::internal::GetCapturedStderr();
+        for (const char *name : {"timeline.csv", "timeline.json", "map.json", "results.json"})
+            EXPECT_NE(err.find("trial: cannot write " + folder + "/" + name + "\n"),
+                      std::string::npos)
+                << err;
+    }
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", missing.c_str()}});
+    trial_forget();            // the settings are read when the outputs are written
+    const u16 reason = 0xF800; // a text in the data segment, as the turn loop passes it
+    for (int i = 0; i < 10; ++i) ds_write8(static_cast<u16>(reason + i), "game_over"[i]);
+    EXPECT_EXIT(trial_write_outputs(reason), testing::ExitedWithCode(4),
+                "trial: game_over at turn 0 ");
+}
+
+} // namespace
