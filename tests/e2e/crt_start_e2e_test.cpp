@@ -1,10 +1,12 @@
 // The game program from its entry through the run-time's start-up into program_main: the run
-// goes on until the first callee that is still a placeholder, with program_main's return
-// address on the trail.
+// goes on until the first callee that is still a placeholder (with program_main's return
+// address on the trail) or until the start-up misses a file that these runs do not give.
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -14,31 +16,54 @@ using kestu_test::run_command;
 using kestu_test::shell_quote;
 using kestu_test::temp_folder;
 
-kestu_test::run_result run(const char *program, const std::string &folder,
-                           const std::string &settings) {
-    return run_command("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 " +
-                       shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program) + " " +
-                       shell_quote(folder) + " KESTU_ASSETS=none KESTU_OPENVAST=none " + settings +
-                       " </dev/null >/dev/null");
+struct start_run {
+    int status;
+    std::string err;
+    std::string out; // the standard output, kept in the folder
+};
+
+start_run run(const char *program, const std::string &folder, const std::string &settings) {
+    const std::string out_file = folder + "/stdout.txt";
+    const auto r =
+        run_command("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 " +
+                    shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program) + " " +
+                    shell_quote(folder) + " KESTU_ASSETS=none KESTU_OPENVAST=none " + settings +
+                    " </dev/null >" + shell_quote(out_file));
+    start_run result{r.status, r.err, {}};
+    std::ifstream in(out_file, std::ios::binary);
+    result.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return result;
 }
 
 bool has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
 
-// The run passed program_main and stopped at a placeholder further on.
-bool past_program_main(const std::string &err) {
-    return has(err, " has no C function yet\n") &&
-           !has(err, "kestu: program_main has no C function yet");
+bool stopped_at_placeholder(const std::string &err) {
+    return has(err, " has no C function yet\n");
+}
+
+// The run passed into program_main: it stopped at a placeholder further on, or the start-up
+// ended on a file these runs lack and program_main printed its exit value.
+bool past_program_main(const start_run &r) {
+    if (has(r.err, "kestu: program_main has no C function yet")) return false;
+    return stopped_at_placeholder(r.err) || has(r.out, "Exit value: ");
 }
 
 TEST(CrtStartE2E, EntryRunsProgramMainThroughTheStartUp) {
     temp_folder t;
     t.write("ostrell.exe", make_dos_program("{}"));
     const auto r = run("kestu", t.root, "KESTU_RENDERER=vga KESTU_OPENING=0");
-    EXPECT_EQ(r.status, 255) << r.err;
-    EXPECT_TRUE(past_program_main(r.err)) << r.err;
-    EXPECT_TRUE(has(r.err, "  0e2d:020d\n")) << r.err; // crt_start's call of program_main
+    EXPECT_FALSE(has(r.err, "kestu: program_main has no C function yet")) << r.err;
+    if (stopped_at_placeholder(r.err)) {
+        EXPECT_EQ(r.status, 255) << r.err;
+        EXPECT_TRUE(has(r.err, "  0e2d:020d\n")) << r.err; // crt_start's call of program_main
+    } else {
+        // The toy program holds none of the game's data: program_main's start-up finds no
+        // file names to load and returns, and crt_start's exit ends the run.
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(has(r.err, "kestu: the program returned from its entry point")) << r.err;
+    }
 }
 
 TEST(CrtStartE2E, StandaloneEntryRunsProgramMain) {
@@ -47,8 +72,8 @@ TEST(CrtStartE2E, StandaloneEntryRunsProgramMain) {
     const auto r = run("kestu-standalone", t.root, "KESTU_OPENING=0");
     if (has(r.err, "renderer_tee_init has no C function yet"))
         GTEST_SKIP() << "the boot stops before the program's entry: " << r.err;
-    EXPECT_EQ(r.status, 255) << r.err;
-    EXPECT_TRUE(past_program_main(r.err)) << r.err;
+    EXPECT_TRUE(past_program_main(r)) << r.err;
+    EXPECT_EQ(r.status, stopped_at_placeholder(r.err) ? 255 : 1) << r.err;
 }
 
 } // namespace

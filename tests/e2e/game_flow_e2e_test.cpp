@@ -81,7 +81,8 @@ TEST(GameFlowE2E, AMissingPackFileEndsWithItsExitValueInTextMode) {
         stop == "sound_shutdown")
         GTEST_SKIP() << "stopped at " << stop << " before the shutdown could finish";
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("Exit value: 22\n"), std::string::npos) << r.out << r.err;
+    // The run-time writes the text-mode line end of DOS.
+    EXPECT_NE(r.out.find("Exit value: 22\r\n"), std::string::npos) << r.out << r.err;
 }
 
 } // namespace
