@@ -9,15 +9,23 @@ target_compile_options(kestu_font_strip PRIVATE ${KESTU_WARNINGS})
 target_include_directories(kestu_font_strip PRIVATE ${LODEPNG_INCLUDE_DIR})
 target_link_libraries(kestu_font_strip PRIVATE Freetype::Freetype ${LODEPNG_LIBRARY})
 
+# The sound folder's music and effects: scores from tools/make_sounds.py, rendered and encoded
+# (Ogg Vorbis through FFmpeg's libvorbis encoder) by tools/sound_tool.cpp.
+add_executable(kestu_sound_tool ${CMAKE_SOURCE_DIR}/tools/sound_tool.cpp)
+target_compile_options(kestu_sound_tool PRIVATE ${KESTU_WARNINGS})
+target_link_libraries(kestu_sound_tool PRIVATE PkgConfig::FFMPEG)
+
 set(KESTU_ASSET_DIR ${CMAKE_BINARY_DIR}/assets)
 set(KESTU_ASSET_STAMP ${CMAKE_BINARY_DIR}/assets.stamp)
 add_custom_command(OUTPUT ${KESTU_ASSET_STAMP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${KESTU_ASSET_DIR}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_assets.py ${KESTU_ASSET_DIR}
             --font-tool $<TARGET_FILE:kestu_font_strip> --font-dir ${KESTU_FONT_DIR}
+            --sound-tool $<TARGET_FILE:kestu_sound_tool>
+            --sound-scores ${CMAKE_BINARY_DIR}/sound_scores
             --stamp ${KESTU_ASSET_STAMP}
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_assets.py ${CMAKE_SOURCE_DIR}/tools/make_error_db.py
-            kestu_font_strip
+            ${CMAKE_SOURCE_DIR}/tools/make_sounds.py kestu_font_strip kestu_sound_tool
     COMMENT "Writing the asset pack")
 add_custom_target(kestu_assets ALL DEPENDS ${KESTU_ASSET_STAMP})
 

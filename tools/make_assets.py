@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the project's own asset pack: procedural art from which keStu builds the game's files.
 
-usage: make_assets.py OUT_DIR [--font-tool PROGRAM --font-dir DIR]
+usage: make_assets.py OUT_DIR [--font-tool PROGRAM --font-dir DIR] [--sound-tool PROGRAM]
 
 OUT_DIR receives:
   layout.txt                 picture palette flags, sprite set headers and hot spots
@@ -12,7 +12,10 @@ OUT_DIR receives:
   sprites/NAME/000.png ...   sprite sets, paletted, index 253 transparent
   fonts/NAME.png             glyph grids, rasterised by the font tool (tools/font_strip.cpp)
   data/...                   the error database and the report texts
-  text/, map/, sound/        present and empty until later modules need them
+  sound/music/XX.ogg         the music tracks, sound/effects/XX.wav the sound cues, rendered
+                             from tools/make_sounds.py's scores by the sound tool
+                             (tools/sound_tool.cpp); left out without the tool
+  text/, map/                present and empty until later modules need them
 
 The font tool is optional so that the pack's other parts can be written without it; without it
 no fonts are written (and the manifest says so by leaving them out).
@@ -24,10 +27,12 @@ import os
 import struct
 import subprocess
 import sys
+import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_error_db  # noqa: E402
+import make_sounds  # noqa: E402
 
 TRANSPARENT = 253
 
@@ -425,7 +430,7 @@ FONTS = [
 ]
 
 
-def make_pack(root, font_tool, font_dir):
+def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     palette = build_palette()
     pack = Pack(root, palette)
     for folder in ("text", "data", "map", "sound", "pictures", "sprites", "fonts", "palette"):
@@ -484,6 +489,15 @@ def make_pack(root, font_tool, font_dir):
     else:
         fonts_written = False
 
+    if sound_tool:
+        if sound_scores:
+            status = make_sounds.make_sounds(root, sound_tool, sound_scores)
+        else:
+            with tempfile.TemporaryDirectory() as scores:
+                status = make_sounds.make_sounds(root, sound_tool, scores)
+        if status != 0:
+            return status
+
     with open(pack.path("layout.txt"), "w") as f:
         f.write("\n".join(pack.layout) + "\n")
     with open(pack.path("manifest.txt"), "w") as f:
@@ -499,9 +513,12 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--font-tool")
     parser.add_argument("--font-dir", default="/usr/share/fonts/truetype/dejavu")
+    parser.add_argument("--sound-tool")
+    parser.add_argument("--sound-scores")
     parser.add_argument("--stamp")
     args = parser.parse_args()
-    status = make_pack(args.out, args.font_tool, args.font_dir)
+    status = make_pack(args.out, args.font_tool, args.font_dir, args.sound_tool,
+                       args.sound_scores)
     if status == 0 and args.stamp:
         with open(args.stamp, "w") as f:
             f.write("ok\n")

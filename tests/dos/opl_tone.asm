@@ -81,21 +81,7 @@ opl_out:
         pop ax
         ret
 
-; Waits for CX starts of the vertical retrace (bit 3 of 3DAh).
-wait_retraces:
-        push ax
-        push dx
-        mov dx, 3DAh
-.out:   in al, dx
-        test al, 8
-        jnz .out
-.in:    in al, dx
-        test al, 8
-        jz .in
-        loop .out
-        pop dx
-        pop ax
-        ret
+%include "retrace.inc"
 
 ; Modulator slot 0 silent (total level 3Fh), carrier slot 3 at full level, attack 15,
 ; sustained, frequency multiple 1, sine, frequency modulation without feedback.

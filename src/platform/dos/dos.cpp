@@ -2,6 +2,7 @@
 // Files are host files behind a table of DOS handles; memory is the MCB chain from 00FFh.
 #include "dos.h"
 
+#include "files_driver.h"
 #include "poll.h"
 #include "program_chain.h"
 #include "settings.h"
@@ -702,7 +703,14 @@ int dos_load_overlay(const char *name, u16 load_segment, u16 factor) {
     const u32 base = mem_linear(load_segment, 0);
     if (base + length > DOS_SNAPSHOT_SIZE) return 8;
     std::memcpy(dos_memory + base, file.data() + header, length);
-    sound_driver_identify(name, load_segment, file.data() + header, length);
+    const int known = sound_driver_identify(name, load_segment, file.data() + header, length);
+#if KESTU_STANDALONE
+    // No interpreter runs an unknown driver's code: it counts as a missing file, and the files
+    // driver may take its place.
+    if (!known) return 2;
+#else
+    (void)known;
+#endif
     const u32 relocations = word(6);
     const size_t table = word(0x18);
     for (u32 i = 0; i < relocations; ++i) {

@@ -90,9 +90,3 @@ struct dos_links_table {
 extern dos_links_table dos_links;
 // The table of the real functions.
 extern const dos_links_table dos_links_default;
-
-// provided by sound_driver (the files driver): whether the files driver replaces every card
-// driver, and installing it at the load segment (1 done, 0 declined)
-int files_driver_forced();
-// provided by sound_driver
-int files_driver_install(const char *name, u16 load_segment);

@@ -124,9 +124,7 @@ void trace_frame(i32 clock) {
     const u8 *pixels = renderer_shown_frame();
     u8 dac[768];
     for (int i = 0; i < 768; ++i) dac[i] = vga_dac[i] & 0x3F;
-    u32 h = 0x811C9DC5u;
-    for (u8 b : dac) h = (h ^ b) * 0x01000193u;
-    for (u32 i = 0; i < VGA_FRAME_BYTES; ++i) h = (h ^ pixels[i]) * 0x01000193u;
+    const u32 h = fnv1a_update(fnv1a_update(FNV1A_BASIS, dac, sizeof dac), pixels, VGA_FRAME_BYTES);
     std::fprintf(frames.text, "%u %08x\n", c, h);
     std::fflush(frames.text);
     if (frames.raw) {

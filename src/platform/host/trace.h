@@ -16,6 +16,15 @@ constexpr u16 TRACE_LOAD_SEGMENT = 0x0110;
 // Bytes of one raw frame record.
 constexpr u32 TRACE_RAW_FRAME_BYTES = 4 + 768 + 64000;
 
+// 32-bit FNV-1a: from FNV1A_BASIS, each byte XORed in and multiplied by FNV1A_PRIME (mod 2^32).
+// The frame log hashes its frames with it, the sound-driver binding its driver images.
+constexpr u32 FNV1A_BASIS = 0x811C9DC5u;
+constexpr u32 FNV1A_PRIME = 0x01000193u;
+inline u32 fnv1a_update(u32 hash, const u8 *bytes, u32 count) {
+    for (u32 i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * FNV1A_PRIME;
+    return hash;
+}
+
 // Open the logs once (at boot; later calls do nothing).
 void trace_frames_init();
 void trace_sound_init();
