@@ -24,12 +24,6 @@ i16 abs16(i16 v) {
     return static_cast<i16>(v < 0 ? -v : v);
 }
 
-bool debug_wanted(u8 detail, u16 force, i16 nation) {
-    if (ds_read16(force)) return true;
-    if (!(ds_read8(DEBUG_DETAILS) & detail)) return false;
-    return game_header_reveal_all() != 0 || nation == game_header_viewing_nation();
-}
-
 u8 coarse_distance(i16 cx, i16 cy) {
     return ds_read8(static_cast<u16>(PATH_COARSE_DISTANCES + path_cell_index(cx, cy)));
 }
@@ -141,7 +135,7 @@ u16 path_coarse_cell_near_tile(i16 x, i16 y, u16 sea) {
 u16 path_coarse_search(i16 x, i16 y, i16 target_x, i16 target_y) {
     const u16 ship = path_type_is_ship(ds_read16(PATH_UNIT_TYPE)) ? 1 : 0;
     const u16 grid = path_grid(ship);
-    const bool debug = debug_wanted(DEBUG_FAR_MOVES, PATH_FORCE_COARSE_DEBUG, path_nation());
+    const bool debug = path_debug_wanted(DEBUG_FAR_MOVES, PATH_FORCE_COARSE_DEBUG, path_nation());
     path_set_target(target_x, target_y);
     auto no_path = [&](u16 result) {
         path_set_target(target_x, target_y);

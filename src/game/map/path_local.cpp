@@ -36,12 +36,6 @@ u16 unit_type_moves_thirds(u16 type) {
     return unit_type_record_moves(type);
 }
 
-bool debug_wanted(u8 detail, u16 force) {
-    if (ds_read16(force)) return true;
-    if (!(ds_read8(DEBUG_DETAILS) & detail)) return false;
-    return game_header_reveal_all() != 0 || path_nation() == game_header_viewing_nation();
-}
-
 void local_debug_display(i16 x, i16 y, i16 limit, i16 result) {
     const i16 tx = static_cast<i16>(ds_read16(PATH_GRID_TARGET_X));
     const i16 ty = static_cast<i16>(ds_read16(PATH_GRID_TARGET_Y));
@@ -232,7 +226,7 @@ u16 path_local_search(i16 x, i16 y, i16 limit) {
             }
         }
     }
-    if (debug_wanted(DEBUG_CLOSE_MOVES, PATH_FORCE_LOCAL_DEBUG))
+    if (path_debug_wanted(DEBUG_CLOSE_MOVES, PATH_FORCE_LOCAL_DEBUG, path_nation()))
         local_debug_display(x, y, limit, result);
     return static_cast<u16>(result);
 }

@@ -26,6 +26,7 @@
 //   DS:1DF6h  text       the local debug line's format
 #pragma once
 
+#include "game_header.h"
 #include "machine.h"
 
 constexpr u16 PATH_TARGET_Y = 0xA14C;
@@ -80,6 +81,14 @@ inline i16 path_nation() {
 }
 inline bool path_type_is_ship(u16 type) {
     return type >= UNIT_FIRST_SHIP && type <= UNIT_LAST_SHIP;
+}
+
+// Whether a search's debug display runs: forced by its word, or its detail switched on while
+// the whole map is shown or the nation is the one viewed.
+inline bool path_debug_wanted(u8 detail, u16 force, i16 nation) {
+    if (ds_read16(force)) return true;
+    if (!(ds_read8(DEBUG_DETAILS) & detail)) return false;
+    return game_header_reveal_all() != 0 || nation == game_header_viewing_nation();
 }
 
 u16 path_local_search(i16 x, i16 y, i16 limit);
