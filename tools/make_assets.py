@@ -366,6 +366,91 @@ def pointer_sprite(n):
     return cv
 
 
+# ---- Portraits of the text boxes -----------------------------------------------------------------
+# A face on a plain ground: tribe leaders (feathers in the tribe's colour, the mouth by the
+# tribe's mood 0 content to 3 angry), the king (crown and robe; his face sheet moves the mouth),
+# the advisors (a hat by advisor number) and the European leaders (the collar in the nation's
+# colour). Sprite 1 of each sheet is the portrait.
+
+TRIBE_COLOURS = [12, 14, 10, 9, 13, 11, 6, 4]
+NATION_COLOURS = [12, 9, 14, 10]
+PORTRAIT_W, PORTRAIT_H = 64, 80
+
+
+def face(cv, cx, cy, r, mood, skin):
+    cv.disc(cx, cy, r, skin)
+    for dx in (-r // 3, r // 3):
+        cv.disc(cx + dx, cy - r // 4, 2, 0)
+        if mood >= 2:  # brows drawn down
+            cv.rect(cx + dx - 3, cy - r // 4 - 5 + (1 if dx < 0 else 0), cx + dx + 3,
+                    cy - r // 4 - 3, 0)
+    mouth_y = cy + r // 2
+    if mood == 0:
+        cv.polygon([(cx - 6, mouth_y - 1), (cx + 6, mouth_y - 1), (cx, mouth_y + 3)], 4)
+    elif mood == 1:
+        cv.rect(cx - 5, mouth_y, cx + 5, mouth_y + 2, 4)
+    else:
+        cv.polygon([(cx - 6, mouth_y + 2), (cx + 6, mouth_y + 2), (cx, mouth_y - 2)], 4)
+        if mood == 3:
+            cv.rect(cx - 8, mouth_y + 3, cx + 8, mouth_y + 4, 0)
+
+
+def tribe_portrait(tribe, mood):
+    cv = Canvas(PORTRAIT_W, PORTRAIT_H, shade("earth", 3))
+    cv.frame(0, 0, PORTRAIT_W, PORTRAIT_H, 0)
+    cv.rect(10, 60, 54, 80, shade("earth", 9))
+    face(cv, 32, 38, 16, mood, shade("earth", 11))
+    colour = TRIBE_COLOURS[tribe]
+    cv.rect(14, 22, 50, 26, colour)
+    for k in range(tribe % 4 + 2):
+        x = 18 + k * 7
+        cv.polygon([(x, 22), (x + 4, 22), (x + 2, 6 + (k % 2) * 4)], colour)
+    return cv
+
+
+def king_portrait():
+    cv = Canvas(PORTRAIT_W, PORTRAIT_H, shade("red", 2))
+    cv.frame(0, 0, PORTRAIT_W, PORTRAIT_H, 0)
+    cv.rect(8, 58, 56, 80, shade("red", 10))
+    face(cv, 32, 40, 16, 1, shade("sand", 12))
+    cv.polygon([(16, 24), (48, 24), (48, 10), (40, 18), (32, 6), (24, 18), (16, 10)],
+               shade("gold", 12))
+    return cv
+
+
+def king_face(frame):
+    """The king's moving mouth, drawn over his portrait at the same place."""
+    cv = Canvas(PORTRAIT_W, PORTRAIT_H, TRANSPARENT)
+    cv.rect(24, 46, 41, 54, shade("sand", 12))
+    face_mood = [1, 0, 1, 2][frame % 4]
+    tmp = Canvas(PORTRAIT_W, PORTRAIT_H, TRANSPARENT)
+    face(tmp, 32, 40, 16, face_mood, TRANSPARENT)
+    for y in range(46, 54):
+        for x in range(24, 41):
+            c = tmp.px[y * PORTRAIT_W + x]
+            if c != TRANSPARENT:
+                cv.set(x, y, c)
+    return cv
+
+
+def advisor_portrait(n):
+    cv = Canvas(48, 56, shade("parchment", 10))
+    cv.frame(0, 0, 48, 56, 0)
+    cv.rect(8, 42, 40, 56, shade("grey", 4 + n))
+    face(cv, 24, 26, 12, 1, shade("sand", 11))
+    cv.rect(12 - n % 3, 8, 36 + n % 3, 14, shade("grey", 2 + n))
+    return cv
+
+
+def leader_portrait(nation):
+    cv = Canvas(48, 56, shade("wood", 9))
+    cv.frame(0, 0, 48, 56, 0)
+    cv.rect(8, 42, 40, 56, NATION_COLOURS[nation])
+    face(cv, 24, 26, 12, 1, shade("sand", 12))
+    cv.rect(10, 8, 38, 14, shade("grey", 3))
+    return cv
+
+
 # ---- The pack -------------------------------------------------------------------------------
 
 
@@ -470,6 +555,19 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.sprites("TEXTCOLR", [solid_sprite(2, 2, c) for c in (shade("parchment", 13), 0, 15, 8,
                                                                  shade("red", 8), 7,
                                                                  shade("wood", 6))])
+    # Portraits. The advisors' and leaders' sheets hold three header words (+16, +18, +20): the
+    # rows the box overlaps the portrait, its side (0 left, 1 above, 2 right) and the columns
+    # it overlaps at the side.
+    for t in range(8):
+        for mood in range(4):
+            pack.sprites(f"IND{t}A{mood}", [tribe_portrait(t, mood)])
+    pack.sprites("KING", [king_portrait()])
+    pack.sprites("KIN2", [king_face(k) for k in range(4)])
+    for n in range(10):
+        pack.sprites(f"MSS{n}", [advisor_portrait(n)], header=(0, 3, [0, 0, 0, 1, 8, n % 3, 6]))
+    for nation in range(4):
+        pack.sprites(f"MYR{nation}", [leader_portrait(nation)],
+                     header=(0, 3, [0, 0, 0, 1, 8, 0 if nation % 2 == 0 else 2, 6]))
     pack.sprites("MENUCOLR", [solid_sprite(2, 2, c) for c in (shade("wood", 8), 15, 0, 14, 7,
                                                                  shade("wood", 4), 8)])
 

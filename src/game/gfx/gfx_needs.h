@@ -6,11 +6,6 @@
 #include "machine.h"
 #include "packed_file.h"
 
-// ---- provided by the text boxes and menus ----
-void screen_clear();              // not a game function
-void message_style_set_game();    // not a game function
-void message_style_set_opening(); // not a game function
-
 // ---- provided by the units and the colonies ----
 // The first unit on the tile of unit u, and the unit after u on its tile (FFFFh: none).
 u16 unit_first_on_tile(u16 unit); // not a game function

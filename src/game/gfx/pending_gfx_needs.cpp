@@ -9,16 +9,7 @@
 
 // ---- game timer ----
 
-// ---- error reports, file names, mouse, text boxes, units ----
-void screen_clear() {
-    placeholder_stop("screen_clear"); // has no C function yet
-}
-void message_style_set_game() {
-    placeholder_stop("message_style_set_game"); // has no C function yet
-}
-void message_style_set_opening() {
-    placeholder_stop("message_style_set_opening"); // has no C function yet
-}
+// ---- error reports, file names, mouse, units ----
 u16 unit_first_on_tile(u16) {
     placeholder_stop("unit_first_on_tile"); // has no C function yet
 }

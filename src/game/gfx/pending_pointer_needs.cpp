@@ -18,18 +18,4 @@ int wide_plane_height() {
 
 // ---- run-time library and text building ----
 
-// ---- text boxes ----
-void message_set_table_string(u16) {
-    placeholder_stop("message_set_table_string"); // has no C function yet
-}
-void message_set_string(u16, far_pointer) {
-    placeholder_stop("message_set_string"); // has no C function yet
-}
-void message_next_without_box() {
-    placeholder_stop("message_next_without_box"); // has no C function yet
-}
-void message_show_game_text(u16) {
-    placeholder_stop("message_show_game_text"); // has no C function yet
-}
-
 // ---- pictures and palettes ----

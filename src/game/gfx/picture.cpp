@@ -2,6 +2,8 @@
 #include "picture.h"
 
 #include "gfx_needs.h"
+#include "glue_input_helpers.h"
+#include "glue_message.h"
 #include "glue_palette.h"
 #include "palette.h"
 
@@ -89,14 +91,14 @@ u16 picture_load_into_surface(u16 name, dos_surface_value, u16) {
 }
 
 void screen_prepare_for_game() {
-    screen_clear();
+    call_screen_clear();
     call_palette_set(CURRENT_PALETTE);
-    message_style_set_game();
+    call_message_style_set_game();
 }
 
 void screen_prepare_for_opening() {
-    screen_clear();
-    message_style_set_opening();
+    call_screen_clear();
+    call_message_style_set_opening();
 }
 
 void screen_fade_out() {

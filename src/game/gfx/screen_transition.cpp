@@ -4,10 +4,15 @@
 #include "gfx_needs.h"
 #include "glue_crt_string.h"
 #include "glue_draw.h"
+#include "glue_input_helpers.h"
+#include "glue_message.h"
+#include "glue_message_show.h"
+#include "glue_message_text.h"
 #include "glue_palette.h"
 #include "glue_picture.h"
 #include "glue_text_build.h"
 #include "glue_text_file.h"
+#include "message.h"
 
 #include "glue_screen_show.h"
 #include "glue_screen_transition.h"
@@ -29,12 +34,6 @@ constexpr u16 BIOS_MOTOR_COUNT_BYTE = 0x0040; // counted down by the BIOS timer 
 constexpr u16 VOYAGE_NAME_PREFIX = 0x0072; // "LEVN00"
 constexpr u16 VOYAGE_NAME_ZERO = 0x0079;   // "0"
 constexpr u16 VOYAGE_SECTION = 0x0084;     // "BUILD"
-// The next message box's settings (text boxes).
-constexpr u16 MESSAGE_FLAGS = 0x1F56;
-constexpr u16 MESSAGE_STYLE_4A = 0x1F4A;
-constexpr u16 MESSAGE_STYLE_50 = 0x1F50;
-constexpr u16 MESSAGE_STYLE_64 = 0x1F64;
-constexpr u16 MESSAGE_STYLE_6A = 0x1F6A;
 // Game data the texts read.
 constexpr u16 DIFFICULTY_NAMES = 0x8394;
 constexpr u16 HOME_PORT_NAMES = 0x838C;
@@ -172,43 +171,44 @@ void voyage_show_frame(u16 n) {
     call_crt_strcpy(name, VOYAGE_NAME_PREFIX);
     if (n <= 9) call_crt_strcat(name, VOYAGE_NAME_ZERO);
     call_text_append_number(far_make(cpu.SS, name), static_cast<i16>(n));
-    if (n == 1) screen_clear();
+    if (n == 1) call_screen_clear();
     const dos_surface_value screen = dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE);
     if (call_picture_load(name, screen, 0, far_make(cpu.SS, palette)) == 0) {
         call_surface_copy_rectangle(0, 0, 320, 200,
                                     dos_surface_read(DATA_SEGMENT, BACKGROUND_SURFACE), screen);
         const u16 h = static_cast<u16>(game_header_human_nation());
         if (n == 2) {
-            message_set_table_string(
-                ds_read16(static_cast<u16>(DIFFICULTY_NAMES + 2 * game_header_difficulty())));
-            message_set_string(1, far_make(DATA_SEGMENT, player_leader_name_offset(h)));
+            call_message_set_table_string(
+                0, ds_read16(static_cast<u16>(DIFFICULTY_NAMES + 2 * game_header_difficulty())));
+            call_message_set_string(1, far_make(DATA_SEGMENT, player_leader_name_offset(h)));
         } else if (n == 3) {
-            message_set_table_string(ds_read16(static_cast<u16>(HOME_PORT_NAMES + 2 * h)));
+            call_message_set_table_string(0, ds_read16(static_cast<u16>(HOME_PORT_NAMES + 2 * h)));
         } else if (n == 4) {
             mem_write8(cpu.SS, name, 0);
             call_text_append_country_name(h, 0, name);
-            message_set_string(0, far_make(cpu.SS, name));
+            call_message_set_string(0, far_make(cpu.SS, name));
             call_text_file_read_section_line(
                 frame_string(strings, "GAME"),
                 frame_string(static_cast<u16>(strings + 5), "MYLEADER"), h);
-            message_set_string(1, far_make(DATA_SEGMENT, SECTION_LINE));
+            call_message_set_string(1, far_make(DATA_SEGMENT, SECTION_LINE));
         }
-        message_next_without_box();
-        ds_write8(MESSAGE_FLAGS, static_cast<u8>(ds_read8(MESSAGE_FLAGS) | 0x20));
-        ds_write16(MESSAGE_STYLE_6A, 1);
-        ds_write16(MESSAGE_STYLE_64, 0);
-        const u16 old_4a = ds_read16(MESSAGE_STYLE_4A), old_50 = ds_read16(MESSAGE_STYLE_50);
-        ds_write16(MESSAGE_STYLE_4A, 14);
-        ds_write16(MESSAGE_STYLE_50, 54);
+        call_message_next_without_box();
+        ds_write8(MESSAGE_NEXT_FLAGS, static_cast<u8>(ds_read8(MESSAGE_NEXT_FLAGS) | 0x20));
+        ds_write16(MESSAGE_VOYAGE_FRAME, 1);
+        ds_write16(MESSAGE_PALETTE_REFRESH, 0);
+        const u16 old_4a = ds_read16(MESSAGE_NEXT_NORMAL_COLOR),
+                  old_50 = ds_read16(MESSAGE_NEXT_SECOND_COLOR);
+        ds_write16(MESSAGE_NEXT_NORMAL_COLOR, 14);
+        ds_write16(MESSAGE_NEXT_SECOND_COLOR, 54);
         call_crt_strcpy(name, VOYAGE_SECTION);
         call_text_append_number(far_make(cpu.SS, name), static_cast<i16>(n));
-        message_show_game_text(name);
-        ds_write16(MESSAGE_STYLE_4A, old_4a);
-        ds_write16(MESSAGE_STYLE_50, old_50);
+        call_message_show_game_text(name);
+        ds_write16(MESSAGE_NEXT_NORMAL_COLOR, old_4a);
+        ds_write16(MESSAGE_NEXT_SECOND_COLOR, old_50);
         if (n == 1) call_palette_set(far_make(cpu.SS, palette));
         call_screen_show_bytes(8);
     }
-    ds_write16(MESSAGE_STYLE_64, 1);
-    ds_write16(MESSAGE_STYLE_6A, 0);
+    ds_write16(MESSAGE_PALETTE_REFRESH, 1);
+    ds_write16(MESSAGE_VOYAGE_FRAME, 0);
     cpu.SP = saved_sp;
 }

@@ -42,9 +42,4 @@ u16 dissolve_delay(u16 speed, u16 count1, u16 ratio); // not a game function
 
 // ---- provided by the run-time library (game functions) ----
 // ---- provided by text building (game functions) ----
-// ---- provided by text boxes (game functions) ----
-void message_set_table_string(u16 entry);            // not a game function
-void message_set_string(u16 slot, far_pointer text); // not a game function
-void message_next_without_box();                     // not a game function
-void message_show_game_text(u16 section_name);       // not a game function
 // ---- provided by pictures, drawing primitives and palettes (game functions) ----

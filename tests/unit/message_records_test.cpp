@@ -1,0 +1,253 @@
+// The message records built from sections (the built-in texts and small sections of the tests'
+// own), the hot keys, the check-box word, and the placeholders with their bounds.
+#include "message_fixture.h"
+
+#include "game_header.h"
+#include "glue_message.h"
+#include "glue_message_show.h"
+#include "glue_message_text.h"
+
+#include <string>
+
+using namespace message_test;
+
+namespace {
+
+class MessageRecords : public MessageTest {};
+
+TEST_F(MessageRecords, LandfallFromTheBuiltInText) {
+    for (const u16 caller_default : {0, 2}) {
+        const far_pointer m = load("LANDFALL", caller_default);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(message_word(m, MESSAGE_TEXT_WIDTH), 190);
+        EXPECT_EQ(message_word(m, MESSAGE_LINE_COUNT), 2);
+        EXPECT_EQ(far_text(message_far(line(m, 0), LINE_TEXT)),
+                  "Shall we go ashore, Excellency, with");
+        EXPECT_EQ(message_word(line(m, 1), LINE_FLAGS), 0);
+        ASSERT_EQ(message_word(m, MESSAGE_ELEMENT_COUNT), 2);
+        EXPECT_EQ(far_text(message_far(element(m, 0), ELEMENT_TEXT)), "Stay aboard");
+        EXPECT_EQ(message_word(element(m, 1), ELEMENT_ID), 2);
+        // "@default=1" gives way to a caller's nonzero default.
+        EXPECT_EQ(message_far(m, MESSAGE_SELECTED_ELEMENT), element(m, caller_default == 2 ? 1 : 0))
+            << "caller default " << caller_default;
+        EXPECT_EQ(ds_read16(MESSAGE_CHECKBOX_FLAGS), 0);
+    }
+    EXPECT_EQ(far_text(ds_far(0x2478)), "LANDFALL") << "the section named for the error report";
+}
+
+TEST_F(MessageRecords, CheckBoxSectionGetsItsPrefixAndValues) {
+    const far_pointer m = load("GAMEOPTIONS", 0, "TEST");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(message_flags(m) & (MESSAGE_CLICK_ENDS | MESSAGE_CHECK_BOXES), 5);
+    EXPECT_EQ(message_word(m, MESSAGE_LINE_COUNT), 1);
+    ASSERT_EQ(message_word(m, MESSAGE_ELEMENT_COUNT), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(message_word(element(m, i), ELEMENT_ID), i + 1);
+        EXPECT_EQ(message_word(element(m, i), ELEMENT_VALUE), 0);
+    }
+    EXPECT_EQ(far_text(message_far(element(m, 6), ELEMENT_TEXT)), "~[ ~Indian moves");
+    EXPECT_EQ(message_word(element(m, 6), ELEMENT_HOT_KEY), 'I');
+}
+
+TEST_F(MessageRecords, ColonyInTextInputModeMakesAField) {
+    ds_write16(TEXT_INPUT_MODE, 1);
+    ds_write16(TEXT_INPUT_LENGTH, 0);
+    ds_write16(TEXT_INPUT_BUFFER, 0);
+    const far_pointer m = load("COLONY");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(message_word(m, MESSAGE_LINE_COUNT), 1);
+    EXPECT_EQ(message_word(m, MESSAGE_ELEMENT_COUNT), 0);
+    ASSERT_EQ(message_word(m, MESSAGE_FIELD_COUNT), 1);
+    const far_pointer f = message_far(m, MESSAGE_FIRST_FIELD);
+    EXPECT_EQ(far_text(message_far(f, FIELD_LABEL)), "Name: ");
+    EXPECT_EQ(message_word(f, FIELD_MAX_LENGTH), 5) << "no length given: 5";
+    EXPECT_EQ(message_word(f, FIELD_INPUT_WIDTH), 5 * FONT_WIDTH);
+    EXPECT_EQ(message_word(f, FIELD_FLAGS), 0);
+
+    // "@default=" gives the default text (upper-cased with the directive) without a buffer.
+    ds_write16(TEXT_INPUT_LENGTH, 0);
+    const far_pointer d = load("DEFAULTTEXT", 0, "TEST");
+    const far_pointer g = message_far(d, MESSAGE_FIRST_FIELD);
+    EXPECT_EQ(far_text(message_far(g, FIELD_BUFFER)), "AMERI") << "cut at the field's length";
+    EXPECT_EQ(message_word(g, FIELD_FLAGS), FIELD_DEFAULT_TEXT);
+}
+
+TEST_F(MessageRecords, MarkedLinesDividersAndSectionEnds) {
+    const far_pointer m = load("MARKS", 0, "TEST");
+    ASSERT_TRUE(m);
+    const struct {
+        u16 flags;
+        const char *text;
+    } lines[] = {{LINE_CENTRED, "Beware!"}, {LINE_OWN, ""}, {LINE_CENTRED, ""}, {0, "plain words"}};
+    ASSERT_EQ(message_word(m, MESSAGE_LINE_COUNT), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(message_word(line(m, i), LINE_FLAGS), lines[i].flags) << "line " << i;
+        EXPECT_EQ(far_text(message_far(line(m, i), LINE_TEXT)), lines[i].text) << "line " << i;
+    }
+    // The empty line after "First" ends the section: "Second" is not read.
+    EXPECT_EQ(message_word(m, MESSAGE_ELEMENT_COUNT), 1);
+
+    // A directive that is no keyword ends a section.
+    const far_pointer b = load("BLANKS", 0, "TEST");
+    EXPECT_EQ(message_word(b, MESSAGE_LINE_COUNT), 0);
+
+    // An empty element is disabled; in check-box mode its text is the prefix alone.
+    const far_pointer c = call_message_create(512, ds_read_far(MESSAGE_FONT));
+    message_set_word(c, MESSAGE_FLAGS, MESSAGE_CHECK_BOXES);
+    const far_pointer e = call_message_add_element(c, ds_far(name("")), 3);
+    EXPECT_EQ(message_word(e, ELEMENT_FLAGS), ELEMENT_DISABLED);
+    EXPECT_EQ(far_text(message_far(e, ELEMENT_TEXT)), "~[ ");
+    EXPECT_EQ(message_word(e, ELEMENT_HOT_KEY), 0);
+    EXPECT_EQ(message_far(c, MESSAGE_SELECTED_ELEMENT), e) << "the first element starts selected";
+}
+
+TEST_F(MessageRecords, MissingSectionResetsTheNextBoxWords) {
+    ds_write16(MESSAGE_TRIBE_PORTRAIT, 3);
+    ds_write16(MESSAGE_HELP_ALLOWED, 1);
+    ds_write16(MESSAGE_NEXT_X, 40);
+    EXPECT_EQ(load("NOSUCHSECTION"), 0u);
+    EXPECT_EQ(ds_read16(MESSAGE_TRIBE_PORTRAIT), 0xFFFF);
+    EXPECT_EQ(ds_read16(MESSAGE_HELP_ALLOWED), 0);
+    EXPECT_EQ(ds_read16(MESSAGE_NEXT_X), 40) << "the place waits for the next box";
+    EXPECT_EQ(call_message_show_with_advisor(name("NOSUCHSECTION", 2), 4), 0);
+    EXPECT_EQ(ds_read16(MESSAGE_ADVISOR_PORTRAIT), 0xFFFF);
+}
+
+TEST_F(MessageRecords, HotKeys) {
+    const struct {
+        const char *text;
+        u16 key;
+    } rows[] = {
+        {"~F~2 Church Affairs", 316}, {"Quick ~slide", 83}, {"Sea colour c~ycling", 89},
+        {"~Foreign moves", 70},       {"~F~1 Help", 315},   {"no mark", 0},
+        {"two ~marks ~here", 'H'},    {"~9 lives", '9'},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(call_message_text_hotkey(ds_far(name(r.text))), r.key) << r.text;
+}
+
+TEST_F(MessageRecords, CheckBoxWord) {
+    call_message_clear_flags();
+    call_message_set_flag(1, 1);
+    call_message_set_flag(16, 5);
+    call_message_set_flag(17, 1);
+    EXPECT_EQ(ds_read16(MESSAGE_CHECKBOX_FLAGS), 0x8001);
+    EXPECT_NE(call_message_flag(1), 0);
+    EXPECT_EQ(call_message_flag(2), 0);
+    EXPECT_EQ(call_message_flag(17), 0);
+    call_message_set_flag(1, 0);
+    EXPECT_EQ(ds_read16(MESSAGE_CHECKBOX_FLAGS), 0x8000);
+}
+
+TEST_F(MessageRecords, ElementOperationsOnMissingIds) {
+    const far_pointer m = load("LANDFALL");
+    EXPECT_EQ(call_message_element_value(m, 9), 0);
+    call_message_element_set_value(m, 9, 4);
+    call_message_element_set_value(m, 2, 4);
+    EXPECT_EQ(call_message_element_value(m, 2), 4);
+    call_message_select_element(m, 9);
+    EXPECT_EQ(message_far(m, MESSAGE_SELECTED_ELEMENT), 0u);
+    call_message_element_set_disabled(m, 1, 1);
+    call_message_element_set_highlighted(m, 1, 1);
+    EXPECT_EQ(message_word(element(m, 0), ELEMENT_FLAGS), ELEMENT_DISABLED | ELEMENT_HIGHLIGHTED);
+    call_message_enable_all_elements(m);
+    EXPECT_EQ(message_word(element(m, 0), ELEMENT_FLAGS), ELEMENT_HIGHLIGHTED);
+}
+
+// ---- placeholders ----
+
+class Placeholders : public MessageTest {
+  protected:
+    std::string expand(const char *source) {
+        const u16 src = name(source, 0);
+        const u16 dst = 0xB400;
+        EXPECT_EQ(call_message_expand_text(src, dst), dst);
+        return far_text(ds_far(dst));
+    }
+};
+
+TEST_F(Placeholders, Table) {
+    call_message_set_string(0, ds_far(name("Boston", 3)));
+    call_message_set_string(2, ds_far(name("Salem", 3)));
+    call_message_set_number(0, 0x2A);
+    call_message_set_number(1, 0x12345);
+    call_message_set_number(2, static_cast<u32>(-7));
+    game_header_set_year(1620);
+    const struct {
+        const char *source, *result;
+    } rows[] = {
+        {"%STRING0 and %STRING2.", "Boston and Salem."},
+        {"Go to %STRING.", "Go to Boston"}, // slot 0; the full stop is dropped
+        {"%NUMBER0%%", "42%"},
+        {"%NUMBER2 men", "-7 men"},
+        {"%HEX0", "002a"},
+        {"%HEX1", "12345"},
+        {"In %year, %Year.", "In 1620, 1620."},
+        {"100%", "100"},
+        {"%unknown", "unknown"},
+        {"", ""},
+    };
+    for (const auto &r : rows) EXPECT_EQ(expand(r.source), r.result) << r.source;
+}
+
+TEST_F(Placeholders, SourceIsLeftCutAtEachPlaceholder) {
+    const u16 src = name("a%%b", 0);
+    call_message_expand_text(src, 0xB400);
+    EXPECT_EQ(far_text(ds_far(src)), "a");
+}
+
+TEST_F(Placeholders, MendedBounds) {
+    // A 100-character text into a 64-byte slot keeps 63 characters and the next slot intact.
+    call_message_set_string(1, ds_far(name("guard", 4)));
+    const std::string long_text(100, 'x');
+    call_message_set_string(0, ds_far(name(long_text.c_str(), 0)));
+    EXPECT_EQ(slot(0), std::string(63, 'x'));
+    EXPECT_EQ(slot(1), "guard");
+    // Slot digits beyond the slots: setters do nothing, the expansion appends nothing.
+    const u16 after = static_cast<u16>(message_string_slot(5));
+    ds_write8(after, 0x5A);
+    call_message_set_string(5, ds_far(name("beside", 4)));
+    call_message_set_table_string(7, 0);
+    EXPECT_EQ(ds_read8(after), 0x5A);
+    const u32 last_number_word = ds_read32(MESSAGE_LAST_NUMBER);
+    call_message_set_number(6, 99);
+    EXPECT_EQ(ds_read32(MESSAGE_LAST_NUMBER), last_number_word);
+    EXPECT_EQ(expand("[%STRING7][%NUMBER9][%HEX8]"), "[][][]");
+    // The expansion stops at 255 characters.
+    std::string many;
+    for (int i = 0; i < 6; ++i) many += "%STRING0";
+    EXPECT_EQ(expand(many.c_str()).size(), 255u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MessageRecords, DangerFromTheBuiltInDebugText) {
+    const far_pointer m = load("DANGER", 0, "DEBUG");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(message_word(m, MESSAGE_TEXT_WIDTH), 190);
+    ASSERT_EQ(message_word(m, MESSAGE_LINE_COUNT), 5);
+    const u16 flags[] = {LINE_CENTRED, LINE_OWN, LINE_CENTRED, LINE_OWN, LINE_CENTRED};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(message_word(line(m, i), LINE_FLAGS), flags[i]) << i;
+    EXPECT_EQ(far_text(message_far(line(m, 0), LINE_TEXT)), "STOP AND LOOK");
+    EXPECT_EQ(message_word(m, MESSAGE_ELEMENT_COUNT), 0) << "\"@END\" ends the section";
+}
+
+TEST_F(Placeholders, CountryNames) {
+    // A string table of three entries: two countries and the word before country 3's name.
+    const char table[] = "Spain\0Netherlands\0The\0";
+    mem_write_block(0x7400, 0, table, sizeof table);
+    ds_write_far(0x2D42, far_make(0x7400, 0));
+    ds_write16(0x8D42, 0);
+    ds_write16(0x8D42 + 6, 1);
+    ds_write16(0x2E02, 2);
+    game_header_set_human_nation(3);
+    EXPECT_EQ(expand("for %country!"), "for the Netherlands!") << "in any case, small article";
+    call_message_set_country_name(1, 1, 3);
+    EXPECT_EQ(slot(1), "The Netherlands");
+    call_message_set_country_name(2, 0, 0);
+    EXPECT_EQ(slot(2), "Spain");
+}
+
+} // namespace
