@@ -28,6 +28,7 @@
 
 #include "game_header.h"
 #include "machine.h"
+#include "unit.h"
 
 constexpr u16 PATH_TARGET_Y = 0xA14C;
 constexpr u16 PATH_TARGET_X = 0xA14E;
@@ -62,9 +63,6 @@ constexpr u8 DEBUG_ALL_MOVES = 0x40;
 constexpr u16 MAP_VIEW_CENTRE_X = 0x017C;
 constexpr u16 MAP_VIEW_CENTRE_Y = 0x017E;
 constexpr u16 MAP_ZOOM = 0x0184;
-
-constexpr u16 UNIT_FIRST_SHIP = 13;
-constexpr u16 UNIT_LAST_SHIP = 18;
 
 inline i16 path_target_x() {
     return static_cast<i16>(ds_read16(PATH_TARGET_X));
