@@ -8,4 +8,3 @@
 // ---- packed files ----
 
 // ---- game timer ----
-
