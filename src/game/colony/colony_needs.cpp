@@ -3,6 +3,7 @@
 // "none"), the placeholders of the others.
 #include "colony_needs.h"
 
+#include "glue_explore.h"
 #include "glue_map.h"
 #include "glue_message_show.h"
 #include "glue_unit_query.h"
@@ -98,7 +99,7 @@ const colony_needs_table colony_needs_default = {
     needs_map_special_resource,
     needs_map_distance,
     needs_map_offset_within_radius,
-    colony_pending::colony_reveal_area,
+    call_colony_reveal_area,
     needs_unit_stack_at,
     needs_unit_next_on_tile,
     needs_unit_can_join_colony,

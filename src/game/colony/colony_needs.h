@@ -63,7 +63,6 @@ struct colony_needs_table {
 extern colony_needs_table colony_needs;
 // The placeholders of the providers not built yet (pending_colony_needs.cpp).
 namespace colony_pending {
-void colony_reveal_area(i16 colony, i16 nation);
 void trade_route_select(i16 route);
 void trade_route_select_stop(i16 stop);
 void trade_route_delete_stop(i16 stop);

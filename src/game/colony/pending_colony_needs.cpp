@@ -6,9 +6,6 @@
 
 namespace colony_pending {
 
-void colony_reveal_area(i16, i16) {
-    placeholder_stop("colony_reveal_area"); // has no C function yet
-}
 void trade_route_select(i16) {
     placeholder_stop("trade_route_select"); // has no C function yet
 }

@@ -3,6 +3,7 @@
 // map's nation and distance words read as signed). Point each entry at its provider's call
 // wrapper with the change that builds the provider, and delete its placeholder.
 #include "glue_colony_table.h"
+#include "glue_explore.h"
 #include "glue_map.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-void pending_unit_reveal_map_around(i16, i16) {
-    placeholder_stop("unit_reveal_map_around"); // has no C function yet
-}
 u16 pending_nation_has_founding_father(i16, u16) {
     placeholder_stop("nation_has_founding_father"); // has no C function yet
 }
@@ -116,7 +114,7 @@ const unit_needs_table unit_needs_default = {
     call_map_seen_by_mask,
     call_map_has_rumour,
     [](i16 dx, i16 dy) -> i16 { return static_cast<i16>(call_map_distance(dx, dy)); },
-    pending_unit_reveal_map_around,
+    call_unit_reveal_map_around,
     [](u16 slot, i32 v) { call_message_set_number(slot, static_cast<u32>(v)); },
     call_message_set_table_string,
     call_message_set_country_name,
