@@ -244,6 +244,51 @@ def landscape_picture(w, h, seed):
     return cv
 
 
+# The exploits screen: the picture of rank r (0-23) grows from a mudflat to a continent, drawn
+# with its bottom centre at EXPLOITS_PICTURE_AT, below the three lines and left of the ladder.
+EXPLOITS_PICTURE_AT = (104, 134)
+# WOODPAN2's colours 252-255, which the exploits texts use: 252 the earned title and the lines,
+# 253 unused, 254 the lower titles of the ladder, 255 white.
+EXPLOITS_TEXT_COLOURS = [(63, 55, 20), (40, 40, 40), (52, 46, 36), (63, 63, 63)]
+
+
+def score_picture(rank):
+    w, h = 48 + 4 * rank, 36 + 2 * rank
+    cv = Canvas(w, h, TRANSPARENT)
+    ground = h * 2 // 3
+    for y in range(h):
+        for x in range(w):
+            if y < ground:
+                c = shade("sea", 11 + y * 4 // ground)
+            else:
+                c = shade("marsh" if rank < 2 else "grass", 5 + (y - ground) * 6 // (h - ground))
+            cv.px[y * w + x] = c
+    # One more house for each rank, in rows on the ground; walls, towers and a river come
+    # with the higher ranks.
+    houses = rank * 2
+    for k in range(houses):
+        row, col = divmod(k, max(1, (w - 8) // 9))
+        x = 4 + col * 9
+        y = ground + 2 + row * 7
+        if y + 6 > h:
+            break
+        cv.rect(x, y + 2, x + 6, y + 6, shade("parchment", 12 - (k % 3)))
+        cv.polygon([(x - 1, y + 3), (x + 3, y - 1), (x + 7, y + 3)], shade("red", 6 + k % 4))
+    if rank >= 12:
+        cv.frame(1, ground - 1, w - 1, h - 1, shade("rock", 6))
+    if rank >= 16:
+        for x in range(w // 4, w, w // 4):
+            cv.rect(x - 2, ground - 10, x + 2, ground, shade("rock", 8))
+    if rank >= 19:
+        cv.polygon([(w // 2 - 3, h), (w // 2 + 3, h), (w // 2 + 6, ground), (w // 2, ground)],
+                   shade("sea", 9))
+    if rank == 23:
+        cv.rect(w // 2 - 1, 4, w // 2 + 1, ground, shade("wood", 3))
+        cv.rect(w // 2 + 1, 4, w // 2 + 15, 12, shade("gold", 12))
+    cv.frame(0, 0, w, h, shade("wood", 3))
+    return cv
+
+
 def voyage_picture(n):
     """The voyage to the New World: open sea under the sky, a ship further on in each frame."""
     cv = landscape_picture(320, 200, 20 + n)
@@ -467,8 +512,11 @@ class Pack:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
-    def picture(self, name, cv, with_palette):
-        write_png_indexed(self.path("pictures", name + ".png"), cv.w, cv.h, cv.px, self.rgb)
+    def picture(self, name, cv, with_palette, colours=None):
+        rgb = list(self.rgb)
+        for index, c in (colours or {}).items():
+            rgb[index] = tuple(expand(v) for v in c)
+        write_png_indexed(self.path("pictures", name + ".png"), cv.w, cv.h, cv.px, rgb)
         self.layout.append(f"picture {name} 0 0 {1 if with_palette else 0}")
         self.manifest.append(name + ".PIK")
 
@@ -529,7 +577,8 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
 
     # Pictures: full screens, the opening's wide strip, reports and wood panels.
     pack.picture("WOODPANL", wood_picture(320, 200, 1), False)
-    pack.picture("WOODPAN2", wood_picture(320, 200, 2), False)
+    pack.picture("WOODPAN2", wood_picture(320, 200, 2), True,
+                 {252 + k: c for k, c in enumerate(EXPLOITS_TEXT_COLOURS)})
     pack.picture("COLONY", landscape_picture(320, 200, 3), False)
     pack.picture("OPENING", landscape_picture(960, 132, 4), True)
     pack.picture("OPENBORD", wood_picture(320, 200, 5), False)
@@ -568,6 +617,9 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     for nation in range(4):
         pack.sprites(f"MYR{nation}", [leader_portrait(nation)],
                      header=(0, 3, [0, 0, 0, 1, 8, 0 if nation % 2 == 0 else 2, 6]))
+    for rank in range(24):
+        pack.sprites(f"SCORE{rank + 1:02d}", [score_picture(rank)],
+                     hot=lambda n, cv: EXPLOITS_PICTURE_AT)
     pack.sprites("MENUCOLR", [solid_sprite(2, 2, c) for c in (shade("wood", 8), 15, 0, 14, 7,
                                                                  shade("wood", 4), 8)])
 

@@ -49,7 +49,5 @@ void colony_screen_run(u16 colony);
 void status_append_message_label(u16 label);
 
 // ---- provided by the reports and scores ----
-void game_end_show_score();
 // Nonzero when the event was seen already and nothing was shown.
 u16 first_event_show(u16 event);
-void nation_gather_statistics(u16 nation);

@@ -112,16 +112,7 @@ void status_append_message_label(u16 label) {
     placeholder_stop("status_append_message_label"); // has no C function yet
 }
 
-void game_end_show_score() {
-    placeholder_stop("game_end_show_score"); // has no C function yet
-}
-
 u16 first_event_show(u16 event) {
     (void)event;
     placeholder_stop("first_event_show"); // has no C function yet
-}
-
-void nation_gather_statistics(u16 nation) {
-    (void)nation;
-    placeholder_stop("nation_gather_statistics"); // has no C function yet
 }

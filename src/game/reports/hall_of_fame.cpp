@@ -1,0 +1,249 @@
+#include "hall_of_fame.h"
+
+#include "font.h"
+#include "game_header.h"
+#include "glue_crt_data.h"
+#include "glue_crt_file.h"
+#include "glue_crt_stdio.h"
+#include "glue_crt_stream.h"
+#include "glue_draw.h"
+#include "glue_exploits.h"
+#include "glue_font.h"
+#include "glue_game_flow_needs.h"
+#include "glue_hall_of_fame.h"
+#include "glue_input_helpers.h"
+#include "glue_picture.h"
+#include "glue_score.h"
+#include "glue_screen_show.h"
+#include "glue_text_file.h"
+#include "names.h"
+#include "score.h"
+#include "score_text.h"
+#include "surface.h"
+#include "text_file.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Labels of the hall (line k of the MISC section).
+constexpr u16 LABEL_OF_THE = 19;
+constexpr u16 LABEL_COLONIES = 95;
+constexpr u16 LABEL_FREE = 191;
+constexpr u16 LABEL_TITLE = 192;
+constexpr u16 LABEL_TO = 193;
+constexpr u16 LABEL_AD = 194;
+constexpr u16 LABEL_PRESIDENT = 195;
+constexpr u16 LABEL_COMMANDER = 196;
+constexpr u16 LABEL_LEADER = 197;
+constexpr u16 LABEL_SCORE = 198;
+constexpr u16 LABEL_RATING = 199;
+
+// Frame of hall_of_fame_show (offsets below its BP).
+constexpr u16 BP_READ = 2, BP_RECORDS = 256, BP_TEXT = 336, BP_NEW_PLACE = 340, BP_Y = 344,
+              BP_STREAM = 348;
+// The names of the write's temporary and set-aside files, in the text buffer once the page
+// is done with it.
+constexpr u16 TEMP_NAME_AT = 0, SET_ASIDE_NAME_AT = 16;
+
+// Frame of game_end_show_score.
+constexpr u16 END_FRAME_SIZE = 44;
+constexpr u16 END_BP_RECORD = 42, END_BP_RANK = 44;
+
+constexpr u16 DOS_RENAME = 0x5600;
+
+i16 word_at(u16 record, u16 field) {
+    return static_cast<i16>(mem_read16(cpu.SS, static_cast<u16>(record + field)));
+}
+void set_word(u16 record, u16 field, i16 v) {
+    mem_write16(cpu.SS, static_cast<u16>(record + field), static_cast<u16>(v));
+}
+
+// An empty place: no name, nation, score, percentage and rank -1, the other words 0.
+void place_clear(u16 record) {
+    mem_write8(cpu.SS, static_cast<u16>(record + HALL_NAME), 0);
+    set_word(record, HALL_NATION, -1);
+    set_word(record, HALL_SCORE, -1);
+    set_word(record, HALL_PERCENT, -1);
+    for (u16 field : {HALL_DIFFICULTY, HALL_YEAR, HALL_SEASON, HALL_INDEPENDENCE, HALL_WAR_WON})
+        set_word(record, field, 0);
+    set_word(record, HALL_RANK, -1);
+}
+
+// A place of the file as the page and the next write may trust it.
+void place_check(u16 record) {
+    mem_write8(cpu.SS, static_cast<u16>(record + HALL_NAME_SIZE - 1), 0);
+    const i16 nation = word_at(record, HALL_NATION);
+    const i16 difficulty = word_at(record, HALL_DIFFICULTY);
+    if (nation < -1 || nation > 3 || difficulty < 0 || difficulty > 4) place_clear(record);
+}
+
+std::string adjective(i16 nation) {
+    return score_table_string(call_nation_original_adjective(static_cast<u16>(nation)));
+}
+
+// DOS rename (AH=56h) of two names of the stack segment; true when done.
+bool dos_rename(u16 from, u16 to) {
+    cpu.AX = DOS_RENAME;
+    cpu.DS = cpu.SS;
+    cpu.DX = from;
+    cpu.ES = cpu.SS;
+    cpu.DI = to;
+    const bool failed = call_crt_dos_call() != 0;
+    cpu.DS = DATA_SEGMENT;
+    return !failed;
+}
+
+// Writes the five places: a temporary file first, which replaces HALLFAME.DAT only once it
+// is written and closed whole; the old file is set aside meanwhile and put back on failure.
+void hall_write(u16 records, u16 names) {
+    const u16 temp = static_cast<u16>(names + TEMP_NAME_AT);
+    const u16 aside = static_cast<u16>(names + SET_ASIDE_NAME_AT);
+    score_put_text(temp, "HALLFAME.TMP", 16);
+    score_put_text(aside, "HALLFAME.BAK", 16);
+    const u16 hall = HALL_WRITE_NAME;
+    bool ok = false;
+    const u16 stream = call_crt_fopen(temp, HALL_WRITE_MODE);
+    if (stream != 0) {
+        const u16 written = call_crt_fwrite(records, HALL_FILE_SIZE, 1, stream);
+        const u16 closed = call_crt_fclose(stream);
+        ok = written == 1 && closed == 0;
+        if (ok) {
+            call_crt_remove(aside);
+            const bool set_aside = dos_rename(hall, aside);
+            ok = dos_rename(temp, hall);
+            if (!ok && set_aside) dos_rename(aside, hall);
+            if (ok && set_aside) call_crt_remove(aside);
+        }
+        if (!ok) call_crt_remove(temp);
+    }
+    if (!ok)
+        std::fprintf(stderr, "kestu: HALLFAME.DAT could not be written; the hall of honour keeps "
+                             "its old file\n");
+}
+
+// The three lines of place i, numbered d + 1; the y after them.
+i16 place_draw(u16 record, i16 d, i16 y, u8 colour, u16 text_at) {
+    const u16 large_h = score_font_height(LARGE_FONT);
+    const u8 shadow = ds_read8(COLOUR_SHADOW);
+    const i16 nation = word_at(record, HALL_NATION);
+    const bool declared = word_at(record, HALL_INDEPENDENCE) != 0;
+    std::string s =
+        std::to_string(d + 1) + ".  " +
+        score_table_string(ds_read16(
+            static_cast<u16>(NAMES_DIFFICULTIES + 2 * word_at(record, HALL_DIFFICULTY)))) +
+        " " + score_near_string(record, HALL_NAME_SIZE) + " " + score_label(LABEL_OF_THE) + " ";
+    if (declared) s += score_label(LABEL_FREE) + " ";
+    s += adjective(nation);
+    call_large_text_draw_colored(score_put_text(text_at, s), 10, static_cast<u16>(y), colour,
+                                 shadow);
+    y = static_cast<i16>(y + large_h + 2);
+
+    if (word_at(record, HALL_WAR_WON) != 0) {
+        call_text_file_read_section_line(names_string_offset("NAMES"), HALL_INDEPENDENT_SECTION,
+                                         static_cast<u16>(nation));
+        s = score_label(LABEL_PRESIDENT) + ", " + score_near_string(TEXT_FILE_LINE, 80);
+    } else if (declared) {
+        s = score_label(LABEL_COMMANDER);
+    } else {
+        s = score_label(LABEL_LEADER) + ", " + adjective(nation) + " " +
+            score_label(LABEL_COLONIES);
+    }
+    s += " " + score_label(LABEL_TO) + " " + score_label(LABEL_AD) + " " +
+         std::to_string(word_at(record, HALL_YEAR)) + ".  " + score_label(LABEL_SCORE) + ": " +
+         std::to_string(word_at(record, HALL_SCORE));
+    call_large_text_draw_colored(score_put_text(text_at, s), 25, static_cast<u16>(y), colour,
+                                 shadow);
+    y = static_cast<i16>(y + large_h + 2);
+
+    s = score_near_string(HALL_RULE_BEFORE, 8) + score_label(LABEL_RATING) + ": " +
+        std::to_string(word_at(record, HALL_PERCENT)) + "%" + score_near_string(HALL_RULE_AFTER, 8);
+    call_large_text_draw_centered(score_put_text(text_at, s), 0, 320, static_cast<u16>(y), colour,
+                                  shadow);
+    return static_cast<i16>(y + large_h + 1);
+}
+
+} // namespace
+
+void hall_of_fame_show(u16 record) {
+    const stack_frame frame(HALL_FRAME_SIZE);
+    auto local = [&](u16 k) { return frame.at(static_cast<u16>(HALL_FRAME_SIZE - k)); };
+    const u16 records = local(BP_RECORDS);
+    auto place = [&](i16 i) { return static_cast<u16>(records + HALL_RECORD_SIZE * i); };
+
+    i16 read = 0;
+    const u16 stream = call_crt_fopen(HALL_READ_NAME, HALL_READ_MODE);
+    if (stream != 0) {
+        read = 1;
+        if (call_crt_fread(records, HALL_FILE_SIZE, 1, stream) == 0) read = 0;
+        call_crt_fclose(stream);
+    }
+    mem_write16(cpu.SS, local(BP_STREAM), 0);
+    mem_write16(cpu.SS, local(BP_READ), static_cast<u16>(read));
+    for (i16 i = 0; i <= static_cast<i16>(HALL_PLACES); ++i) {
+        if (i == static_cast<i16>(HALL_PLACES) || !read)
+            place_clear(place(i));
+        else
+            place_check(place(i));
+    }
+
+    // The new record goes below every place whose percentage it does not pass.
+    i16 new_place = -1;
+    if (record != 0) {
+        const i16 percent = static_cast<i16>(ds_read16(static_cast<u16>(record + HALL_PERCENT)));
+        new_place = static_cast<i16>(HALL_PLACES);
+        for (i16 i = 0; i < static_cast<i16>(HALL_PLACES); ++i) {
+            if (word_at(place(i), HALL_PERCENT) < percent) {
+                new_place = i;
+                break;
+            }
+        }
+        for (i16 i = static_cast<i16>(HALL_PLACES); i > new_place; --i)
+            mem_copy(cpu.SS, place(i), cpu.SS, place(static_cast<i16>(i - 1)), HALL_RECORD_SIZE);
+        mem_copy(cpu.SS, place(new_place), DATA_SEGMENT, record, HALL_RECORD_SIZE);
+    }
+    mem_write16(cpu.SS, local(BP_NEW_PLACE), static_cast<u16>(new_place));
+
+    // A missing background leaves the page in colour 8; the hall is shown and kept all the
+    // same.
+    const dos_surface_value screen = dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE);
+    if (call_picture_load_into_surface(HALL_BACKGROUND, screen, 0) != 0)
+        call_surface_fill(8, screen);
+    const u16 text_at = local(BP_TEXT);
+    call_large_text_draw_centered(score_put_text(text_at, score_label(LABEL_TITLE)), 0, 320, 3,
+                                  ds_read8(COLOUR_TEXT), ds_read8(COLOUR_SHADOW));
+    i16 y = 16;
+    for (i16 i = 0; i < static_cast<i16>(HALL_PLACES); ++i) {
+        const i16 d = (i == 4 && new_place == 5) ? 5 : i;
+        if (word_at(place(i), HALL_NATION) < 0) continue;
+        const u8 colour = ds_read8(d == new_place ? COLOUR_TITLE : COLOUR_TEXT);
+        y = static_cast<i16>(y + 4);
+        y = place_draw(place(i), d, y, colour, text_at);
+        mem_write16(cpu.SS, local(BP_Y), static_cast<u16>(y));
+    }
+    call_screen_show_rectangle(0, 0, 0, 200, 320, 0);
+    call_keyboard_flush();
+    call_wait_for_key_or_click();
+    hall_write(records, text_at);
+}
+
+void game_end_show_score() {
+    const stack_frame frame(END_FRAME_SIZE);
+    const u16 record = frame.at(END_FRAME_SIZE - END_BP_RECORD);
+    const u16 rank = frame.at(END_FRAME_SIZE - END_BP_RANK);
+    const u16 n = static_cast<u16>(game_header_human_nation());
+    const u8 state = game_header_state_flags();
+    mem_copy(cpu.SS, record, DATA_SEGMENT, player_leader_name_offset(n), HALL_NAME_SIZE);
+    mem_write8(cpu.SS, static_cast<u16>(record + HALL_NAME_SIZE - 1), 0);
+    set_word(record, HALL_NATION, static_cast<i16>(n));
+    set_word(record, HALL_INDEPENDENCE, state & STATE_FLAG_INDEPENDENCE);
+    set_word(record, HALL_WAR_WON, state & STATE_FLAG_WAR_WON);
+    set_word(record, HALL_YEAR, game_header_year());
+    set_word(record, HALL_SEASON, game_header_season());
+    set_word(record, HALL_DIFFICULTY, game_header_difficulty());
+    set_word(record, HALL_SCORE, static_cast<i16>(call_report_score(0)));
+    set_word(record, HALL_PERCENT, static_cast<i16>(call_score_show_exploits(1, rank)));
+    set_word(record, HALL_RANK, static_cast<i16>(mem_read16(cpu.SS, rank)));
+    call_hall_of_fame_show(record);
+}

@@ -1,0 +1,22 @@
+// Placeholders for what the scores and the statistics need of modules built elsewhere
+// (reports_needs.h). Delete each group when its provider exists.
+#include "reports_needs.h"
+
+#include "placeholder.h"
+
+u16 nation_has_founding_father(i16 nation, i16 father) {
+    (void)nation;
+    (void)father;
+    placeholder_stop("nation_has_founding_father"); // has no C function yet
+}
+
+void village_select(i16 village) {
+    (void)village;
+    placeholder_stop("village_select"); // has no C function yet
+}
+
+i16 unit_combat_strength(i16 unit, u16 attacking) {
+    (void)unit;
+    (void)attacking;
+    placeholder_stop("unit_combat_strength"); // has no C function yet
+}

@@ -1,0 +1,20 @@
+// What the scores and the statistics call in modules that are built elsewhere. Each group names
+// its provider; pending_reports_needs.cpp holds the placeholders until the provider exists, and
+// the provider's change deletes its group here, its rows in catalogue.txt and its placeholders.
+// (The adjective and the selection of a European power come through game_flow_needs.h.)
+#pragma once
+
+#include "machine.h"
+
+// ---- provided by the European powers ----
+// 1 for a negative father; for powers 0-3 the father's bit of the record (+7); 0 for others.
+u16 nation_has_founding_father(i16 nation, i16 father);
+
+// ---- provided by the natives ----
+// Selects village v (DS:8D4Ah its record, DS:8D4Ch its index) and its tribe.
+void village_select(i16 village);
+
+// ---- provided by combat ----
+// The unit's attack (attacking 1) or its combat strength (0), in eighths, with the bonuses of
+// the combat model.
+i16 unit_combat_strength(i16 unit, u16 attacking);

@@ -1,0 +1,218 @@
+// The hall of honour against the emulated DOS and a temporary game folder: HALLFAME.DAT read,
+// the new record put in its place, the page's numbering and colours, and the file written back
+// whole (empty hall, a tie falling out, an insert at place 3, view only, short and damaged
+// files, a write that fails, a missing background); and the record of game_end_show_score.
+#include "call_recorder.h"
+#include "crt_pc_fixture.h"
+#include "exe_load.h"
+#include "game_header.h"
+#include "glue_hall_of_fame.h"
+#include "hall_of_fame.h"
+#include "score.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace kestu_test;
+
+namespace {
+
+constexpr u16 RECORD = 0xE000;
+constexpr u16 EMPTY_TEXT = 0xE100;
+
+struct place {
+    std::string name;
+    i16 nation, independence, war_won, year, season, difficulty, score, percent, rank;
+};
+
+std::string put16(i16 v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string record_bytes(const place &p) {
+    std::string s = p.name;
+    s.resize(HALL_NAME_SIZE, '\0');
+    for (i16 v : {p.nation, p.independence, p.war_won, p.year, p.season, p.difficulty, p.score,
+                  p.percent, p.rank})
+        s += put16(v);
+    return s;
+}
+place player(const std::string &name, i16 percent) {
+    return {name, 0, 0, 0, 1700, 1, 2, static_cast<i16>(percent * 10), percent, 5};
+}
+const place EMPTY = {"", -1, 0, 0, 0, 0, 0, -1, -1, -1};
+std::string hall(const std::vector<place> &places) {
+    std::string s;
+    for (const place &p : places) s += record_bytes(p);
+    return s;
+}
+
+class Hall : public pc_test::crt_pc {
+  protected:
+    call_recorder fakes;
+    std::vector<std::string> lines; // the texts drawn, in order
+    std::vector<u8> colours;
+    u16 background = 0;
+
+    void before_runtime_data() override { ASSERT_EQ(exe_load_builtin_data(), 0); }
+
+    void SetUp() override {
+        crt_pc::SetUp();
+        ds_write8(EMPTY_TEXT, 0);
+        ds_write8(COLOUR_TEXT, 15);
+        ds_write8(COLOUR_TITLE, 14);
+        fakes.take("string_table_entry_far", 1,
+                   [](const auto &) { return 0x1C6A0000u | EMPTY_TEXT; });
+        fakes.take("nation_original_adjective", 1);
+        fakes.take("picture_load_into_surface", 6, [this](const auto &) { return background; });
+        fakes.take("surface_fill", 4, nullptr, {"al"});
+        fakes.take("text_file_read_section_line", 3);
+        auto text = [this](const auto &a) {
+            char s[100];
+            mem_read_string(a[1], a[0], s, sizeof s);
+            lines.push_back(s);
+            return 0u;
+        };
+        fakes.take("large_text_draw_centered", 6, text);
+        fakes.take("large_text_draw_colored", 5, [this, text](const auto &a) {
+            colours.push_back(static_cast<u8>(a[3]));
+            return text(a);
+        });
+        fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
+        fakes.take("keyboard_flush", 0);
+        fakes.take("wait_for_key_or_click", 0);
+    }
+
+    void show(const place *p) {
+        if (p) mem_write_block(DATA_SEGMENT, RECORD, record_bytes(*p).data(), HALL_RECORD_SIZE);
+        call_hall_of_fame_show(p ? RECORD : 0);
+    }
+    // The first line of each place drawn (its number, difficulty and name).
+    std::vector<std::string> numbers() const {
+        std::vector<std::string> out;
+        for (std::size_t i = 1; i < lines.size(); i += 3) out.push_back(lines[i].substr(0, 2));
+        return out;
+    }
+};
+
+TEST_F(Hall, EmptyHallTakesTheRecordFirst) {
+    const place mine = player("Anne Bonny", 40);
+    show(&mine);
+    EXPECT_EQ(read_file("HALLFAME.DAT"), hall({mine, EMPTY, EMPTY, EMPTY, EMPTY}));
+    EXPECT_EQ(lines.size(), 4u) << "the title and three lines of one place";
+    EXPECT_EQ(lines[1].substr(0, 4), "1.  ");
+    EXPECT_EQ(colours, (std::vector<u8>{14, 14})) << "the new record's colour";
+    EXPECT_FALSE(exists("HALLFAME.TMP"));
+    EXPECT_FALSE(exists("HALLFAME.BAK"));
+}
+
+TEST_F(Hall, TieFallsOutNumberedSix) {
+    const std::vector<place> old = {player("A", 90), player("B", 80), player("C", 70),
+                                    player("D", 60), player("E", 50)};
+    write_file("HALLFAME.DAT", hall(old));
+    const place mine = player("Tie", 50);
+    show(&mine);
+    EXPECT_EQ(read_file("HALLFAME.DAT"), hall(old));
+    EXPECT_EQ(numbers(), (std::vector<std::string>{"1.", "2.", "3.", "4.", "6."}));
+    EXPECT_EQ(colours.size(), 10u);
+    EXPECT_EQ(colours[8], 14) << "the fifth line in the new record's colour";
+    EXPECT_EQ(colours[0], 15);
+}
+
+TEST_F(Hall, InsertAtPlaceThree) {
+    const std::vector<place> old = {player("A", 90), player("B", 80), player("C", 70),
+                                    player("D", 60), player("E", 50)};
+    write_file("HALLFAME.DAT", hall(old) + "trailing bytes are dropped");
+    const place mine = player("New", 75);
+    show(&mine);
+    EXPECT_EQ(read_file("HALLFAME.DAT"), hall({old[0], old[1], mine, old[2], old[3]}));
+    EXPECT_EQ(numbers(), (std::vector<std::string>{"1.", "2.", "3.", "4.", "5."}));
+    EXPECT_EQ(colours[4], 14);
+    EXPECT_EQ(colours[2], 15);
+}
+
+TEST_F(Hall, ViewingWritesTheFileBack) {
+    show(nullptr);
+    EXPECT_EQ(read_file("HALLFAME.DAT"), hall({EMPTY, EMPTY, EMPTY, EMPTY, EMPTY}));
+    EXPECT_EQ(lines.size(), 1u) << "only the title";
+    const std::string two = hall({player("A", 30), player("B", 20), EMPTY, EMPTY, EMPTY});
+    write_file("HALLFAME.DAT", two);
+    lines.clear();
+    colours.clear();
+    show(nullptr);
+    EXPECT_EQ(read_file("HALLFAME.DAT"), two);
+    EXPECT_EQ(colours, (std::vector<u8>(4, 15))) << "nothing highlighted";
+}
+
+TEST_F(Hall, ShortFileReadsAsEmpty) {
+    write_file("HALLFAME.DAT", hall({player("A", 30)}));
+    const place mine = player("Mine", 10);
+    show(&mine);
+    EXPECT_EQ(read_file("HALLFAME.DAT"), hall({mine, EMPTY, EMPTY, EMPTY, EMPTY}));
+}
+
+TEST_F(Hall, DamagedPlacesReadAsEmpty) {
+    place long_name = player("", 90);
+    long_name.name = std::string(24, 'X');
+    place bad_nation = player("Bad", 80);
+    bad_nation.nation = 9;
+    place bad_difficulty = player("Worse", 70);
+    bad_difficulty.difficulty = -3;
+    write_file("HALLFAME.DAT",
+               hall({long_name, bad_nation, bad_difficulty, player("D", 60), player("E", 50)}));
+    show(nullptr);
+    place cut = long_name;
+    cut.name = std::string(23, 'X');
+    EXPECT_EQ(read_file("HALLFAME.DAT"),
+              hall({cut, EMPTY, EMPTY, player("D", 60), player("E", 50)}));
+}
+
+TEST_F(Hall, FailedWriteKeepsTheOldFile) {
+    const std::string old = hall({player("A", 90), EMPTY, EMPTY, EMPTY, EMPTY});
+    write_file("HALLFAME.DAT", old);
+    ASSERT_EQ(mkdir(path("HALLFAME.TMP").c_str(), 0755), 0); // no file can be made there
+    const place mine = player("Lost", 95);
+    testing::internal::CaptureStderr();
+    show(&mine);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file("HALLFAME.DAT"), old);
+    EXPECT_EQ(err, "kestu: HALLFAME.DAT could not be written; the hall of honour keeps its old "
+                   "file\n");
+}
+
+TEST_F(Hall, MissingBackgroundStillKeepsTheRecord) {
+    background = 1;
+    const place mine = player("Mine", 10);
+    show(&mine);
+    EXPECT_EQ(fakes.calls_of("surface_fill").size(), 1u);
+    EXPECT_EQ(fakes.calls_of("surface_fill")[0].substr(0, 15), "surface_fill 8 ");
+    EXPECT_EQ(read_file("HALLFAME.DAT"), hall({mine, EMPTY, EMPTY, EMPTY, EMPTY}));
+}
+
+TEST_F(Hall, EndOfGameRecord) {
+    player_set_leader_name(2, "Mary Read");
+    game_header_set_human_nation(2);
+    game_header_set_state_flags(0x09);
+    game_header_set_year(1777);
+    game_header_set_season(1);
+    game_header_set_difficulty(3);
+    fakes.take("report_score", 1, [](const auto &) { return 321u; });
+    fakes.take("score_show_exploits", 2, [](const auto &a) {
+        ds_write16(a[1], 7);
+        return 12u;
+    });
+    std::string record;
+    fakes.take("hall_of_fame_show", 1, [&record](const auto &a) {
+        record.resize(HALL_RECORD_SIZE);
+        mem_read_block(DATA_SEGMENT, a[0], record.data(), HALL_RECORD_SIZE);
+        return 0u;
+    });
+    call_game_end_show_score();
+    EXPECT_EQ(record, record_bytes({"Mary Read", 2, 1, 8, 1777, 1, 3, 321, 12, 7}));
+    EXPECT_EQ(fakes.calls_of("score_show_exploits").size(), 1u);
+    EXPECT_EQ(fakes.calls_of("report_score"), std::vector<std::string>{"report_score 0"});
+}
+
+} // namespace
