@@ -3,11 +3,13 @@
 // whole (empty hall, a tie falling out, an insert at place 3, view only, short and damaged
 // files, a write that fails, a missing background); and the record of game_end_show_score.
 #include "call_recorder.h"
+#include "crt_file.h"
 #include "crt_pc_fixture.h"
 #include "exe_load.h"
 #include "game_header.h"
 #include "glue_hall_of_fame.h"
 #include "hall_of_fame.h"
+#include "nation_record.h"
 #include "score.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +79,7 @@ class Hall : public pc_test::crt_pc {
         };
         fakes.take("large_text_draw_centered", 6, text);
         fakes.take("large_text_draw_colored", 5, [this, text](const auto &a) {
-            colours.push_back(static_cast<u8>(a[3]));
+            colours.push_back(static_cast<u8>(a[4]));
             return text(a);
         });
         fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
@@ -178,8 +180,12 @@ TEST_F(Hall, FailedWriteKeepsTheOldFile) {
     show(&mine);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_file("HALLFAME.DAT"), old);
-    EXPECT_EQ(err, "kestu: HALLFAME.DAT could not be written; the hall of honour keeps its old "
-                   "file\n");
+    const std::string line =
+        "kestu: HALLFAME.DAT could not be written; the hall of honour keeps its old file\n";
+    ASSERT_GE(err.size(), line.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
+    EXPECT_EQ(err.find("kestu: "), err.size() - line.size()) << "one line of its own: " << err;
+    EXPECT_FALSE(exists("HALLFAME.BAK"));
 }
 
 TEST_F(Hall, MissingBackgroundStillKeepsTheRecord) {
@@ -213,6 +219,55 @@ TEST_F(Hall, EndOfGameRecord) {
     EXPECT_EQ(record, record_bytes({"Mary Read", 2, 1, 8, 1777, 1, 3, 321, 12, 7}));
     EXPECT_EQ(fakes.calls_of("score_show_exploits").size(), 1u);
     EXPECT_EQ(fakes.calls_of("report_score"), std::vector<std::string>{"report_score 0"});
+}
+
+} // namespace
+
+namespace {
+
+// The end of two games in a row: the real score, exploits and hall functions over the real
+// run-time and DOS, with only the drawing, the texts and the unbuilt powers stood in. The
+// first game creates HALLFAME.DAT, the second goes above it.
+class EndOfGames : public Hall {
+  protected:
+    void SetUp() override {
+        Hall::SetUp();
+        fakes.take("nation_has_founding_father", 2);
+        fakes.take("european_nation_select", 1);
+        for (const char *name :
+             {"sprite_arena_reset", "screen_clear", "sprite_arena_reload", "text_file_close",
+              "message_expand_text", "palette_set", "text_file_open_section", "message_set_string",
+              "message_set_number", "sound_command", "screen_show_bytes"})
+            fakes.take(name, 2);
+        fakes.take("tiny_text_draw_centered", 6);
+        fakes.take("tiny_text_draw_colored", 5);
+        fakes.take("fill_rectangle", 2, nullptr, {"ax", "dx", "bx"});
+        fakes.take("picture_load", 7);
+        fakes.take("sprite_arena_load_sheet", 0, nullptr, {"ax", "bx"});
+        fakes.take("text_file_read_line", 0, [](const auto &) { return 0x1C6A0000u | EMPTY_TEXT; });
+        fakes.take("text_file_read_field", 0,
+                   [](const auto &) { return 0x1C6A0000u | EMPTY_TEXT; });
+        player_set_leader_name(0, "Grace O'Malley");
+        game_header_set_year(1620);
+        game_header_set_season(1);
+    }
+    void game(i32 gold, u8 difficulty) {
+        nation_set_gold_field(0, gold);
+        game_header_set_difficulty(difficulty);
+        call_game_end_show_score();
+    }
+};
+
+TEST_F(EndOfGames, FirstGameCreatesTheHallAndTheSecondGoesAbove) {
+    game(100000, 2); // score 100, points 6: rank 3, 3 %
+    ASSERT_EQ(read_file("HALLFAME.DAT").size(), HALL_FILE_SIZE);
+    const place first = {"Grace O'Malley", 0, 0, 0, 1620, 1, 2, 100, 3, 3};
+    EXPECT_EQ(read_file("HALLFAME.DAT"), hall({first, EMPTY, EMPTY, EMPTY, EMPTY}));
+    EXPECT_EQ(fakes.count("sound_command"), 1u) << "the exploits page played its tune";
+
+    game(999999, 4); // score 999, points 99: rank 16, 49 %
+    const place second = {"Grace O'Malley", 0, 0, 0, 1620, 1, 4, 999, 49, 16};
+    EXPECT_EQ(read_file("HALLFAME.DAT"), hall({second, first, EMPTY, EMPTY, EMPTY}));
 }
 
 } // namespace

@@ -303,8 +303,9 @@ class ExploitsPage : public Exploits {
         for (const char *name :
              {"sprite_arena_reset", "screen_clear", "sprite_arena_reload", "keyboard_flush",
               "wait_for_key_or_click", "text_file_close", "message_expand_text", "palette_set",
-              "text_file_open_section", "message_set_string", "message_set_number", "surface_fill"})
+              "text_file_open_section", "message_set_number", "surface_fill"})
             fakes.take(name, 2);
+        fakes.take("message_set_string", 3);
         fakes.take("picture_load", 1, [](const auto &) { return 1; });
         fakes.take("sprite_arena_load_sheet", 0,
                    [this](const auto &a) {

@@ -81,18 +81,21 @@ TEST_F(Statistics, PowerWithoutColonies) {
 TEST_F(Statistics, CappedBytesAndTheExactAverage) {
     const i16 a = world.colony(0, 7, 1, "A");
     const i16 b = world.colony(0, 9, 3, "B");
-    colony_set_population(static_cast<u16>(a), 120);
-    colony_set_population(static_cast<u16>(b), 140);
+    const i16 c = world.colony(0, 10, 1, "C");
+    colony_set_population(static_cast<u16>(a), 100);
+    colony_set_population(static_cast<u16>(b), 100);
+    colony_set_population(static_cast<u16>(c), 110);
     world.unit(UNIT_COLONISTS, 0, 8, 2);
     gather(0);
-    EXPECT_EQ(byte(STATS_COLONIES), 2);
+    EXPECT_EQ(byte(STATS_COLONIES), 3);
     EXPECT_EQ(byte(STATS_COLONY_PEOPLE), 255);
     EXPECT_EQ(byte(STATS_COLONISTS), 255);
-    EXPECT_EQ(word(STATS_AVERAGE_COLONY), 130) << "(120 + 140) / 2 from the exact sum";
+    EXPECT_EQ(word(STATS_AVERAGE_COLONY), 103) << "310 / 3 from the exact sum";
     EXPECT_EQ(byte(STATS_FREE_COLONISTS), 1);
     EXPECT_EQ(byte(stats_region_byte(STATS_REGION_COLONIES, 0, 1)), 1);
-    EXPECT_EQ(byte(stats_region_byte(STATS_REGION_COLONIES, 0, 2)), 1);
-    EXPECT_EQ(byte(stats_region_byte(STATS_REGION_COLONISTS, 0, 1)), 121);
+    EXPECT_EQ(byte(stats_region_byte(STATS_REGION_COLONIES, 0, 2)), 2);
+    EXPECT_EQ(byte(stats_region_byte(STATS_REGION_COLONISTS, 0, 1)), 101);
+    EXPECT_EQ(byte(stats_region_byte(STATS_REGION_COLONISTS, 0, 2)), 210);
     EXPECT_EQ(byte(STATS_UNITS_BY_TYPE + UNIT_COLONISTS), 1);
 }
 

@@ -60,9 +60,10 @@ void set_word(u16 record, u16 field, i16 v) {
     mem_write16(cpu.SS, static_cast<u16>(record + field), static_cast<u16>(v));
 }
 
-// An empty place: no name, nation, score, percentage and rank -1, the other words 0.
+// An empty place: no name (all its bytes 0, so that no stack bytes reach the file), nation,
+// score, percentage and rank -1, the other words 0.
 void place_clear(u16 record) {
-    mem_write8(cpu.SS, static_cast<u16>(record + HALL_NAME), 0);
+    mem_fill(cpu.SS, static_cast<u16>(record + HALL_NAME), 0, HALL_NAME_SIZE);
     set_word(record, HALL_NATION, -1);
     set_word(record, HALL_SCORE, -1);
     set_word(record, HALL_PERCENT, -1);
@@ -131,8 +132,8 @@ i16 place_draw(u16 record, i16 d, i16 y, u8 colour, u16 text_at) {
     const bool declared = word_at(record, HALL_INDEPENDENCE) != 0;
     std::string s =
         std::to_string(d + 1) + ".  " +
-        score_table_string(ds_read16(
-            static_cast<u16>(NAMES_DIFFICULTIES + 2 * word_at(record, HALL_DIFFICULTY)))) +
+        score_table_string(
+            ds_read16(static_cast<u16>(NAMES_DIFFICULTY + 2 * word_at(record, HALL_DIFFICULTY)))) +
         " " + score_near_string(record, HALL_NAME_SIZE) + " " + score_label(LABEL_OF_THE) + " ";
     if (declared) s += score_label(LABEL_FREE) + " ";
     s += adjective(nation);

@@ -44,7 +44,6 @@ constexpr u16 LABEL_FATHERS = 134;
 constexpr u16 LABEL_EARLY_UPRISING = 142;
 constexpr u16 LABEL_PAST_NATIONS = 143;
 
-constexpr u16 FOUNDING_FATHERS = 25;
 constexpr u16 SPECIALTIES = 29;
 constexpr u16 ICON_FIRST_PLAIN = 74; // pioneers, soldiers, scouts, dragoons, missionaries: the
 constexpr u16 ICON_LAST_PLAIN = 78;  // unit's own specialty decides the icon
@@ -56,6 +55,7 @@ constexpr i16 MARGIN = 16;
 constexpr i16 PART_GAP = 20;
 constexpr i16 BAR_X = 35, BAR_Y = 186, BAR_WIDTH = 250, BAR_HEIGHT = 7;
 constexpr i16 EARLY_YEAR = 1780;
+constexpr u16 GOODS_LIBERTY_BELLS = 18;
 
 // Frame words of report_score (offsets below its BP).
 constexpr u16 BP_GOLD = 2, BP_PERCENT = 84, BP_BROKEN = 86, BP_FATHERS = 88, BP_REBEL = 90,
@@ -152,9 +152,7 @@ i16 score_fathers(const score_page &page, u16 n, i16 *fathers) {
         *fathers = static_cast<i16>(*fathers + 5);
         if (!page.draw) continue;
         if (names_y < NAMES_LAST_ROW)
-            page.line(
-                score_table_string(ds_read16(static_cast<u16>(NAMES_FOUNDING_FATHERS + 6 * f))), x,
-                names_y);
+            page.line(score_table_string(founding_father_name(static_cast<u16>(f))), x, names_y);
         x = static_cast<i16>(x + 72);
         if (x > 300) {
             x = MARGIN;
@@ -218,7 +216,7 @@ u16 report_score(u16 draw) {
         y = static_cast<i16>(y + page.h + 1);
         const std::string subtitle =
             score_table_string(
-                ds_read16(static_cast<u16>(NAMES_DIFFICULTIES + 2 * game_header_difficulty()))) +
+                ds_read16(static_cast<u16>(NAMES_DIFFICULTY + 2 * game_header_difficulty()))) +
             " " + score_near_string(player_leader_name_offset(n), PLAYER_NAME_SIZE) + " " +
             score_label(LABEL_OF_THE) + " " + adjective(n) + ": " + season_name() + " " +
             std::to_string(game_header_year());
@@ -295,10 +293,11 @@ u16 report_score(u16 draw) {
         bells = static_cast<i16>((static_cast<u16>(bell_count) >> 2) / 25);
         if (bells > 100) bells = 100;
         if (page.draw)
-            x = static_cast<i16>(page.line(score_table_string(ds_read16(NAMES_LIBERTY_BELLS)) +
-                                               ": +" + std::to_string(bells),
-                                           x, y) +
-                                 PART_GAP);
+            x = static_cast<i16>(
+                page.line(score_table_string(ds_read16(NAMES_GOODS + 2 * GOODS_LIBERTY_BELLS)) +
+                              ": +" + std::to_string(bells),
+                          x, y) +
+                PART_GAP);
     }
     if (war_won) {
         percent = static_cast<i16>(100 >> broken);

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "machine.h"
+#include "names.h"
 
 // The icon cursor: where score_draw_next_icon puts the next icon.
 constexpr u16 SCORE_ICON_X = 0x2D0E;
@@ -47,12 +48,7 @@ constexpr u8 STATE_FLAG_WAR_WON = 0x08;
 constexpr u8 STATE_FLAG_PLAY_ON = 0x10;
 constexpr u8 NATION_FLAG_BROKE_AWAY = 0x04;
 
-// Game labels (line k of LABELS.TXT's MISC section) and names the score screens use.
-constexpr u16 MISC_LABELS = 0x2DBA;
-constexpr u16 NAMES_DIFFICULTIES = 0x8394;
-constexpr u16 NAMES_SEASONS = 0x9800;
-constexpr u16 NAMES_FOUNDING_FATHERS = 0x9652; // + 6f
-constexpr u16 NAMES_LIBERTY_BELLS = 0x97E4;    // goods kind 18
+// The game's colours the score screens use.
 constexpr u16 COLOUR_TEXT = 0x0830;
 constexpr u16 COLOUR_TITLE = 0x0831;
 constexpr u16 COLOUR_SHADOW = 0x0833;

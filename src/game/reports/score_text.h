@@ -17,7 +17,7 @@ inline std::string score_table_string(u16 n) {
 }
 // Label k of the MISC section (an underscore already reads as a blank).
 inline std::string score_label(u16 k) {
-    return score_table_string(ds_read16(static_cast<u16>(MISC_LABELS + 2 * k)));
+    return score_table_string(names_misc_label(k));
 }
 // A NUL-terminated string of the data segment (a player's name), at most size - 1 bytes.
 inline std::string score_near_string(u16 at, u16 size) {
