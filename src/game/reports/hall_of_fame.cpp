@@ -86,13 +86,15 @@ std::string adjective(i16 nation) {
 
 // DOS rename (AH=56h) of two names of the stack segment; true when done.
 bool dos_rename(u16 from, u16 to) {
+    const u16 ds = cpu.DS, es = cpu.ES;
     cpu.AX = DOS_RENAME;
     cpu.DS = cpu.SS;
     cpu.DX = from;
     cpu.ES = cpu.SS;
     cpu.DI = to;
     const bool failed = call_crt_dos_call() != 0;
-    cpu.DS = DATA_SEGMENT;
+    cpu.DS = ds;
+    cpu.ES = es;
     return !failed;
 }
 
