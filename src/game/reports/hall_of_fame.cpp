@@ -80,10 +80,6 @@ void place_check(u16 record) {
     if (nation < -1 || nation > 3 || difficulty < 0 || difficulty > 4) place_clear(record);
 }
 
-std::string adjective(i16 nation) {
-    return score_table_string(call_nation_original_adjective(static_cast<u16>(nation)));
-}
-
 // DOS rename (AH=56h) of two names of the stack segment; true when done.
 bool dos_rename(u16 from, u16 to) {
     const u16 ds = cpu.DS, es = cpu.ES;
@@ -138,7 +134,7 @@ i16 place_draw(u16 record, i16 d, i16 y, u8 colour, u16 text_at) {
             ds_read16(static_cast<u16>(NAMES_DIFFICULTY + 2 * word_at(record, HALL_DIFFICULTY)))) +
         " " + score_near_string(record, HALL_NAME_SIZE) + " " + score_label(LABEL_OF_THE) + " ";
     if (declared) s += score_label(LABEL_FREE) + " ";
-    s += adjective(nation);
+    s += score_adjective(static_cast<u16>(nation));
     call_large_text_draw_colored(score_put_text(text_at, s), 10, static_cast<u16>(y), colour,
                                  shadow);
     y = static_cast<i16>(y + large_h + 2);
@@ -150,7 +146,7 @@ i16 place_draw(u16 record, i16 d, i16 y, u8 colour, u16 text_at) {
     } else if (declared) {
         s = score_label(LABEL_COMMANDER);
     } else {
-        s = score_label(LABEL_LEADER) + ", " + adjective(nation) + " " +
+        s = score_label(LABEL_LEADER) + ", " + score_adjective(static_cast<u16>(nation)) + " " +
             score_label(LABEL_COLONIES);
     }
     s += " " + score_label(LABEL_TO) + " " + score_label(LABEL_AD) + " " +

@@ -44,7 +44,6 @@ constexpr u16 LABEL_FATHERS = 134;
 constexpr u16 LABEL_EARLY_UPRISING = 142;
 constexpr u16 LABEL_PAST_NATIONS = 143;
 
-constexpr u16 SPECIALTIES = 29;
 constexpr u16 ICON_FIRST_PLAIN = 74; // pioneers, soldiers, scouts, dragoons, missionaries: the
 constexpr u16 ICON_LAST_PLAIN = 78;  // unit's own specialty decides the icon
 constexpr i16 ICON_ROW_END = 291;
@@ -67,9 +66,6 @@ i16 citizen_points(i16 s) {
     if (s == 28) return 2;
     if (s >= 25 && s <= 27) return 1;
     return 4;
-}
-bool specialty_valid(i16 s) {
-    return s >= 0 && s < static_cast<i16>(SPECIALTIES);
 }
 
 struct score_page {
@@ -97,9 +93,6 @@ struct score_page {
     }
 };
 
-std::string adjective(u16 n) {
-    return score_table_string(call_nation_original_adjective(n));
-}
 std::string season_name() {
     return score_table_string(
         ds_read16(static_cast<u16>(NAMES_SEASONS + 2 * game_header_season())));
@@ -123,7 +116,7 @@ i16 score_citizens(const score_page &page, u16 n) {
         const i16 people = static_cast<i8>(colony_population(static_cast<u16>(c)));
         for (i16 i = 0; i < people; ++i) {
             const i16 s = call_selected_colony_colonist_specialty(i);
-            if (specialty_valid(s)) count(call_specialty_icon(static_cast<u16>(s)), s);
+            if (score_specialty_valid(s)) count(call_specialty_icon(static_cast<u16>(s)), s);
         }
     }
     // Every counted unit scores by its own specialty, and a unit of the tory power counts by
@@ -133,7 +126,7 @@ i16 score_citizens(const score_page &page, u16 n) {
         const u16 owner = unit_nation_seen_by(static_cast<u16>(u)) & UNIT_NATION_MASK;
         if (!counts(owner) || call_unit_job(u) < 0) continue;
         const i16 s = static_cast<i8>(unit_specialty(static_cast<u16>(u)));
-        if (!specialty_valid(s)) continue;
+        if (!score_specialty_valid(s)) continue;
         u16 icon = call_unit_icon(static_cast<u16>(u));
         if (icon >= ICON_FIRST_PLAIN && icon <= ICON_LAST_PLAIN)
             icon = call_specialty_icon(static_cast<u16>(s));
@@ -160,7 +153,7 @@ i16 score_fathers(const score_page &page, u16 n, i16 *fathers) {
         }
     }
     if (page.draw)
-        page.line(adjective(n) + " " + score_label(LABEL_FATHERS) + ": +" +
+        page.line(score_adjective(n) + " " + score_label(LABEL_FATHERS) + ": +" +
                       std::to_string(*fathers),
                   MARGIN, y);
     return y < NAMES_LAST_ROW ? PARTS_FIRST_ROW : static_cast<i16>(y + page.h + 1);
@@ -218,7 +211,7 @@ u16 report_score(u16 draw) {
             score_table_string(
                 ds_read16(static_cast<u16>(NAMES_DIFFICULTY + 2 * game_header_difficulty()))) +
             " " + score_near_string(player_leader_name_offset(n), PLAYER_NAME_SIZE) + " " +
-            score_label(LABEL_OF_THE) + " " + adjective(n) + ": " + season_name() + " " +
+            score_label(LABEL_OF_THE) + " " + score_adjective(n) + ": " + season_name() + " " +
             std::to_string(game_header_year());
         page.centred(subtitle, y, COLOUR_TITLE);
     }
@@ -231,7 +224,7 @@ u16 report_score(u16 draw) {
     const i16 citizens = score_citizens(page, n);
     page.keep(BP_CITIZENS, citizens);
     if (page.draw)
-        page.line(adjective(n) + " " + score_label(LABEL_CITIZENS) + ":  +" +
+        page.line(score_adjective(n) + " " + score_label(LABEL_CITIZENS) + ":  +" +
                       std::to_string(citizens),
                   MARGIN, y);
 

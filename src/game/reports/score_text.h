@@ -2,6 +2,7 @@
 // buffers with a bound, and the fonts' heights. All inline: none is a game function.
 #pragma once
 
+#include "glue_game_flow_needs.h"
 #include "glue_text_file.h"
 #include "machine.h"
 #include "score.h"
@@ -18,6 +19,15 @@ inline std::string score_table_string(u16 n) {
 // Label k of the MISC section (an underscore already reads as a blank).
 inline std::string score_label(u16 k) {
     return score_table_string(names_misc_label(k));
+}
+// The adjective of power n, without the independence swap.
+inline std::string score_adjective(u16 n) {
+    return score_table_string(call_nation_original_adjective(n));
+}
+// A specialty that indexes the tables of 29 specialties; a damaged saved game's other values
+// count nothing.
+inline bool score_specialty_valid(i16 s) {
+    return s >= 0 && s < 29;
 }
 // A NUL-terminated string of the data segment (a player's name), at most size - 1 bytes.
 inline std::string score_near_string(u16 at, u16 size) {

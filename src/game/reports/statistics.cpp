@@ -12,6 +12,7 @@
 #include "glue_unit_table.h"
 #include "names.h"
 #include "path_regions.h"
+#include "score_text.h"
 #include "unit.h"
 #include "village_record.h"
 
@@ -40,9 +41,6 @@ void byte_set_bits(u16 at, u8 bits) {
 }
 u16 unit_owner(u16 u) {
     return unit_nation_seen_by(u) & UNIT_NATION_MASK;
-}
-bool specialty_valid(i16 s) {
-    return s >= 0 && s < static_cast<i16>(STATS_SPECIALTY_COUNT);
 }
 
 void clear_nation_tables(u16 n) {
@@ -181,7 +179,7 @@ void nation_count_specialties(u16 nation) {
         if (unit_owner(static_cast<u16>(u)) != nation || call_unit_job(u) < 0) continue;
         const i16 s = static_cast<i8>(unit_specialty(static_cast<u16>(u)));
         // A damaged saved game's specialty would count outside the table.
-        if (specialty_valid(s)) byte_increment(static_cast<u16>(STATS_SPECIALTIES + s));
+        if (score_specialty_valid(s)) byte_increment(static_cast<u16>(STATS_SPECIALTIES + s));
     }
     const i16 colonies = game_header_colony_count();
     for (i16 c = 0; c < colonies; ++c) {
@@ -190,7 +188,7 @@ void nation_count_specialties(u16 nation) {
         const i16 people = static_cast<i8>(colony_population(static_cast<u16>(c)));
         for (i16 i = 0; i < people; ++i) {
             const i16 s = call_selected_colony_colonist_specialty(i);
-            if (specialty_valid(s)) byte_increment(static_cast<u16>(STATS_SPECIALTIES + s));
+            if (score_specialty_valid(s)) byte_increment(static_cast<u16>(STATS_SPECIALTIES + s));
         }
     }
 }
