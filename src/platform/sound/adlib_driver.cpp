@@ -1186,10 +1186,12 @@ void adlib_start_piece_37() {
             return;
         }
     }
+    // The list's reset action would clear a countdown armed before it: arm it after the list
+    // so that it runs (a choice, docs/rules.md).
+    run_start_list(list_countdown_37c3);
     set16(ADLIB_ROUTINE, 0);
     set16(ADLIB_COUNTDOWN, 192);
     set16(ADLIB_PERIOD, 192);
-    run_start_list(list_countdown_37c3);
 }
 
 void adlib_start_piece_52() {
