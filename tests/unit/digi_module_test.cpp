@@ -4,7 +4,9 @@
 // lines and the port sequences of each card family.
 #include "card_driver_fixture.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -247,6 +249,25 @@ TEST_F(DigiModule, StopEmptiesTheQueue) {
     EXPECT_EQ(digi_var32(DIGI_QUEUE + 8 + 4), 0u);
     EXPECT_EQ(digi_var16(DIGI_QUEUE_HEAD), DIGI_QUEUE);
     EXPECT_EQ(digi_var16(DIGI_QUEUE_TAIL), DIGI_QUEUE);
+}
+
+// The interrupt test's wait lets time pass at its polls: under the host clock too, the test
+// block ends (and its interrupt arrives) within the rounds.
+u32 host_wait(u32 ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return machine_clock();
+}
+
+TEST_F(DigiModule, TheInterruptTestEndsUnderTheHostClock) {
+    machine_clock_use_virtual(false);
+    poll_hooks.host_ticks = saved_hooks.host_ticks;
+    pc_test::the.virtual_clock = false;
+    dos_links.wait = host_wait;
+    for (const u16 kind : {18, 24, 32}) {
+        reload_image();
+        sb_dsp_reset();
+        EXPECT_EQ(initialize(kind), DIGI_READY) << kind;
+    }
 }
 
 } // namespace
