@@ -1,7 +1,7 @@
 // The x86 interpreter on any code in DOS-program mode, with the BIOS and DOS services behind
 // its interrupts and the machine poll (timer, keys, mouse) between its instructions. The
 // emulated program may stop the machine; the host must neither crash nor hang. Each input runs
-// for a bounded number of polls: the emulated PC's quit.
+// for a bounded number of instructions: the emulated PC's quit.
 #include "fuzz_support.h"
 
 #include "bios.h"
@@ -19,18 +19,21 @@ namespace {
 
 constexpr u16 CODE_SEGMENT = 0x1000;
 constexpr u16 CODE_OFFSET = 0x0100;
-// The interpreter's polls (about 2000 backward jumps, or 65536 instructions, each) and the
-// host clock readings of the waiting loops in C that an input may use.
-constexpr long INTERP_POLL_BUDGET = 12;
+// Each input runs for at most this many instructions (checked at the polls, which come every
+// 64 poll points here instead of 2000, or after 65536 instructions without one) and this many
+// host clock readings of the waiting loops in C.
+constexpr std::uint64_t INSTRUCTION_BUDGET = 500000;
 constexpr long TICK_BUDGET = 500;
+constexpr i32 POLL_POINTS = 64;
 
 struct budget_spent {};
-long interp_polls_left = 0;
+std::uint64_t instructions_at_start = 0;
 long ticks_left = 0;
 
 void counting_poll() {
-    if (--interp_polls_left < 0) throw budget_spent{};
+    if (interp_instructions - instructions_at_start > INSTRUCTION_BUDGET) throw budget_spent{};
     machine_poll();
+    cpu.irq_countdown = POLL_POINTS;
 }
 
 u32 counting_ticks() {
@@ -62,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     cpu.DS = cpu.ES = cpu.SS = CODE_SEGMENT;
     cpu.SP = 0xFFFE;
     cpu.whole_program_x86 = 1;
-    cpu.irq_countdown = 2000;
-    interp_polls_left = INTERP_POLL_BUDGET;
+    cpu.irq_countdown = POLL_POINTS;
+    instructions_at_start = interp_instructions;
     ticks_left = TICK_BUDGET;
     interp_hooks.poll = counting_poll;
     poll_active = 0;
