@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, from the distribution's packages.
+# Installs what the build and the tests need, from the distribution's packages; with the
+# argument "fuzz", also clang for the fuzz harnesses (tools/fuzz.sh).
 set -euo pipefail
 packages=(
     cmake g++ make pkg-config python3 nasm clang-format
@@ -7,6 +8,9 @@ packages=(
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     libgtest-dev
 )
+if [ "${1:-}" = "fuzz" ]; then
+    packages+=(clang)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 using namespace interp_test;
 
@@ -198,6 +199,47 @@ TEST(interp_run_death, the_1025th_level_stops_the_machine) {
             run_entry(RECURSE);
         },
         ::testing::ExitedWithCode(255), "interp: calls nested too deeply");
+}
+
+// Endless paths without a poll point still poll: a quit seen by the poll ends them. Each case
+// is code at 2000:0000 that would otherwise run for ever without one.
+struct endless_case {
+    const char *name;
+    std::vector<std::pair<u16, std::vector<u8>>> code; // offset, bytes
+};
+
+const endless_case endless_cases[] = {
+    {"jmp_through_a_register", {{0, {0x31, 0xDB, 0xFF, 0xE3}}}},    // xor bx,bx; jmp bx
+    {"nop_then_zeroed_memory_wraps_ip", {{0, {0x31, 0xC0, 0x90}}}}, // xor ax,ax; nop; 00 00 ...
+    // jmp near +7FFDh twice: 0000 to 8000h, then round to 0000
+    {"forward_jumps_whose_target_wraps", {{0, {0xE9, 0xFD, 0x7F}}, {0x8000, {0xE9, 0xFD, 0x7F}}}},
+    // call 3; pop ax; mov ax,0; push ax; ret: back to the call, one level in and out each time
+    {"loop_built_from_ret", {{0, {0xE8, 0x00, 0x00, 0x58, 0xB8, 0x00, 0x00, 0x50, 0xC3}}}},
+    {"far_jump_to_itself", {{0, {0xEA, 0x00, 0x00, 0x00, 0x20}}}}, // jmp far 2000:0000
+};
+
+void quit_on_third_poll() {
+    if (++polls >= 3) std::_Exit(7);
+    cpu.irq_countdown = 2000;
+}
+
+TEST(interp_run_death, code_that_never_reaches_a_poll_point_still_polls) {
+    for (const endless_case &c : endless_cases) {
+        EXPECT_EXIT(
+            {
+                reset_machine();
+                interp_hooks.poll = quit_on_third_poll;
+                for (const auto &[offset, bytes] : c.code)
+                    for (std::size_t i = 0; i < bytes.size(); ++i)
+                        mem_write8(RUN_SEG, static_cast<u16>(offset + i), bytes[i]);
+                cpu.DS = 0x6000; // the zeroed memory's writes land away from the code
+                cpu_push16(RET_SEG);
+                cpu_push16(RET_OFF);
+                interp_run(RUN_SEG, 0);
+            },
+            ::testing::ExitedWithCode(7), "")
+            << c.name;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

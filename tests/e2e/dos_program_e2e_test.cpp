@@ -274,6 +274,12 @@ TEST(DosProgramE2E, ScriptQuitEndsTheProgramAfterTheLastLine) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+TEST(DosProgramE2E, ScriptQuitEndsAProgramThatNeverReachesAPollPoint) {
+    dos_program_folder p("ENDLESS.EXE");
+    const dos_run_result r = p.run("wait 0.5\n", {"KESTU_SCRIPT_QUIT=1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // ---- sound: the OPL tone and the Sound Blaster block, captured
 // -----------------------------------
 

@@ -28,6 +28,7 @@ struct mouse_event {
 struct watched {
     std::vector<u8> keys;
     std::vector<mouse_event> mouse;
+    std::vector<mouse_event> window_sizes; // width, height, 0
     int presents = 0;
     int overlays = 0;
     std::vector<int> exits;
@@ -49,7 +50,7 @@ script_output_table watching_outputs() {
     t.mouse = [](int x, int y, int buttons) { seen.mouse.push_back({x, y, buttons}); };
     t.warp_mouse = [](int, int) {};
     t.present = [] { ++seen.presents; };
-    t.set_window_size = [](int, int) {};
+    t.set_window_size = [](int w, int h) { seen.window_sizes.push_back({w, h, 0}); };
     t.set_pointer_overlay = [](int, int, int, int, const u8 *) { ++seen.overlays; };
     t.pointer_state = [](pointer_state_record &out) { out = {}; };
     t.save_pointer = [](const char *) { return true; };
@@ -274,6 +275,14 @@ const bad_case bad_cases[] = {
     {"window_mouse 5", "script: window_mouse: cannot read the numbers in \"5\"\n"},
     {"screen 640by480", "script: screen: cannot read the numbers in \"640by480\"\n"},
     {"pointer_cover x", "script: pointer_cover: cannot read the numbers in \"x\"\n"},
+    // Coordinates and sides are bounded as KESTU_SCREEN's are.
+    {"move 3355444 0", "script: move: \"3355444 0\" goes beyond 8192\n"},
+    {"click 1 -99999999999999999999",
+     "script: click: \"1 -99999999999999999999\" goes beyond 8192\n"},
+    {"press -8193 0", "script: press: \"-8193 0\" goes beyond 8192\n"},
+    {"window_mouse 0 9000", "script: window_mouse: \"0 9000\" goes beyond 8192\n"},
+    {"screen 800000000x300", "script: screen: \"800000000x300\" goes beyond 8192\n"},
+    {"screen 640x", "script: screen: cannot read the numbers in \"640x\"\n"},
     {"wait soon", "script: wait: cannot read the seconds in \"soon\"\n"},
     {"shot ../../x", "script: bad shot name \"../../x\" (letters, digits, \".\", \"_\" and \"-\" "
                      "only)\n"},
@@ -298,6 +307,17 @@ TEST_F(Script, MouseFieldsThatCannotBeReadKeepTheirValues) {
     script_step(1250);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(seen.mouse.back(), (mouse_event{9, 8, 0}));
+}
+
+TEST_F(Script, OutOfRangeCoordinatesKeepTheMouseAndSmallWindowsGrow) {
+    load("move 7 8\nmove 3355444 0\nscreen 100x50\nscreen 8192x8192\n");
+    testing::internal::CaptureStderr();
+    for (u32 t = 1000; t <= 2000; t += 250) script_step(t);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(seen.mouse.back(), (mouse_event{7, 8, 0}));
+    ASSERT_EQ(seen.window_sizes.size(), 2u);
+    EXPECT_EQ(seen.window_sizes[0], (mouse_event{320, 200, 0}));
+    EXPECT_EQ(seen.window_sizes[1], (mouse_event{8192, 8192, 0}));
 }
 
 TEST_F(Script, ShotNamesMustStayInTheShotsFolder) {

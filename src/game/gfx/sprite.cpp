@@ -34,11 +34,11 @@ constexpr u16 HEADER_DATA_SIZE = 148;
 constexpr u16 FILE_ENTRY_SIZE = 16;
 
 // The loader's frame on the emulated stack, below the caller's SP.
-constexpr u16 FRAME_NAME = 0;        // 80 bytes
-constexpr u16 FRAME_BLOCK_NAME = 80; // 16 bytes
-constexpr u16 FRAME_BASE_NAME = 96;  // 80 bytes (host copy kept too)
-constexpr u16 FRAME_HEADER = 176;    // 152 bytes
-constexpr u16 FRAME_STREAM = 328;    // 202 bytes
+constexpr u16 FRAME_NAME = 0;                        // 80 bytes
+constexpr u16 FRAME_BLOCK_NAME = 80;                 // 16 bytes
+[[maybe_unused]] constexpr u16 FRAME_BASE_NAME = 96; // 80 bytes (host copy kept too)
+constexpr u16 FRAME_HEADER = 176;                    // 152 bytes
+constexpr u16 FRAME_STREAM = 328;                    // 202 bytes
 constexpr u16 FRAME_SIZE = 530;
 
 far_pointer normalised(u16 segment, u16 offset) {

@@ -54,6 +54,8 @@ namespace {
 // Levels of a run: level 0 is the call the run was entered for.
 
 constexpr int LEVEL_MAX = 1024;
+// Instructions without a poll point after which the run polls anyway.
+constexpr u32 POLL_BACKSTOP = 0x10000;
 constexpr u8 LEVEL_NEAR = 0;
 constexpr u8 LEVEL_FAR = 1;
 constexpr u8 LEVEL_PUSH_CS_NEAR = 3; // near call directly below a pushed copy of CS
@@ -562,6 +564,7 @@ template <bool SINGLE> bool execute(run_state &rs) {
     u16 ip = interp_ip;
     u32 csbase = static_cast<u32>(cs) << 4;
     std::uint64_t executed = 0;
+    u32 unpolled = 0; // instructions since the last poll point
     bool ended = false;
 
 #define FETCH8() (dos_memory[csbase + ip++])
@@ -580,6 +583,7 @@ template <bool SINGLE> bool execute(run_state &rs) {
     } while (0)
 #define COUNT_POLL()                                                                               \
     do {                                                                                           \
+        unpolled = 0;                                                                              \
         if (cpu.irq_countdown-- <= 1) {                                                            \
             SYNC_OUT();                                                                            \
             interp_hooks.poll();                                                                   \
@@ -610,6 +614,15 @@ template <bool SINGLE> bool execute(run_state &rs) {
     } while (0)
 
     for (;;) {
+        // Ordinary code reaches a poll point (a backward jump, a loop, HLT) long before this;
+        // code that wraps IP round, jumps through registers or loops by RET never does, and
+        // without a poll no timer, input or quit would ever be seen.
+        if (++unpolled >= POLL_BACKSTOP) [[unlikely]] {
+            unpolled = 0;
+            SYNC_OUT();
+            interp_hooks.poll();
+            SYNC_IN();
+        }
         const u16 start = ip;
         i32 ovr = -1; // segment override, -1 for none
         u8 rep = 0;   // 0, F2h or F3h

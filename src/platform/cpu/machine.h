@@ -348,3 +348,6 @@ extern call_trail_state call_trail;
 [[noreturn]] void machine_stop_too_deep();
 // Ends the process with status.
 [[noreturn]] void machine_exit(int status);
+// When set, machine_exit calls it first and it must not return (it throws): the fuzz harnesses
+// turn the end of an emulated run into the end of one input instead of the process.
+extern void (*machine_exit_hook)(int status);

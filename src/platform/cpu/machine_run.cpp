@@ -35,7 +35,10 @@ void machine_stop_too_deep() {
     machine_stop();
 }
 
+void (*machine_exit_hook)(int status) = nullptr;
+
 void machine_exit(int status) {
+    if (machine_exit_hook) machine_exit_hook(status);
     // A shutdown step that stops the machine itself comes back here: end at once then.
     static int exiting = 0;
     if (exiting) {

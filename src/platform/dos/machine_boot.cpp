@@ -44,11 +44,13 @@ constexpr u16 BDA_ROWS = 0x84;
 
 constexpr u16 BIOS_STUBS = 0xF000;
 constexpr u16 EMS_DRIVER = 0x0070;
+#if KESTU_STANDALONE
 constexpr u16 GAME_ENTRY_CS = 0x0E2D;
 constexpr u16 GAME_ENTRY_IP = 0x0150;
 // The standalone build has no program header to take its stack from.
 constexpr u16 STANDALONE_SS = 0x26F5;
 constexpr u16 STANDALONE_SP = 0x4096;
+#endif
 
 // Memory that a chained program gets fresh: its memory control block, program segment prefix
 // and memory, up to the EMS page frame.

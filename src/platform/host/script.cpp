@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,9 @@ constexpr u8 SCAN_BREAK = 0x80;
 constexpr int VGA_WIDTH = 320;
 constexpr int VGA_HEIGHT = 200;
 constexpr u8 COVER_COLOUR = 15;
+// The largest coordinate or window side a script line may give, as for KESTU_SCREEN: beyond it
+// the mouse mapping and the window size (3 x the side) would overflow.
+constexpr long SCRIPT_SIDE_MAX = 8192;
 
 struct script_state {
     bool active = false;
@@ -162,20 +166,58 @@ void bad_numbers(const char *word, const char *arg) {
     std::fprintf(stderr, "script: %s: cannot read the numbers in \"%s\"\n", word, arg);
 }
 
+// Reads one number within +-SCRIPT_SIDE_MAX at p and moves p past it. Returns 1 when read, 0
+// when there is no number, -1 when the number is out of range.
+int read_side(const char *&p, long &out) {
+    char *end = nullptr;
+    errno = 0;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p) return 0;
+    p = end;
+    if (errno == ERANGE || v < -SCRIPT_SIDE_MAX || v > SCRIPT_SIDE_MAX) return -1;
+    out = v;
+    return 1;
+}
+
+// Reads "x<sep>y" (sep a space, or 'x' for window sizes) into x and y, within +-SCRIPT_SIDE_MAX.
+// Returns how many numbers were read in order; an out-of-range number counts as not read and
+// gets its own line. rest, when given, receives what follows the second number.
+int read_pair(const char *word, const char *arg, char sep, long &x, long &y,
+              const char **rest = nullptr) {
+    const char *p = arg;
+    int read = 0;
+    int r = read_side(p, x);
+    if (r > 0) {
+        ++read;
+        if (sep != ' ') {
+            if (*p == sep)
+                ++p;
+            else
+                r = 0;
+        }
+        if (r > 0) {
+            r = read_side(p, y);
+            if (r > 0) ++read;
+        }
+    }
+    if (rest) *rest = p;
+    if (r < 0)
+        std::fprintf(stderr, "script: %s: \"%s\" goes beyond %ld\n", word, arg, SCRIPT_SIDE_MAX);
+    else if (read < 2)
+        bad_numbers(word, arg);
+    return read;
+}
+
 // Reads "x y" into the script mouse; a field that cannot be read keeps its value.
 // third, when given, receives the optional third word (16 bytes).
 int read_mouse_position(const char *word, const char *arg, char *third) {
-    int x = script.mouse.x;
-    int y = script.mouse.y;
-    int read = 0;
-    if (third) {
-        read = std::sscanf(arg, "%d %d %15s", &x, &y, third);
-    } else {
-        read = std::sscanf(arg, "%d %d", &x, &y);
-    }
-    if (read >= 1) script.mouse.x = x;
-    if (read >= 2) script.mouse.y = y;
-    if (read < 2) bad_numbers(word, arg);
+    long x = script.mouse.x;
+    long y = script.mouse.y;
+    const char *rest = nullptr;
+    const int read = read_pair(word, arg, ' ', x, y, &rest);
+    if (read >= 1) script.mouse.x = static_cast<int>(x);
+    if (read >= 2) script.mouse.y = static_cast<int>(y);
+    if (third && read == 2) (void)std::sscanf(rest, "%15s", third);
     return read;
 }
 
@@ -314,11 +356,10 @@ void command_pointer(const std::string &name) {
 
 void command_pointer_cover(const char *arg) {
     std::memset(cover_image, COVER_COLOUR, sizeof cover_image);
-    int x = 0, y = 0;
-    if (std::sscanf(arg, "%d %d", &x, &y) == 2)
-        script_out.set_pointer_overlay(x, y, 16, 16, cover_image);
-    else
-        bad_numbers("pointer_cover", arg);
+    long x = 0, y = 0;
+    if (read_pair("pointer_cover", arg, ' ', x, y) == 2)
+        script_out.set_pointer_overlay(static_cast<int>(x), static_cast<int>(y), 16, 16,
+                                       cover_image);
 }
 
 // Runs one line; returns false when the script ended the program.
@@ -358,22 +399,20 @@ bool run_line(const char *line, u32 now) {
         mouse_changed();
         script.next_ms = now + MOUSE_WAIT_MS;
     } else if (w == "window_mouse") {
-        int x = 0, y = 0;
-        if (std::sscanf(arg, "%d %d", &x, &y) == 2)
-            script_out.warp_mouse(x, y);
-        else
-            bad_numbers(word, arg);
+        long x = 0, y = 0;
+        if (read_pair(word, arg, ' ', x, y) == 2)
+            script_out.warp_mouse(static_cast<int>(x), static_cast<int>(y));
         script.next_ms = now + MOUSE_WAIT_MS;
     } else if (w == "pointer_cover") {
         command_pointer_cover(arg);
     } else if (w == "pointer") {
         command_pointer(trimmed_right(arg));
     } else if (w == "screen") {
-        int sw = 0, sh = 0;
-        if (std::sscanf(arg, "%dx%d", &sw, &sh) == 2)
-            script_out.set_window_size(sw, sh);
-        else
-            bad_numbers(word, arg);
+        // As KESTU_SCREEN: sides up to SCRIPT_SIDE_MAX, and at least 320 x 200.
+        long sw = 0, sh = 0;
+        if (read_pair(word, arg, 'x', sw, sh) == 2)
+            script_out.set_window_size(static_cast<int>(std::max(sw, 320L)),
+                                       static_cast<int>(std::max(sh, 200L)));
     } else if (w == "shot") {
         command_shot(trimmed_right(arg));
     } else if (w == "quit") {

@@ -1,0 +1,38 @@
+// What every fuzz harness shares. A harness is one source file, tests/fuzz/<name>_fuzz.cpp, that
+// defines LLVMFuzzerTestOneInput (one input, never ending the process) and fuzz_seeds (its seed
+// corpus, made by the project's own writers and tools). Built with KESTU_FUZZ=ON it links
+// libFuzzer; otherwise replay_main.cpp replays the seeds, a fixed set of their mutations and
+// every input kept in tests/fuzz/regressions/<name>/ (ctest -L fuzz).
+#pragma once
+
+#include "machine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using fuzz_bytes = std::vector<std::uint8_t>;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
+void fuzz_seeds(std::vector<fuzz_bytes> &out);
+// The harness's dictionary entries (keywords of the format); none by default.
+void fuzz_dictionary(std::vector<std::string> &out);
+
+// machine_exit throws this while a harness runs (the emulated program stopped or ended).
+struct fuzz_machine_ended {
+    int status;
+};
+
+// Installs the machine_exit hook and keeps SDL's dummy drivers; called once per process.
+void fuzz_init();
+// A folder of this process for the files an input is written to.
+const std::string &fuzz_folder();
+// Writes the bytes to fuzz_folder()/name and returns the path.
+std::string fuzz_write(const char *name, const std::uint8_t *data, std::size_t size);
+// A file's bytes (empty when it cannot be read), for seeds taken from the build's asset pack.
+fuzz_bytes fuzz_read(const std::string &path);
+// The same for a seed's text.
+fuzz_bytes fuzz_text(const std::string &text);
+// Clears the emulated memory and registers.
+void fuzz_machine_reset();
