@@ -53,6 +53,8 @@ class MapViewTest : public WorldTest {
   protected:
     void SetUp() override {
         WorldTest::SetUp();
+        saved_renderer = renderer_current;
+        renderer_current = &renderer_vga_ops;
         dos_surface_write(cpu.DS, SCREEN_SURFACE, {200, 320, 0, SCREEN_PIXELS});
         dos_surface_write(cpu.DS, BACKGROUND_SURFACE, {192, 240, 0, BACKGROUND_PIXELS});
         const far_pointer sheet = fake_sprite_sheet(SHEET_SEGMENT, 160);
@@ -84,6 +86,7 @@ class MapViewTest : public WorldTest {
         map_view_needs = map_view_needs_default;
         wide_view_tile_size = 16;
         wide_view_zoom = 0;
+        renderer_current = saved_renderer;
         WorldTest::TearDown();
     }
     static void view(i16 cx, i16 cy, i16 zoom) {
@@ -100,6 +103,19 @@ class MapViewTest : public WorldTest {
         for (const std::string &s : r.ops)
             out.push_back(s.substr(0, s.find(' ')) +
                           (s.find("behind") != std::string::npos ? "b" : ""));
+        return out;
+    }
+    const renderer_ops *saved_renderer = nullptr;
+    // The same without the blended edges (an edge sprite and the terrain drawn behind it).
+    std::vector<std::string> tile_ops_without_edges(i16 x, i16 y, i16 nation = -1) {
+        std::vector<std::string> all = tile_ops(x, y, nation), out;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (all[i] == "S105" || all[i] == "S106" || all[i] == "S107" || all[i] == "S108") {
+                ++i;
+                continue;
+            }
+            out.push_back(all[i]);
+        }
         return out;
     }
     int (*saved_wide)() = nullptr;
@@ -136,7 +152,9 @@ TEST_F(MapViewTest, LayoutGivesTheWorkedViews) {
         const std::vector<i16> want = {c.first_x,  c.first_y, c.last_x, c.last_y, c.margin_x,
                                        c.margin_y, c.percent, c.step,   c.tile};
         EXPECT_EQ(got, want) << c.name;
-        if (c.small != 0) EXPECT_EQ(map_view_word(MAP_VIEW_ZOOM), 0) << c.name;
+        if (c.small != 0) {
+            EXPECT_EQ(map_view_word(MAP_VIEW_ZOOM), 0) << c.name;
+        }
         map_view_set_word(MAP_VIEW_SMALL, 0);
     }
 }
@@ -237,7 +255,7 @@ TEST_F(MapViewTest, TerrainTilesTakeTheirSprites) {
         "::::::",
         ":pDpp:",
         ":pph~:",
-        ":ppph:",
+        ":pphp:",
         ":ppp~:",
         "::::::",
     });
@@ -251,11 +269,15 @@ TEST_F(MapViewTest, TerrainTilesTakeTheirSprites) {
     });
     view(3, 3, 0);
     // A forested tile of base kind 1 shows the terrain tile of kind 17 and no forest overlay.
-    EXPECT_EQ(tile_ops(2, 1), (std::vector<std::string>{"T8"}));
+    EXPECT_EQ(tile_ops_without_edges(2, 1), (std::vector<std::string>{"T8"}));
+    // Its edges: toward the outer ring (off: the sea's land neighbour, desert, behind), and
+    // toward the plains around it.
+    EXPECT_EQ(tile_ops(2, 1), (std::vector<std::string>{"T8", "S105", "T1b", "S106", "T2b",
+                                                        "S107", "T2b", "S108", "T2b"}));
     // A lone minor river uses mask 15.
-    EXPECT_EQ(tile_ops(4, 1), (std::vector<std::string>{"T2", "S32"}));
+    EXPECT_EQ(tile_ops_without_edges(4, 1), (std::vector<std::string>{"T2", "S32"}));
     // Hills next to hills connect at zoom 0 (south neighbour: mask 4) ...
-    EXPECT_EQ(tile_ops(3, 2), (std::vector<std::string>{"T2", "S53"}));
+    EXPECT_EQ(tile_ops_without_edges(3, 2), (std::vector<std::string>{"T2", "S53"}));
     // ... and show the unconnected sprite at zoom 3.
     view(3, 3, 3);
     EXPECT_EQ(tile_ops(3, 2), (std::vector<std::string>{"T2", "S49"}));
@@ -305,8 +327,9 @@ TEST_F(MapViewTest, WaterWithLandOnTwoOppositeDiagonalsIsDrawnInQuarters) {
         "::::::",
     });
     view(3, 3, 0);
+    // No orthogonal land neighbour: the base stays the water's own tile.
     EXPECT_EQ(tile_ops(2, 2),
-              (std::vector<std::string>{"T2", "S109", "S118", "S111", "S120", "T10b"}));
+              (std::vector<std::string>{"T10", "S109", "S118", "S111", "S120", "T10b"}));
     // No coasts at zoom 3: open water.
     view(3, 3, 3);
     EXPECT_EQ(tile_ops(2, 2), (std::vector<std::string>{"T10"}));
@@ -330,9 +353,9 @@ TEST_F(MapViewTest, DisplayModeThreeHidesForestsAndRoads) {
         "      ",
     });
     view(3, 3, 0);
-    EXPECT_EQ(tile_ops(2, 1), (std::vector<std::string>{"T2", "S66", "S81"}));
+    EXPECT_EQ(tile_ops_without_edges(2, 1), (std::vector<std::string>{"T2", "S66", "S81"}));
     ds_write16(TERRAIN_DISPLAY_MODE, 3);
-    EXPECT_EQ(tile_ops(2, 1), (std::vector<std::string>{"T2"}));
+    EXPECT_EQ(tile_ops_without_edges(2, 1), (std::vector<std::string>{"T2"}));
     ds_write16(TERRAIN_DISPLAY_MODE, 0);
 }
 
@@ -381,7 +404,9 @@ TEST_F(MapViewTest, MinimapColoursOwnersAndLonePrivateers) {
         for (int x = 0; x < 58; ++x)
             map_tile_set_byte(MAP_LAYER_VISIBILITY, static_cast<i16>(x), static_cast<i16>(y), 0x10);
     EXPECT_EQ(pixel_of(10, 20), 8);
-    world.unit(UNIT_SOLDIERS, 1, 10, 20);
+    // In a stack (headed by the soldiers) the owner's colour shows.
+    const i16 soldiers = world.unit(UNIT_SOLDIERS, 1, 10, 20);
+    unit_set_nation_seen_by(static_cast<u16>(soldiers), static_cast<u8>(1 | 0x10));
     EXPECT_EQ(pixel_of(10, 20), 17);
     // A settlement whose owner's colour is 0 shows the terrain colour.
     world.colony(2, 12, 22, "Zero");
