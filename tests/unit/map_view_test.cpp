@@ -25,6 +25,9 @@
 #include "village_record.h"
 #include "world_fixture.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -272,8 +275,8 @@ TEST_F(MapViewTest, TerrainTilesTakeTheirSprites) {
     EXPECT_EQ(tile_ops_without_edges(2, 1), (std::vector<std::string>{"T8"}));
     // Its edges: toward the outer ring (off: the sea's land neighbour, desert, behind), and
     // toward the plains around it.
-    EXPECT_EQ(tile_ops(2, 1), (std::vector<std::string>{"T8", "S105", "T1b", "S106", "T2b",
-                                                        "S107", "T2b", "S108", "T2b"}));
+    EXPECT_EQ(tile_ops(2, 1), (std::vector<std::string>{"T8", "S105", "T1b", "S106", "T2b", "S107",
+                                                        "T2b", "S108", "T2b"}));
     // A lone minor river uses mask 15.
     EXPECT_EQ(tile_ops_without_edges(4, 1), (std::vector<std::string>{"T2", "S32"}));
     // Hills next to hills connect at zoom 0 (south neighbour: mask 4) ...
@@ -532,3 +535,106 @@ TEST_F(MapViewTest, AForeignViewerWhoNeverSawAColonyRecordsAPopulationOfOne) {
 }
 
 } // namespace
+
+// ---- whole redraws -----------------------------------------------------------------------------
+
+namespace {
+
+// A small world with a coast, forests, hills, a river, a road, a colony, a village and units.
+void build_baseline_world(world_builder &world) {
+    world.map({
+        "::::::::::::",
+        ":~~~~~pPPh~:",
+        ":~~ppgGGh^~:",
+        ":~pprrgg~~~:",
+        ":~ppTTpp~~~:",
+        ":~~ppsshp~~:",
+        ":~~~ppdDp~~:",
+        ":~~~~~pp~~~:",
+        ":~~~~~~~~~~:",
+        "::::::::::::",
+    });
+    world.rivers({
+        "            ",
+        "            ",
+        "      -     ",
+        "      -     ",
+        "      ==    ",
+        "            ",
+        "            ",
+        "            ",
+        "            ",
+        "            ",
+    });
+    world.roads({
+        "            ",
+        "            ",
+        "            ",
+        "   ##       ",
+        "            ",
+        "            ",
+        "            ",
+        "            ",
+        "            ",
+        "            ",
+    });
+    world.colony(0, 4, 3, "Haven");
+    world.village(1, 6, 5, 2);
+    world.unit(UNIT_COLONISTS, 0, 3, 4);
+    world.unit(UNIT_CARAVEL, 0, 2, 2);
+    world.unit(UNIT_BRAVES, 5, 7, 6);
+}
+
+std::string baseline_path(int zoom) {
+    return std::string(KESTU_TEST_SOURCE_DIR) + "/tests/unit/map_view_baselines/zoom" +
+           std::to_string(zoom) + ".txt";
+}
+
+std::string read_text(const std::string &path) {
+    std::string out;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+} // namespace
+
+// The whole view at each zoom, as the recorded drawing operations, against baselines;
+// KESTU_REFRESH_BASELINES=1 rewrites them.
+TEST_F(MapViewTest, RedrawsMatchTheirBaselines) {
+    build_baseline_world(world);
+    game_header_set_selected_unit(-1);
+    game_header_set_reveal_all(1);
+    for (u16 k = 0; k < 29; ++k)
+        ds_write8(static_cast<u16>(MINIMAP_TERRAIN_COLORS + k), static_cast<u8>(32 + k));
+    map_view_needs.village_most_threatening_nation = [](i16, u16) -> i16 { return -1; };
+    const bool refresh = std::getenv("KESTU_REFRESH_BASELINES") != nullptr;
+    for (int zoom = 0; zoom <= 3; ++zoom) {
+        map_view_set_word(MAP_VIEW_CENTRE_X_WORD, 6);
+        map_view_set_word(MAP_VIEW_CENTRE_Y_WORD, 5);
+        map_view_set_word(MAP_VIEW_ZOOM, static_cast<i16>(zoom));
+        recording_renderer r;
+        call_map_view_redraw(0);
+        std::string shot;
+        for (const std::string &s : r.ops) shot += s + "\n";
+        // The minimap's pixels, row by row.
+        for (int y = 9; y < 9 + 10; ++y) {
+            for (int x = 252; x < 252 + 12; ++x) shot += std::to_string(screen_pixel(x, y)) + " ";
+            shot += "\n";
+        }
+        const std::string path = baseline_path(zoom);
+        if (refresh) {
+            FILE *f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr) << path;
+            std::fwrite(shot.data(), 1, shot.size(), f);
+            std::fclose(f);
+            continue;
+        }
+        EXPECT_EQ(shot, read_text(path)) << "zoom " << zoom << " (" << path << ")";
+    }
+    EXPECT_EQ(world_check(), "");
+}
