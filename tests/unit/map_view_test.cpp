@@ -638,3 +638,53 @@ TEST_F(MapViewTest, RedrawsMatchTheirBaselines) {
     }
     EXPECT_EQ(world_check(), "");
 }
+
+TEST_F(MapViewTest, TheUnitLayerHidesOwnUnitsInColoniesAndPutsTheSelectedUnitOnTop) {
+    world.map(plain_world(8, 8));
+    world.visibility({
+        "        ",
+        " 111111 ",
+        " 111111 ",
+        " 111111 ",
+        " 111111 ",
+        " 111111 ",
+        " 111111 ",
+        "        ",
+    });
+    world.colony(0, 2, 2, "Home");
+    world.unit(UNIT_SOLDIERS, 0, 2, 2);
+    const i16 first = world.unit(UNIT_COLONISTS, 0, 4, 4);
+    const i16 head = world.unit(UNIT_PIONEERS, 0, 4, 4);
+    view(4, 4, 0);
+    call_recorder fakes;
+    fakes.take("unit_draw", 3, nullptr, {"ax", "dx", "bx"});
+    fakes.take("unit_can_move", 1, [](const auto &) { return 1; });
+    const auto drawn = [&] {
+        fakes.calls.clear();
+        call_map_view_draw_all_units();
+        return fakes.calls_of("unit_draw");
+    };
+    // View mode: the head of the stack, with the stack mark and the ship flag; nothing in the
+    // colony.
+    game_header_set_map_screen_mode(1);
+    game_header_set_selected_unit(first);
+    const auto view_mode = drawn();
+    ASSERT_EQ(view_mode.size(), 1u);
+    EXPECT_EQ(view_mode[0].rfind("unit_draw " + std::to_string(head) + " 192 ", 0), 0u)
+        << view_mode[0];
+    // Move mode: the selected unit in its place (drawn plainly while the blink word is 0).
+    game_header_set_map_screen_mode(0);
+    const auto move_mode = drawn();
+    ASSERT_EQ(move_mode.size(), 1u);
+    EXPECT_EQ(move_mode[0].rfind("unit_draw " + std::to_string(first) + " 192 ", 0), 0u)
+        << move_mode[0];
+}
+
+TEST_F(MapViewTest, ALargeViewDissolvesWithoutWaiting) {
+    world.map(plain_world(58, 72));
+    view(30, 30, 1); // 30 x 24 tiles
+    call_recorder fakes;
+    fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
+    call_map_view_dissolve();
+    EXPECT_EQ(fakes.count("screen_show_rectangle"), 720u);
+}

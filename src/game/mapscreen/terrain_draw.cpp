@@ -96,6 +96,16 @@ u16 flags_mask_eight(u8 bits) {
     return m;
 }
 
+// The top-left corner of a full-size sprite: 8 left of the tile's centre, 15 above its bottom,
+// moved by the sprite offset (columns in its low byte, rows in its high byte).
+u16 full_size_left() {
+    return static_cast<u16>(ds_read16(TILE_CENTRE_COLUMN) - 8 +
+                            (ds_read16(TILE_SPRITE_OFFSET) & 0xFF));
+}
+u16 full_size_top() {
+    return static_cast<u16>(ds_read16(TILE_BOTTOM_ROW) - 15 + (ds_read16(TILE_SPRITE_OFFSET) >> 8));
+}
+
 void phys0(u16 sprite, bool behind) {
     const u16 percent = ds_read16(MAP_VIEW_SPRITE_PERCENT);
     const far_pointer sheet = ds_read_far(PHYS0_SHEET);
@@ -107,9 +117,7 @@ void phys0(u16 sprite, bool behind) {
             call_sprite_draw_scaled(sprite, column, BACKGROUND_SURFACE, percent, row, sheet);
         return;
     }
-    const u16 offset = ds_read16(TILE_SPRITE_OFFSET);
-    const u16 x = static_cast<u16>(column - 8 + (offset & 0xFF));
-    const u16 y = static_cast<u16>(row - 15 + (offset >> 8));
+    const u16 x = full_size_left(), y = full_size_top();
     if (behind)
         call_sprite_draw_behind(sprite, x, BACKGROUND_SURFACE, y, sheet);
     else
@@ -129,9 +137,7 @@ void terrain_sprite(u16 kind, bool behind) {
         return;
     }
     // The tile draw maps the kind to its tile number (terrain_tile_sheet_index) itself.
-    const u16 offset = ds_read16(TILE_SPRITE_OFFSET);
-    const u16 x = static_cast<u16>(column - 8 + (offset & 0xFF));
-    const u16 y = static_cast<u16>(row - 15 + (offset >> 8));
+    const u16 x = full_size_left(), y = full_size_top();
     if (behind)
         call_terrain_tile_draw_behind(block, kind, BACKGROUND_SURFACE, x, y);
     else
