@@ -14,6 +14,7 @@
 #include "glue_game_flow_needs.h"
 #include "glue_memory.h"
 #include "glue_message.h"
+#include "glue_minimap.h"
 #include "glue_mouse.h"
 #include "glue_names.h"
 #include "glue_packed_file.h"

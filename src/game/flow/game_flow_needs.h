@@ -20,8 +20,6 @@ void trial_write_outputs(u16 reason);
 void ai_nation_turn(u16 nation);
 
 // ---- provided by the map screen's other parts ----
-void minimap_init_colors();
-void minimap_centre_on_view();
 void screen_redraw_all();
 void status_panel_draw(u16 show);
 void human_turn_run();

@@ -20,14 +20,6 @@ void ai_nation_turn(u16 nation) {
     placeholder_stop("ai_nation_turn"); // has no C function yet
 }
 
-void minimap_init_colors() {
-    placeholder_stop("minimap_init_colors"); // has no C function yet
-}
-
-void minimap_centre_on_view() {
-    placeholder_stop("minimap_centre_on_view"); // has no C function yet
-}
-
 void screen_redraw_all() {
     placeholder_stop("screen_redraw_all"); // has no C function yet
 }

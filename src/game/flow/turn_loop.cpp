@@ -12,6 +12,7 @@
 #include "glue_input_helpers.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
+#include "glue_minimap.h"
 #include "glue_mouse.h"
 #include "glue_random.h"
 #include "glue_screen_show.h"

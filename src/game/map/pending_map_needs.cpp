@@ -4,6 +4,7 @@
 
 #include "glue_colony_table.h"
 #include "glue_input_helpers.h"
+#include "glue_map_view_draw.h"
 #include "glue_message_show.h"
 #include "glue_unit_query.h"
 #include "glue_unit_stack.h"
@@ -24,14 +25,6 @@ void pending_first_event_show(u16) {
     placeholder_stop("first_event_show"); // has no C function yet
 }
 
-void pending_map_view_redraw() {
-    placeholder_stop("map_view_redraw"); // has no C function yet
-}
-
-void pending_map_tile_draw_number(i16, i16, i16, u16) {
-    placeholder_stop("map_tile_draw_number"); // has no C function yet
-}
-
 } // namespace
 
 const map_needs_table map_needs_default = {
@@ -50,7 +43,7 @@ const map_needs_table map_needs_default = {
     [](i16 colony, i16 nation) { call_colony_update_seen_by_nation(colony, nation); },
     pending_nation_has_founding_father,
     pending_first_event_show,
-    pending_map_view_redraw,
-    pending_map_tile_draw_number,
+    [] { call_map_view_redraw(1); },
+    call_map_tile_draw_number,
 };
 map_needs_table map_needs = map_needs_default;

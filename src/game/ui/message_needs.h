@@ -10,9 +10,6 @@
 
 #include "machine.h"
 
-// ---- provided by the map screen ----
-// AX unit, DX flags, BX x; stack: the two size words, y.
-void unit_draw(u16 unit, u16 flags, u16 x, u16 size1, u16 size2, u16 y); // not a game function
 // ---- provided by the wide map mode ----
 void wide_redirect_push(u16 x, u16 y, u16 width, u16 height, u16 flag); // not a game function
 void wide_redirect_pop();                                               // not a game function

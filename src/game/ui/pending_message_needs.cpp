@@ -3,15 +3,12 @@
 #include "message_needs.h"
 
 #include "glue_game_flow_needs.h"
+#include "glue_map_objects.h"
 #include "glue_sound_music.h"
 #include "placeholder.h"
 #include "screen_needs.h"
 #include "screen_show.h"
 
-// ---- map screen ----
-void unit_draw(u16, u16, u16, u16, u16, u16) {
-    placeholder_stop("unit_draw"); // has no C function yet
-}
 // ---- wide map mode ----
 void wide_redirect_push(u16, u16, u16, u16, u16) {
     placeholder_stop("wide_redirect_push"); // has no C function yet
@@ -36,7 +33,7 @@ void wide_window_size_default(int *width, int *height) {
 } // namespace
 
 const message_needs_ops message_needs_default = {
-    music_update_default,     ai_trial_settings_default, unit_draw,         wide_mode_is_on,
+    music_update_default,     ai_trial_settings_default, call_unit_draw,    wide_mode_is_on,
     wide_window_size_default, wide_redirect_push,        wide_redirect_pop,
 };
 message_needs_ops message_needs = message_needs_default;

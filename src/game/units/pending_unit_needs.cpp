@@ -5,6 +5,8 @@
 #include "glue_colony_table.h"
 #include "glue_explore.h"
 #include "glue_map.h"
+#include "glue_map_view.h"
+#include "glue_map_view_draw.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
 #include "glue_screen_show.h"
@@ -78,12 +80,6 @@ void pending_unit_cash_treasure(i16, i16) {
 i16 pending_unit_combat_strength(i16, u16) {
     placeholder_stop("unit_combat_strength"); // has no C function yet
 }
-u16 pending_map_view_redraw_area(i16, i16, i16, i16, u16) {
-    placeholder_stop("map_view_redraw_area"); // has no C function yet
-}
-void pending_map_view_draw_area(i16, i16, i16, i16, u16) {
-    placeholder_stop("map_view_draw_area"); // has no C function yet
-}
 void pending_unit_animate_move(i16, u16, i16, i16, i16, i16, i16) {
     placeholder_stop("unit_animate_move"); // has no C function yet
 }
@@ -148,8 +144,8 @@ const unit_needs_table unit_needs_default = {
     pending_unit_check_contacts,
     pending_unit_cash_treasure,
     pending_unit_combat_strength,
-    pending_map_view_redraw_area,
-    pending_map_view_draw_area,
+    call_map_view_redraw_area,
+    call_map_view_draw_area,
     pending_unit_animate_move,
     call_status_hide,
     call_status_append_table_string,
