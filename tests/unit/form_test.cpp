@@ -396,6 +396,35 @@ TEST_F(FormTest, ChecksOfClicksAndKeys) {
     EXPECT_EQ(result(f), 0);
 }
 
+TEST_F(FormTest, TheColourSheetFillsTenWords) {
+    std::vector<u16> before;
+    for (u16 w = 0; w < 16; ++w)
+        before.push_back(ds_read16(static_cast<u16>(FORM_COLOR_TABLE + 2 * w)));
+    EXPECT_EQ(before, (std::vector<u16>{7, 7, 7, 7, 8, 8, 8, 8, 0, 0, 8, 15, 0, 8, 15, 0}));
+    // Without the sheet nothing changes.
+    fakes->take("sprite_sheet_load", 0);
+    call_form_load_colors();
+    for (u16 w = 0; w < 16; ++w)
+        EXPECT_EQ(ds_read16(static_cast<u16>(FORM_COLOR_TABLE + 2 * w)), before[w]);
+    // Sprite n paints colour 10 n into the one-pixel surface; sprite 6 leaves it as it was.
+    fakes->take("sprite_sheet_load", 0, [](const auto &) { return 0x60000000u; });
+    fakes->take("memory_free", 2);
+    fakes->take("sprite_draw", 3,
+                [](const auto &a) {
+                    const dos_surface_value v = dos_surface_read(DATA_SEGMENT, a[2]);
+                    if (a[0] != 6) mem_write8(v.segment, v.offset, static_cast<u8>(10 * a[0]));
+                    return 0u;
+                },
+                {"ax", "dx", "bx"});
+    call_form_load_colors();
+    std::vector<u16> after;
+    for (u16 w = 0; w < 16; ++w)
+        after.push_back(ds_read16(static_cast<u16>(FORM_COLOR_TABLE + 2 * w)));
+    EXPECT_EQ(after,
+              (std::vector<u16>{10, 20, 10, 20, 30, 40, 30, 40, 0, 50, 70, 50, 70, 8, 50, 0}));
+    EXPECT_EQ(fakes->count("memory_free"), 1u);
+}
+
 // ---- the menu bar ----
 
 TEST_F(FormTest, TheMenuBarIsBuiltFromMenuTxt) {

@@ -132,6 +132,7 @@ TEST_F(MenuCommand, ChangePlayerNoneAndYesLetsTheComputerPlay) {
 }
 
 TEST_F(MenuCommand, RaiseRebelSupport) {
+    game_header_set_game_flags(0);
     set_header(GAME_HEADER_REBEL_SHARE, 40);
     set_header(GAME_HEADER_TORY_NATION, -1);
     call_menu_command_force_event();
@@ -218,7 +219,7 @@ TEST_F(MenuCommand, TheTunePicker) {
     // The picker loads and runs its own box: message_run gives the choice.
     u32 choice = 15;
     fakes.take("message_load", 0, [](const auto &) { return 0x60000000u; }, {"ax", "bx", "dx"});
-    fakes.take("message_element_set_highlighted", 5);
+    fakes.take("message_element_set_highlighted", 4);
     fakes.take("message_run", 2, [&](const auto &) { return choice; });
     fakes.take("memory_free", 2);
     ds_write16(MUSIC_PLAYING_TRACK, 48);
