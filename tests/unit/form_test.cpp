@@ -15,6 +15,7 @@
 #include "glue_option_dialogs.h"
 #include "menu_bar.h"
 #include "option_dialogs.h"
+#include "path_local.h"
 #include "settings.h"
 
 #include <memory>
@@ -179,10 +180,10 @@ TEST_F(FormTest, HotKeysOfTexts) {
 TEST_F(FormTest, TextsAreMeasuredWithoutTheirFirstMarkAndCutAt79) {
     const far_pointer f = new_form();
     const far_pointer style = form_list_style(f);
-    // "~F~1 Land Survey": the second '~' is measured with its glyph (4 pixels here).
-    EXPECT_EQ(call_form_text_width(style, text("~F~1 Land Survey", 2)),
-              call_form_text_width(style, text("F~1 Land Survey", 3)));
-    EXPECT_EQ(call_form_text_width(style, text("F~1", 2)), 12);
+    // "~F~1 Land Survey" is measured as "F~1 Land Survey": letters 4 pixels, blanks 2, and
+    // the second '~' with its glyph.
+    EXPECT_EQ(call_form_text_width(style, text("~F~1 Land Survey", 2)), 13 * 4 + 2 * 2);
+    EXPECT_EQ(call_form_text_width(style, text("~F~1", 2)), 12);
     const std::string long_text(120, 'W');
     EXPECT_EQ(call_form_text_width(style, text(long_text.c_str(), 2)), 79 * 4);
     call_form_add_item(f, text("~M", 0), 1, 0);
@@ -339,9 +340,9 @@ TEST_F(FormTest, PullDownScripts) {
             if (k) message_machine::key_schedule.push_back({pass, k});
         }
         message_machine::passes = 0;
-        message_machine::mouse_script.assign(c.mouse.begin(), c.mouse.end());
         message_machine::mouse_now = {-1, -1, 0};
         call_mouse_reset_events();
+        message_machine::mouse_script.assign(c.mouse.begin(), c.mouse.end());
         u16 opened = 0;
         if (c.open_key) {
             opened = call_form_check_menu_hotkey(c.open_key, f);
@@ -370,9 +371,9 @@ TEST_F(FormTest, AnAltAlreadyDownCountsOnlyAfterItsFirstRelease) {
 TEST_F(FormTest, ChecksOfClicksAndKeys) {
     const far_pointer f = sample_form();
     const auto click = [&](i16 x, i16 y) {
-        message_machine::mouse_script = {{x, y, 1}};
         message_machine::mouse_now = {-1, -1, 0};
         call_mouse_reset_events();
+        message_machine::mouse_script = {{x, y, 1}};
         call_mouse_poll();
         return call_form_check_click(0, f);
     };
@@ -382,9 +383,10 @@ TEST_F(FormTest, ChecksOfClicksAndKeys) {
     // In the gap left of Beta with the pull-down: Beta's list opens (Down, Enter take Four).
     message_machine::key_schedule = {{2, KEY_DOWN}, {3, KEY_ENTER}};
     message_machine::passes = 0;
+    message_machine::mouse_now = {-1, -1, 0};
+    call_mouse_reset_events();
     message_machine::mouse_script = {{static_cast<i16>(x_of(f, 2) - 5), BAR_Y, 1},
                                      {static_cast<i16>(x_of(f, 2) - 5), BAR_Y, 0}};
-    call_mouse_reset_events();
     call_mouse_poll();
     EXPECT_EQ(call_form_check_click(1, f), 1);
     EXPECT_EQ(result(f), 4);

@@ -11,6 +11,7 @@
 #include "text_box_double.h"
 #include "tribe_record.h"
 #include "unit.h"
+#include "unit_needs.h"
 #include "world_fixture.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,13 @@ class MenuCommand : public WorldTest {
     recording_text_boxes boxes;
     call_recorder fakes;
 
+    unit_needs_table saved_unit_needs = unit_needs;
+
     void SetUp() override {
         WorldTest::SetUp();
         world.map(MAP);
+        // The new unit's type rules ask the founding fathers (none held).
+        unit_needs.nation_has_founding_father = [](i16, u16) -> u16 { return 0; };
         boxes.intercept_setters(false);
         for (const char *name :
              {"map_view_redraw", "tribe_delete_villages", "pedia_show_terrain", "sound_command"})
@@ -48,6 +53,10 @@ class MenuCommand : public WorldTest {
         fakes.take("europe_screen_run", 2);
         ds_write16(0x8540, 5); // the map cursor
         ds_write16(0x853E, 2);
+    }
+    void TearDown() override {
+        unit_needs = saved_unit_needs;
+        WorldTest::TearDown();
     }
     static i16 header(u16 field) { return static_cast<i16>(ds_read16(game_header_field(field))); }
     static void set_header(u16 field, i16 v) {

@@ -29,6 +29,7 @@
 #include "message_show.h"
 #include "palette.h"
 #include "palette_cycle.h"
+#include "path_local.h"
 #include "path_regions.h"
 #include "sound_music.h"
 

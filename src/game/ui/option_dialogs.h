@@ -12,14 +12,12 @@
 //          6 low food, 5 low raw materials, 4 tools, 3 inefficient rule, 2 new cargoes
 //   5385h  set = off: bit 0 Sons of Liberty numbers, bit 1 rebel control
 //   5386h  bit 1 background airs, bit 2 event tunes, bit 3 sound cues
-//   0894h  debug_details: one bit per debug check box
+//   0894h  debug_details (DEBUG_DETAILS, path_local.h): one bit per debug check box
 #pragma once
 
 #include "machine.h"
 
 #include <array>
-
-constexpr u16 DEBUG_DETAILS = 0x0894;
 
 // The tune picker: the playing track (32-59) to the choice it marks (0 none), and choices 1-12
 // to their tracks.
