@@ -58,6 +58,12 @@ class MenuCommand : public WorldTest {
         unit_needs = saved_unit_needs;
         WorldTest::TearDown();
     }
+    static std::string ds_text(u16 at) {
+        std::string out;
+        for (u8 c; (c = ds_read8(at)) != 0 && out.size() < 80; ++at)
+            out.push_back(static_cast<char>(c));
+        return out;
+    }
     static i16 header(u16 field) { return static_cast<i16>(ds_read16(game_header_field(field))); }
     static void set_header(u16 field, i16 v) {
         ds_write16(game_header_field(field), static_cast<u16>(v));
@@ -253,6 +259,27 @@ TEST_F(MenuCommand, TheTunePicker) {
     choice = 10;
     call_music_pick_dialog();
     EXPECT_EQ(ds_read16(MUSIC_PLAYING_TRACK), 56);
+}
+
+TEST_F(MenuCommand, LandfallNamesTheCountryEvenAfterEscape) {
+    fakes.take("first_event_show", 1);
+    set_header(GAME_HEADER_CURRENT_NATION, 1);
+    game_header_set_state_flags(STATE_FLAG_TUTORIAL_TIPS);
+    boxes.answer_text("New Albion");
+    boxes.answer(0);
+    call_landfall_ask_country_name();
+    EXPECT_EQ(ds_text(player_field(1, PLAYER_COUNTRY_NAME)), "New Albion");
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].section, "LANDHO");
+    EXPECT_EQ(boxes.calls[0].text, "Country 1") << "the old name is the default";
+    EXPECT_EQ(boxes.calls[1].section, "TUTORIAL2");
+    // Escape still takes the field's text; a long one is cut to the 23 characters of the name.
+    game_header_set_state_flags(0);
+    boxes.answer_text("Terra Incognita del Norte Grande", -1);
+    call_landfall_ask_country_name();
+    EXPECT_EQ(ds_text(player_field(1, PLAYER_COUNTRY_NAME)), "Terra Incognita del Nor");
+    EXPECT_EQ(boxes.calls.size(), 3u);
+    EXPECT_EQ(fakes.count("first_event_show"), 2u);
 }
 
 } // namespace
