@@ -6,8 +6,7 @@
 
 #include "machine.h"
 
-// ---- provided by the text boxes, forms and the menu bar ----
-void menu_bar_create();
+// ---- provided by the wide map mode ----
 // Draws a form's bar: the form, the item (null: none), show.
 void form_draw_bar(far_pointer form, far_pointer item, u16 show);
 

@@ -4,10 +4,6 @@
 
 #include "placeholder.h"
 
-void menu_bar_create() {
-    placeholder_stop("menu_bar_create"); // has no C function yet
-}
-
 void form_draw_bar(far_pointer form, far_pointer item, u16 show) {
     (void)form;
     (void)item;

@@ -1,0 +1,53 @@
+// Placeholders for what the menu bar and the option dialogs need of modules built elsewhere
+// (menu_needs.h). Delete each placeholder when its provider exists.
+#include "menu_needs.h"
+
+#include "placeholder.h"
+
+// ---- map screen ----
+void view_mode_enter() {
+    placeholder_stop("view_mode_enter"); // has no C function yet
+}
+void map_view_centre_on(i16, i16, u16) {
+    placeholder_stop("map_view_centre_on"); // has no C function yet
+}
+void map_view_redraw(u16) {
+    placeholder_stop("map_view_redraw"); // has no C function yet
+}
+void map_view_draw(u16) {
+    placeholder_stop("map_view_draw"); // has no C function yet
+}
+void map_view_copy_background() {
+    placeholder_stop("map_view_copy_background"); // has no C function yet
+}
+void map_view_dissolve() {
+    placeholder_stop("map_view_dissolve"); // has no C function yet
+}
+void map_tile_draw_number(i16, i16, u16, u16) {
+    placeholder_stop("map_tile_draw_number"); // has no C function yet
+}
+// ---- encyclopaedia ----
+void pedia_show_terrain(u16) {
+    placeholder_stop("pedia_show_terrain"); // has no C function yet
+}
+// ---- natives ----
+i16 village_find_nearest(i16, i16, i16, i16) {
+    placeholder_stop("village_find_nearest"); // has no C function yet
+}
+void tribe_delete_villages(u16) {
+    placeholder_stop("tribe_delete_villages"); // has no C function yet
+}
+// ---- European powers ----
+u16 nation_people_name(u16) {
+    placeholder_stop("nation_people_name"); // has no C function yet
+}
+// ---- independence ----
+void war_of_succession() {
+    placeholder_stop("war_of_succession"); // has no C function yet
+}
+void nation_declare_independence() {
+    placeholder_stop("nation_declare_independence"); // has no C function yet
+}
+void intervention_declare_war() {
+    placeholder_stop("intervention_declare_war"); // has no C function yet
+}
