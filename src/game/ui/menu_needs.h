@@ -8,14 +8,6 @@
 
 // ---- provided by the map screen ----
 void view_mode_enter();
-// Centres the view on an inner tile (in view mode the cursor moves there) and redraws it.
-void map_view_centre_on(i16 x, i16 y, u16 blink);
-void map_view_redraw(u16 show);
-// Draws the view into the background as the nation (AX; -1 everything) knows the map.
-void map_view_draw(u16 nation);
-void map_view_copy_background();
-void map_view_dissolve();
-void map_tile_draw_number(i16 x, i16 y, u16 number, u16 colour);
 
 // ---- provided by the encyclopaedia ----
 void pedia_show_terrain(u16 terrain);
