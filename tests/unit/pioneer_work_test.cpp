@@ -156,7 +156,9 @@ TEST_F(PioneerWork, ToolsRunOut) {
         EXPECT_EQ(unit_type(u), r.becomes) << int(r.tools);
         EXPECT_EQ(unit_tools(u), 0) << int(r.tools);
         EXPECT_EQ(logged("show").size(), r.nation == 0 ? 1u : 0u) << int(r.tools);
-        if (r.nation == 0) EXPECT_EQ(logged("show")[0], "show USEDUPTOOLS advisor 3");
+        if (r.nation == 0) {
+            EXPECT_EQ(logged("show")[0], "show USEDUPTOOLS advisor 3");
+        }
     }
 }
 

@@ -1,9 +1,9 @@
 #include "unit_fixture.h"
 
 #include "colony_record.h"
-#include "colony_table.h"
 #include "game_header.h"
 #include "game_text.h"
+#include "glue_colony_table.h"
 #include "glue_unit_table.h"
 #include "map_layers.h"
 #include "names.h"
@@ -108,14 +108,14 @@ far_pointer reader_line() {
         ds_write8(static_cast<u16>(TEXT_FILE_LINE + i),
                   static_cast<u8>(i < line.size() ? line[i] : 0));
     ds_write16(TEXT_FILE_FIELD_POSITION, TEXT_FILE_LINE);
-    return ds_far(TEXT_FILE_LINE);
+    return far_make(DATA_SEGMENT, TEXT_FILE_LINE);
 }
 far_pointer reader_field() {
     u16 p = ds_read16(TEXT_FILE_FIELD_POSITION), n = 0;
     for (u8 c; (c = ds_read8(p)) != 0 && c != ','; p = static_cast<u16>(p + 1))
         ds_write8(static_cast<u16>(TEXT_FILE_FIELD + n++), c);
     ds_write8(static_cast<u16>(TEXT_FILE_FIELD + n), 0);
-    return ds_far(TEXT_FILE_FIELD);
+    return far_make(DATA_SEGMENT, TEXT_FILE_FIELD);
 }
 
 unit_needs_table stand_ins() {

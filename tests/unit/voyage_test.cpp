@@ -133,7 +133,8 @@ TEST_F(Voyage, LegTurnsUnderFixedSeeds) {
         fathers.clear();
         if (r.father) fathers.emplace_back(0, 5);
         int twos = 0;
-        for (u32 seed = 1; seed <= 300; ++seed) {
+        for (u32 i = 1; i <= 300; ++i) {
+            const u32 seed = i * 0x9E3779B1u; // spread: small seeds give small first draws
             draws d{seed};
             const u16 roll = d.next(1, 100);
             const u16 expected = roll >= 90 && r.ships >= 3 && !r.father ? 2 : 1;
@@ -224,6 +225,7 @@ TEST_F(Voyage, TreasureAndFirstCargo) {
     nation_set_sales_proceeds(0, 10);
     nation_set_crown_take(0, 20);
     ds_write16(NATION_HOME_PORTS, 77);
+    show_answers = {0};
     call_nation_advance_voyages(0);
     EXPECT_EQ(logged("number"),
               (std::vector<std::string>{"number 0,5000", "number 1,50", "number 2,2500"}));

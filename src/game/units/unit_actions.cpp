@@ -136,7 +136,6 @@ constexpr u8 FLAG_PLOWED = 0x40;
 constexpr u16 TERRAIN_TYPE_FIRST_FOREST = 8;
 constexpr u16 TERRAIN_TYPE_LAST_FOREST = 23;
 constexpr u16 TERRAIN_TYPE_OCEAN = 25;
-constexpr u16 TERRAIN_TYPE_SEA_LANE_ = 26;
 constexpr u8 TERRAIN_FOREST_STEP = 8; // a forest's byte less 8: the open land under it
 constexpr u16 JOB_LUMBERJACK = 5;
 constexpr u16 GOOD_LUMBER = 5;
@@ -228,7 +227,7 @@ void unit_work_plow(i16 unit) {
     const u16 t = unit_needs.map_terrain_type(x, y);
     const i16 n = unit_nation(w(unit));
     const bool clearing = t >= TERRAIN_TYPE_FIRST_FOREST && t <= TERRAIN_TYPE_LAST_FOREST;
-    if (!clearing && (t == TERRAIN_TYPE_OCEAN || t == TERRAIN_TYPE_SEA_LANE_ ||
+    if (!clearing && (t == TERRAIN_TYPE_OCEAN || t == TERRAIN_TYPE_SEA_LANE ||
                       (unit_needs.map_flags(x, y) & FLAG_PLOWED))) {
         unit_set_orders(w(unit), UNIT_ORDERS_NONE);
         return;
@@ -414,7 +413,7 @@ void nation_next_colony_name(i16 nation, u16 buffer) {
 
 u16 map_tile_fishing_value(i16 x, i16 y) {
     const u16 t = unit_needs.map_terrain_type(x, y);
-    if (t == TERRAIN_TYPE_SEA_LANE_) return 1;
+    if (t == TERRAIN_TYPE_SEA_LANE) return 1;
     if (t != TERRAIN_TYPE_OCEAN) return 0;
     return call_map_special_resource(x, y) != 0xFFFF ? 5 : 2;
 }
@@ -512,7 +511,7 @@ void unit_follow_goto(i16 unit) {
         const u8 orders = unit_orders(w(unit));
         const i16 m = game_header_current_nation();
         const bool war = (game_header_state_flags() & STATE_FLAG_INDEPENDENCE) != 0;
-        if (unit_needs.map_terrain_type(tx, ty) == TERRAIN_TYPE_SEA_LANE_ &&
+        if (unit_needs.map_terrain_type(tx, ty) == TERRAIN_TYPE_SEA_LANE &&
             orders != UNIT_ORDERS_GO_INTO &&
             (human_european(m) || unit_plan_letter(w(unit)) == UNIT_PLAN_EUROPE) &&
             (!war || (m == game_header_tory_nation() && unit_type(w(unit)) == UNIT_MAN_O_WAR))) {
