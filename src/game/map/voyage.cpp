@@ -1,5 +1,6 @@
 #include "voyage.h"
 
+#include "colony_record.h"
 #include "game_header.h"
 #include "glue_map.h"
 #include "glue_random.h"
@@ -33,11 +34,6 @@ i16 stage_code(i16 n, i16 offset) {
 i16 stage_first(i16 n, i16 offset) {
     const i16 code = stage_code(n, offset);
     return call_unit_stack_at(code, code);
-}
-
-bool human_european(i16 n) {
-    return n >= 0 && n < static_cast<i16>(PLAYER_RECORD_COUNT) &&
-           player_controller(static_cast<u16>(n)) == PLAYER_HUMAN;
 }
 
 bool is_ship(i16 unit) {
@@ -178,7 +174,7 @@ void unit_head_for_sea_lane(i16 unit) {
     if (!find_lane_for_goto(unit_x(w(unit)), unit_y(w(unit)), n, tx, ty)) return;
     raise_byte(static_cast<u16>(NATION_SEA_LANE_BOUND + n), 1);
     if (unit_orders(w(unit)) != UNIT_ORDERS_TRADE_ROUTE)
-        unit_set_orders(w(unit), human_european(n) ? UNIT_ORDERS_GO_TO : UNIT_ORDERS_AI_GOTO);
+        unit_set_orders(w(unit), nation_is_human(n) ? UNIT_ORDERS_GO_TO : UNIT_ORDERS_AI_GOTO);
     unit_set_target_x(w(unit), static_cast<u8>(tx));
     unit_set_target_y(w(unit), static_cast<u8>(ty));
     unit_set_plan_letter(w(unit), UNIT_PLAN_EUROPE);
@@ -283,7 +279,7 @@ void nation_advance_voyages() {
         }
         u = next;
     }
-    if (chosen >= 0 && human_european(n)) {
+    if (chosen >= 0 && nation_is_human(n)) {
         if (cargo) unit_needs.first_event_show(FIRST_EVENT_CARGO_FOR_EUROPE);
         ds_write16(EUROPE_SCREEN_REQUEST, 1);
         ds_write16(EUROPE_SCREEN_SHIP, w(chosen));

@@ -149,11 +149,6 @@ constexpr i16 STARTING_WORKSHOPS[] = {32, 24, 21, 27, 39};
 constexpr u16 FOUNDING_SOUND = 84;
 constexpr u16 FIRST_EVENT_COLONY = 2;
 
-bool human_european(i16 n) {
-    return n >= 0 && n < static_cast<i16>(PLAYER_RECORD_COUNT) &&
-           player_controller(static_cast<u16>(n)) == PLAYER_HUMAN;
-}
-
 // Whether the work of the nation to move is shown at once: it is the viewed nation, or every
 // move is revealed and the options draw that kind of nation's moves.
 bool viewer_sees_work() {
@@ -208,7 +203,7 @@ void deliver_lumber(i16 unit, i16 x, i16 y, u16 t) {
     if (unit_specialty(w(unit)) == UNIT_SPECIALTY_HARDY_PIONEER) lumber *= 2;
     const i32 room = 100 * (colony_storage_level(cu) + 1) - colony_stock(cu, GOOD_LUMBER);
     lumber = std::max<i32>(0, std::min(lumber, room));
-    if (lumber > 0 && human_european(n)) {
+    if (lumber > 0 && nation_is_human(n)) {
         unit_needs.message_set_number(0, lumber);
         unit_needs.message_set_string(0, ds_far(colony_name_offset(cu)));
         unit_needs.message_show_with_advisor(UNIT_TEXT_CLEARCUT, 5);
@@ -284,12 +279,12 @@ void unit_use_pioneer_tools(i16 unit) {
     unit_set_tools(w(unit), 0);
     unit_set_type(w(unit), unit_specialty(w(unit)) == UNIT_SPECIALTY_JESUIT ? UNIT_MISSIONARIES
                                                                             : UNIT_COLONISTS);
-    if (human_european(unit_nation(w(unit))))
+    if (nation_is_human(unit_nation(w(unit))))
         unit_needs.message_show_with_advisor(UNIT_TEXT_USEDUPTOOLS, 3);
 }
 
 u16 unit_work_unfinished(i16 unit, i16 extra) {
-    if (!human_european(unit_nation(w(unit)))) return 1;
+    if (!nation_is_human(unit_nation(w(unit)))) return 1;
     const u16 t = unit_needs.map_terrain_type(unit_x(w(unit)), unit_y(w(unit)));
     if (t > 31) return 0;
     return static_cast<u8>(unit_turns(w(unit)) + 1) < job_turns(unit, t, extra) ? 1 : 0;
@@ -310,7 +305,7 @@ void village_land_use_alarm(i16 village, i16 nation, i16 x, i16 y, i16 amount, u
         return call_nation_auto_buy_native_land(village, nation, x, y) != 0;
     };
     if (forest ? (free_land() || bought()) : (bought() || free_land())) return;
-    if (human_european(game_header_current_nation()))
+    if (nation_is_human(game_header_current_nation()))
         amount = static_cast<i16>(amount + game_header_difficulty());
     const i16 a = distance < 2    ? static_cast<i16>(3 * amount)
                   : distance == 2 ? static_cast<i16>(2 * amount)
@@ -358,7 +353,7 @@ void unit_found_colony(i16 unit) {
     follow_tile(x, y);
     message_stack_buffer name(COLONY_NAME_SIZE + 2);
     call_nation_next_colony_name(m, name.at);
-    const bool human = human_european(m);
+    const bool human = nation_is_human(m);
     if (human) {
         ds_write16(UNIT_ADVISOR_PORTRAIT, 5);
         if (unit_needs.message_show_text_input(UNIT_TEXT_COLONY, UNIT_TEXT_GAME, name.at,
@@ -499,7 +494,7 @@ void unit_follow_goto(i16 unit) {
     }
     const i16 count = game_header_unit_count();
     const i16 dx = map_direction_dx(d), dy = map_direction_dy(d);
-    if (!human_european(n)) {
+    if (!nation_is_human(n)) {
         call_unit_try_move_to(unit, static_cast<i16>(unit_x(w(unit)) + dx),
                               static_cast<i16>(unit_y(w(unit)) + dy));
     } else if (call_selected_unit_move_by(dx, dy) != 0) {
@@ -513,7 +508,7 @@ void unit_follow_goto(i16 unit) {
         const bool war = (game_header_state_flags() & STATE_FLAG_INDEPENDENCE) != 0;
         if (unit_needs.map_terrain_type(tx, ty) == TERRAIN_TYPE_SEA_LANE &&
             orders != UNIT_ORDERS_GO_INTO &&
-            (human_european(m) || unit_plan_letter(w(unit)) == UNIT_PLAN_EUROPE) &&
+            (nation_is_human(m) || unit_plan_letter(w(unit)) == UNIT_PLAN_EUROPE) &&
             (!war || (m == game_header_tory_nation() && unit_type(w(unit)) == UNIT_MAN_O_WAR))) {
             game_header_set_selected_unit(unit);
             call_unit_sail_to_europe();
