@@ -232,12 +232,18 @@ def parse_list(text, allowed, what, where):
 
 
 def parse_catalogue(path):
-    rows, stubs = [], []
+    rows, stubs, conditions = [], [], []
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             where = f"{path}:{number}"
             fields = raw.split("#", 1)[0].split()
             if not fields:
+                continue
+            if fields[0] == "verify_if":
+                if len(fields) != 4 or not re.match(r"^-?\d+$", fields[3]):
+                    fail(where, "a condition row is: verify_if <function> <predicate> <number>")
+                conditions.append({"name": fields[1], "predicate": fields[2],
+                                   "extra": int(fields[3]), "where": where})
                 continue
             if fields[0] == "stub":
                 if len(fields) != 3 or not fields[1].isdigit():
@@ -269,6 +275,17 @@ def parse_catalogue(path):
                          "synthetic": source == "syn", "call": call, "regs": reg_items,
                          "stack": stack_items, "pops": pops, "result": result,
                          "family": family, "where": where})
+    by_name = {r["name"]: r for r in rows}
+    for c in conditions:
+        r, p = by_name.get(c["name"]), by_name.get(c["predicate"])
+        if r is None or p is None:
+            fail(c["where"], "a condition names two functions of this catalogue")
+        if p["module"] != r["module"] or p["stack"] != ["w", "w"] or p["result"] != "ax":
+            fail(c["where"], f"{p['name']} is no predicate of {r['name']}: one of its module, "
+                             "stack w,w, result ax")
+        if not r["stack"] or r["stack"][0] != "w" or r["family"] not in ("standard", "framed"):
+            fail(c["where"], f"{r['name']} takes no word first on the stack or is not verified")
+        r["verify_if"] = (p["name"], c["extra"])
     return rows, stubs
 
 
@@ -592,6 +609,11 @@ def gen_function_full(r):
         if fam == "clock":
             body.append(f"if (f.verify && f.verified_calls < {CLOCK_VERIFY_LIMIT}) {{")
             body.append("    ++f.verified_calls;")
+        elif r.get("verify_if"):
+            # Compared only where the predicate, asked with the first stack word, allows it.
+            pred, extra = r["verify_if"]
+            first = stack_read(next(a for a in arguments(r) if a["kind"] == "stack"))
+            body.append(f"if (f.verify && {pred}(static_cast<i16>({first}), {extra}) != 0) {{")
         else:
             body.append("if (f.verify) {")
         body.append(f"    return glue_verify_hook(\"{n}\", glue_runner_{n}, glue_body_{n});")

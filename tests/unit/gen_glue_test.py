@@ -138,6 +138,22 @@ class GenGlue(unittest.TestCase):
             with self.subTest(message):
                 self.expect_failure(ROWS.replace(old, new, 1), message)
 
+    def test_verify_condition(self):
+        # A condition row: the thunk verifies only when the predicate allows it.
+        header = HEADER + "void thing_work(i16 thing);\nu16 thing_ready(i16 thing, i16 extra);\n"
+        rows = ROWS + ("thing_work   thing  0:0100:0040  syn  far  -  w    caller  none  standard\n"
+                       "thing_ready  thing  0:0100:0050  syn  far  -  w,w  caller  ax    standard\n")
+        code, err, files = self.run_tool(rows + "verify_if thing_work thing_ready 2\n", header)
+        self.assertEqual(code, 0, err)
+        self.assertIn("if (f.verify && thing_ready(static_cast<i16>(cpu_stack16(4)), 2) != 0) {",
+                      files["glue_thing.cpp"])
+        for bad, message in [("verify_if thing_work thing_ready", "a condition row is"),
+                             ("verify_if thing_work thing_gone 2", "names two functions"),
+                             ("verify_if thing_work thing_at 2", "is no predicate"),
+                             ("verify_if thing_quit thing_ready 2", "takes no word first")]:
+            with self.subTest(bad):
+                self.expect_failure(rows + bad + "\n", message, header)
+
     def test_overloads_and_defaults_refused(self):
         self.expect_failure(ROWS, "declared twice", HEADER + "u16 thing_at(u16 a, u16 b);\n")
         self.expect_failure(ROWS, "no default arguments", HEADER + "u16 thing_x(u16 a = 0);\n")

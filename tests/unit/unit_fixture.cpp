@@ -2,9 +2,12 @@
 
 #include "colony_record.h"
 #include "game_header.h"
+#include "game_text.h"
+#include "glue_colony_table.h"
 #include "glue_unit_table.h"
 #include "map_layers.h"
 #include "names.h"
+#include "text_file.h"
 #include "unit.h"
 #include "village_record.h"
 
@@ -65,6 +68,54 @@ u8 relation(i16 n, i16 m) {
         if (current->relations[i] == std::make_pair(static_cast<int>(n), static_cast<int>(m)))
             return current->relation_bits[i];
     return 0;
+}
+
+// A stand-in of the sectioned text reader over the built-in files: the lines of one section.
+struct builtin_reader {
+    std::vector<std::string> lines;
+    std::size_t next = 0;
+} reader;
+
+u16 reader_open(u16 file, u16 section) {
+    note("text_open", {});
+    reader = {};
+    if (current->colony_file_missing) return 1;
+    const embedded_file *f = game_text_builtin((ds_text(file) + ".TXT").c_str());
+    if (!f) return 1;
+    const std::string data(f->data, f->length), marker = "@" + ds_text(section);
+    bool in = false;
+    std::size_t at = 0;
+    while (at < data.size()) {
+        std::size_t end = data.find('\n', at);
+        if (end == std::string::npos) end = data.size();
+        std::string line = data.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (in) {
+            for (char &c : line)
+                if (c == '_') c = ' ';
+            if (!line.empty() && line[0] != ';') reader.lines.push_back(line);
+        } else if (line == marker) {
+            in = true;
+        }
+    }
+    return in ? 0 : 1;
+}
+far_pointer reader_line() {
+    if (reader.next >= reader.lines.size()) return 0;
+    const std::string &line = reader.lines[reader.next++];
+    for (std::size_t i = 0; i <= line.size(); ++i)
+        ds_write8(static_cast<u16>(TEXT_FILE_LINE + i),
+                  static_cast<u8>(i < line.size() ? line[i] : 0));
+    ds_write16(TEXT_FILE_FIELD_POSITION, TEXT_FILE_LINE);
+    return far_make(DATA_SEGMENT, TEXT_FILE_LINE);
+}
+far_pointer reader_field() {
+    u16 p = ds_read16(TEXT_FILE_FIELD_POSITION), n = 0;
+    for (u8 c; (c = ds_read8(p)) != 0 && c != ','; p = static_cast<u16>(p + 1))
+        ds_write8(static_cast<u16>(TEXT_FILE_FIELD + n++), c);
+    ds_write8(static_cast<u16>(TEXT_FILE_FIELD + n), 0);
+    return far_make(DATA_SEGMENT, TEXT_FILE_FIELD);
 }
 
 unit_needs_table stand_ins() {
@@ -179,6 +230,54 @@ unit_needs_table stand_ins() {
     t.music_play_track = [](u16 tr) { note("track", {tr}); };
     t.first_event_show = [](u16 e) { note("event", {e}); };
     t.screen_show_bytes = [](u16 m) { note("screen_show", {m}); };
+    t.nation_gold = [](i16) { return current->gold; };
+    t.village_land_price = [](i16, i16, i16, i16) { return current->land_price; };
+    t.tribe_settlement_class = [](i16 tr) {
+        note("class", {tr});
+        return current->settlement_class;
+    };
+    t.colony_create = [](i16 n, i16 x, i16 y, i16 u) -> i16 {
+        note("colony_create", {n, x, y, u});
+        if (current->refuse_colony) return -1;
+        const i16 c = current->builder().colony(static_cast<u8>(n), x, y, "");
+        call_colony_select(c);
+        return c;
+    };
+    t.selected_colony_set_building = [](i16 b, i16 on) -> u16 {
+        note("building", {b, on});
+        return 0;
+    };
+    t.message_set_string = [](u16 s, far_pointer text) {
+        current->log.push_back("string_text " + std::to_string(s) + " " +
+                               ds_text(far_offset(text)));
+        return far_pointer{};
+    };
+    t.message_show_text_input = [](u16 section, u16, u16 buffer, u16 max) {
+        current->log.push_back("input " + ds_text(section) + " " + std::to_string(max) + " " +
+                               ds_text(buffer));
+        const std::string &typed = current->typed;
+        for (std::size_t i = 0; i <= typed.size(); ++i)
+            ds_write8(static_cast<u16>(0x9820 + i),
+                      static_cast<u8>(i < typed.size() ? typed[i] : 0));
+        return next_answer(ds_text(section));
+    };
+    t.map_view_redraw = [](u16 f) { note("redraw_all", {f}); };
+    t.map_cursor_set = [](i16 x, i16 y) { note("cursor", {x, y}); };
+    t.status_show_unit_sailing = [](u16 u) { note("sailing", {u}); };
+    t.status_show_unit_arriving = [](u16 u) { note("arriving", {u}); };
+    t.status_show_unit_inbound = [](u16 u) { note("inbound", {u}); };
+    t.landfall_ask_country_name = [] { note("landfall_name", {}); };
+    t.unit_goto_direction = [](i16) -> u16 {
+        auto &d = current->directions;
+        if (d.empty()) return 8;
+        const u16 v = d.front();
+        d.erase(d.begin());
+        return v;
+    };
+    t.text_file_open_section = reader_open;
+    t.text_file_read_line = reader_line;
+    t.text_file_read_field = reader_field;
+    t.text_file_close = [] { note("text_close", {}); };
     return t;
 }
 

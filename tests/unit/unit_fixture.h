@@ -25,6 +25,8 @@ class UnitTest : public WorldTest {
   public:
     // A map of the given art.
     void small_map(const map_art &art);
+    // The world builder, for the stand-ins.
+    world_builder &builder() { return world; }
     // The unit types' rows as the names tables fill them (after a world.reset()).
     void fill_types();
     // Every stand-in call, "name a,b,c", in order.
@@ -41,6 +43,15 @@ class UnitTest : public WorldTest {
     u16 enter_village_result = 0;
     u16 tribe_alarm_value = 50;
     i32 gold_added = 0;
+
+    // Answers of the stand-ins of pioneer work, founding and the moves.
+    i32 gold = 0;                // nation_gold's answer
+    i16 land_price = 0;          // village_land_price's answer
+    i16 settlement_class = 3;    // tribe_settlement_class's answer
+    bool refuse_colony = false;  // colony_create refuses
+    std::string typed;           // the text a text input leaves at DS:9820h
+    std::vector<u16> directions; // unit_goto_direction's answers, in order (8 when none left)
+    bool colony_file_missing = false;
 
     // The relation bits of nation toward other.
     void set_relation(int nation, int other, u8 bits);

@@ -2,6 +2,7 @@
 // unit_needs, unit_needs.h), and the table itself, whose built entries are call wrappers (the
 // map's nation and distance words read as signed). Point each entry at its provider's call
 // wrapper with the change that builds the provider, and delete its placeholder.
+#include "glue_building.h"
 #include "glue_colony_table.h"
 #include "glue_explore.h"
 #include "glue_map.h"
@@ -9,9 +10,11 @@
 #include "glue_map_view_draw.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
+#include "glue_path_coarse.h"
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
 #include "glue_status_line.h"
+#include "glue_text_file.h"
 #include "placeholder.h"
 #include "unit_needs.h"
 
@@ -90,6 +93,25 @@ void pending_first_event_show(u16) {
     placeholder_stop("first_event_show"); // has no C function yet
 }
 
+i32 pending_nation_gold(i16) {
+    placeholder_stop("nation_gold"); // has no C function yet
+}
+i16 pending_village_land_price(i16, i16, i16, i16) {
+    placeholder_stop("village_land_price"); // has no C function yet
+}
+i16 pending_tribe_settlement_class(i16) {
+    placeholder_stop("tribe_settlement_class"); // has no C function yet
+}
+void pending_map_view_redraw(u16) {
+    placeholder_stop("map_view_redraw"); // has no C function yet
+}
+void pending_map_cursor_set(i16, i16) {
+    placeholder_stop("map_cursor_set"); // has no C function yet
+}
+void pending_landfall_ask_country_name() {
+    placeholder_stop("landfall_ask_country_name"); // has no C function yet
+}
+
 } // namespace
 
 const unit_needs_table unit_needs_default = {
@@ -158,5 +180,27 @@ const unit_needs_table unit_needs_default = {
     call_music_play_track,
     pending_first_event_show,
     call_screen_show_bytes,
+    pending_nation_gold,
+    pending_village_land_price,
+    pending_tribe_settlement_class,
+    call_colony_find_nearest,
+    call_colony_create,
+    [](i16 c, i16 b) -> u16 { return call_colony_has_building(c, b); },
+    [](i16 b, i16 on) -> u16 { return call_selected_colony_set_building(b, on); },
+    call_message_set_string,
+    [](u16 section, u16 file, u16 buffer, u16 max_length) -> i16 {
+        return static_cast<i16>(call_message_show_text_input(section, file, buffer, max_length));
+    },
+    pending_map_view_redraw,
+    pending_map_cursor_set,
+    call_status_show_unit_sailing,
+    call_status_show_unit_arriving,
+    call_status_show_unit_inbound,
+    pending_landfall_ask_country_name,
+    call_unit_goto_direction,
+    call_text_file_open_section,
+    call_text_file_read_line,
+    call_text_file_read_field,
+    call_text_file_close,
 };
 unit_needs_table unit_needs = unit_needs_default;

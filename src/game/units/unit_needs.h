@@ -82,6 +82,33 @@ struct unit_needs_table {
     void (*music_play_track)(u16 track);
     void (*first_event_show)(u16 event);
     void (*screen_show_bytes)(u16 mode);
+
+    // ---- pioneer work, founding, the crossings and the selected unit's moves ----
+    i32 (*nation_gold)(i16 nation);
+    i16 (*village_land_price)(i16 village, i16 nation, i16 x, i16 y);
+    i16 (*tribe_settlement_class)(i16 tribe); // 1-3: how far its villages claim land
+    // The nearest colony of the nation (-1 any) in the land region (-1 any); selects it and
+    // leaves the distance at DS:8DB8h.
+    i16 (*colony_find_nearest)(i16 x, i16 y, i16 nation, i16 region);
+    i16 (*colony_create)(i16 nation, i16 x, i16 y, i16 unit); // -1 refused
+    u16 (*colony_has_building)(i16 colony, i16 building);
+    u16 (*selected_colony_set_building)(i16 building, i16 on);
+    far_pointer (*message_set_string)(u16 slot, far_pointer text);
+    // A text box with a text field: the default text at the near buffer, at most max_length
+    // characters; the text typed is left at DS:9820h. 0 entered, -1 Escape.
+    i16 (*message_show_text_input)(u16 section, u16 file, u16 buffer, u16 max_length);
+    void (*map_view_redraw)(u16 flag);
+    void (*map_cursor_set)(i16 x, i16 y);
+    void (*status_show_unit_sailing)(u16 unit);
+    void (*status_show_unit_arriving)(u16 unit);
+    void (*status_show_unit_inbound)(u16 unit);
+    void (*landfall_ask_country_name)();
+    u16 (*unit_goto_direction)(i16 unit); // 0-7, 8 no step, FFFFh none
+    // The sectioned text files (file and section: near texts); the reader's line and field.
+    u16 (*text_file_open_section)(u16 file, u16 section); // 0 found
+    far_pointer (*text_file_read_line)();                 // 0 at the end
+    far_pointer (*text_file_read_field)();
+    void (*text_file_close)();
 };
 extern unit_needs_table unit_needs;
 // The table of the providers' wrappers and the placeholders.
