@@ -10,6 +10,7 @@
 #include "glue_map_view_draw.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
+#include "glue_option_dialogs.h"
 #include "glue_path_coarse.h"
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
@@ -102,15 +103,6 @@ i16 pending_village_land_price(i16, i16, i16, i16) {
 i16 pending_tribe_settlement_class(i16) {
     placeholder_stop("tribe_settlement_class"); // has no C function yet
 }
-void pending_map_view_redraw(u16) {
-    placeholder_stop("map_view_redraw"); // has no C function yet
-}
-void pending_map_cursor_set(i16, i16) {
-    placeholder_stop("map_cursor_set"); // has no C function yet
-}
-void pending_landfall_ask_country_name() {
-    placeholder_stop("landfall_ask_country_name"); // has no C function yet
-}
 
 } // namespace
 
@@ -191,12 +183,12 @@ const unit_needs_table unit_needs_default = {
     [](u16 section, u16 file, u16 buffer, u16 max_length) -> i16 {
         return static_cast<i16>(call_message_show_text_input(section, file, buffer, max_length));
     },
-    pending_map_view_redraw,
-    pending_map_cursor_set,
+    call_map_view_redraw,
+    call_map_cursor_set,
     call_status_show_unit_sailing,
     call_status_show_unit_arriving,
     call_status_show_unit_inbound,
-    pending_landfall_ask_country_name,
+    call_landfall_ask_country_name,
     call_unit_goto_direction,
     call_text_file_open_section,
     call_text_file_read_line,
