@@ -84,7 +84,7 @@ u32 write_near() {
 u32 write_far() {
     const u32 size = static_cast<u32>(cpu.DX) << 16 | cpu.AX;
     const u32 count = static_cast<u32>(argument(1)) << 16 | argument(0);
-    const far_pointer source = static_cast<u32>(argument(3)) << 16 | argument(2);
+    const far_pointer source = far_make(argument(3), argument(2));
     for (u32 i = 0; i < size * count; ++i)
         std::fputc(far_read8(far_add(source, static_cast<u16>(i))), map_out);
     return done(static_cast<u16>(count), 8, static_cast<u16>(count >> 16));
@@ -218,7 +218,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     long values[7] = {0, 0, 0, 0, 0, 0, 1};
-    const long limits[7][2] = {{0, 65535}, {0, 2}, {0, 2}, {0, 2}, {0, 2}, {0, 3}, {0, 3}};
+    const long limits[7][2] = {{0, 65535}, {0, 3}, {0, 3}, {0, 3}, {0, 3}, {0, 3}, {0, 3}};
     const char *names[7] = {"seed", "size", "forms", "temperature", "climate", "variety", "human"};
     for (int i = 0; i < 7; ++i) {
         const int at = i < 6 ? i + 1 : 9;

@@ -15,9 +15,12 @@ import sys
 
 # seed, size, forms, temperature, climate, variety: map file hash, preview hash
 CASES = [
-    ((1, 1, 1, 1, 1, 1), "", ""),
-    ((4242, 0, 0, 0, 0, 0), "", ""),
-    ((65535, 2, 2, 2, 2, 3), "", ""),
+    ((1, 1, 1, 1, 1, 1), "b322c1622c958373a3722420e789b9abb10f3edc13896359afecc4d8871c1a40",
+     "99c472bba2410e77908c95904b6db8b962ec5ac8c83c96c3715841929730eab1"),
+    ((4242, 0, 0, 0, 0, 0), "997d67db83da31254482d7caf5a0d963f6fd623b6b54b02d965ebd19ebc8ecc3",
+     "35376d0dfd981d4d991f1f2db7d3ab397700e37fd224a89eaf10e307ffbbd8c4"),
+    ((65535, 2, 2, 2, 2, 3), "10398b6f34bccc59007cdd5293baf38e0d7ad15b8c7dd3a5d4345c6f7a1beae1",
+     "52c1f4c09d5386758bd11ac6e8c53924ef4f9bb2fba31eec976376dc7465dd3a"),
 ]
 
 

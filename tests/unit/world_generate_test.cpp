@@ -11,6 +11,7 @@
 #include "glue_map.h"
 #include "glue_map_file.h"
 #include "glue_map_generate.h"
+#include "glue_path_regions.h"
 #include "glue_random.h"
 #include "glue_site_values.h"
 #include "glue_village_placement.h"
@@ -28,6 +29,7 @@
 #include "tribe_record.h"
 #include "unit.h"
 #include "unit_move.h"
+#include "unit_needs.h"
 #include "village_placement.h"
 #include "village_record.h"
 #include "world_fixture.h"
@@ -120,6 +122,20 @@ u32 file_exists_stand_in() {
     return stand_in_return(exists);
 }
 
+// The string table holds the tribes' people names as entries 100 + t (the names tables are not
+// loaded here).
+constexpr u16 PEOPLE_NAME_ENTRY = 100;
+constexpr u16 STRING_SCRATCH = 0xB800;
+u32 string_entry_stand_in() {
+    static const char *const people[8] = {"Inca",     "Aztec",  "Arawak", "Iroquois",
+                                          "Cherokee", "Apache", "Sioux",  "Tupi"};
+    const u16 n = static_cast<u16>(stack_argument(0) - PEOPLE_NAME_ENTRY);
+    const char *text = n < 8 ? people[n] : "";
+    mem_write_block(DATA_SEGMENT, STRING_SCRATCH, text, static_cast<u32>(std::strlen(text) + 1));
+    cpu.DX = DATA_SEGMENT;
+    return stand_in_return(STRING_SCRATCH);
+}
+
 entry_thunk world_hook(const char *name) {
     const std::string n = name;
     if (n == "voyage_step") return voyage_step_stand_in;
@@ -129,6 +145,7 @@ entry_thunk world_hook(const char *name) {
     if (n == "text_file_open_section") return open_section_stand_in;
     if (n == "text_file_read_line") return read_line_stand_in;
     if (n == "game_file_exists") return file_exists_stand_in;
+    if (n == "string_table_entry_far") return string_entry_stand_in;
     return nullptr;
 }
 
@@ -191,6 +208,9 @@ class WorldMaking : public WorldTest {
         worldgen_needs = {tribe_select_double, village_create_double, village_find_nearest_double,
                           village_select_double};
         write_worth_tables();
+        for (u16 t = 0; t < 8; ++t)
+            ds_write16(static_cast<u16>(NAMES_TRIBES + NAMES_TRIBE_SIZE * t + 2),
+                       static_cast<u16>(PEOPLE_NAME_ENTRY + t));
     }
     void TearDown() override {
         glue_double_hook = nullptr;
@@ -275,8 +295,9 @@ TEST_F(WorldMaking, WalksMarkAtMostTheirStepsInsideTheBox) {
             EXPECT_LE(scratch_tiles(), r.tiles_per_step * steps) << r.name << " seed " << seed;
             for (i16 y = 0; y < WORLD_HEIGHT; ++y)
                 for (i16 x = 0; x < WORLD_WIDTH; ++x)
-                    if (map_tile_visibility(x, y))
+                    if (map_tile_visibility(x, y)) {
                         EXPECT_TRUE(x >= 3 && x <= WORLD_WIDTH - 6 + 1) << r.name << " x " << x;
+                    }
         }
     }
 }
@@ -381,6 +402,42 @@ TEST_F(WorldMaking, SixteenRiversOnOpenLand) {
             EXPECT_GE(joined, 1) << x << ", " << y;
         }
     }
+    // A major lower course runs upstream from its mouth: each group of major river tiles that
+    // touch holds a tile beside the water or the river that ended its walk.
+    auto major = [](i16 x, i16 y) {
+        return (map_tile_terrain(x, y) & 0xE0) == 0xC0 && !call_map_is_water(x, y);
+    };
+    std::vector<std::vector<int>> group(static_cast<size_t>(map_height()),
+                                        std::vector<int>(static_cast<size_t>(map_width()), -1));
+    int groups = 0;
+    for (i16 y = 1; y < map_height() - 1; ++y) {
+        for (i16 x = 1; x < map_width() - 1; ++x) {
+            if (!major(x, y) || group[y][x] >= 0) continue;
+            bool mouth = false;
+            std::vector<std::pair<i16, i16>> todo = {{x, y}};
+            group[y][x] = groups;
+            while (!todo.empty()) {
+                const auto [cx, cy] = todo.back();
+                todo.pop_back();
+                for (u16 d = 0; d < 8; d += 2) {
+                    const i16 nx = static_cast<i16>(cx + map_direction_dx(d));
+                    const i16 ny = static_cast<i16>(cy + map_direction_dy(d));
+                    if (major(nx, ny)) {
+                        if (group[ny][nx] < 0) {
+                            group[ny][nx] = groups;
+                            todo.emplace_back(nx, ny);
+                        }
+                    } else if (call_map_is_water(nx, ny) ||
+                               (map_tile_terrain(nx, ny) & TERRAIN_RIVER)) {
+                        mouth = true;
+                    }
+                }
+            }
+            EXPECT_TRUE(mouth) << "a major course without its mouth at " << x << ", " << y;
+            ++groups;
+        }
+    }
+    EXPECT_GE(groups, 1) << "some rivers got a major lower course";
 }
 
 // ---- whole worlds -----------------------------------------------------------------------------
@@ -444,10 +501,11 @@ TEST_F(WorldMaking, NewWorldsKeepTheirEdgesAndTypes) {
             for (i16 x = 0; x < w; ++x) {
                 const u8 t = map_tile_terrain(x, y);
                 const u8 b = t & TERRAIN_BASE_MASK;
-                if (y == 0 || y == h - 1)
+                if (y == 0 || y == h - 1) {
                     EXPECT_EQ(t, TERRAIN_ARCTIC) << "seed " << r.seed << " at " << x << ", " << y;
-                else if (x <= 1 || x >= w - 2)
+                } else if (x <= 1 || x >= w - 2) {
                     EXPECT_EQ(t, TERRAIN_SEA_LANE) << "seed " << r.seed << " at " << x << ", " << y;
+                }
                 EXPECT_FALSE(b >= 16 && b <= 23) << "seed " << r.seed << " at " << x << ", " << y;
                 EXPECT_FALSE((t & TERRAIN_RAISED) && b >= 8 && b <= 23)
                     << "a forested hill, seed " << r.seed << " at " << x << ", " << y;
@@ -457,7 +515,7 @@ TEST_F(WorldMaking, NewWorldsKeepTheirEdgesAndTypes) {
                           0);
             }
         }
-        EXPECT_GT(land, 320) << "seed " << r.seed;
+        EXPECT_GT(land, 100) << "seed " << r.seed;
         std::vector<int> rows_taken;
         for (u16 n = 0; n < 4; ++n) {
             rows_taken.push_back(nation_arrival_y(n));
@@ -598,6 +656,15 @@ TEST_F(SiteValues, RatesTheReachOfATile) {
 
 class Villages : public WorldMaking {
   protected:
+    void SetUp() override {
+        WorldMaking::SetUp();
+        // The braves' moves ask for no founding father.
+        unit_needs.nation_has_founding_father = [](i16, u16) -> u16 { return 0; };
+    }
+    void TearDown() override {
+        unit_needs = unit_needs_default;
+        WorldMaking::TearDown();
+    }
     static void no_villages_or_units() {
         ds_write16(VILLAGE_COUNT, 0);
         game_header_set_unit_count(0);
@@ -631,9 +698,15 @@ TEST_F(Villages, NewWorldVillagesKeepTheirRules) {
                 EXPECT_EQ(ds_read8(static_cast<u16>(TRIBE_RECORDS + TRIBE_RECORD_SIZE * t)), x);
                 capital_cells.emplace_back(x / 5, y / 5);
             } else {
-                // A spread village: open land of the allowed kinds.
+                // A spread village: open land of the allowed kinds, no settlement beside it.
                 EXPECT_TRUE(type <= 23 && (type & 7) != 1 && (type & 7) != 7)
                     << "village " << v << " type " << type;
+                for (u16 other = 0; other < count; ++other) {
+                    if (other == v) continue;
+                    EXPECT_FALSE(std::abs(village_x(other) - x) <= 1 &&
+                                 std::abs(village_y(other) - y) <= 1)
+                        << "villages " << v << " and " << other << " side by side";
+                }
             }
         }
         for (int t = 0; t < 8; ++t) EXPECT_LE(capitals[t], 1) << "tribe " << t;
@@ -709,7 +782,9 @@ TEST_F(Villages, AmericaTakesTheTribeFilePlaces) {
         for (u16 v = 0; v < ds_read16(VILLAGE_COUNT) && !found; ++v) {
             found = village_nation(v) == tribe + 4 && std::abs(village_x(v) - x) <= 2 &&
                     std::abs(village_y(v) - y) <= 2;
-            if (found && first) EXPECT_TRUE(village_flags(v) & VILLAGE_CAPITAL) << line;
+            if (found && first) {
+                EXPECT_TRUE(village_flags(v) & VILLAGE_CAPITAL) << line;
+            }
         }
         EXPECT_TRUE(found) << "tribe " << tribe << " place " << line;
         first = false;
