@@ -94,7 +94,7 @@ void walk(i16 x, i16 y, walk_kind kind) {
     call_voyage_step();
 }
 
-// Step 2.5: two land tiles meeting only at a corner are joined by land.
+// Two land tiles meeting only at a corner are joined by land.
 void join_diagonals(i16 w, i16 h) {
     if (h < 3) return;
     for (i16 y = 1; y < h - 1; ++y) {
@@ -114,7 +114,7 @@ void join_diagonals(i16 w, i16 h) {
     }
 }
 
-// Step 2.7: the base type of every tile from its latitude, raised by its elevation count.
+// The base type of every tile from its latitude, raised by its elevation count.
 void terrain_by_latitude(i16 w, i16 h, i16 temperature) {
     const i16 m = static_cast<i16>(h >> 1);
     for (i16 y = 0; y < h; ++y) {
@@ -150,7 +150,20 @@ void moisture_tail(i16 &moisture, i16 climate) {
     }
 }
 
-// Step 2.8, west to east: the moisture carried from the western ocean.
+// Raised land in a moisture sweep: mountains take moisture, hills are flattened (the landmass
+// counts' hills do not survive), both end as any wet tile does. False for flat land.
+bool moisture_on_raised(u8 &t, i16 &moisture, i16 climate) {
+    if (t & TERRAIN_MAJOR)
+        moisture = static_cast<i16>(moisture - 3);
+    else if (t & TERRAIN_RAISED)
+        t &= 0x5F;
+    else
+        return false;
+    moisture_tail(moisture, climate);
+    return true;
+}
+
+// West to east: the moisture carried from the western ocean.
 void sweep_west_to_east(i16 w, i16 y, i16 cap, i16 climate) {
     i16 moisture = draw(0, cap);
     for (i16 x = 0; x < w; ++x) {
@@ -160,12 +173,7 @@ void sweep_west_to_east(i16 w, i16 y, i16 cap, i16 climate) {
             if (moisture < cap) ++moisture;
             continue;
         }
-        if (t & TERRAIN_MAJOR) {
-            moisture = static_cast<i16>(moisture - 3);
-            moisture_tail(moisture, climate);
-        } else if (t & TERRAIN_RAISED) {
-            t &= 0x5F; // the landmass counts' hills do not survive
-            moisture_tail(moisture, climate);
+        if (moisture_on_raised(t, moisture, climate)) {
         } else if (moisture < 0) {
             switch (b) {
             case TUNDRA: set_elevation(x, y, 2); break;
@@ -208,7 +216,7 @@ void sweep_west_to_east(i16 w, i16 y, i16 cap, i16 climate) {
     }
 }
 
-// Step 2.8, east to west: the moisture carried from the eastern ocean.
+// East to west: the moisture carried from the eastern ocean.
 void sweep_east_to_west(i16 w, i16 y, i16 cap, i16 climate) {
     i16 moisture = 0;
     for (i16 x = static_cast<i16>(w - 1); x >= 0; --x) {
@@ -218,12 +226,7 @@ void sweep_east_to_west(i16 w, i16 y, i16 cap, i16 climate) {
             if (moisture < cap) ++moisture;
             continue;
         }
-        if (t & TERRAIN_MAJOR) {
-            moisture = static_cast<i16>(moisture - 3);
-            moisture_tail(moisture, climate);
-        } else if (t & TERRAIN_RAISED) {
-            t &= 0x5F;
-            moisture_tail(moisture, climate);
+        if (moisture_on_raised(t, moisture, climate)) {
         } else if (moisture <= 0) {
             if (moisture < 0) ++moisture;
         } else {
@@ -265,7 +268,7 @@ void moisture(i16 w, i16 h, i16 climate) {
     }
 }
 
-// Step 2.9: single tiles changed, raised or lowered at random.
+// Single tiles changed, raised or lowered at random.
 void variety(i16 w, i16 h, i16 variety_option) {
     if (variety_option < 0) return;
     // The hills and mountain chances carry over to picks on raised land; both start at 0 so
@@ -345,7 +348,7 @@ void variety(i16 w, i16 h, i16 variety_option) {
     call_voyage_step();
 }
 
-// Step 2.10: forest on land the variety marked, and often by water.
+// Forest on land the variety marked, and often by water.
 void forests(i16 w, i16 h) {
     for (i16 y = 0; y < h; ++y) {
         call_voyage_step();
@@ -365,7 +368,7 @@ void forests(i16 w, i16 h) {
     }
 }
 
-// Steps 2.12 to 2.17: ocean strip, coast columns, polar tiles, sea lanes, polar rows.
+// Ocean strip, coast columns, polar tiles, sea lanes, polar rows.
 void edges_and_lanes(i16 w, i16 h, i16 band) {
     const dos_surface_value terrain = layer_surface(MAP_LAYER_TERRAIN);
     call_fill_rectangle(0, static_cast<u16>(band == 1 ? 0 : h - 4), static_cast<u16>(w),
@@ -434,7 +437,7 @@ void edges_and_lanes(i16 w, i16 h, i16 band) {
     call_voyage_step();
 }
 
-// Step 2 of map_generate: a new world from the options.
+// A new world from the options.
 void new_world(i16 w, i16 h) {
     const i16 size = world_option(0), forms = world_option(1), temperature = world_option(2),
               climate = world_option(3), variety_option = world_option(4);
@@ -474,7 +477,7 @@ void new_world(i16 w, i16 h) {
     edges_and_lanes(w, h, band);
 }
 
-// Step 3: what a new world and a loaded America share.
+// What a new world and a loaded America share.
 void finish(u16 mode, i16 w, i16 h) {
     const dos_surface_value terrain = layer_surface(MAP_LAYER_TERRAIN);
     call_draw_rectangle_outline(0, 0, static_cast<u16>(w - 1), TERRAIN_SEA_LANE,

@@ -53,7 +53,7 @@ bool village_land(i16 x, i16 y) {
     return type <= 23 && (type & 7) != 1 && (type & 7) != 7;
 }
 
-// Step 2: the tribe records, their level from NAMES.TXT and their alarm.
+// The tribe records, their level from NAMES.TXT and their alarm.
 void tribe_records() {
     call_text_file_open_section(VILLAGE_TEXT_NAMES, VILLAGE_TEXT_TRIBES);
     const u8 difficulty = game_header_difficulty();
@@ -144,7 +144,7 @@ void listed_villages(u16 t, u16 file) {
     }
 }
 
-// Step 5: villages spread from the capitals over free cells; the nearest village's tribe takes
+// Villages spread from the capitals over free cells; the nearest village's tribe takes
 // each one.
 void spread_villages(i16 &total) {
     bool any_capital = false;
@@ -205,7 +205,7 @@ void spread_villages(i16 &total) {
     }
 }
 
-// Step 6: one brave a village, near it on its own land.
+// One brave a village, near it on its own land.
 void braves() {
     const i16 count = static_cast<i16>(ds_read16(VILLAGE_COUNT));
     for (i16 v = 0; v < count; ++v) {
@@ -226,7 +226,7 @@ void braves() {
     }
 }
 
-// Step 7: each tribe's level summed over the mountains near its villages.
+// Each tribe's level summed over the mountains near its villages.
 void mountains() {
     const i16 count = static_cast<i16>(ds_read16(VILLAGE_COUNT));
     for (i16 v = 0; v < count; ++v) {
