@@ -254,7 +254,8 @@ def check(terrain):
 def tribe_text():
     lines = ["; TRIBE.TXT - where each tribe's villages stand on the map of the Americas,",
              "; capital first: one line \"x,y\" a village, each section ended by @STOP",
-             "; (written by tools/make_america.py)"]
+             "; read by src/game/map/village_placement.cpp",
+             "; written by tools/make_america.py"]
     for tribe, places in TRIBES:
         lines.append(f"@{tribe}")
         lines.extend(f"{x},{y}" for x, y in places)
