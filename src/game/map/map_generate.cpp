@@ -268,6 +268,26 @@ void moisture(i16 w, i16 h, i16 climate) {
     }
 }
 
+// What a variety pick does on open land, by base type: the chances of rising as hills and as
+// mountains, a change of type (drawn from 0 to change_range, none for 0) and a forest mark in the
+// elevation scratch (drawn from 0 to 1, none for 0); both happen on a draw of 0, for Swamp on a
+// draw of 1.
+struct variety_row {
+    i16 hills, mountains, change_range;
+    u8 change_to, elevation;
+    bool on_zero;
+};
+constexpr variety_row VARIETY_ROWS[8] = {
+    {1, 0, 1, PLAINS, 0, true},    // Tundra
+    {1, 1, 1, PRAIRIE, 0, true},   // Desert
+    {2, 2, 0, PLAINS, 2, true},    // Plains
+    {2, 2, 2, PLAINS, 2, true},    // Prairie
+    {3, 1, 1, MARSH, 1, true},     // Grassland
+    {3, 2, 1, SWAMP, 1, true},     // Savannah
+    {5, 3, 1, GRASSLAND, 2, true}, // Marsh
+    {5, 3, 1, SAVANNAH, 2, false}, // Swamp
+};
+
 // Single tiles changed, raised or lowered at random.
 void variety(i16 w, i16 h, i16 variety_option) {
     if (variety_option < 0) return;
@@ -296,45 +316,14 @@ void variety(i16 w, i16 h, i16 variety_option) {
         } else {
             hills = 0;
             mountains = 0;
-            switch (b) {
-            case TUNDRA:
-                hills = 1;
-                if (draw(0, 1) == 0) b = PLAINS;
-                break;
-            case DESERT:
-                hills = 1, mountains = 1;
-                if (draw(0, 1) == 0) b = PRAIRIE;
-                break;
-            case PLAINS:
-                hills = 2, mountains = 2;
-                if (draw(0, 1) == 0) set_elevation(x, y, 2);
-                break;
-            case PRAIRIE:
-                if (draw(0, 2) == 0) b = PLAINS;
-                hills = 2, mountains = 2;
-                if (draw(0, 1) == 0) set_elevation(x, y, 2);
-                break;
-            case GRASSLAND:
-                hills = 3, mountains = 1;
-                if (draw(0, 1) == 0) b = MARSH;
-                if (draw(0, 1) == 0) set_elevation(x, y, 1);
-                break;
-            case SAVANNAH:
-                hills = 3, mountains = 2;
-                if (draw(0, 1) == 0) b = SWAMP;
-                if (draw(0, 1) == 0) set_elevation(x, y, 1);
-                break;
-            case MARSH:
-                hills = 5, mountains = 3;
-                if (draw(0, 1) == 0) b = GRASSLAND;
-                if (draw(0, 1) == 0) set_elevation(x, y, 2);
-                break;
-            case SWAMP:
-                hills = 5, mountains = 3;
-                if (draw(0, 1) != 0) b = SAVANNAH;
-                if (draw(0, 1) != 0) set_elevation(x, y, 2);
-                break;
-            default: break; // water
+            if (b <= SWAMP) {
+                const variety_row &r = VARIETY_ROWS[b];
+                hills = r.hills;
+                mountains = r.mountains;
+                if (r.change_range != 0 && (draw(0, r.change_range) == 0) == r.on_zero)
+                    b = r.change_to;
+                if (r.elevation != 0 && (draw(0, 1) == 0) == r.on_zero)
+                    set_elevation(x, y, r.elevation);
             }
         }
         if (hills != 0 && draw(0, hills) == 0) {
