@@ -163,6 +163,48 @@ bool moisture_on_raised(u8 &t, i16 &moisture, i16 climate) {
     return true;
 }
 
+// Dry air over flat land, in the sweep from the west: the land grows drier (tundra keeps no
+// forest unless by water) and the air takes moisture back.
+void drier(i16 x, i16 y, u8 &b, i16 &moisture) {
+    switch (b) {
+    case TUNDRA: set_elevation(x, y, 2); break;
+    case PLAINS: b = TUNDRA; break;
+    case PRAIRIE:
+        b = DESERT;
+        if (draw(0, static_cast<i16>(-moisture)) == 0) {
+            b = PLAINS;
+            --moisture;
+        }
+        break;
+    case GRASSLAND: b = PRAIRIE; break;
+    default: break;
+    }
+    ++moisture;
+}
+
+// Moist air over flat land: the land grows wetter and the air gives up moisture. Grassland may
+// become marsh (one draw in four from the west, one in two from the east) and savannah swamp
+// (one in four from the west, always from the east); desert turns to prairie only from the east.
+void wetter(u8 &b, i16 &moisture, i16 climate, bool from_east) {
+    if (b == GRASSLAND || b == SAVANNAH) {
+        moisture = static_cast<i16>(moisture - 2);
+        if (b == GRASSLAND) {
+            if (draw(0, from_east ? 1 : 3) == 0) b = MARSH;
+        } else if (from_east || draw(0, 3) == 0) {
+            b = SWAMP;
+        }
+        moisture_tail(moisture, climate);
+        return;
+    }
+    if (b == TUNDRA)
+        b = PLAINS;
+    else if (b == PLAINS || (from_east && b == DESERT))
+        b = PRAIRIE;
+    else if (b == PRAIRIE)
+        b = GRASSLAND;
+    moisture = static_cast<i16>(moisture - draw(1, static_cast<i16>(7 - 2 * climate)));
+}
+
 // West to east: the moisture carried from the western ocean.
 void sweep_west_to_east(i16 w, i16 y, i16 cap, i16 climate) {
     i16 moisture = draw(0, cap);
@@ -174,43 +216,11 @@ void sweep_west_to_east(i16 w, i16 y, i16 cap, i16 climate) {
             continue;
         }
         if (moisture_on_raised(t, moisture, climate)) {
+            // raised land done
         } else if (moisture < 0) {
-            switch (b) {
-            case TUNDRA: set_elevation(x, y, 2); break;
-            case PLAINS: b = TUNDRA; break;
-            case PRAIRIE:
-                b = DESERT;
-                if (draw(0, static_cast<i16>(-moisture)) == 0) {
-                    b = PLAINS;
-                    --moisture;
-                }
-                break;
-            case GRASSLAND: b = PRAIRIE; break;
-            default: break;
-            }
-            ++moisture;
+            drier(x, y, b, moisture);
         } else if (moisture > 0) {
-            switch (b) {
-            case GRASSLAND:
-                moisture = static_cast<i16>(moisture - 2);
-                if (draw(0, 3) == 0) b = MARSH;
-                moisture_tail(moisture, climate);
-                break;
-            case SAVANNAH:
-                moisture = static_cast<i16>(moisture - 2);
-                if (draw(0, 3) == 0) b = SWAMP;
-                moisture_tail(moisture, climate);
-                break;
-            default:
-                if (b == TUNDRA)
-                    b = PLAINS;
-                else if (b == PLAINS)
-                    b = PRAIRIE;
-                else if (b == PRAIRIE)
-                    b = GRASSLAND;
-                moisture = static_cast<i16>(moisture - draw(1, static_cast<i16>(7 - 2 * climate)));
-                break;
-            }
+            wetter(b, moisture, climate, false);
         }
         write_terrain(x, y, static_cast<u8>((t & HIGH_BITS) | b));
     }
@@ -227,30 +237,11 @@ void sweep_east_to_west(i16 w, i16 y, i16 cap, i16 climate) {
             continue;
         }
         if (moisture_on_raised(t, moisture, climate)) {
+            // raised land done
         } else if (moisture <= 0) {
             if (moisture < 0) ++moisture;
         } else {
-            switch (b) {
-            case GRASSLAND:
-                moisture = static_cast<i16>(moisture - 2);
-                if (draw(0, 1) == 0) b = MARSH;
-                moisture_tail(moisture, climate);
-                break;
-            case SAVANNAH:
-                moisture = static_cast<i16>(moisture - 2);
-                b = SWAMP;
-                moisture_tail(moisture, climate);
-                break;
-            default:
-                if (b == TUNDRA)
-                    b = PLAINS;
-                else if (b == DESERT || b == PLAINS)
-                    b = PRAIRIE;
-                else if (b == PRAIRIE)
-                    b = GRASSLAND;
-                moisture = static_cast<i16>(moisture - draw(1, static_cast<i16>(7 - 2 * climate)));
-                break;
-            }
+            wetter(b, moisture, climate, true);
         }
         write_terrain(x, y, static_cast<u8>((t & HIGH_BITS) | b));
     }
