@@ -15,7 +15,8 @@ OUT_DIR receives:
   sound/music/XX.ogg         the music tracks, sound/effects/XX.wav the sound cues, rendered
                              from tools/make_sounds.py's scores by the sound tool
                              (tools/sound_tool.cpp); left out without the tool
-  text/, map/                present and empty until later modules need them
+  map/AMER2.MP.hex           the stand-in map of the Americas (tools/make_america.py)
+  text/                      present and empty until later modules need it
 
 The font tool is optional so that the pack's other parts can be written without it; without it
 no fonts are written (and the manifest says so by leaving them out).
@@ -31,6 +32,7 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_america  # noqa: E402
 import make_error_db  # noqa: E402
 import make_sounds  # noqa: E402
 
@@ -622,6 +624,10 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                      hot=lambda n, cv: EXPLOITS_PICTURE_AT)
     pack.sprites("MENUCOLR", [solid_sprite(2, 2, c) for c in (shade("wood", 8), 15, 0, 14, 7,
                                                                  shade("wood", 4), 8)])
+
+    # The stand-in map of the Americas.
+    pack.hex_file("map", "AMER2.MP", make_america.map_bytes(make_america.make_terrain()),
+                  "the stand-in map of the Americas, 58 x 72 (tools/make_america.py)")
 
     # The error database and the report texts, in the wording the error-database tool gives.
     for name, lines in make_error_db.default_files().items():
