@@ -121,7 +121,7 @@ i16 custom_house_sale(turn &t, i16 k) {
     nation_add_dword(t.n, NATION_CROWN_TAKE, tax);
     nation_add_dword(t.n, NATION_SALES_PROCEEDS, net);
     if (t.human) {
-        // Every piece is followed by one blank; the bounded append cuts the line at 79 characters.
+        // Each item is followed by one blank; the bounded append cuts the line at 79 characters.
         call_status_hide(1);
         call_status_append(colony_name());
         call_status_append_table_string(names_misc_label(MISC_SELLS));
