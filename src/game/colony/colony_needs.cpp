@@ -3,9 +3,11 @@
 // "none"), the placeholders of the others.
 #include "colony_needs.h"
 
+#include "glue_best_tile.h"
 #include "glue_explore.h"
 #include "glue_map.h"
 #include "glue_message_show.h"
+#include "glue_production.h"
 #include "glue_unit_query.h"
 #include "glue_unit_table.h"
 
@@ -80,6 +82,18 @@ void needs_unit_set_seen_by(i16 unit, i16 nation) {
 void needs_message_show_game_text(u16 section) {
     call_message_show_game_text(section);
 }
+void needs_selected_colony_update() {
+    call_selected_colony_update();
+}
+void needs_selected_colony_set_export(i16 good, i16 on) {
+    call_selected_colony_set_export(good, on);
+}
+i16 needs_selected_colony_storage_capacity() {
+    return call_selected_colony_storage_capacity();
+}
+i16 needs_place_colonist_on_best_tile(i16 colonist, i16 job) {
+    return call_selected_colony_place_colonist_on_best_tile(colonist, job);
+}
 
 } // namespace
 
@@ -120,9 +134,9 @@ const colony_needs_table colony_needs_default = {
     colony_pending::tribe_settlement_class,
     needs_message_show_game_text,
     colony_pending::selected_colony_approve_job_change,
-    colony_pending::selected_colony_update,
-    colony_pending::selected_colony_set_export,
-    colony_pending::selected_colony_storage_capacity,
-    colony_pending::selected_colony_place_colonist_on_best_tile,
+    needs_selected_colony_update,
+    needs_selected_colony_set_export,
+    needs_selected_colony_storage_capacity,
+    needs_place_colonist_on_best_tile,
 };
 colony_needs_table colony_needs = colony_needs_default;

@@ -75,11 +75,20 @@ i16 village_land_price(i16 village, i16 nation, i16 x, i16 y);
 void tribe_change_alarm(i16 tribe, i16 nation, i16 amount, i16 flag);
 i16 tribe_settlement_class(i16 level);
 i16 selected_colony_approve_job_change(i16 colonist, i16 job);
-void selected_colony_update();
-void selected_colony_set_export(i16 good, i16 on);
-i16 selected_colony_storage_capacity();
-i16 selected_colony_place_colonist_on_best_tile(i16 colonist, i16 job);
 } // namespace colony_pending
+
+// Placeholders of game functions built in other modules right now (pending_colony_needs.cpp),
+// with rows of their own in this folder's catalogue; the colony turn, completion and fort fire
+// call them through their call wrappers. Each goes when its own module lands.
+i16 european_market_sell_price(i16 good);
+i16 european_market_record_sale(i16 good, i16 amount);
+i32 nation_add_gold(i16 nation, i32 amount);
+u16 nation_adjective(i16 nation);
+void nation_add_liberty_bells(i16 nation, i16 bells);
+i16 selected_colony_ai_exports(i16 good);
+void unit_attack(i16 unit, i16 x, i16 y, i16 shown, i16 real);
+u16 map_view_redraw_area(i16 x1, i16 y1, i16 x2, i16 y2, i16 follow);
+void colony_screen_place_buildings(i16 flag);
 
 // The providers' entries: call wrappers, or placeholders until the provider is built.
 extern const colony_needs_table colony_needs_default;
