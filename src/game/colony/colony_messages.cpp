@@ -15,6 +15,7 @@
 #include "glue_colonist.h"
 #include "glue_colony_messages.h"
 #include "glue_colony_needs.h"
+#include "glue_map_view.h"
 #include "glue_colony_tiles.h"
 #include "glue_memory.h"
 #include "glue_message.h"

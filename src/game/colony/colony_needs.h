@@ -87,7 +87,6 @@ u16 nation_adjective(i16 nation);
 void nation_add_liberty_bells(i16 nation, i16 bells);
 i16 selected_colony_ai_exports(i16 good);
 void unit_attack(i16 unit, i16 x, i16 y, i16 shown, i16 real);
-u16 map_view_redraw_area(i16 x1, i16 y1, i16 x2, i16 y2, i16 follow);
 void colony_screen_place_buildings(i16 flag);
 
 // The providers' entries: call wrappers, or placeholders until the provider is built.
