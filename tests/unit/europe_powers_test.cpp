@@ -4,16 +4,19 @@
 #include "game_header.h"
 #include "glue_immigration.h"
 #include "glue_king.h"
+#include "glue_king_audience.h"
 #include "glue_market.h"
 #include "glue_nation.h"
 #include "glue_nation_turn.h"
 #include "immigration.h"
 #include "king.h"
+#include "king_audience.h"
 #include "market.h"
 #include "names.h"
 #include "nation.h"
 #include "nation_turn.h"
 #include "text_box_double.h"
+#include "tribe_record.h"
 #include "unit.h"
 #include "world_fixture.h"
 
@@ -50,6 +53,16 @@ class Powers : public WorldTest {
                           static_cast<u8>(CARGO[g][c]));
         for (u16 g = 0; g < 16; ++g) game_header_set_market_base_volume(g, 600);
         fakes.take("random_reseed", 0);
+        for (const char *name : {"sound_command", "music_set_next_mood", "music_change_mood",
+                                 "music_event_mood", "music_play_track"})
+            fakes.take(name, 1);
+        // The lists of GAME.TXT come from the text files, which this lean machine does not
+        // open: each line reads "Line".
+        fakes.take("text_file_read_section_line", 3, [](const std::vector<u16> &) -> u32 {
+            for (u16 i = 0; i < 5; ++i)
+                ds_write8(static_cast<u16>(KING_LINE_BUFFER + i), "Line"[i]);
+            return 0;
+        });
     }
     void select(u16 n) { call_european_nation_select(static_cast<i16>(n)); }
 };
@@ -113,13 +126,13 @@ TEST_F(Powers, ThresholdsUseUpTheVolumeEvenAtFloorAndCeiling) {
     game_header_set_difficulty(2);
     boxes.answer(0);
     select(0);
-    // The target is 10: a price of 7 gets -5, one of 5 gets +5; the drift is -8, taken back
-    // after a pass for one good.
+    // The target is 10, so a price below it gets -5: -397 - 5 - 8 (the drift) reaches -400
+    // and gives back 400; the drift is taken back after a pass for one good.
     nation_set_price(0, SUGAR, 7); // the ceiling
     nation_set_volume(0, SUGAR, -397);
     EXPECT_EQ(call_european_market_adjust_prices(0, SUGAR), 0);
     EXPECT_EQ(nation_price(0, SUGAR), 7);
-    EXPECT_EQ(nation_volume(0, SUGAR), 8);
+    EXPECT_EQ(nation_volume(0, SUGAR), -2);
     nation_set_price(0, SUGAR, 5);
     nation_set_volume(0, SUGAR, -397);
     EXPECT_EQ(call_european_market_adjust_prices(0, SUGAR), 1);
@@ -431,6 +444,153 @@ TEST_F(Powers, BreakAwayAtSixtyOfSixtyAndTheWarningAtForty) {
     EXPECT_EQ(ds_read8(static_cast<u16>(player_country_name_offset(1) + 22)), 'R');
     EXPECT_EQ(player_controller(1), 1);
     EXPECT_EQ(call_nation_relation(1, 0) & 0x40, 0x40);
+}
+
+// The callees of a power's turn that other modules provide, as doubles.
+void take_turn_callees(call_recorder &fakes) {
+    for (const char *name :
+         {"turn_indicator_fill", "nation_count_specialties", "nation_advance_voyages",
+          "colony_process_turn", "nation_update_rebel_sentiment", "unit_reveal_surroundings"})
+        fakes.take(name, 1);
+    fakes.take("europe_screen_run", 2);
+    fakes.take("voyage_leg_turns", 3, [](const std::vector<u16> &) -> u32 { return 3; });
+}
+
+TEST_F(Powers, ADamagedGalleonIsRepairedAfterTenTurnsInEuropeAndFiveOnTheMap) {
+    world.reset(0);
+    player_set_controller(0, 1);
+    world.map({"::::::", ":~~pp:", ":~~pp:", "::::::"});
+    ds_write8(static_cast<u16>(unit_type_record_at(15) + UNIT_TYPE_COMBAT), 10);
+    const u16 in_europe = static_cast<u16>(world.unit(15, 1, -19, -19));
+    const u16 at_sea = static_cast<u16>(world.unit(15, 1, 1, 1));
+    for (const u16 u : {in_europe, at_sea}) unit_set_status(u, UNIT_STATUS_DAMAGED);
+    take_turn_callees(fakes);
+    fakes.take("nation_europe_turn", 1);
+    fakes.take("nation_gather_statistics", 1);
+    game_header_set_current_nation(1);
+    for (int turn = 1; turn <= 10; ++turn) {
+        game_header_set_turn(static_cast<i16>(turn));
+        call_nation_process_turn();
+        EXPECT_EQ((unit_status(at_sea) & UNIT_STATUS_DAMAGED) != 0, turn < 5) << turn;
+        EXPECT_EQ((unit_status(in_europe) & UNIT_STATUS_DAMAGED) != 0, turn < 10) << turn;
+    }
+    EXPECT_EQ(fakes.count("europe_screen_run"), 0u); // a computer power's screen stays shut
+    EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(Powers, FourComputerPowersPlayAHundredTurns) {
+    world.reset(0);
+    for (u16 n = 0; n < 4; ++n) player_set_controller(n, 1);
+    world.map({
+        "::::::::::",
+        ":~~pppppp:",
+        ":~~pppppp:",
+        ":~~pppppp:",
+        ":~~pppppp:",
+        "::::::::::",
+    });
+    for (u16 n = 0; n < 4; ++n)
+        world.colony(static_cast<u8>(n), 4, static_cast<i16>(1 + n), "Town");
+    for (u16 g = 0; g < 16; ++g)
+        for (u16 c = 0; c < 9; ++c)
+            ds_write8(static_cast<u16>(GOODS_MARKET_TABLE + 9 * g + c),
+                      static_cast<u8>(CARGO[g][c]));
+    for (u16 g = 0; g < 16; ++g)
+        game_header_set_market_base_volume(g, static_cast<i16>(600 + 25 * g));
+    game_header_set_difficulty(2);
+    call_european_nations_init();
+    take_turn_callees(fakes);
+    fakes.take("europe_create_unit", 1, [this](const std::vector<u16> &) -> u32 {
+        const i16 n = static_cast<i16>(ds_read16(SELECTED_NATION_INDEX));
+        return static_cast<u32>(
+            world.unit(0, static_cast<u8>(n), static_cast<i16>(n - 20), static_cast<i16>(n - 20)));
+    });
+    // The statistics recount the frigates each power has and let the crown offer one.
+    fakes.take("nation_gather_statistics", 1, [](const std::vector<u16> &a) -> u32 {
+        u8 frigates = 0;
+        for (i16 u = 0; u < game_header_unit_count(); ++u)
+            if (unit_nation(static_cast<u16>(u)) == a[0] && unit_type(static_cast<u16>(u)) == 17)
+                ++frigates;
+        ds_write8(static_cast<u16>(0x924C + 19 * a[0] + 17), frigates);
+        ds_write8(TURN_STATISTIC_B, 1);
+        return 0;
+    });
+    for (i16 turn = 1; turn <= 100; ++turn) {
+        game_header_set_turn(turn);
+        game_header_set_year(static_cast<i16>(1492 + turn));
+        for (i16 n = 0; n < 4; ++n) {
+            game_header_set_current_nation(n);
+            call_nation_process_turn();
+        }
+    }
+    for (u16 n = 0; n < 4; ++n) {
+        int frigates = 0;
+        for (i16 u = 0; u < game_header_unit_count(); ++u)
+            if (unit_nation(static_cast<u16>(u)) == n && unit_type(static_cast<u16>(u)) == 17) {
+                ++frigates;
+                EXPECT_NE(unit_status(static_cast<u16>(u)) & 0x40, 0);
+            }
+        EXPECT_EQ(frigates, 1) << "power " << n;
+        EXPECT_LE(nation_tax_rate(n), KING_TAX_MAX);
+        for (u16 g = 0; g < 16; ++g) {
+            EXPECT_GE(nation_price(n, g), 0) << "power " << n << " good " << g;
+            EXPECT_LE(nation_price(n, g), 20) << "power " << n << " good " << g;
+        }
+    }
+    EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(Powers, TheFrigateIsOfferedOnlyOnTurnsDivisibleByEight) {
+    world.reset(0);
+    player_set_controller(0, 1);
+    take_turn_callees(fakes);
+    fakes.take("nation_europe_turn", 1);
+    fakes.take("nation_gather_statistics", 1, [](const std::vector<u16> &) -> u32 {
+        ds_write8(TURN_STATISTIC_B, 1);
+        return 0;
+    });
+    game_header_set_current_nation(2);
+    select(2); // as the power's turn in Europe leaves it
+    nation_set_arrival_x(2, 7);
+    for (i16 turn = 1; turn <= 8; ++turn) {
+        game_header_set_turn(turn);
+        call_nation_process_turn();
+        EXPECT_EQ(game_header_unit_count(), turn < 8 ? 0 : 1) << turn;
+    }
+    EXPECT_EQ(unit_type(0), 17);
+    EXPECT_EQ(unit_target_x(0), nation_arrival_x(2));
+    EXPECT_EQ(unit_turns(0), 3);
+}
+
+// ---- the audiences ----
+
+TEST_F(Powers, AMissingCourtPictureSkipsTheAudienceButRestoresTheStateWords) {
+    fakes.take("picture_load", 8, [](const std::vector<u16> &) -> u32 { return 1; });
+    ds_write16(0x0372, 5);
+    ds_write16(0x1F64, 0);
+    ds_write32(0x268A, 0x12345678);
+    ds_write32(0x1F9E, 0);
+    EXPECT_EQ(call_king_audience_show(1, 1, AUDIENCE_TEXT_OSTRELL), 5);
+    EXPECT_EQ(ds_read16(0x0372), 5);
+    EXPECT_EQ(ds_read16(0x1F64), 1);
+    EXPECT_EQ(ds_read32(0x1F9E), 0x12345678u);
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(Powers, TheStartOfGameAudienceOfPowerThreeUsesItsOwnSection) {
+    fakes.take("king_audience_show", 3);
+    for (const u16 human : {0, 3}) {
+        game_header_set_human_nation(static_cast<i16>(human));
+        call_ostrell_audience_show();
+    }
+    EXPECT_EQ(fakes.calls_of("king_audience_show"),
+              (std::vector<std::string>{
+                  "king_audience_show 1 1 " + std::to_string(AUDIENCE_TEXT_OSTRELL),
+                  "king_audience_show 1 1 " + std::to_string(AUDIENCE_TEXT_OSTRELL2)}));
+    std::string name;
+    for (u16 at = AUDIENCE_TEXT_OSTRELL2; ds_read8(at) != 0; ++at)
+        name += static_cast<char>(ds_read8(at));
+    EXPECT_EQ(name, "OSTRELL2");
 }
 
 } // namespace

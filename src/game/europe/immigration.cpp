@@ -115,7 +115,7 @@ u8 europe_random_immigrant(u16 expert) {
         u16 k;
         do {
             nation_set_immigrant_state(
-                n, static_cast<u8>(call_lfsr_step(nation_immigrant_state(n), 20)));
+                n, static_cast<u8>(call_lfsr_step(nation_field(n, NATION_IMMIGRANT_STATE), 20)));
             k = static_cast<u16>((nation_immigrant_state(n) + nation_immigrant_offset(n)) & 31);
         } while (k > 24);
         const u8 candidate = EXPERT_DRAW[k];
