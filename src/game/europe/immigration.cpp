@@ -50,10 +50,6 @@ constexpr u16 MUSIC_OPTION = 0x00A2;
 constexpr u8 EXPERT_DRAW[25] = {0,  8,  5,  0,  6,  5,  6,  7,  8,  9,  10, 11, 12,
                                 13, 14, 15, 16, 17, 13, 22, 20, 21, 22, 13, 24};
 
-u16 selected() {
-    return ds_read16(SELECTED_NATION_INDEX);
-}
-
 u16 shown_specialty(u8 s) {
     return s == SPECIALTY_FREE_COLONIST ? SPECIALTY_COLONIST : s;
 }
@@ -89,7 +85,7 @@ i16 nation_crosses_needed(i16 n, u16 gain_at) {
     u16 needed =
         count < CROSSES_CAP ? static_cast<u16>(2 * count + 8) : static_cast<u16>(count + 8);
     if (needed > CROSSES_CAP) needed = CROSSES_CAP;
-    const i16 s = static_cast<i16>(selected());
+    const i16 s = static_cast<i16>(nation_selected());
     if (!nation_is_human(s))
         needed = static_cast<u16>(static_cast<u16>(needed * (8 - game_header_difficulty())) >> 3);
     if (s == 0) needed = static_cast<u16>(static_cast<i16>(2 * needed) / 3);
@@ -97,7 +93,7 @@ i16 nation_crosses_needed(i16 n, u16 gain_at) {
 }
 
 u8 europe_random_immigrant(u16 expert) {
-    const u16 n = selected();
+    const u16 n = nation_selected();
     if (expert == 0) {
         const u16 d = nation_is_human(static_cast<i16>(n))
                           ? static_cast<u16>((game_header_difficulty() + 3) / 2)
@@ -128,7 +124,7 @@ u8 europe_random_immigrant(u16 expert) {
 }
 
 void europe_recruit(u16 from_rumour, u16 free_by_crosses) {
-    const u16 n = selected();
+    const u16 n = nation_selected();
     const bool paid = from_rumour == 0 && free_by_crosses == 0;
     i32 price = 0;
     if (paid) {

@@ -42,10 +42,6 @@ constexpr u16 GOODS = 16;
 constexpr u16 TYPE_SOLDIER = 1;
 constexpr u8 SPECIALTY_VETERAN = 21;
 
-u16 selected() {
-    return ds_read16(SELECTED_NATION_INDEX);
-}
-
 // The form of address for the difficulty and the leader's name into slots 0 and 1.
 void set_address_and_leader(u16 n) {
     call_message_set_table_string(
@@ -86,7 +82,7 @@ i16 refusal_good(u16 n) {
 } // namespace
 
 u16 king_raise_tax() {
-    const u16 n = selected();
+    const u16 n = nation_selected();
     const i16 turn = game_header_turn();
     const i16 year = game_header_year();
     const u8 tax = nation_tax_rate(n);
@@ -144,7 +140,7 @@ u16 king_raise_tax() {
 }
 
 void nation_change_tax_rate(u16 section, i16 change) {
-    const u16 n = selected();
+    const u16 n = nation_selected();
     const i16 tax = nation_tax_rate(n);
     if (change < 0 && -change > tax) change = static_cast<i16>(-tax);
     i16 raised = static_cast<i16>(tax + change);
@@ -259,7 +255,7 @@ void nation_change_tax_rate(u16 section, i16 change) {
 }
 
 void king_declare_war() {
-    const u16 p = selected();
+    const u16 p = nation_selected();
     const i16 pp = static_cast<i16>(p);
     const u8 difficulty = game_header_difficulty();
     if (!nation_is_human(pp) || call_nation_has_founding_father(pp, FATHER_NO_WARS)) return;
@@ -307,7 +303,7 @@ void king_declare_war() {
 }
 
 void king_answer_tax_petition() {
-    const u16 n = selected();
+    const u16 n = nation_selected();
     const u8 difficulty = game_header_difficulty();
     const i8 threshold = static_cast<i8>(4 * (game_header_turn() / 400 + 1) * (difficulty / 2 + 1));
     const i16 tax = nation_tax_rate(n);
@@ -324,7 +320,7 @@ void king_answer_tax_petition() {
 }
 
 void king_demand_tax_increase() {
-    const u16 n = selected();
+    const u16 n = nation_selected();
     const bool human = nation_is_human(static_cast<i16>(n));
     const u8 difficulty = game_header_difficulty();
     if (nation_tax_rate(n) >= 60) {
@@ -346,6 +342,6 @@ void king_demand_tax_increase() {
 }
 
 void king_welcome_show() {
-    set_address_and_leader(selected());
+    set_address_and_leader(nation_selected());
     call_message_show(KING_TEXT_WELCOME, MESSAGE_FILE_GAME, 0);
 }

@@ -23,10 +23,6 @@ constexpr u16 GOOD_TOOLS = 14;
 constexpr u16 GOOD_MUSKETS = 15;
 constexpr u16 PRICE_ADVISOR = 2;
 
-u16 selected() {
-    return ds_read16(SELECTED_NATION_INDEX);
-}
-
 i8 row(u16 g, u16 column) {
     return goods_market_value(g, column);
 }
@@ -66,22 +62,22 @@ bool named(i16 good, u16 g) {
 } // namespace
 
 u16 european_market_buy_price(i16 good) {
-    const i16 price = static_cast<i16>(nation_price(selected(), static_cast<u16>(good)) +
+    const i16 price = static_cast<i16>(nation_price(nation_selected(), static_cast<u16>(good)) +
                                        row(static_cast<u16>(good), MARKET_SPREAD));
     return price < 0 ? 0 : static_cast<u16>(price);
 }
 
 u16 european_market_sell_price(i16 good) {
-    const i16 price = static_cast<i16>(nation_price(selected(), static_cast<u16>(good)) - 1);
+    const i16 price = static_cast<i16>(nation_price(nation_selected(), static_cast<u16>(good)) - 1);
     return price < 0 ? 0 : static_cast<u16>(price);
 }
 
 u16 european_market_boycotted(i16 good) {
-    return nation_boycotts(selected()) & static_cast<u16>(1u << good);
+    return nation_boycotts(nation_selected()) & static_cast<u16>(1u << good);
 }
 
 i16 european_market_volume_bias(i16 amount) {
-    const u16 n = selected();
+    const u16 n = nation_selected();
     i16 p = -32;
     if (n < NATION_COUNT && nation_is_human(static_cast<i16>(n)))
         p = static_cast<i16>(16 * game_header_difficulty() - 32);
@@ -92,7 +88,7 @@ i16 european_market_volume_bias(i16 amount) {
 }
 
 u16 european_market_lower_price(i16 good) {
-    const u16 n = selected();
+    const u16 n = nation_selected();
     const i8 price = nation_price(n, static_cast<u16>(good));
     const i8 lowered = static_cast<i8>((price < 2 ? 1 : price) - 1);
     nation_set_price(n, static_cast<u16>(good), lowered);
@@ -103,7 +99,7 @@ i16 european_market_record_purchase(i16 good, i16 amount) {
     const u16 g = static_cast<u16>(good);
     const i16 change = volume_change(good, amount);
     for (u16 p = 0; p < NATION_COUNT; ++p) add_volume(p, g, -change);
-    const u16 n = selected();
+    const u16 n = nation_selected();
     add_long(n, static_cast<u16>(NATION_GOODS_TRADED + 4 * g), -amount);
     add_long(n, static_cast<u16>(NATION_GOODS_TRADED_TOTAL + 4 * g), -amount);
     const i16 cost =
@@ -117,7 +113,7 @@ i32 european_market_record_sale(i16 good, i16 amount) {
     const i16 change = volume_change(good, amount);
     for (u16 p = 0; p < 3; ++p) add_volume(p, g, change);
     add_volume(3, g, static_cast<i16>(static_cast<i16>(static_cast<u16>(2 * change)) / 3));
-    const u16 n = selected();
+    const u16 n = nation_selected();
     add_long(n, static_cast<u16>(NATION_GOODS_TRADED + 4 * g), amount);
     add_long(n, static_cast<u16>(NATION_GOODS_TRADED_TOTAL + 4 * g), amount);
     const i16 gross =
@@ -131,7 +127,7 @@ i16 european_market_buy(i16 unit, i16 good, i16 amount) {
     const u16 price = call_european_market_buy_price(good);
     const i16 bought = amount < 100 ? amount : 100;
     const i16 cost = static_cast<i16>(static_cast<u16>(price * bought));
-    call_nation_spend_gold(static_cast<i16>(selected()), cost);
+    call_nation_spend_gold(static_cast<i16>(nation_selected()), cost);
     call_european_market_record_purchase(good, bought);
     call_unit_load_cargo(unit, static_cast<u16>(good), static_cast<u16>(bought));
     return cost;
@@ -156,7 +152,7 @@ u16 european_market_adjust_prices(u16 reset, i16 good) {
 }
 
 u16 european_market_adjust_prices_quiet(u16 reset, i16 good, bool quiet) {
-    const u16 n = selected();
+    const u16 n = nation_selected();
     const bool human = nation_is_human(static_cast<i16>(n));
     const u8 difficulty = game_header_difficulty();
     const i16 turn = game_header_turn();

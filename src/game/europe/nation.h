@@ -24,6 +24,11 @@ constexpr u8 NATION_TORY_COLOUR = 15;
 constexpr u16 NATION_TEXT_TREATY_ON = 0x1B10;  // "Treaty on error"
 constexpr u16 NATION_TEXT_TREATY_OFF = 0x1B20; // "Treaty off error"
 
+// The selected power's number (european_nation_select).
+inline u16 nation_selected() {
+    return ds_read16(SELECTED_NATION_INDEX);
+}
+
 // Whether power n (0-3) is played by a person: controller byte 0.
 bool nation_is_human(i16 n); // not a game function
 
