@@ -82,7 +82,8 @@ bool recorded_port(u16 port) {
     return port <= 0x0F || port == 0x21 || port == 0xA1 || (port >= 0x81 && port <= 0x8F) ||
            (port >= 0xC0 && port <= 0xDF) || (port >= 0x220 && port <= 0x22F) || port == 0x330 ||
            port == 0x331 || (port >= 0x388 && port <= 0x38B) || (port >= 0x788 && port <= 0x78B) ||
-           (port >= 0x1388 && port <= 0x138B);
+           (port >= 0x1388 && port <= 0x138B) || (port >= 0xB88 && port <= 0xB8B) ||
+           (port >= 0xF88 && port <= 0xF8B);
 }
 
 // The Sound Blaster's ports: 220h/228h read the OPL status; the mixer and the DSP are the sound
