@@ -36,12 +36,16 @@ class TurnLoop : public WorldTest {
                                  "natives_process_turn", "mercenaries_offer", "human_turn_run",
                                  "trial_turn_end", "program_run_closing", "program_run_opening"})
             fakes.take(name, 0);
-        for (const char *name :
-             {"turn_indicator_fill", "european_nation_select", "music_change_mood",
-              "status_panel_draw", "nation_process_turn", "ai_nation_turn", "game_save_slot",
-              "colony_screen_run", "trial_write_outputs"})
+        for (const char *name : {"turn_indicator_fill", "european_nation_select",
+                                 "music_change_mood", "status_panel_draw", "ai_nation_turn",
+                                 "game_save_slot", "colony_screen_run", "trial_write_outputs"})
             fakes.take(name, 1);
         fakes.take("europe_screen_run", 2);
+        // The power's turn takes no argument: the power is the game header's current nation.
+        fakes.take("nation_process_turn", 0, [this](const std::vector<u16> &) -> u32 {
+            fakes.calls.back() += " " + std::to_string(game_header_current_nation());
+            return 0;
+        });
         fakes.take("surface_fill", 4, nullptr, {"al"});
         fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
         fakes.take("nation_original_adjective", 1);

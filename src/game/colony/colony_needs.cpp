@@ -8,6 +8,8 @@
 #include "glue_map.h"
 #include "glue_message_show.h"
 #include "glue_production.h"
+
+#include "glue_nation.h"
 #include "glue_unit_query.h"
 #include "glue_unit_table.h"
 
@@ -124,10 +126,12 @@ const colony_needs_table colony_needs_default = {
     colony_pending::trade_route_select,
     colony_pending::trade_route_select_stop,
     colony_pending::trade_route_delete_stop,
-    colony_pending::nation_has_founding_father,
-    colony_pending::nation_gold,
-    colony_pending::nation_spend_gold,
-    colony_pending::nation_relation,
+    [](i16 nation, i16 father) -> u16 { return call_nation_has_founding_father(nation, father); },
+    [](i16 nation) -> i32 { return call_nation_gold(nation); },
+    [](i16 nation, i32 amount) { call_nation_spend_gold(nation, amount); },
+    [](i16 nation, i16 other) -> u8 {
+        return static_cast<u8>(call_nation_relation(nation, other));
+    },
     colony_pending::village_find_nearest,
     colony_pending::village_land_price,
     colony_pending::tribe_change_alarm,

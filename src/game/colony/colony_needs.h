@@ -66,10 +66,6 @@ namespace colony_pending {
 void trade_route_select(i16 route);
 void trade_route_select_stop(i16 stop);
 void trade_route_delete_stop(i16 stop);
-u16 nation_has_founding_father(i16 nation, i16 father);
-i32 nation_gold(i16 nation);
-void nation_spend_gold(i16 nation, i32 amount);
-u8 nation_relation(i16 nation, i16 other);
 i16 village_find_nearest(i16 x, i16 y, i16 tribe, i16 region);
 i16 village_land_price(i16 village, i16 nation, i16 x, i16 y);
 void tribe_change_alarm(i16 tribe, i16 nation, i16 amount, i16 flag);

@@ -15,18 +15,6 @@ void trade_route_select_stop(i16) {
 void trade_route_delete_stop(i16) {
     placeholder_stop("trade_route_delete_stop"); // has no C function yet
 }
-u16 nation_has_founding_father(i16, i16) {
-    placeholder_stop("nation_has_founding_father"); // has no C function yet
-}
-i32 nation_gold(i16) {
-    placeholder_stop("nation_gold"); // has no C function yet
-}
-void nation_spend_gold(i16, i32) {
-    placeholder_stop("nation_spend_gold"); // has no C function yet
-}
-u8 nation_relation(i16, i16) {
-    placeholder_stop("nation_relation"); // has no C function yet
-}
 i16 village_find_nearest(i16, i16, i16, i16) {
     placeholder_stop("village_find_nearest"); // has no C function yet
 }

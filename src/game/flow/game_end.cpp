@@ -9,8 +9,11 @@
 #include "glue_game_end.h"
 #include "glue_game_flow_needs.h"
 #include "glue_hall_of_fame.h"
+
+#include "glue_king_audience.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
+#include "glue_nation_turn.h"
 #include "glue_sound_music.h"
 #include "glue_sprite.h"
 #include "glue_statistics.h"

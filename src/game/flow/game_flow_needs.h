@@ -31,13 +31,8 @@ void program_run_opening();
 void program_run_closing();
 
 // ---- provided by the European powers, the natives and the contacts ----
-void european_nation_select(u16 nation);
 void european_nations_rank();
-u16 nation_original_adjective(u16 nation);
-void nation_process_turn(u16 nation);
 void europe_screen_run(u16 nation, u16 mode);
-void nation_rivals_break_away();
-void king_audience_show(u16 a, u16 b, u16 section);
 void natives_process_turn();
 void mercenaries_offer();
 

@@ -46,40 +46,14 @@ void program_run_closing() {
     placeholder_stop("program_run_closing"); // has no C function yet
 }
 
-void european_nation_select(u16 nation) {
-    (void)nation;
-    placeholder_stop("european_nation_select"); // has no C function yet
-}
-
 void european_nations_rank() {
     placeholder_stop("european_nations_rank"); // has no C function yet
-}
-
-u16 nation_original_adjective(u16 nation) {
-    (void)nation;
-    placeholder_stop("nation_original_adjective"); // has no C function yet
-}
-
-void nation_process_turn(u16 nation) {
-    (void)nation;
-    placeholder_stop("nation_process_turn"); // has no C function yet
 }
 
 void europe_screen_run(u16 nation, u16 mode) {
     (void)nation;
     (void)mode;
     placeholder_stop("europe_screen_run"); // has no C function yet
-}
-
-void nation_rivals_break_away() {
-    placeholder_stop("nation_rivals_break_away"); // has no C function yet
-}
-
-void king_audience_show(u16 a, u16 b, u16 section) {
-    (void)a;
-    (void)b;
-    (void)section;
-    placeholder_stop("king_audience_show"); // has no C function yet
 }
 
 void natives_process_turn() {

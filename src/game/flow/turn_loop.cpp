@@ -15,6 +15,8 @@
 #include "glue_message_text.h"
 #include "glue_minimap.h"
 #include "glue_mouse.h"
+#include "glue_nation.h"
+#include "glue_nation_turn.h"
 #include "glue_random.h"
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
@@ -73,7 +75,7 @@ void final_score_after_ending() {
 void hot_seat_handover(u16 n) {
     call_surface_fill(0, dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE));
     call_screen_show_rectangle(0, 0, 0, 200, 320, 0);
-    call_message_set_table_string(0, call_nation_original_adjective(n));
+    call_message_set_table_string(0, call_nation_original_adjective(static_cast<i16>(n)));
     call_message_show_with_advisor(FLOW_TEXT_MULTINEXT, ADVISOR_HOT_SEAT);
     view_nation_set(n);
     const i16 colony = static_cast<i16>(
@@ -95,7 +97,7 @@ bool nation_turn(u16 n) {
     const u8 controller = player_controller(n);
     if (controller == CONTROLLER_HUMAN && (game_header_game_flags() & GAME_FLAG_HOT_SEAT))
         hot_seat_handover(n);
-    if (!game_loaded() && controller != CONTROLLER_NONE) call_nation_process_turn(n);
+    if (!game_loaded() && controller != CONTROLLER_NONE) call_nation_process_turn();
     const bool autosave = (game_header_game_options() & OPTION_AUTOSAVE) != 0;
     bool human = false;
     if (controller == CONTROLLER_HUMAN) {
@@ -213,7 +215,7 @@ void game_loop() {
     call_screen_redraw_all();
     if (game_loaded()) {
         for (u16 n = 0; n < NATION_COUNT; ++n) {
-            call_european_nation_select(n);
+            call_european_nation_select(static_cast<i16>(n));
             for (u16 g = 0; g < GOODS; ++g) {
                 const i8 price = nation_price(n, g);
                 ds_write8(static_cast<u16>(FLOW_MARKET_SELL_PRICES + GOODS * n + g),

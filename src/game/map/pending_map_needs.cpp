@@ -6,6 +6,7 @@
 #include "glue_input_helpers.h"
 #include "glue_map_view_draw.h"
 #include "glue_message_show.h"
+#include "glue_nation.h"
 #include "glue_unit_query.h"
 #include "glue_unit_stack.h"
 #include "glue_unit_table.h"
@@ -15,10 +16,6 @@ namespace {
 
 void pending_game_save_slot(u16) {
     placeholder_stop("game_save_slot"); // has no C function yet
-}
-
-u16 pending_nation_has_founding_father(i16, i16) {
-    placeholder_stop("nation_has_founding_father"); // has no C function yet
 }
 
 void pending_first_event_show(u16) {
@@ -41,7 +38,7 @@ const map_needs_table map_needs_default = {
     call_map_open_tile_near_foreigners,
     [](i16 x, i16 y) -> u16 { return static_cast<u16>(call_colony_at(x, y)); },
     [](i16 colony, i16 nation) { call_colony_update_seen_by_nation(colony, nation); },
-    pending_nation_has_founding_father,
+    [](i16 nation, i16 father) -> u16 { return call_nation_has_founding_father(nation, father); },
     pending_first_event_show,
     [] { call_map_view_redraw(1); },
     call_map_tile_draw_number,

@@ -5,11 +5,13 @@
 #include "glue_building.h"
 #include "glue_colony_table.h"
 #include "glue_explore.h"
+#include "glue_immigration.h"
 #include "glue_map.h"
 #include "glue_map_view.h"
 #include "glue_map_view_draw.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
+#include "glue_nation.h"
 #include "glue_option_dialogs.h"
 #include "glue_path_coarse.h"
 #include "glue_screen_show.h"
@@ -21,33 +23,6 @@
 
 namespace {
 
-u16 pending_nation_has_founding_father(i16, u16) {
-    placeholder_stop("nation_has_founding_father"); // has no C function yet
-}
-u16 pending_nation_adjective(i16) {
-    placeholder_stop("nation_adjective"); // has no C function yet
-}
-u16 pending_nation_people_name(i16) {
-    placeholder_stop("nation_people_name"); // has no C function yet
-}
-u8 pending_nation_relation(i16, i16) {
-    placeholder_stop("nation_relation"); // has no C function yet
-}
-void pending_nations_add_relation_flags(i16, i16, u8) {
-    placeholder_stop("nations_add_relation_flags"); // has no C function yet
-}
-void pending_nations_remove_relation_flags(i16, i16, u8) {
-    placeholder_stop("nations_remove_relation_flags"); // has no C function yet
-}
-void pending_nation_add_gold(i16, i32) {
-    placeholder_stop("nation_add_gold"); // has no C function yet
-}
-void pending_european_nation_select(i16) {
-    placeholder_stop("european_nation_select"); // has no C function yet
-}
-void pending_europe_recruit(u16, u16) {
-    placeholder_stop("europe_recruit"); // has no C function yet
-}
 void pending_tribe_select(i16) {
     placeholder_stop("tribe_select"); // has no C function yet
 }
@@ -137,15 +112,21 @@ const unit_needs_table unit_needs_default = {
     },
     call_colony_at,
     [](u16 c, u16 s) { call_colony_gun_type_set(static_cast<i16>(c), static_cast<i16>(s)); },
-    pending_nation_has_founding_father,
-    pending_nation_adjective,
-    pending_nation_people_name,
-    pending_nation_relation,
-    pending_nations_add_relation_flags,
-    pending_nations_remove_relation_flags,
-    pending_nation_add_gold,
-    pending_european_nation_select,
-    pending_europe_recruit,
+    [](i16 nation, u16 father) -> u16 {
+        return call_nation_has_founding_father(nation, static_cast<i16>(father));
+    },
+    call_nation_adjective,
+    call_nation_people_name,
+    [](i16 nation, i16 other) -> u8 {
+        return static_cast<u8>(call_nation_relation(nation, other));
+    },
+    [](i16 nation, i16 other, u8 flags) { call_nations_add_relation_flags(nation, other, flags); },
+    [](i16 nation, i16 other, u8 flags) {
+        call_nations_remove_relation_flags(nation, other, flags);
+    },
+    [](i16 nation, i32 amount) { call_nation_add_gold(nation, amount); },
+    [](i16 nation) { call_european_nation_select(nation); },
+    call_europe_recruit,
     pending_tribe_select,
     pending_tribe_alarm,
     pending_tribe_change_alarm,
