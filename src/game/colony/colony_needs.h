@@ -73,13 +73,6 @@ i16 tribe_settlement_class(i16 level);
 i16 selected_colony_approve_job_change(i16 colonist, i16 job);
 } // namespace colony_pending
 
-// Placeholders of game functions built in other modules right now (pending_colony_needs.cpp),
-// with rows of their own in this folder's catalogue; the colony turn, completion and fort fire
-// call them through their call wrappers. Each goes when its own module lands.
-i16 european_market_sell_price(i16 good);
-i16 european_market_record_sale(i16 good, i16 amount);
-i32 nation_add_gold(i16 nation, i32 amount);
-u16 nation_adjective(i16 nation);
 void nation_add_liberty_bells(i16 nation, i16 bells);
 i16 selected_colony_ai_exports(i16 good);
 void unit_attack(i16 unit, i16 x, i16 y, i16 shown, i16 real);

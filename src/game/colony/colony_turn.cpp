@@ -17,6 +17,8 @@
 #include "glue_colonist.h"
 #include "glue_colony_messages.h"
 #include "glue_colony_needs.h"
+#include "glue_nation.h"
+#include "glue_market.h"
 #include "glue_colony_table.h"
 #include "glue_colony_turn.h"
 #include "glue_crt_string.h"

@@ -32,31 +32,3 @@ i16 selected_colony_approve_job_change(i16, i16) {
 }
 
 } // namespace colony_pending
-
-i16 european_market_sell_price(i16) {
-    placeholder_stop("european_market_sell_price"); // has no C function yet
-}
-i16 european_market_record_sale(i16, i16) {
-    placeholder_stop("european_market_record_sale"); // has no C function yet
-}
-i32 nation_add_gold(i16, i32) {
-    placeholder_stop("nation_add_gold"); // has no C function yet
-}
-u16 nation_adjective(i16) {
-    placeholder_stop("nation_adjective"); // has no C function yet
-}
-void nation_add_liberty_bells(i16, i16) {
-    placeholder_stop("nation_add_liberty_bells"); // has no C function yet
-}
-i16 selected_colony_ai_exports(i16) {
-    placeholder_stop("selected_colony_ai_exports"); // has no C function yet
-}
-void unit_attack(i16, i16, i16, i16, i16) {
-    placeholder_stop("unit_attack"); // has no C function yet
-}
-u16 map_view_redraw_area(i16, i16, i16, i16, i16) {
-    placeholder_stop("map_view_redraw_area"); // has no C function yet
-}
-void colony_screen_place_buildings(i16) {
-    placeholder_stop("colony_screen_place_buildings"); // has no C function yet
-}

@@ -16,19 +16,12 @@ i16 europe_count_dock_units();
 
 // ---- provided by the encyclopaedia and the statistics ----
 void pedia_show_job(u16 job);
-void nation_count_specialties(u16 nation);
 
 // ---- provided by independence ----
 void nation_update_rebel_sentiment(u16 nation);
 
 // ---- provided by the voyages ----
-void nation_advance_voyages(u16 nation);
-// Turns a ship needs for the leg from its place to (x, y).
-u16 voyage_leg_turns(i16 unit, i16 x, i16 y);
 
 // ---- provided by the colony turn ----
-void colony_process_turn(i16 colony);
 
 // ---- provided by the map view ----
-void map_view_redraw_tile(i16 x, i16 y);
-void map_view_draw_area(i16 x, i16 y, i16 width, i16 height, u16 show);

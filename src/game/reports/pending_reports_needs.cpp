@@ -4,12 +4,6 @@
 
 #include "placeholder.h"
 
-u16 nation_has_founding_father(i16 nation, i16 father) {
-    (void)nation;
-    (void)father;
-    placeholder_stop("nation_has_founding_father"); // has no C function yet
-}
-
 void village_select(i16 village) {
     (void)village;
     placeholder_stop("village_select"); // has no C function yet

@@ -7,8 +7,6 @@
 #include "machine.h"
 
 // ---- provided by the European powers ----
-// 1 for a negative father; for powers 0-3 the father's bit of the record (+7); 0 for others.
-u16 nation_has_founding_father(i16 nation, i16 father);
 
 // ---- provided by the natives ----
 // Selects village v (DS:8D4Ah its record, DS:8D4Ch its index) and its tribe.

@@ -10,6 +10,7 @@
 #include "glue_map.h"
 #include "glue_memory.h"
 #include "glue_menu_needs.h"
+#include "glue_nation.h"
 #include "glue_map_view_draw.h"
 #include "glue_message.h"
 #include "glue_message_dialog.h"

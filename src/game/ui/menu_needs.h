@@ -18,8 +18,6 @@ i16 village_find_nearest(i16 x, i16 y, i16 tribe, i16 region);
 void tribe_delete_villages(u16 tribe);
 
 // ---- provided by the European powers ----
-// The string-table entry of the nation's people name.
-u16 nation_people_name(u16 nation);
 
 // ---- provided by independence ----
 void war_of_succession();
