@@ -3,6 +3,7 @@
 #pragma once
 
 #include "glue_game_flow_needs.h"
+#include "glue_nation.h"
 #include "glue_text_file.h"
 #include "machine.h"
 #include "score.h"

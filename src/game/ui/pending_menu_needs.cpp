@@ -8,24 +8,6 @@
 void view_mode_enter() {
     placeholder_stop("view_mode_enter"); // has no C function yet
 }
-void map_view_centre_on(i16, i16, u16) {
-    placeholder_stop("map_view_centre_on"); // has no C function yet
-}
-void map_view_redraw(u16) {
-    placeholder_stop("map_view_redraw"); // has no C function yet
-}
-void map_view_draw(u16) {
-    placeholder_stop("map_view_draw"); // has no C function yet
-}
-void map_view_copy_background() {
-    placeholder_stop("map_view_copy_background"); // has no C function yet
-}
-void map_view_dissolve() {
-    placeholder_stop("map_view_dissolve"); // has no C function yet
-}
-void map_tile_draw_number(i16, i16, u16, u16) {
-    placeholder_stop("map_tile_draw_number"); // has no C function yet
-}
 // ---- encyclopaedia ----
 void pedia_show_terrain(u16) {
     placeholder_stop("pedia_show_terrain"); // has no C function yet
@@ -38,9 +20,6 @@ void tribe_delete_villages(u16) {
     placeholder_stop("tribe_delete_villages"); // has no C function yet
 }
 // ---- European powers ----
-u16 nation_people_name(u16) {
-    placeholder_stop("nation_people_name"); // has no C function yet
-}
 // ---- independence ----
 void war_of_succession() {
     placeholder_stop("war_of_succession"); // has no C function yet
