@@ -12,12 +12,12 @@
 
 #include "glue_building.h"
 #include "glue_colony_needs.h"
-#include "glue_nation.h"
-#include "glue_map_view.h"
 #include "glue_fort_fire.h"
 #include "glue_map.h"
+#include "glue_map_view.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
+#include "glue_nation.h"
 #include "glue_unit_table.h"
 
 namespace {

@@ -26,13 +26,7 @@ void pedia_show_job(u16 job) {
     placeholder_stop("pedia_show_job"); // has no C function yet
 }
 
-
 void nation_update_rebel_sentiment(u16 nation) {
     (void)nation;
     placeholder_stop("nation_update_rebel_sentiment"); // has no C function yet
 }
-
-
-
-
-

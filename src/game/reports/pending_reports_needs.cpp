@@ -4,7 +4,6 @@
 
 #include "placeholder.h"
 
-
 void village_select(i16 village) {
     (void)village;
     placeholder_stop("village_select"); // has no C function yet
