@@ -498,6 +498,72 @@ def leader_portrait(nation):
     return cv
 
 
+# ---- The royal court ------------------------------------------------------------------------
+# The audiences: a hall (KINGLSS1 the commission and the king's anger, KINGLSS2 his triumph) with
+# the throne on the right; the king's figure (KING1 commissioning, KINGLOSE angry, KINGWIN
+# pleased) stands before the throne and the power's envoy (ENGLND, FRANCE, SPAIN, DUTCH + the
+# picture number, the coat in the power's colour) before him. Each sheet's first sprite carries
+# its position words: the centre column and the bottom row where the audience draws it.
+COURT_KING_AT = (236, 168)
+COURT_ENVOY_AT = (150, 176)
+COURT_SHEETS = ("ENGLND", "FRANCE", "SPAIN", "DUTCH")
+
+
+def court_picture(n):
+    w, h = 320, 200
+    cv = Canvas(w, h)
+    wall = "red" if n == 1 else "gold"
+    for y in range(h):
+        for x in range(w):
+            if y < 120:
+                v = 4 + (x // 20 + y // 30) % 2 + noise(x, y, 40 + n) * 1.5
+                cv.px[y * w + x] = shade(wall, v)
+            else:  # a chequered floor
+                v = 10 if ((x + (y - 120) * 2) // 24 + (y - 120) // 12) % 2 else 5
+                cv.px[y * w + x] = shade("rock", v + noise(x, y, 50 + n))
+    for x in (24, 88, 152):  # pillars and their capitals
+        cv.rect(x, 10, x + 14, 120, shade("parchment", 11))
+        cv.rect(x - 3, 6, x + 17, 12, shade("gold", 10))
+    cv.rect(0, 0, w, 6, shade("wood", 4))
+    cv.rect(200, 30, 272, 60, shade("red", 9))  # the canopy over the throne
+    cv.polygon([(200, 60), (272, 60), (236, 76)], shade("red", 7))
+    cv.rect(212, 76, 260, 168, shade("gold", 8))  # the throne
+    cv.rect(216, 82, 256, 150, shade("red", 6))
+    cv.rect(196, 168, 276, 180, shade("rock", 3))  # the dais
+    cv.frame(0, 0, w, h, shade("wood", 3))
+    cv.frame(1, 1, w - 1, h - 1, shade("wood", 9))
+    return cv
+
+
+def court_figure(robe, trim, mood, crown):
+    """A standing figure 40 wide and 72 high: robe, face and a crown or a hat."""
+    cv = Canvas(40, 72, TRANSPARENT)
+    cv.polygon([(8, 71), (32, 71), (28, 26), (12, 26)], robe)
+    cv.rect(12, 26, 28, 30, trim)
+    cv.rect(18, 30, 22, 71, trim)
+    face(cv, 20, 17, 8, mood, shade("sand", 12))
+    if crown:
+        cv.polygon([(12, 9), (28, 9), (28, 1), (24, 5), (20, 0), (16, 5), (12, 1)],
+                   shade("gold", 13))
+    else:
+        cv.rect(10, 6, 30, 9, shade("grey", 3))
+        cv.rect(14, 1, 26, 7, shade("grey", 3))
+    return cv
+
+
+def make_court(pack):
+    for n in (1, 2):
+        pack.picture(f"KINGLSS{n}", court_picture(n), True)
+    for name, mood in (("KING1", 1), ("KINGLOSE", 3), ("KINGWIN", 0)):
+        pack.sprites(name, [court_figure(shade("red", 10), shade("gold", 12), mood, True)],
+                     hot=lambda k, cv: COURT_KING_AT)
+    for power, name in enumerate(COURT_SHEETS):
+        for n in (1, 2):
+            pack.sprites(f"{name}{n}",
+                         [court_figure(NATION_COLOURS[power], 15, 1 if n == 1 else 0, False)],
+                         hot=lambda k, cv: COURT_ENVOY_AT)
+
+
 # ---- The pack -------------------------------------------------------------------------------
 
 
@@ -622,6 +688,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     for rank in range(24):
         pack.sprites(f"SCORE{rank + 1:02d}", [score_picture(rank)],
                      hot=lambda n, cv: EXPLOITS_PICTURE_AT)
+    make_court(pack)
     pack.sprites("MENUCOLR", [solid_sprite(2, 2, c) for c in (shade("wood", 8), 15, 0, 14, 7,
                                                                  shade("wood", 4), 8)])
 
