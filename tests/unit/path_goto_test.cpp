@@ -299,6 +299,7 @@ TEST_F(GoToWalk, AGoToWhoseWayIsBarredEnds) {
         for (i16 y = INLET_END + 1; y <= 68; ++y) world.unit(UNIT_SOLDIERS, 2, INLET_X, y);
         follow(u, 200, what);
         EXPECT_EQ(unit_orders(static_cast<u16>(u)), UNIT_ORDERS_NONE) << what;
+        EXPECT_GE(lowest, INLET_END) << what; // it went as far as the barred way
         EXPECT_LT(unit_x(static_cast<u16>(u)), INLET_X) << what;
         EXPECT_TRUE(logged("attack").empty()) << what;
         EXPECT_EQ(world_check(), "") << what;
