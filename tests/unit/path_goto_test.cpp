@@ -74,22 +74,32 @@ map_art continent() {
     return art;
 }
 
+// The map builders' callees as the tests need them.
+void builders_ready() {
+    glue_double_hook = builder_hook;
+    ds_write_far(SPRITE_ARENA_BASE, far_make(0x8000, 0));
+    renderer_current = &renderer_vga_ops;
+}
+
+// The continent with its surfaces, regions and coarse grid.
+void build_continent(world_builder &world) {
+    world.map(continent());
+    call_map_layers_init_surfaces();
+    ASSERT_EQ(call_map_label_regions(), 0);
+    call_path_build_coarse_grid();
+}
+
 class GoTo : public WorldTest {
   protected:
     void SetUp() override {
         WorldTest::SetUp();
-        glue_double_hook = builder_hook;
-        ds_write_far(SPRITE_ARENA_BASE, far_make(0x8000, 0));
-        renderer_current = &renderer_vga_ops;
+        builders_ready();
         moves_used_up = 0;
         map_needs.unit_stack_at = [](i16, i16) -> u16 { return 0xFFFF; };
         map_needs.map_open_tile_near_foreigners = [](i16, i16, i16) -> u16 { return 0; };
         map_needs.unit_use_up_moves = [](i16) { ++moves_used_up; };
         map_needs.nation_has_founding_father = [](i16, i16) -> u16 { return 0; };
-        world.map(continent());
-        call_map_layers_init_surfaces();
-        ASSERT_EQ(call_map_label_regions(), 0);
-        call_path_build_coarse_grid();
+        build_continent(world);
         unit = world.unit(0, ENGLAND, 10, 10);
         unit_set_direction(static_cast<u16>(unit), 0xFF);
         ds_write16(PATH_NATION, ENGLAND);
@@ -203,9 +213,7 @@ class GoToWalk : public UnitTest {
   protected:
     void SetUp() override {
         UnitTest::SetUp();
-        glue_double_hook = builder_hook;
-        ds_write_far(SPRITE_ARENA_BASE, far_make(0x8000, 0));
-        renderer_current = &renderer_vga_ops;
+        builders_ready();
         // The built modules as the program runs them; the stand-ins only where no body exists.
         const unit_needs_table stand_in = unit_needs;
         unit_needs = unit_needs_default;
@@ -223,10 +231,7 @@ class GoToWalk : public UnitTest {
     void fresh() {
         world.reset(0);
         fill_types();
-        world.map(continent());
-        call_map_layers_init_surfaces();
-        ASSERT_EQ(call_map_label_regions(), 0);
-        call_path_build_coarse_grid();
+        build_continent(world);
         player_set_flags(0, PLAYER_FLAG_LANDFALL);
         player_set_flags(1, PLAYER_FLAG_LANDFALL);
         lowest = 0;
