@@ -7,6 +7,7 @@
 #include "glue_map_file.h"
 #include "glue_path_coarse.h"
 #include "glue_path_regions.h"
+#include "glue_unit_actions.h"
 #include "map.h"
 #include "map_needs.h"
 #include "names.h"
@@ -16,10 +17,14 @@
 #include "renderer.h"
 #include "sprite.h"
 #include "unit.h"
+#include "unit_actions.h"
+#include "unit_fixture.h"
 #include "world_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace kestu_test;
 
@@ -69,22 +74,32 @@ map_art continent() {
     return art;
 }
 
+// The map builders' callees as the tests need them.
+void builders_ready() {
+    glue_double_hook = builder_hook;
+    ds_write_far(SPRITE_ARENA_BASE, far_make(0x8000, 0));
+    renderer_current = &renderer_vga_ops;
+}
+
+// The continent with its surfaces, regions and coarse grid.
+void build_continent(world_builder &world) {
+    world.map(continent());
+    call_map_layers_init_surfaces();
+    ASSERT_EQ(call_map_label_regions(), 0);
+    call_path_build_coarse_grid();
+}
+
 class GoTo : public WorldTest {
   protected:
     void SetUp() override {
         WorldTest::SetUp();
-        glue_double_hook = builder_hook;
-        ds_write_far(SPRITE_ARENA_BASE, far_make(0x8000, 0));
-        renderer_current = &renderer_vga_ops;
+        builders_ready();
         moves_used_up = 0;
         map_needs.unit_stack_at = [](i16, i16) -> u16 { return 0xFFFF; };
         map_needs.map_open_tile_near_foreigners = [](i16, i16, i16) -> u16 { return 0; };
         map_needs.unit_use_up_moves = [](i16) { ++moves_used_up; };
         map_needs.nation_has_founding_father = [](i16, i16) -> u16 { return 0; };
-        world.map(continent());
-        call_map_layers_init_surfaces();
-        ASSERT_EQ(call_map_label_regions(), 0);
-        call_path_build_coarse_grid();
+        build_continent(world);
         unit = world.unit(0, ENGLAND, 10, 10);
         unit_set_direction(static_cast<u16>(unit), 0xFF);
         ds_write16(PATH_NATION, ENGLAND);
@@ -190,6 +205,110 @@ TEST_F(OpenNeighbour, WithoutThePathCorrectionEveryEastWestStepIsCheap) {
             std::exit(pick() == 2 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Go-to orders followed through the units' own steps (unit_follow_goto, the move checks and
+// unit_try_move_to) on the same map. Only the calls into modules not built yet are stand-ins.
+class GoToWalk : public UnitTest {
+  protected:
+    void SetUp() override {
+        UnitTest::SetUp();
+        builders_ready();
+        // The built modules as the program runs them; the stand-ins only where no body exists.
+        const unit_needs_table stand_in = unit_needs;
+        unit_needs = unit_needs_default;
+        unit_needs.unit_animate_move = stand_in.unit_animate_move;
+        unit_needs.first_event_show = stand_in.first_event_show;
+        unit_needs.unit_check_contacts = stand_in.unit_check_contacts;
+        unit_needs.unit_attack = stand_in.unit_attack;
+        unit_needs.unit_combat_strength = stand_in.unit_combat_strength;
+        unit_needs.village_at = stand_in.village_at;
+        unit_needs.unit_enter_village = stand_in.unit_enter_village;
+        unit_needs.unit_enter_foreign_colony = stand_in.unit_enter_foreign_colony;
+        map_needs.first_event_show = [](u16) {};
+        fresh();
+    }
+    void fresh() {
+        world.reset(0);
+        fill_types();
+        build_continent(world);
+        player_set_flags(0, PLAYER_FLAG_LANDFALL);
+        player_set_flags(1, PLAYER_FLAG_LANDFALL);
+        lowest = 0;
+    }
+    void TearDown() override {
+        glue_double_hook = nullptr;
+        map_needs = map_needs_default;
+        UnitTest::TearDown();
+    }
+    // A colonist of the nation at (10, 10) with go-to orders to (tx, ty).
+    i16 walker(u8 nation, i16 tx, i16 ty) {
+        const i16 u = world.unit(UNIT_COLONISTS, nation, 10, 10);
+        unit_set_direction(static_cast<u16>(u), 0xFF);
+        unit_set_orders(static_cast<u16>(u), nation == 0 ? UNIT_ORDERS_GO_TO : UNIT_ORDERS_AI_GOTO);
+        unit_set_target_x(static_cast<u16>(u), static_cast<u8>(tx));
+        unit_set_target_y(static_cast<u16>(u), static_cast<u8>(ty));
+        game_header_set_current_nation(nation);
+        if (nation == 0) game_header_set_selected_unit(u);
+        return u;
+    }
+    // Follows the unit's go-to for up to the given number of steps, a new turn whenever its
+    // moves are spent, while it keeps its orders; checks every tile it enters. The steps taken.
+    int follow(i16 u, int most, const std::string &what) {
+        int steps = 0;
+        while (unit_orders(static_cast<u16>(u)) != UNIT_ORDERS_NONE && steps < most) {
+            unit_set_moves_used(static_cast<u16>(u), 0);
+            const i16 x = unit_x(static_cast<u16>(u)), y = unit_y(static_cast<u16>(u));
+            call_unit_follow_goto(u);
+            ++steps;
+            const i16 nx = unit_x(static_cast<u16>(u)), ny = unit_y(static_cast<u16>(u));
+            EXPECT_LE(std::abs(nx - x), 1) << what << " step " << steps;
+            EXPECT_LE(std::abs(ny - y), 1) << what << " step " << steps;
+            EXPECT_EQ(map_is_water(nx, ny), 0) << what << " at " << nx << "," << ny;
+            lowest = std::max<i16>(lowest, ny);
+        }
+        EXPECT_EQ(static_cast<i16>(ds_read16(PATH_NATION)), -1) << what;
+        return steps;
+    }
+    i16 lowest = 0;
+};
+
+// A player's colonist (through the selected unit's step) and a computer player's (straight to
+// unit_try_move_to) walk round the inlet to the far side and end their orders there.
+TEST_F(GoToWalk, AColonistWalksAcrossTheMapToItsTarget) {
+    for (const u8 nation : {u8{0}, u8{1}}) {
+        const std::string what = nation == 0 ? "the player's" : "a computer player's";
+        fresh();
+        const i16 u = walker(nation, 50, 12);
+        const int steps = follow(u, 200, what);
+        EXPECT_EQ(unit_x(static_cast<u16>(u)), 50) << what;
+        EXPECT_EQ(unit_y(static_cast<u16>(u)), 12) << what;
+        EXPECT_EQ(unit_orders(static_cast<u16>(u)), UNIT_ORDERS_NONE) << what;
+        EXPECT_GT(lowest, INLET_END) << what; // round the inlet's end
+        EXPECT_LT(steps, 130) << what;
+        EXPECT_EQ(stack_of(u), std::vector<i16>{u}) << what;
+        EXPECT_TRUE(logged("attack").empty()) << what;
+        EXPECT_EQ(world_check(), "") << what;
+    }
+}
+
+// Once it has set out, the way round the inlet is barred by another power's units: the walker
+// neither enters their tiles nor wanders on; its go-to ends on this side of the inlet.
+TEST_F(GoToWalk, AGoToWhoseWayIsBarredEnds) {
+    for (const u8 nation : {u8{0}, u8{1}}) {
+        const std::string what = nation == 0 ? "the player's" : "a computer player's";
+        fresh();
+        const i16 u = walker(nation, 50, 12);
+        follow(u, 5, what);
+        ASSERT_NE(unit_orders(static_cast<u16>(u)), UNIT_ORDERS_NONE) << what;
+        for (i16 y = INLET_END + 1; y <= 68; ++y) world.unit(UNIT_SOLDIERS, 2, INLET_X, y);
+        follow(u, 200, what);
+        EXPECT_EQ(unit_orders(static_cast<u16>(u)), UNIT_ORDERS_NONE) << what;
+        EXPECT_GE(lowest, INLET_END) << what; // it went as far as the barred way
+        EXPECT_LT(unit_x(static_cast<u16>(u)), INLET_X) << what;
+        EXPECT_TRUE(logged("attack").empty()) << what;
+        EXPECT_EQ(world_check(), "") << what;
+    }
 }
 
 } // namespace
