@@ -7,6 +7,7 @@
 #include "verify.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -73,29 +74,23 @@ class AdlibDriverVerify : public card {
 // The service entry on each path of the register write: 388h, the card's port pairs (kind 24
 // at 220h) and kind 32, whose FM stays at 388h.
 TEST_F(AdlibDriverVerify, TheServiceEntryAgreesWithItsX86Code) {
-    const struct {
-        u16 port, kind;
-        u16 first_port; // the first port written
-    } cases[] = {{0x388, 16, 0x388}, {0x220, 24, 0x220}, {0x220, 32, 0x388}};
+    const struct { u16 port, kind; } cases[] = {{0x388, 16}, {0x220, 24}, {0x220, 32}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         init(c.port, c.kind);
         start_tones();
         verify_forget();
         setenv("KESTU_VERIFY", "adlib_driver_service", 1);
-        start_log();
         cpu.SI = 0x1111, cpu.DI = 0x2222, cpu.BP = 0x3333, cpu.DS = 0x4444;
         EXPECT_EQ(call(SERVICE), 0);
         EXPECT_EQ(compared("adlib_driver_service"), std::make_pair(1, 0));
         EXPECT_EQ(cpu.SI, 0x1111);
         EXPECT_EQ(cpu.DS, 0x4444);
-        // Three channels, two registers each, with the card's pairs writing two ports a half.
-        const std::vector<u32> all = logged();
-        ASSERT_EQ(all.size(), c.kind == 24 ? 24u : 12u);
-        EXPECT_EQ(all[0] >> 8, c.first_port);
-        EXPECT_EQ(all[0] & 0xFF, 0xA8u) << "channel 8 first";
+        // The verifier logs both sides' port writes itself and compares them; the shadow shows
+        // the three channels written.
+        for (const u8 reg : {0xB8, 0xB5, 0xB0})
+            EXPECT_EQ(d8(static_cast<u16>(ADLIB_SHADOW + reg)) & 0x20, 0x20) << int{reg};
         EXPECT_NE(d16(ADLIB_RANDOM), 0x1357);
-        EXPECT_EQ(d8(static_cast<u16>(ADLIB_SHADOW + 0xB8)) & 0x20, 0x20);
         unsetenv("KESTU_VERIFY");
     }
 }
@@ -111,7 +106,6 @@ TEST_F(AdlibDriverVerify, TheInterruptTestEntryAgreesWithItsX86CodeForEveryKind)
         digi_set_var16(DIGI_KIND, c.kind);
         digi_set_var16(DIGI_PORT, 0x2F8); // the card's ports wrap in the low byte
         mem_write8(LOAD, DIGI_IRQ_SEEN, 0);
-        start_log();
         cpu.AX = 0xAAAA, cpu.DX = 0xDDDD, cpu.DS = 0x4444;
         irq_test();
         EXPECT_EQ(mem_read8(LOAD, DIGI_IRQ_SEEN), c.seen);
@@ -123,27 +117,45 @@ TEST_F(AdlibDriverVerify, TheInterruptTestEntryAgreesWithItsX86CodeForEveryKind)
     EXPECT_EQ(compared("adlib_driver_irq_test"), std::make_pair(8, 0));
 }
 
-// The x86 service entry altered to leave out the high register's key bit: the verifier reports
-// the port write that differs, and the x86 outcome stands.
+// Finds the byte sequence in the image's code from `from` (within 100h bytes); its offset.
+u16 find_code(u16 from, std::initializer_list<u8> bytes) {
+    for (u16 at = from; at < from + 0x100; ++at) {
+        u16 i = 0;
+        for (const u8 b : bytes) {
+            if (mem_read8(LOAD, static_cast<u16>(at + i)) != b) break;
+            ++i;
+        }
+        if (i == bytes.size()) return at;
+    }
+    ADD_FAILURE() << "code not found";
+    return from;
+}
+
+// Altered x86 entries: the service entry leaves out the high register's key bit (or ch, 20h
+// becomes or ch, 0), the interrupt test notes 2 instead of 1. The verifier reports what
+// differs, and the x86 outcome stands.
 TEST_F(AdlibDriverVerify, AnAlteredX86EntryIsFoundToDiffer) {
     init(0x388, 16);
     start_tones();
-    u16 at = SERVICE;
-    while (at < SERVICE + 0x60 &&
-           !(mem_read8(LOAD, at) == 0x80 && mem_read8(LOAD, static_cast<u16>(at + 1)) == 0xCD &&
-             mem_read8(LOAD, static_cast<u16>(at + 2)) == 0x20))
-        ++at;
-    ASSERT_LT(at, SERVICE + 0x60) << "or ch, 20h in the service entry";
-    mem_write8(LOAD, static_cast<u16>(at + 2), 0x00);
-    verify_forget();
-    setenv("KESTU_VERIFY", "adlib_driver_service", 1);
+    digi_set_var16(DIGI_KIND, 24);
+    mem_write8(LOAD, static_cast<u16>(find_code(SERVICE, {0x80, 0xCD, 0x20}) + 2), 0x00);
+    mem_write8(
+        LOAD,
+        static_cast<u16>(find_code(SOUND_DRIVER_IRQ_TEST, {0xC6, 0x06, 0x5D, 0x00, 0x01}) + 4),
+        0x02);
+    setenv("KESTU_VERIFY", "adlib_driver_service,adlib_driver_irq_test", 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(call(SERVICE), 0);
+    irq_test();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(compared("adlib_driver_service"), std::make_pair(1, 1));
+    EXPECT_EQ(compared("adlib_driver_irq_test"), std::make_pair(1, 1));
     EXPECT_NE(err.find("verify adlib_driver_service"), std::string::npos) << err;
     EXPECT_NE(err.find("port writes"), std::string::npos) << err;
+    EXPECT_NE(err.find("verify adlib_driver_irq_test"), std::string::npos) << err;
+    EXPECT_NE(err.find("memory"), std::string::npos) << err;
     EXPECT_EQ(d8(static_cast<u16>(ADLIB_SHADOW + 0xB8)) & 0x20, 0) << "the x86 outcome stands";
+    EXPECT_EQ(mem_read8(LOAD, DIGI_IRQ_SEEN), 2);
 }
 
 } // namespace
