@@ -4,11 +4,13 @@
 The image is an MZ file whose layout is the one the AdLib driver routines read (image
 variables, the digitized-sound module at image offset 0, the driver data from 3C00h on with
 its tables, instruments and small scores at the offsets the start lists and effects name).
-Its entry points hold only a far return (the interrupt entries an interrupt return): the
-routines run natively once a test registers the image's record. The samples file holds 35
-8-bit unsigned samples of 2000 bytes each (70,000 bytes in all).
+Its entry points hold a far return (the interrupt entries an interrupt return): the routines
+run natively once a test registers the image's record. Given ENTRIES_BIN (tools/driver_entries.asm
+assembled by nasm), the entries it holds get its x86 code instead, so that the verifier can
+compare them with the native routines. The samples file holds 35 8-bit unsigned samples of 2000
+bytes each (70,000 bytes in all).
 
-Usage: make_driver_image.py OUTPUT_FOLDER
+Usage: make_driver_image.py OUTPUT_FOLDER [ENTRIES_BIN]
 writes OUTPUT_FOLDER/ASOUND.NVT and OUTPUT_FOLDER/DIGI.NVT.
 """
 
@@ -99,7 +101,30 @@ def default_score(offset, room):
     return b""
 
 
-def build_image():
+# Where entry code may lie: each entry up to the next entry or the image variables (0F68h).
+CODE_LIMITS = sorted(set(ENTRIES + (IRQ_TEST, IRQ, 0x0F68, DATA)))
+
+
+def entry_blocks(blob):
+    """The (offset, code) blocks of an assembled entries file: dw offset, dw length, code."""
+    blocks = []
+    at = 0
+    while at < len(blob):
+        if at + 4 > len(blob):
+            sys.exit("make_driver_image: the entries file ends inside a block header")
+        offset, length = struct.unpack_from("<HH", blob, at)
+        code = blob[at + 4:at + 4 + length]
+        if offset not in ENTRIES + (IRQ_TEST, IRQ) or len(code) != length:
+            sys.exit(f"make_driver_image: bad entry block at {at:#x} (offset {offset:#x})")
+        limit = next(x for x in CODE_LIMITS if x > offset)
+        if offset + length > limit:
+            sys.exit(f"make_driver_image: the code of entry {offset:#x} runs past {limit:#x}")
+        blocks.append((offset, code))
+        at += 4 + length
+    return blocks
+
+
+def build_image(entries_blob=b""):
     image = bytearray(IMAGE_SIZE)
 
     def put8(at, v):
@@ -120,6 +145,8 @@ def build_image():
         put8(entry, 0xCB)  # retf
     put8(IRQ_TEST, 0xCF)  # iret
     put8(IRQ, 0xCF)
+    for offset, code in entry_blocks(entries_blob):
+        image[offset:offset + len(code)] = code
 
     # The digitized-sound module's variables and tables (module offset 0).
     put16(0x48, 0)
@@ -209,11 +236,12 @@ def samples():
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("make_driver_image: usage: make_driver_image.py OUTPUT_FOLDER")
+    if len(sys.argv) not in (2, 3):
+        sys.exit("make_driver_image: usage: make_driver_image.py OUTPUT_FOLDER [ENTRIES_BIN]")
     folder = Path(sys.argv[1])
+    entries_blob = Path(sys.argv[2]).read_bytes() if len(sys.argv) == 3 else b""
     folder.mkdir(parents=True, exist_ok=True)
-    (folder / "ASOUND.NVT").write_bytes(mz_file(build_image()))
+    (folder / "ASOUND.NVT").write_bytes(mz_file(build_image(entries_blob)))
     (folder / "DIGI.NVT").write_bytes(samples())
 
 
