@@ -4,6 +4,7 @@
 #include "fab.h"
 #include "pack_tools.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -35,9 +36,11 @@ void fuzz_seeds(std::vector<fuzz_bytes> &out) {
     for (const kestu_test::bytes &text : texts)
         for (int bits : {10, 12, 13}) {
             const kestu_test::bytes stream = kestu_test::fab_tool_encode(text, bits);
-            fuzz_bytes input{static_cast<std::uint8_t>(text.size() & 0xFF),
-                             static_cast<std::uint8_t>(text.size() >> 8)};
-            input.insert(input.end(), stream.begin(), stream.end());
+            // Two bytes of room (the text's size), then the stream.
+            fuzz_bytes input(stream.size() + 2);
+            input[0] = static_cast<std::uint8_t>(text.size() & 0xFF);
+            input[1] = static_cast<std::uint8_t>(text.size() >> 8);
+            std::copy(stream.begin(), stream.end(), input.begin() + 2);
             out.push_back(input);
         }
 }
