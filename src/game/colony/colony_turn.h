@@ -14,7 +14,8 @@
 #include "machine.h"
 
 constexpr u16 COLONY_TURN_FRAME = 304;
-constexpr u16 SPECIALTY_COUNTS = 0x9430; // u8 per specialty: the nation's colonists of it
+constexpr u16 SPECIALTY_COUNTS =
+    0x9430; // u8 each: how many of the nation's colonists have that skill
 
 i16 selected_colony_show_turn_message(u16 section);
 
