@@ -14,8 +14,8 @@
 #include "machine.h"
 
 constexpr u16 COLONY_TURN_FRAME = 304;
-constexpr u16 SPECIALTY_COUNTS =
-    0x9430; // u8 each: how many of the nation's colonists have that skill
+// One byte per skill: how many of the nation's colonists have it.
+constexpr u16 SPECIALTY_COUNTS = 0x9430;
 
 i16 selected_colony_show_turn_message(u16 section);
 
