@@ -7,6 +7,7 @@
 #include "crt_file.h"
 #include "crt_pc_fixture.h"
 #include "exe_load.h"
+#include "renderer.h"
 
 #include <cstdlib>
 #include <dirent.h>
@@ -18,7 +19,12 @@ struct fuzz_dos_machine : pc_test::crt_pc {
     void before_runtime_data() override {
         if (exe_load_builtin_data() != 0) std::abort();
     }
-    void start() { SetUp(); }
+    // The vga renderer stands behind the screen, as the shutdown paths of failed loads reset the
+    // video mode and the pointer.
+    void start() {
+        SetUp();
+        renderer_current = &renderer_vga_ops;
+    }
     void stop() {
         dos_close_all();
         crt_int21 = saved_int21;
@@ -31,6 +37,7 @@ struct fuzz_dos_machine : pc_test::crt_pc {
         }
         rmdir(folder.c_str());
     }
+    const std::string &game_folder() const { return folder; }
     void TestBody() override {}
     using pc::read_file;
     using pc::write_file;
