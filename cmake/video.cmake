@@ -1,8 +1,10 @@
 # The video player's tests: tools/make_test_video.cpp writes the MPEG-1 test videos with
 # FFmpeg's encoders into <build>/tests/video at build time, and kestu_video_tests (linked
 # against the standalone libraries, where the player lives) plays them.
+# The videos are made whenever tests are built (the video harness of the fuzz tests starts from
+# them); the player's tests need the standalone libraries.
 function(kestu_video_tests)
-    if(NOT KESTU_TESTS OR NOT TARGET kestu_platform_standalone)
+    if(NOT KESTU_TESTS)
         return()
     endif()
     add_executable(kestu_make_test_video ${CMAKE_SOURCE_DIR}/tools/make_test_video.cpp)
@@ -22,6 +24,9 @@ function(kestu_video_tests)
     add_custom_target(kestu_test_videos ALL DEPENDS ${videos})
     if(TARGET kestu_e2e_tests)
         add_dependencies(kestu_e2e_tests kestu_test_videos)
+    endif()
+    if(NOT TARGET kestu_platform_standalone)
+        return()
     endif()
 
     find_package(GTest REQUIRED)

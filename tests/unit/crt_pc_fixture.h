@@ -43,7 +43,7 @@ class crt_pc : public pc {
             crt_set_handle_flags(h, static_cast<u8>(crt_handle_flags(h) | CRT_HANDLE_DEVICE));
         // A near heap with room for the stream buffers without asking DOS for more.
         ds_write16(CRT_HEAP_BLOCK_END, 0xDFFF);
-        ds_write8(CRT_HEAP_FLAGS, CRT_HEAP_MAY_GROW);
+        ds_write8(CRT_HEAP_FLAGS, CRT_HEAP_MAY_GROW | CRT_HEAP_FROM_PSP);
         ds_write16(0xC100, CRT_HEAP_END_MARKER);
         ds_write16(CRT_HEAP_FIRST, 0xC100);
         ds_write16(CRT_HEAP_ROVER, 0xC100);
