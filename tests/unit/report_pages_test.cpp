@@ -52,17 +52,7 @@ class Report : public WorldTest {
 
     void SetUp() override {
         WorldTest::SetUp();
-        world.map({
-            "::::::::::::",
-            ":~pppppppp~:",
-            ":~pppppppp~:",
-            ":~pppppppp~:",
-            ":~pppppppp~:",
-            ":~~~~~~~~~~:",
-            "::::::::::::",
-        });
-        for (u16 k = 0; k < NAMES_MISC_COUNT; ++k)
-            ds_write16(static_cast<u16>(NAMES_LABELS_MISC + 2 * k), k);
+        fresh();
         fakes.take("string_table_entry_far", 1, [](const auto &a) {
             const std::string s = "L" + std::to_string(a[0]);
             const u16 at = static_cast<u16>(16 * (a[0] % 4096));
@@ -123,6 +113,23 @@ class Report : public WorldTest {
                        return 0u;
                    },
                    {"ax", "dx", "bx"});
+    }
+
+    // A new world with the labels, the icon sheet (every sprite 16 x 16) and the tiny font
+    // (height 7) that the pages read.
+    void fresh() {
+        world.reset();
+        world.map({
+            "::::::::::::",
+            ":~pppppppp~:",
+            ":~pppppppp~:",
+            ":~pppppppp~:",
+            ":~pppppppp~:",
+            ":~~~~~~~~~~:",
+            "::::::::::::",
+        });
+        for (u16 k = 0; k < NAMES_MISC_COUNT; ++k)
+            ds_write16(static_cast<u16>(NAMES_LABELS_MISC + 2 * k), k);
         // The icon sheet: every sprite 16 x 16.
         const u16 icons = 0x9600;
         for (u16 s = 0; s < 130; ++s) {
@@ -132,6 +139,9 @@ class Report : public WorldTest {
         ds_write_far(ICONS_SHEET, far_make(icons, 0));
         mem_write8(0x9700, 0, 7); // the tiny font: height 7
         ds_write_far(TINY_FONT, far_make(0x9700, 0));
+        waits.clear();
+        texts.clear();
+        sprites.clear();
     }
 
     std::vector<std::string> texts_with(const std::string &part) const {
@@ -235,10 +245,10 @@ TEST_F(NativesReport, MusketsHerdsAndColours) {
     for (int i = 0; i < 3; ++i) world.unit(i == 2 ? 22 : 20, 10, 3, 3);
     world.unit(20, 9, 4, 3); // another tribe's brave
     call_report_indian_advisor(0);
-    EXPECT_FALSE(texts_with("152 35 0 250 L").empty()) << ::testing::PrintToString(texts);
+    EXPECT_FALSE(texts_with("152 37 0 250 L").empty()) << ::testing::PrintToString(texts);
     EXPECT_FALSE(shows("L45"));
-    for (const std::string &t : texts_with("25 12 ")) EXPECT_EQ(t.rfind("3", 0), 0u) << t;
-    EXPECT_EQ(texts_with(" 28 12 ").size(), 1u);
+    EXPECT_EQ(texts_with(" 28 12 ").size(), 2u); // the people and the level, in colour 12
+    EXPECT_EQ(texts_with(" 29 0 ").size(), 4u);  // the shadows below them
     EXPECT_EQ(waits.size(), 1u);
 }
 
@@ -346,8 +356,7 @@ TEST_F(ColoniesReport, NineColoniesOnePageEachTenTwo) {
         std::size_t waits;
     } rows[] = {{0, 2}, {9, 2}, {10, 4}};
     for (const auto &row : rows) {
-        world.reset();
-        SetUp();
+        fresh();
         waits.clear();
         colonies(row.colonies);
         call_report_colony_garrisons(0);
@@ -393,8 +402,7 @@ TEST_F(Report, GoodsAmountsShortenedAndColoured) {
 
 TEST_F(Report, GoodsPagesOfSeventeen) {
     for (int n : {17, 18}) {
-        world.reset();
-        SetUp();
+        fresh();
         for (int i = 0; i < n; ++i) world.colony(0, 2 + i % 8, 1 + i / 8 % 4, "T");
         call_report_economic_colony_goods(0);
         EXPECT_EQ(waits.size(), n == 17 ? 1u : 2u) << n;
@@ -428,7 +436,7 @@ TEST_F(Report, EconomyTradeColumns) {
     call_report_economic_advisor(0);
     EXPECT_TRUE(shows(" 12 10L57")) << ::testing::PrintToString(texts);
     EXPECT_TRUE(shows(" 12 25L57$"));
-    EXPECT_EQ(texts_with(" 10 0").size(), 15u); // the other goods' tons
+    EXPECT_EQ(texts_with(" 10 0").size(), 30u); // the other goods' tons and money
     EXPECT_EQ(texts_with(" 97 3$").size(), 16u);
     EXPECT_EQ(waits.size(), 2u); // the colony goods page follows
 }
@@ -492,14 +500,11 @@ class LabourReport : public Report {
   protected:
     void SetUp() override {
         Report::SetUp();
-        fakes.take("mouse_in_rectangle", 0,
-                   [](const auto &a) {
-                       const i16 mx = static_cast<i16>(ds_read16(0x07E8)),
-                                 my = static_cast<i16>(ds_read16(0x07EA));
-                       return mx >= a[0] && mx < a[0] + a[2] && my >= a[1] && my < a[1] + a[3] ? 1u
-                                                                                               : 0u;
-                   },
-                   {"ax", "dx", "bx"});
+        fakes.take("mouse_in_rectangle", 4, [](const auto &a) {
+            const i16 mx = static_cast<i16>(ds_read16(0x07E8)),
+                      my = static_cast<i16>(ds_read16(0x07EA));
+            return mx >= a[0] && mx < a[0] + a[2] && my >= a[1] && my < a[1] + a[3] ? 1u : 0u;
+        });
     }
     static void click(u16 x, u16 y) {
         ds_write16(0x07E8, x);
@@ -554,8 +559,7 @@ TEST_F(LabourReport, DamagedSpecialtyIsNotCounted) {
 
 TEST_F(Report, NavalPagesOfSeven) {
     for (int n : {0, 7, 8}) {
-        world.reset();
-        SetUp();
+        fresh();
         for (int i = 0; i < n; ++i) world.unit(14, 0, 1, 1 + i % 4);
         call_report_naval_advisor(0);
         EXPECT_EQ(waits.size(), n == 8 ? 2u : 1u) << n;
@@ -597,7 +601,8 @@ TEST_F(Report, NavalHoldsAndPlacesOffTheMap) {
     EXPECT_NE(std::find(sprites.begin(), sprites.end(), "sprite 45 100 45"), sprites.end());
     std::vector<std::string> going;
     for (const std::string &t : texts)
-        if (t.rfind("280 ", 0) == 0) going.push_back(t.substr(t.find(" 97 ") + 4));
+        if (t.rfind("280 ", 0) == 0 && t.rfind("280 27 ", 0) != 0)
+            going.push_back(t.substr(t.find(" 97 ") + 4));
     ASSERT_EQ(going.size(), 5u) << ::testing::PrintToString(texts);
     EXPECT_EQ(going[0], "");
     EXPECT_EQ(going[1].rfind("L", 0), 0u);
@@ -610,3 +615,5 @@ TEST_F(Report, NavalHoldsAndPlacesOffTheMap) {
     ASSERT_EQ(units.size(), 7u);
     EXPECT_EQ(units.back(), "unit " + std::to_string(game_header_unit_count() - 1) + " 88 162");
 }
+
+} // namespace

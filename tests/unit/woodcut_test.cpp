@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ using namespace kestu_test;
 
 namespace {
 
-constexpr u16 SHEETS = 0x8000; // fake sheets in free memory: one segment each from here
+constexpr u16 SHEETS = 0x5000; // fake sheets in free memory: one segment each from here
 
 class Woodcut : public WorldTest {
   protected:
@@ -40,7 +41,8 @@ class Woodcut : public WorldTest {
         return s;
     }
     // A sheet with three sprites (widths l, m, r; height 10) at a segment of its own.
-    static far_pointer sheet(u16 index, u16 l, u16 m, u16 r) {
+    // Answered as the recorder wants a far pointer: segment << 16.
+    static u32 sheet(u16 index, u16 l, u16 m, u16 r) {
         const u16 seg = static_cast<u16>(SHEETS + 0x100 * index);
         const u16 w[3] = {l, m, r};
         for (u16 s = 1; s <= 3; ++s) {
@@ -50,7 +52,7 @@ class Woodcut : public WorldTest {
             mem_write16(seg, static_cast<u16>(e + 8), w[s - 1]);
             mem_write16(seg, static_cast<u16>(e + 10), 10);
         }
-        return far_make(seg, 0);
+        return static_cast<u32>(seg) << 16;
     }
 
     void SetUp() override {
@@ -73,7 +75,7 @@ class Woodcut : public WorldTest {
                    {"ax", "bx"});
         fakes.take("sprite_draw", 3,
                    [this](const auto &a) {
-                       draws.push_back(std::to_string(a[4] >> 8 & 0xF) + " " +
+                       draws.push_back(std::to_string(a[5] >> 8 & 0xF) + " " +
                                        std::to_string(a[0]) + " " +
                                        std::to_string(static_cast<i16>(a[1])) + " " +
                                        std::to_string(static_cast<i16>(a[3])));
@@ -90,14 +92,14 @@ class Woodcut : public WorldTest {
             mem_write_block(0x9100, 0, s.c_str(), static_cast<u32>(s.size() + 1));
             return 0x91000000u;
         });
-        fakes.take("font_text_width", 2,
+        fakes.take("font_text_width", 4,
                    [this](const auto &a) {
                        char s[80];
                        mem_read_string(a[2], a[1], s, sizeof s);
                        return s[0] ? text_width : 0u;
                    },
                    {"ax"});
-        fakes.take("font_draw_text", 3,
+        fakes.take("font_draw_text", 5,
                    [this](const auto &a) {
                        char s[80];
                        mem_read_string(a[5], a[4], s, sizeof s);
@@ -106,7 +108,7 @@ class Woodcut : public WorldTest {
                    },
                    {"ax", "dx", "bx"});
         fakes.take("font_set_colors", 1, nullptr, {"al", "dl", "bl"});
-        fakes.take("fill_rectangle", 2, nullptr, {"ax", "dx", "bx"});
+        fakes.take("fill_rectangle", 6, nullptr, {"ax", "dx", "bx"});
         fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
         for (const char *name :
              {"sprite_arena_reset", "sprite_arena_reload", "screen_clear", "keys_discard",
@@ -203,6 +205,7 @@ TEST_F(Woodcut, ShowsThePictureFramePlateAndText) {
 }
 
 TEST_F(Woodcut, EmptyPlateHasNoMiddlePiece) {
+    lines.resize(17, "a plate");
     lines[12] = "";
     EXPECT_EQ(call_woodcut_show(12), 0);
     std::vector<std::string> plate;
