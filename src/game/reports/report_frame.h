@@ -18,6 +18,7 @@
 #include "glue_text_file.h"
 #include "machine.h"
 #include "names.h"
+#include "score_text.h"
 #include "sprite.h"
 
 #include <string>
@@ -44,29 +45,19 @@ u16 report_finish_and_wait();
 
 // ---- host-side helpers of the report pages ----
 
-// The string-table entry n, at most 255 characters.
+// Names from the string table and texts cut to fit their frame buffers, as the score screens
+// read and write them (score_text.h).
 inline std::string report_table_string(u16 n) {
-    char text[256];
-    const far_pointer at = call_string_table_entry_far(n);
-    mem_read_string(far_segment(at), far_offset(at), text, sizeof text);
-    return text;
+    return score_table_string(n);
 }
-// Label k of the MISC section.
 inline std::string report_label(u16 k) {
-    return report_table_string(names_misc_label(k));
+    return score_label(k);
 }
-// A NUL-terminated string of the data segment, at most size - 1 bytes.
 inline std::string report_near_string(u16 at, u16 size) {
-    char text[256];
-    mem_read_string(DATA_SEGMENT, at, text, size < sizeof text ? size : sizeof text);
-    return text;
+    return score_near_string(at, size);
 }
-// Puts text into the frame buffer of `size` bytes at SS:at, cut to fit with its NUL.
 inline far_pointer report_put_text(u16 at, const std::string &text, u16 size = REPORT_TEXT_SIZE) {
-    const std::size_t n = text.size() < size ? text.size() : static_cast<std::size_t>(size - 1);
-    mem_write_block(cpu.SS, at, text.data(), static_cast<u32>(n));
-    mem_write8(cpu.SS, static_cast<u16>(at + n), 0);
-    return far_make(cpu.SS, at);
+    return score_put_text(at, text, size);
 }
 // The tiny font's height (its first byte).
 inline u16 report_font_height() {
