@@ -73,4 +73,3 @@ void status_append_message_label(u16 label) {
     (void)label;
     placeholder_stop("status_append_message_label"); // has no C function yet
 }
-
