@@ -26,7 +26,8 @@ add_custom_command(OUTPUT ${KESTU_ASSET_STAMP}
             --stamp ${KESTU_ASSET_STAMP}
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_assets.py ${CMAKE_SOURCE_DIR}/tools/make_error_db.py
             ${CMAKE_SOURCE_DIR}/tools/make_america.py
-            ${CMAKE_SOURCE_DIR}/tools/make_sounds.py kestu_font_strip kestu_sound_tool
+            ${CMAKE_SOURCE_DIR}/tools/make_sounds.py ${CMAKE_SOURCE_DIR}/tools/make_woodcuts.py
+            kestu_font_strip kestu_sound_tool
     COMMENT "Writing the asset pack")
 add_custom_target(kestu_assets ALL DEPENDS ${KESTU_ASSET_STAMP})
 

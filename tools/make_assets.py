@@ -35,6 +35,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_america  # noqa: E402
 import make_error_db  # noqa: E402
 import make_sounds  # noqa: E402
+import make_woodcuts  # noqa: E402
 
 TRANSPARENT = 253
 
@@ -628,6 +629,7 @@ FONTS = [
     ("FONTINTR", "DejaVuSans-Bold.ttf", 9, 12),
     ("FONTTINY", "DejaVuSans.ttf", 8, 10),
     ("FONTKING", "DejaVuSerif-Bold.ttf", 10, 13),
+    ("FONT-NP", "DejaVuSerif-Bold.ttf", 9, 11),
 ]
 
 
@@ -662,7 +664,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     # Sprite sheets.
     pack.sprites("TERRAIN", [terrain_tile(i) for i in range(12)])
     pack.sprites("PHYS0", [symbol(n, 16, 16, 1) for n in range(154)])
-    pack.sprites("ICONS", [symbol(n, 16, 16, 2) for n in range(120)])
+    pack.sprites("ICONS", [symbol(n, 16, 16, 2) for n in range(126)])
     pack.sprites("BUILDING", [symbol(n, 32, 24, 3) for n in range(60)])
     pack.sprites("CURSOR", [pointer_sprite(n) for n in range(8)])
     pack.sprites("WOODTILE", [wood_picture(32, 24, 7)])
@@ -689,6 +691,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
         pack.sprites(f"SCORE{rank + 1:02d}", [score_picture(rank)],
                      hot=lambda n, cv: EXPLOITS_PICTURE_AT)
     make_court(pack)
+    make_woodcuts.make_woodcuts(pack, Canvas, shade, wood_picture)
     pack.sprites("MENUCOLR", [solid_sprite(2, 2, c) for c in (shade("wood", 8), 15, 0, 14, 7,
                                                                  shade("wood", 4), 8)])
 

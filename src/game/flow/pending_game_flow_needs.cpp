@@ -73,8 +73,3 @@ void status_append_message_label(u16 label) {
     (void)label;
     placeholder_stop("status_append_message_label"); // has no C function yet
 }
-
-u16 first_event_show(u16 event) {
-    (void)event;
-    placeholder_stop("first_event_show"); // has no C function yet
-}

@@ -7,6 +7,7 @@
 #include "glue_map_view_draw.h"
 #include "glue_message_show.h"
 #include "glue_nation.h"
+#include "glue_pedia_woodcut.h"
 #include "glue_unit_query.h"
 #include "glue_unit_stack.h"
 #include "glue_unit_table.h"
@@ -16,10 +17,6 @@ namespace {
 
 void pending_game_save_slot(u16) {
     placeholder_stop("game_save_slot"); // has no C function yet
-}
-
-void pending_first_event_show(u16) {
-    placeholder_stop("first_event_show"); // has no C function yet
 }
 
 } // namespace
@@ -39,7 +36,7 @@ const map_needs_table map_needs_default = {
     [](i16 x, i16 y) -> u16 { return static_cast<u16>(call_colony_at(x, y)); },
     [](i16 colony, i16 nation) { call_colony_update_seen_by_nation(colony, nation); },
     [](i16 nation, i16 father) -> u16 { return call_nation_has_founding_father(nation, father); },
-    pending_first_event_show,
+    [](u16 event) { call_first_event_show(event); },
     [] { call_map_view_redraw(1); },
     call_map_tile_draw_number,
 };

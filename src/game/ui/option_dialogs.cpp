@@ -21,6 +21,7 @@
 #include "glue_message_show.h"
 #include "glue_message_text.h"
 #include "glue_palette.h"
+#include "glue_pedia_woodcut.h"
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
 #include "glue_timer.h"

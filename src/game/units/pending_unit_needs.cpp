@@ -14,6 +14,7 @@
 #include "glue_nation.h"
 #include "glue_option_dialogs.h"
 #include "glue_path_coarse.h"
+#include "glue_pedia_woodcut.h"
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
 #include "glue_status_line.h"
@@ -64,9 +65,6 @@ void pending_unit_animate_move(i16, u16, i16, i16, i16, i16, i16) {
 }
 void pending_colony_screen_run(i16) {
     placeholder_stop("colony_screen_run"); // has no C function yet
-}
-void pending_first_event_show(u16) {
-    placeholder_stop("first_event_show"); // has no C function yet
 }
 
 i32 pending_nation_gold(i16) {
@@ -151,7 +149,7 @@ const unit_needs_table unit_needs_default = {
     call_music_change_mood,
     [](u16 v) { call_music_set_next_mood(v); },
     call_music_play_track,
-    pending_first_event_show,
+    [](u16 event) { call_first_event_show(event); },
     call_screen_show_bytes,
     pending_nation_gold,
     pending_village_land_price,

@@ -17,6 +17,7 @@ int wide_plane_width() {
 u8 *wide_plane(int) {
     return nullptr;
 }
+void wide_mode_leave() {} // the mode is never on while it is not built
 int wide_redirection_count() {
     return 0;
 }

@@ -37,6 +37,8 @@ void wide_surface_blit(const surface_view *v, int sx, int sy, int dx, int dy, in
                        int height);
 // The display plane (W x H) and its changed rows, which are reset to empty.
 u8 *wide_display_take(int *width, int *height, int *first_row, int *last_row);
+// Leaves the mode, if on, so that the screen is 320 x 200 again.
+void wide_mode_leave();
 // The upper-cased base name of the screen picture last loaded ("" when none).
 extern char screen_picture_name[64];
 

@@ -1,0 +1,19 @@
+// What the advisors' reports call in modules that are built elsewhere. Each group names its
+// provider; pending_advisor_needs.cpp holds the placeholders until the provider exists, and the
+// provider's change deletes its group here, its rows in catalogue.txt and its placeholders.
+#pragma once
+
+#include "machine.h"
+
+// ---- provided by the natives ----
+// Selects tribe t (DS:8D4Eh its record, DS:8D50h its nation id, DS:8D52h its index).
+void tribe_select(i16 tribe);
+// The tribe's alarm towards the power, 0-100.
+u16 tribe_alarm(i16 tribe, i16 nation);
+
+// ---- provided by the contacts, combat and independence ----
+// The liberty bells the power needs for its next founding father (after the declaration: for
+// the foreign aid).
+i16 nation_liberty_bells_needed(i16 nation);
+// The continental congress screen of the power (mode -1: from the map screen's report).
+void continental_congress_show(i16 nation, i16 mode);
