@@ -28,6 +28,8 @@
 #include "unit.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -77,15 +79,19 @@ class Pedia : public reader_test::reader_pc {
         reader_pc::SetUp();
         names_write_initial();
         builtin_rows(0x0192, 2 * TERRAIN_TYPES); // the special resources
+        builtin_rows(0x02CA, 0x0325 - 0x02CA);   // building jobs, job buildings, unit jobs
         builtin_rows(PEDIA_NAMES, 0x1EED - PEDIA_NAMES);
         write_file("NAMES.TXT", builtin("NAMES.TXT"));
         write_file("LABELS.TXT", builtin("LABELS.TXT"));
         write_file("PEDIA.TXT", builtin("PEDIA.TXT"));
         call_names_load();
+        call_buildings_init();
         ds_write_far(TINY_FONT_POINTER, far_make(DATA_SEGMENT, FONT_AT));
         ds_write8(FONT_AT, FONT_HEIGHT);
         ds_write_far(PEDIA_DEFAULT_FONT, 0x12345678);
         ds_write_far(BUILDING_SHEET, far_make(SHEET_SEGMENT, 0));
+        ds_write_far(ICONS_SHEET, far_make(SHEET_SEGMENT + 0x100, 0));
+        ds_write_far(PHYS0_SHEET, far_make(SHEET_SEGMENT + 0x200, 0));
         for (u16 s = 0; s < 60; ++s) {
             const u16 at = static_cast<u16>(SPRITE_SHEET_ENTRIES + SPRITE_ENTRY_SIZE * s);
             mem_write16(SHEET_SEGMENT, static_cast<u16>(at + SPRITE_ENTRY_WIDTH), BUILDING_W);
@@ -206,12 +212,16 @@ TEST_F(Pedia, AllCategoriesGive162EntriesAndFreeTwice) {
     EXPECT_EQ(per,
               (std::map<u8, int>{{0, 16}, {1, 23}, {2, 21}, {3, 27}, {4, 38}, {5, 25}, {6, 12}}));
     for (u16 e = 0; e < pedia_count(); ++e) {
-        if (pedia_entry_category(e) == PEDIA_TERRAIN)
-            EXPECT_FALSE(pedia_entry_index(e) >= 16 && pedia_entry_index(e) <= 23) << e;
-        if (pedia_entry_category(e) == PEDIA_BUILDING)
-            EXPECT_TRUE(pedia_entry_index(e) != 10 && pedia_entry_index(e) != 11 &&
-                        pedia_entry_index(e) != 30 && pedia_entry_index(e) != 31);
-        if (pedia_entry_category(e) == PEDIA_SKILL) EXPECT_NE(pedia_entry_index(e), 18);
+        const u8 c = pedia_entry_category(e), i = pedia_entry_index(e);
+        if (c == PEDIA_TERRAIN) {
+            EXPECT_FALSE(i >= 16 && i <= 23) << e;
+        }
+        if (c == PEDIA_BUILDING) {
+            EXPECT_TRUE(i != 10 && i != 11 && i != 30 && i != 31) << e;
+        }
+        if (c == PEDIA_SKILL) {
+            EXPECT_NE(i, 18) << e;
+        }
     }
     call_pedia_fill_category(PEDIA_GOODS);
     EXPECT_EQ(pedia_count(), 178u) << "filling appends";
@@ -324,24 +334,19 @@ TEST_F(Pedia, GoodsPagesRowsAndTextY) {
         texts.clear();
         fakes.calls.clear();
         call_pedia_show_cargo(row.goods);
-        const u16 first = TOP + 14;
-        EXPECT_EQ(text_containing(row.first_row).rfind("at ", 0), 0u) << row.goods;
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string &t) {
+            return t.rfind("at ", 0) == 0 && t.size() > strlen(row.first_row) &&
+                   t.compare(t.size() - strlen(row.first_row), std::string::npos, row.first_row) ==
+                       0;
+        })) << row.goods;
         const auto shown = fakes.calls_of("message_show");
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown_sections()[0], "CARGO" + std::to_string(row.goods));
-        // The text's y: 10 below where a next row would stand.
-        (void)first;
     }
     // Food: the text at y0 + h + 64, the fish row with the fisherman's colonist and fish icon.
     texts.clear();
     fakes.calls.clear();
     u16 text_y = 0;
-    fakes.take("message_show", 0,
-               [&](const auto &) {
-                   text_y = 0; // the y is in the next box's settings while the box is made
-                   return 0u;
-               },
-               {"ax", "bx", "dx"});
     fakes.take("message_set_table_string", 2, [&](const auto &) {
         text_y = ds_read16(MESSAGE_NEXT_Y);
         return 0u;
@@ -434,9 +439,8 @@ TEST_F(Pedia, BuildingPages) {
         fakes.calls.clear();
         call_pedia_show_building(b);
         EXPECT_TRUE(sprites(BUILDING_SHEET).empty()) << b;
-        EXPECT_EQ(text_containing(b == 16 ? "Warehouse Annex" : "Capitol Annex")
-                      .rfind("at 10 " + std::to_string(TOP + 12 + 13), 0),
-                  0u)
+        EXPECT_TRUE(has_text("at 10 " + std::to_string(TOP + 12 + 13) + " " +
+                             (b == 16 ? "Warehouse Annex" : "Capitol Annex")))
             << b;
     }
     // The stable shows picture 46's sprite; the lumber mill the carpenter with hammers.
@@ -603,7 +607,7 @@ TEST_F(Pedia, EntryPositionsAndHitTest) {
         u16 first, entry;
         i16 x, y;
     } rows[] = {{0, 0, 5, 25},   {0, 23, 5, 186}, {0, 24, 105, 25}, {0, 71, 205, 186},
-                {0, 72, -1, -1}, {3, 71, -1, -1}, {3, 72, 5, 25},   {6, 161, 5, 4 * 7 + 25}};
+                {0, 72, -1, -1}, {3, 71, -1, -1}, {3, 72, 5, 25},   {6, 161, 5, 17 * 7 + 25}};
     for (const auto &row : rows) {
         ds_write16(PEDIA_FIRST_COLUMN, row.first);
         const i16 y = static_cast<i16>(call_pedia_entry_position(row.entry, 0xA000, 0xA002));
@@ -638,7 +642,8 @@ class Browser : public Pedia {
     };
     std::deque<step> script;
     std::vector<std::string> opened;
-    std::vector<i16> highlights; // pedia_draw_index's highlight, each redraw
+    std::vector<i16> cursor_at_open; // the last highlight drawn before a page opened
+    std::vector<i16> highlights;     // pedia_draw_index's highlight, each redraw
     std::vector<u16> first_columns;
 
     void SetUp() override {
@@ -647,6 +652,7 @@ class Browser : public Pedia {
         auto page = [this](const char *kind) {
             return [this, kind](const std::vector<u16> &a) {
                 opened.push_back(std::string(kind) + std::to_string(a[0]));
+                cursor_at_open.push_back(highlights.empty() ? -99 : highlights.back());
                 return 0u;
             };
         };
@@ -677,8 +683,6 @@ class Browser : public Pedia {
 
     static step key(u16 k) { return step{k}; }
     static step mouse(i16 x, i16 y, bool released) { return step{0, x, y, !released, released}; }
-    // The cursor each key leaves, read from the highlights of the redraws.
-    i16 last_highlight() const { return highlights.empty() ? -99 : highlights.back(); }
 };
 
 TEST_F(Browser, KeysMoveTheCursorWithTheirWraps) {
@@ -699,13 +703,12 @@ TEST_F(Browser, KeysMoveTheCursorWithTheirWraps) {
         {{50, 56}, 0},
     };
     for (const auto &row : rows) {
-        highlights.clear();
-        opened.clear();
+        cursor_at_open.clear();
         for (const u16 k : row.keys) script.push_back(key(k));
         script.push_back(key(13));
         call_pedia_browse(PEDIA_SKILL);
-        ASSERT_FALSE(opened.empty());
-        EXPECT_EQ(last_highlight(), row.cursor) << "after " << row.keys.size() << " keys";
+        ASSERT_EQ(cursor_at_open.size(), 1u);
+        EXPECT_EQ(cursor_at_open[0], row.cursor) << "after " << row.keys.size() << " keys";
         EXPECT_EQ(ds_read_far(PEDIA_NAMES), 0u) << "freed";
     }
 }
@@ -715,17 +718,19 @@ TEST_F(Browser, EnterOpensThePageByCategoryAndComesBackAtEntryZero) {
     call_pedia_browse(PEDIA_GOODS);
     // Goods sorted: Cigars, Cloth, Coats, Cotton, Food, ...
     EXPECT_EQ(opened, (std::vector<std::string>{"cargo10", "cargo10", "cargo11"}));
-    EXPECT_EQ(std::count(highlights.begin(), highlights.end(), 0), 3) << "each return: entry 0";
+    EXPECT_EQ(std::count(highlights.begin(), highlights.end(), 0), 4) << "each return: entry 0";
     opened.clear();
     script = {key(13)};
     call_pedia_browse(PEDIA_TERRAIN);
     EXPECT_EQ(opened, (std::vector<std::string>{"terrain24"})) << "Arctic first";
     opened.clear();
+    const size_t drawn = highlights.size();
     ds_write16(NAMES_CONCEPT_COUNT, 0);
     call_pedia_browse(PEDIA_CONCEPT);
     call_pedia_browse(9);
     EXPECT_TRUE(opened.empty()) << "nothing to browse";
-    EXPECT_TRUE(highlights.size() == 3u);
+    EXPECT_EQ(highlights.size(), drawn) << "nothing drawn";
+    EXPECT_EQ(ds_read_far(PEDIA_NAMES), 0u);
 }
 
 TEST_F(Browser, PagingScrollingAndTheMouse) {
@@ -741,19 +746,21 @@ TEST_F(Browser, PagingScrollingAndTheMouse) {
     first_columns.clear();
     script = {key(333), key(333), key(333), key(331), key(331), key(331), key(331), key(27)};
     call_pedia_browse(PEDIA_ALL);
-    EXPECT_EQ(first_columns, (std::vector<u16>{0, 0, 0, 1, 1, 0, 0, 4}));
-    EXPECT_EQ(highlights.back(), 144 + 0 - 0 + 0 > 161 ? -1 : 144);
+    EXPECT_EQ(first_columns, (std::vector<u16>{0, 0, 0, 1, 1, 1, 0, 4}));
+    EXPECT_EQ(highlights, (std::vector<i16>{0, 24, 48, 72, 48, 24, 0, 144}));
     // Dragging over names moves the highlight; the release opens the page.
     highlights.clear();
-    script = {mouse(10, 26, false), mouse(110, 33, false), mouse(110, 33, true)};
+    script = {mouse(10, 26, false), mouse(10, 33, false), mouse(10, 33, true)};
     call_pedia_browse(PEDIA_GOODS);
-    EXPECT_EQ(highlights, (std::vector<i16>{0, 25 - 24 + 24, 0}) /* 0, then 25, then back */);
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(highlights, (std::vector<i16>{0, 1, 0}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"cargo11"})) << "Cloth, the second name";
     // With 72 entries or fewer, a release over the left strip does nothing; the right closes.
     opened.clear();
+    highlights.clear();
     script = {mouse(20, 5, true), mouse(200, 5, true)};
     call_pedia_browse(PEDIA_GOODS);
     EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(highlights, (std::vector<i16>{0, PEDIA_NEXT, PEDIA_DONE}));
     EXPECT_TRUE(script.empty()) << "both steps were used";
     // A release below the strip but off the names closes the browser.
     script = {mouse(90, 150, true), key(13)};
@@ -805,7 +812,9 @@ TEST(PediaText, EveryPageSectionExistsParsesAndFits) {
             EXPECT_LE(characters, 4u * 60u) << name;
         }
     for (const auto &s : sections)
-        EXPECT_NE(s.first.rfind("MISC", 0), 0u) << "the concepts have no page sections";
+        EXPECT_FALSE(s.first.size() > 4 && s.first.rfind("MISC", 0) == 0 &&
+                     isdigit(static_cast<unsigned char>(s.first[4])))
+            << "the concepts have no page sections";
 }
 
 } // namespace

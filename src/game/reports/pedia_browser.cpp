@@ -129,7 +129,7 @@ void pedia_draw_index(i16 highlight, u16 show) {
     const u16 h = far_read8(font);
     const u16 count = pedia_count();
     const u16 first = static_cast<u16>(ROWS * first_column());
-    for (u32 i = first; i < count && i < first + SHOWN; ++i) {
+    for (u32 i = first; i < count && i < first + u32{SHOWN}; ++i) {
         const u16 e = static_cast<u16>(i);
         call_pedia_entry_position(e, x_at, y_at);
         const u16 x = ds_read16(x_at), y = ds_read16(y_at);

@@ -183,8 +183,11 @@ void pedia_show_job(u16 job) {
     if (family >= 0) {
         i16 height = 0;
         bool first = true;
-        for (i16 b = family; b >= 0 && b < static_cast<i16>(BUILDING_TYPES);
-             b = building_type_next(static_cast<u16>(b))) {
+        // A family has at most three levels; the bound keeps a damaged table from looping.
+        u16 levels = 0;
+        for (i16 b = family;
+             b >= 0 && b < static_cast<i16>(BUILDING_TYPES) && levels < BUILDING_TYPES;
+             b = building_type_next(static_cast<u16>(b)), ++levels) {
             const u16 picture = static_cast<u16>(b + 1);
             const i16 width = static_cast<i16>(sprite_width(sheet, picture));
             height = static_cast<i16>(sprite_height(sheet, picture));

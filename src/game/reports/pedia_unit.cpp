@@ -90,9 +90,9 @@ void pedia_show_unit(u16 type) {
 
         line.clear().add_table(name);
         if (type >= TYPE_SOLDIERS && type <= TYPE_LAST_TRADE) {
-            const u16 s = job == JOB_DRAGOON ? SPECIALTY_VETERAN_DRAGOON : static_cast<u16>(job);
             line.add(" (").add_label(LABEL_AND).add(" ");
-            if (s < JOBS) line.add_table(job_experts_name(s));
+            if (job >= 0 && job < static_cast<i16>(JOBS))
+                line.add_table(job_experts_name(static_cast<u16>(job)));
             line.add(")");
         } else if (type == UNIT_ARTILLERY) {
             line.add(" (")
