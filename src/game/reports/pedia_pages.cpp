@@ -30,12 +30,6 @@ void icon(u16 sprite, i16 x, i16 y) {
                      ds_read_far(ICONS_SHEET));
 }
 
-// Draws the text at (x, y) in the colour byte DS:colour; the x after it.
-i16 draw(const pedia_text &t, i16 x, i16 y, u16 colour) {
-    return static_cast<i16>(call_tiny_text_draw_colored(t.far(), static_cast<u16>(x),
-                                                        static_cast<u16>(y), ds_read8(colour)));
-}
-
 // The product of a job that works in a building: its icon and goods name.
 struct product {
     u16 icon;
@@ -127,7 +121,7 @@ void pedia_draw_cargo_row(i16 cargo, i16 job, u16 y) {
             .add(" ")
             .add_table(job_experts_name(static_cast<u16>(job)))
             .add(")");
-    draw(t, static_cast<i16>(x0 + 52), static_cast<i16>(row_y + 4), PEDIA_COLOUR_PLAIN);
+    pedia_draw(t, static_cast<i16>(x0 + 52), static_cast<i16>(row_y + 4), PEDIA_COLOUR_PLAIN);
 }
 
 void pedia_show_cargo(u16 goods) {
@@ -177,7 +171,7 @@ void pedia_show_job(u16 job) {
     icon(j == JOB_UNSKILLED ? ICON_JOB27 : static_cast<u16>(ICON_JOB + j), 10,
          static_cast<i16>(y1 + w));
     line.clear().add_table(job_experts_name(job));
-    const i16 f = draw(line, 24, static_cast<i16>(y1 + w + 6), PEDIA_COLOUR_HIGHLIGHT);
+    const i16 f = pedia_draw(line, 24, static_cast<i16>(y1 + w + 6), PEDIA_COLOUR_HIGHLIGHT);
     i16 g = static_cast<i16>(f + 24);
     i16 next_y = y1, offset = w;
     if (family >= 0) {
@@ -195,8 +189,8 @@ void pedia_show_job(u16 job) {
                              static_cast<u16>(next_y), sheet);
             line.clear().add_table(building_type_name(static_cast<u16>(b)));
             const i16 after =
-                draw(line, static_cast<i16>(f + width + 27),
-                     static_cast<i16>(next_y + height / 2 - 1), PEDIA_COLOUR_HIGHLIGHT);
+                pedia_draw(line, static_cast<i16>(f + width + 27),
+                           static_cast<i16>(next_y + height / 2 - 1), PEDIA_COLOUR_HIGHLIGHT);
             if (first) g = static_cast<i16>(after + 24);
             first = false;
             next_y = static_cast<i16>(next_y + height + 4);
@@ -207,8 +201,8 @@ void pedia_show_job(u16 job) {
         const product p = job_product(j);
         icon(p.icon, g, static_cast<i16>(y1 + offset + 2));
         line.clear().add_table(p.name);
-        draw(line, static_cast<i16>(g + 16), static_cast<i16>(y1 + offset + 6),
-             PEDIA_COLOUR_HIGHLIGHT);
+        pedia_draw(line, static_cast<i16>(g + 16), static_cast<i16>(y1 + offset + 6),
+                   PEDIA_COLOUR_HIGHLIGHT);
     }
     const i16 text_y = static_cast<i16>(next_y + 4 + (family < 0 ? 16 : 0));
     pedia_page_end(t, "JOB", job, static_cast<u16>(text_y), job_worker_name(job));
@@ -231,18 +225,19 @@ void pedia_show_building(u16 building) {
     }
     const i16 v = r / 2 >= 8 ? static_cast<i16>(r / 2) : 7;
     line.clear().add_table(building_type_name(building));
-    const i16 x1 = draw(line, name_x, static_cast<i16>(o + v + 13), PEDIA_COLOUR_HIGHLIGHT);
+    const i16 x1 = pedia_draw(line, name_x, static_cast<i16>(o + v + 13), PEDIA_COLOUR_HIGHLIGHT);
     const i16 f = call_building_job(static_cast<i16>(building));
     if (f >= 0 && f != JOB_TEACHER && f != JOB_SOLDIER) {
         icon(static_cast<u16>(ICON_JOB + f), static_cast<i16>(x1 + 24),
              static_cast<i16>(o + v + 7));
         line.clear().add_table(job_experts_name(static_cast<u16>(f)));
-        const i16 x = draw(line, static_cast<i16>(x1 + 38), static_cast<i16>(o + v + 13),
-                           PEDIA_COLOUR_HIGHLIGHT);
+        const i16 x = pedia_draw(line, static_cast<i16>(x1 + 38), static_cast<i16>(o + v + 13),
+                                 PEDIA_COLOUR_HIGHLIGHT);
         const product shown = job_product(f);
         icon(shown.icon, static_cast<i16>(x + 24), static_cast<i16>(o + v + 9));
         line.clear().add_table(shown.name);
-        draw(line, static_cast<i16>(x + 38), static_cast<i16>(o + v + 13), PEDIA_COLOUR_HIGHLIGHT);
+        pedia_draw(line, static_cast<i16>(x + 38), static_cast<i16>(o + v + 13),
+                   PEDIA_COLOUR_HIGHLIGHT);
     }
     i16 text_y = static_cast<i16>(o + r + 26);
     const i8 previous = building_type_previous(building);
@@ -251,7 +246,7 @@ void pedia_show_building(u16 building) {
             .add_label(LABEL_REQUIRES)
             .add(": ")
             .add_table(building_type_name(static_cast<u16>(previous)));
-        draw(line, 10, text_y, PEDIA_COLOUR_PLAIN);
+        pedia_draw(line, 10, text_y, PEDIA_COLOUR_PLAIN);
         text_y = static_cast<i16>(o + r + 46);
     }
     pedia_page_end(t, "BUILDING", building, static_cast<u16>(text_y), building_type_name(building));

@@ -97,11 +97,6 @@ void draw_sample(u16 t, i16 a, i16 resource) {
         }
 }
 
-i16 draw(const pedia_text &t, i16 x, i16 y, u16 colour) {
-    return static_cast<i16>(call_tiny_text_draw_colored(t.far(), static_cast<u16>(x),
-                                                        static_cast<u16>(y), ds_read8(colour)));
-}
-
 // One work row at y: the colonist, the yield, the improvements, the resource and the expert.
 void draw_work_row(const pedia_text &line, u16 j, u16 v, i16 resource, i16 y) {
     const bool food = j == 0 || j == 8;
@@ -109,7 +104,7 @@ void draw_work_row(const pedia_text &line, u16 j, u16 v, i16 resource, i16 y) {
                      ds_read_far(ICONS_SHEET));
     const int yield = food ? v + 1 : j == 5 ? 2 * v : v;
     line.clear().add_table(job_worker_name(j)).add(": ").add_number(yield);
-    i16 x = draw(line, 75, static_cast<i16>(y + 6), PEDIA_COLOUR_HIGHLIGHT);
+    i16 x = pedia_draw(line, 75, static_cast<i16>(y + 6), PEDIA_COLOUR_HIGHLIGHT);
     const u16 improvement = j <= 3 ? LABEL_PLOW : j == 8 ? LABEL_COAST : LABEL_ROAD;
     line.clear()
         .add("    ")
@@ -118,11 +113,11 @@ void draw_work_row(const pedia_text &line, u16 j, u16 v, i16 resource, i16 y) {
         .add_label(LABEL_RIVER)
         .add(": +")
         .add_number(j == 4 || j == 5 ? 2 : 1);
-    x = draw(line, x, static_cast<i16>(y + 6), PEDIA_COLOUR_PLAIN);
+    x = pedia_draw(line, x, static_cast<i16>(y + 6), PEDIA_COLOUR_PLAIN);
     const i16 q = call_resource_production_bonus(resource, static_cast<i16>(j));
     if (q != 0) {
         line.clear().add(" ");
-        x = draw(line, x, static_cast<i16>(y + 6), PEDIA_COLOUR_PLAIN);
+        x = pedia_draw(line, x, static_cast<i16>(y + 6), PEDIA_COLOUR_PLAIN);
         phys0(static_cast<u16>(PHYS0_RESOURCE + resource), x, y);
         line.clear()
             .add_table(resource == 4 ? names_misc_label(LABEL_PRIME)
@@ -135,10 +130,11 @@ void draw_work_row(const pedia_text &line, u16 j, u16 v, i16 resource, i16 y) {
             line.add("+").add_number(p);
             if (food) line.add_far(far_make(DATA_SEGMENT, PEDIA_TERRAIN_SLASH2)).add_number(2 * p);
         }
-        x = draw(line, static_cast<i16>(x + 18), static_cast<i16>(y + 6), PEDIA_COLOUR_HIGHLIGHT);
+        x = pedia_draw(line, static_cast<i16>(x + 18), static_cast<i16>(y + 6),
+                       PEDIA_COLOUR_HIGHLIGHT);
     }
     line.clear().add("    ").add_label(LABEL_EXPERT).add(": ").add(food ? "+3" : "x2");
-    draw(line, x, static_cast<i16>(y + 6), PEDIA_COLOUR_PLAIN);
+    pedia_draw(line, x, static_cast<i16>(y + 6), PEDIA_COLOUR_PLAIN);
 }
 
 } // namespace
@@ -177,7 +173,7 @@ void pedia_show_terrain(u16 terrain) {
         .add(": +")
         .add_number(25 * terrain_type_defence(type));
     call_text_append_percent(line.at);
-    draw(line, 63, static_cast<i16>(y + 6), PEDIA_COLOUR_PLAIN);
+    pedia_draw(line, 63, static_cast<i16>(y + 6), PEDIA_COLOUR_PLAIN);
 
     call_crt_strcpy(t.at, PEDIA_TERRAIN_PREFIX);
     call_text_append_number(t.far(), type);

@@ -3,6 +3,7 @@
 // none is a game function.
 #pragma once
 
+#include "glue_font.h"
 #include "glue_pedia_frame.h"
 #include "glue_text_build.h"
 #include "glue_text_file.h"
@@ -55,9 +56,10 @@ struct pedia_text {
     const pedia_text &add_label(u16 k) const { return add_table(names_misc_label(k)); }
 };
 
-// The tiny font's height.
-inline u16 pedia_font_height() {
-    return far_read8(ds_read_far(0x089E));
+// Draws the text in the tiny font at (x, y) in the colour byte DS:colour; the x after it.
+inline i16 pedia_draw(const pedia_text &t, i16 x, i16 y, u16 colour) {
+    return static_cast<i16>(call_tiny_text_draw_colored(t.far(), static_cast<u16>(x),
+                                                        static_cast<u16>(y), ds_read8(colour)));
 }
 
 struct pedia_page_top {
