@@ -14,9 +14,6 @@ void europe_screen_reload();
 void europe_screen_redraw();
 i16 europe_count_dock_units();
 
-// ---- provided by the encyclopaedia and the statistics ----
-void pedia_show_job(u16 job);
-
 // ---- provided by independence ----
 void nation_update_rebel_sentiment(u16 nation);
 

@@ -15,6 +15,7 @@
 #include "glue_message_show.h"
 #include "glue_message_text.h"
 #include "glue_nation.h"
+#include "glue_pedia_pages.h"
 #include "glue_random.h"
 #include "glue_sound_music.h"
 #include "glue_text_file.h"

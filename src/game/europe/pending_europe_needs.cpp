@@ -21,11 +21,6 @@ i16 europe_count_dock_units() {
     placeholder_stop("europe_count_dock_units"); // has no C function yet
 }
 
-void pedia_show_job(u16 job) {
-    (void)job;
-    placeholder_stop("pedia_show_job"); // has no C function yet
-}
-
 void nation_update_rebel_sentiment(u16 nation) {
     (void)nation;
     placeholder_stop("nation_update_rebel_sentiment"); // has no C function yet

@@ -15,6 +15,7 @@
 #include "glue_message_dialog.h"
 #include "glue_message_show.h"
 #include "glue_nation.h"
+#include "glue_pedia_terrain.h"
 #include "glue_text_file.h"
 #include "glue_unit_table.h"
 #include "message.h"

@@ -8,10 +8,6 @@
 void view_mode_enter() {
     placeholder_stop("view_mode_enter"); // has no C function yet
 }
-// ---- encyclopaedia ----
-void pedia_show_terrain(u16) {
-    placeholder_stop("pedia_show_terrain"); // has no C function yet
-}
 // ---- natives ----
 i16 village_find_nearest(i16, i16, i16, i16) {
     placeholder_stop("village_find_nearest"); // has no C function yet
