@@ -12,13 +12,6 @@ void view_mode_enter() {
 void pedia_show_terrain(u16) {
     placeholder_stop("pedia_show_terrain"); // has no C function yet
 }
-// ---- natives ----
-i16 village_find_nearest(i16, i16, i16, i16) {
-    placeholder_stop("village_find_nearest"); // has no C function yet
-}
-void tribe_delete_villages(u16) {
-    placeholder_stop("tribe_delete_villages"); // has no C function yet
-}
 // ---- European powers ----
 // ---- independence ----
 void war_of_succession() {
