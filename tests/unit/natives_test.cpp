@@ -657,7 +657,7 @@ TEST_F(Natives, TwentyTurnsOnAFixtureWorld) {
         ASSERT_EQ(world_check(), "") << "turn " << turn;
     }
     EXPECT_GT(game_header_unit_count(), 6); // the village that lost a unit made a new one
-    int abroad = 0; // braves that walked off their villages
+    int abroad = 0;                         // braves that walked off their villages
     for (u16 u = 0; u < static_cast<u16>(game_header_unit_count()); ++u)
         if (call_village_at(unit_x(u), unit_y(u)) < 0) ++abroad;
     EXPECT_GT(abroad, 0);
