@@ -1,8 +1,8 @@
 // The making of a world (src/game/map/map_generate.h, site_values.h, village_placement.h) on
 // the world builder's layers: landmass walks, rivers, whole worlds from a seed, the finishing of
 // the stand-in map of the Americas, colony site values on hand-made maps, and village placement
-// with doubles for the natives (whose module is not built yet) and for the text-file reader's
-// file access (the built-in NAMES.TXT and TRIBE.TXT are served from memory). The voyage
+// with the natives' own records, and a double for the text-file reader's file access (the
+// built-in NAMES.TXT and TRIBE.TXT are served from memory). The voyage
 // animation and the sprite arena's reload are counted, not run.
 #include "colony_record.h"
 #include "dispatch.h"
@@ -149,53 +149,6 @@ entry_thunk world_hook(const char *name) {
     return nullptr;
 }
 
-// ---- doubles of the natives ----
-
-void tribe_select_double(i16 t) {
-    ds_write16(0x8D4E, static_cast<u16>(TRIBE_RECORDS + TRIBE_RECORD_SIZE * t));
-    ds_write16(SELECTED_TRIBE_NATION, static_cast<u16>(t + TRIBE_FIRST_NATION));
-    ds_write16(SELECTED_TRIBE_INDEX, static_cast<u16>(t));
-}
-void village_select_double(i16 v) {
-    ds_write16(SELECTED_VILLAGE_INDEX, static_cast<u16>(v));
-    ds_write16(SELECTED_VILLAGE_POINTER, village_record_offset(static_cast<u16>(v)));
-}
-i16 village_create_double(i16 nation, i16 x, i16 y) {
-    const u16 v = ds_read16(VILLAGE_COUNT);
-    if (v >= VILLAGE_MAX) return -1;
-    village_set_x(v, static_cast<u8>(x));
-    village_set_y(v, static_cast<u8>(y));
-    village_set_nation(v, static_cast<u8>(nation));
-    village_set_flags(v, 0);
-    ds_write16(VILLAGE_COUNT, static_cast<u16>(v + 1));
-    call_map_set_flags(x, y, MAP_FLAG_SETTLEMENT, 1);
-    call_map_set_occupant_nation(x, y, nation);
-    village_select_double(static_cast<i16>(v));
-    tribe_select_double(static_cast<i16>(nation - TRIBE_FIRST_NATION));
-    return static_cast<i16>(v);
-}
-i16 village_distance(u16 v, i16 x, i16 y) {
-    const i16 a = static_cast<i16>(std::abs(village_x(v) - x));
-    const i16 b = static_cast<i16>(std::abs(village_y(v) - y));
-    return static_cast<i16>(std::max(a, b) + std::min(a, b) / 2);
-}
-i16 village_find_nearest_double(i16 x, i16 y, i16, i16) {
-    i16 best = -1, distance = 9999;
-    for (u16 v = 0; v < ds_read16(VILLAGE_COUNT); ++v) {
-        const i16 d = village_distance(v, x, y);
-        if (d <= distance) {
-            distance = d;
-            best = static_cast<i16>(v);
-        }
-    }
-    ds_write16(NEAREST_DISTANCE, static_cast<u16>(distance));
-    if (best >= 0) {
-        village_select_double(best);
-        tribe_select_double(static_cast<i16>(village_nation(static_cast<u16>(best)) - 4));
-    }
-    return best;
-}
-
 class WorldMaking : public WorldTest {
   protected:
     void SetUp() override {
@@ -205,8 +158,6 @@ class WorldMaking : public WorldTest {
         ds_write_far(SPRITE_ARENA_BASE, far_make(0x8000, 0));
         renderer_current = &renderer_vga_ops; // the layer surfaces are drawn on as pictures
         map_needs_install();
-        worldgen_needs = {tribe_select_double, village_create_double, village_find_nearest_double,
-                          village_select_double};
         write_worth_tables();
         for (u16 t = 0; t < 8; ++t)
             ds_write16(static_cast<u16>(NAMES_TRIBES + NAMES_TRIBE_SIZE * t + 2),

@@ -10,8 +10,10 @@
 #include "glue_production.h"
 
 #include "glue_nation.h"
+#include "glue_tribe_relations.h"
 #include "glue_unit_query.h"
 #include "glue_unit_table.h"
+#include "glue_village_table.h"
 
 namespace {
 
@@ -75,6 +77,9 @@ i16 needs_unit_create(i16 type, i16 nation, i16 x, i16 y) {
 void needs_unit_delete(i16 unit) {
     call_unit_delete(unit);
 }
+void needs_tribe_change_alarm(i16 tribe, i16 nation, i16 amount, i16 reason) {
+    call_tribe_change_alarm(tribe, nation, amount, static_cast<u16>(reason));
+}
 void needs_unit_use_up_moves(i16 unit) {
     call_unit_use_up_moves(unit);
 }
@@ -132,10 +137,10 @@ const colony_needs_table colony_needs_default = {
     [](i16 nation, i16 other) -> u8 {
         return static_cast<u8>(call_nation_relation(nation, other));
     },
-    colony_pending::village_find_nearest,
-    colony_pending::village_land_price,
-    colony_pending::tribe_change_alarm,
-    colony_pending::tribe_settlement_class,
+    call_village_find_nearest,
+    call_village_land_price,
+    needs_tribe_change_alarm,
+    call_tribe_settlement_class,
     needs_message_show_game_text,
     colony_pending::selected_colony_approve_job_change,
     needs_selected_colony_update,

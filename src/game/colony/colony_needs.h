@@ -49,7 +49,7 @@ struct colony_needs_table {
     i16 (*village_find_nearest)(i16 x, i16 y, i16 tribe, i16 region);
     i16 (*village_land_price)(i16 village, i16 nation, i16 x, i16 y);
     void (*tribe_change_alarm)(i16 tribe, i16 nation, i16 amount, i16 flag);
-    i16 (*tribe_settlement_class)(i16 level);
+    i16 (*tribe_settlement_class)(i16 tribe);
     // ---- the text boxes (section: the near offset of its name) ----
     void (*message_show_game_text)(u16 section);
     // ---- the colony screen ----
@@ -66,10 +66,6 @@ namespace colony_pending {
 void trade_route_select(i16 route);
 void trade_route_select_stop(i16 stop);
 void trade_route_delete_stop(i16 stop);
-i16 village_find_nearest(i16 x, i16 y, i16 tribe, i16 region);
-i16 village_land_price(i16 village, i16 nation, i16 x, i16 y);
-void tribe_change_alarm(i16 tribe, i16 nation, i16 amount, i16 flag);
-i16 tribe_settlement_class(i16 level);
 i16 selected_colony_approve_job_change(i16 colonist, i16 job);
 } // namespace colony_pending
 

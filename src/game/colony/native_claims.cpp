@@ -33,7 +33,7 @@ void selected_colony_compute_native_claims() {
                 const i16 distance = static_cast<i16>(ds_read16(NEAREST_DISTANCE));
                 const u16 tribe = ds_read16(NEAREST_TRIBE_INDEX);
                 const i16 settlement_class =
-                    colony_needs.tribe_settlement_class(tribe_level(tribe));
+                    colony_needs.tribe_settlement_class(static_cast<i16>(tribe));
                 if (distance <= settlement_class)
                     claim = ds_read8(
                         static_cast<u16>(ds_read16(SELECTED_VILLAGE_POINTER) + VILLAGE_NATION));

@@ -15,18 +15,6 @@ void trade_route_select_stop(i16) {
 void trade_route_delete_stop(i16) {
     placeholder_stop("trade_route_delete_stop"); // has no C function yet
 }
-i16 village_find_nearest(i16, i16, i16, i16) {
-    placeholder_stop("village_find_nearest"); // has no C function yet
-}
-i16 village_land_price(i16, i16, i16, i16) {
-    placeholder_stop("village_land_price"); // has no C function yet
-}
-void tribe_change_alarm(i16, i16, i16, i16) {
-    placeholder_stop("tribe_change_alarm"); // has no C function yet
-}
-i16 tribe_settlement_class(i16) {
-    placeholder_stop("tribe_settlement_class"); // has no C function yet
-}
 i16 selected_colony_approve_job_change(i16, i16) {
     placeholder_stop("selected_colony_approve_job_change"); // has no C function yet
 }

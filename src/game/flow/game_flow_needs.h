@@ -33,7 +33,6 @@ void program_run_closing();
 // ---- provided by the European powers, the natives and the contacts ----
 void european_nations_rank();
 void europe_screen_run(u16 nation, u16 mode);
-void natives_process_turn();
 void mercenaries_offer();
 
 // ---- provided by the colonies and the colony screen ----

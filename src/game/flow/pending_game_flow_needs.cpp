@@ -56,10 +56,6 @@ void europe_screen_run(u16 nation, u16 mode) {
     placeholder_stop("europe_screen_run"); // has no C function yet
 }
 
-void natives_process_turn() {
-    placeholder_stop("natives_process_turn"); // has no C function yet
-}
-
 void mercenaries_offer() {
     placeholder_stop("mercenaries_offer"); // has no C function yet
 }

@@ -18,6 +18,8 @@
 #include "glue_nation.h"
 #include "glue_nation_turn.h"
 #include "glue_pedia_woodcut.h"
+
+#include "glue_natives_turn.h"
 #include "glue_random.h"
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"

@@ -1,7 +1,6 @@
 // What the world's making calls in the natives, whose module is built elsewhere. Every such
 // call goes through the table worldgen_needs, so tests can put doubles in its place; the entries
-// are placeholders until the natives are built (pending_worldgen_needs.cpp), and each becomes
-// the natives' call wrapper in the change that builds them.
+// are the natives' call wrappers (worldgen_needs.cpp).
 #pragma once
 
 #include "machine.h"

@@ -3,6 +3,8 @@
 // map_view_needs entry at the call wrapper.
 #include "map_view_needs.h"
 
+#include "glue_tribe_relations.h"
+#include "glue_village_table.h"
 #include "message_needs.h"
 #include "placeholder.h"
 
@@ -28,14 +30,6 @@ void pending_map_sprite_draw_reduced(u16, u16, u16, i16, i16) {
     placeholder_stop("map_sprite_draw_reduced"); // has no C function yet
 }
 
-i16 pending_village_most_threatening_nation(i16, u16) {
-    placeholder_stop("village_most_threatening_nation"); // has no C function yet
-}
-
-i16 pending_tribe_alarm(i16, i16) {
-    placeholder_stop("tribe_alarm"); // has no C function yet
-}
-
 } // namespace
 
 const map_view_needs_table map_view_needs_default = {
@@ -46,7 +40,7 @@ const map_view_needs_table map_view_needs_default = {
     pending_map_view_draw_terrain_zoomed,
     pending_map_view_fill_margins,
     pending_map_sprite_draw_reduced,
-    pending_village_most_threatening_nation,
-    pending_tribe_alarm,
+    call_village_most_threatening_nation,
+    call_tribe_alarm,
 };
 map_view_needs_table map_view_needs = map_view_needs_default;

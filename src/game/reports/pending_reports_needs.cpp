@@ -4,11 +4,6 @@
 
 #include "placeholder.h"
 
-void village_select(i16 village) {
-    (void)village;
-    placeholder_stop("village_select"); // has no C function yet
-}
-
 i16 unit_combat_strength(i16 unit, u16 attacking) {
     (void)unit;
     (void)attacking;

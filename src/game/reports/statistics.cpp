@@ -10,6 +10,7 @@
 #include "glue_reports_needs.h"
 #include "glue_unit_query.h"
 #include "glue_unit_table.h"
+#include "glue_village_table.h"
 #include "names.h"
 #include "path_regions.h"
 #include "score_text.h"

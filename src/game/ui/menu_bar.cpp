@@ -18,6 +18,7 @@
 #include "glue_pedia_terrain.h"
 #include "glue_text_file.h"
 #include "glue_unit_table.h"
+#include "glue_village_table.h"
 #include "message.h"
 #include "message_show.h"
 #include "tribe_record.h"
@@ -269,7 +270,7 @@ void menu_command_clear_tribe() {
             }
             const i16 a = static_cast<i16>(call_message_run(m));
             call_memory_free(m);
-            if (a > 0) call_tribe_delete_villages(static_cast<u16>(a - 1));
+            if (a > 0) call_tribe_delete_villages(static_cast<i16>(a - 1));
         }
     }
     call_map_view_redraw(1);

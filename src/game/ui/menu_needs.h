@@ -9,11 +9,6 @@
 // ---- provided by the map screen ----
 void view_mode_enter();
 
-// ---- provided by the natives ----
-// The nearest village's index (-1 none); selects it and its tribe (nation id at DS:8D50h).
-i16 village_find_nearest(i16 x, i16 y, i16 tribe, i16 region);
-void tribe_delete_villages(u16 tribe);
-
 // ---- provided by the European powers ----
 
 // ---- provided by independence ----

@@ -8,13 +8,6 @@
 void view_mode_enter() {
     placeholder_stop("view_mode_enter"); // has no C function yet
 }
-// ---- natives ----
-i16 village_find_nearest(i16, i16, i16, i16) {
-    placeholder_stop("village_find_nearest"); // has no C function yet
-}
-void tribe_delete_villages(u16) {
-    placeholder_stop("tribe_delete_villages"); // has no C function yet
-}
 // ---- European powers ----
 // ---- independence ----
 void war_of_succession() {

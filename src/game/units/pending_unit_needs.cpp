@@ -19,29 +19,20 @@
 #include "glue_sound_music.h"
 #include "glue_status_line.h"
 #include "glue_text_file.h"
+#include "glue_tribe_relations.h"
+#include "glue_village_table.h"
 #include "placeholder.h"
 #include "unit_needs.h"
 
 namespace {
 
-void pending_tribe_select(i16) {
-    placeholder_stop("tribe_select"); // has no C function yet
+void needs_tribe_select(i16 tribe) {
+    call_tribe_select(tribe);
 }
-u16 pending_tribe_alarm(i16, i16) {
-    placeholder_stop("tribe_alarm"); // has no C function yet
+u16 needs_tribe_alarm(i16 tribe, i16 nation) {
+    return static_cast<u16>(call_tribe_alarm(tribe, nation));
 }
-void pending_tribe_change_alarm(i16, i16, i16, u16) {
-    placeholder_stop("tribe_change_alarm"); // has no C function yet
-}
-i16 pending_village_at(i16, i16) {
-    placeholder_stop("village_at"); // has no C function yet
-}
-void pending_village_select(i16) {
-    placeholder_stop("village_select"); // has no C function yet
-}
-i16 pending_village_find_nearest(i16, i16, i16, i16) {
-    placeholder_stop("village_find_nearest"); // has no C function yet
-}
+
 u16 pending_unit_enter_village(i16, i16, i16) {
     placeholder_stop("unit_enter_village"); // has no C function yet
 }
@@ -69,12 +60,6 @@ void pending_colony_screen_run(i16) {
 
 i32 pending_nation_gold(i16) {
     placeholder_stop("nation_gold"); // has no C function yet
-}
-i16 pending_village_land_price(i16, i16, i16, i16) {
-    placeholder_stop("village_land_price"); // has no C function yet
-}
-i16 pending_tribe_settlement_class(i16) {
-    placeholder_stop("tribe_settlement_class"); // has no C function yet
 }
 
 } // namespace
@@ -125,12 +110,12 @@ const unit_needs_table unit_needs_default = {
     [](i16 nation, i32 amount) { call_nation_add_gold(nation, amount); },
     [](i16 nation) { call_european_nation_select(nation); },
     call_europe_recruit,
-    pending_tribe_select,
-    pending_tribe_alarm,
-    pending_tribe_change_alarm,
-    pending_village_at,
-    pending_village_select,
-    pending_village_find_nearest,
+    needs_tribe_select,
+    needs_tribe_alarm,
+    call_tribe_change_alarm,
+    call_village_at,
+    call_village_select,
+    call_village_find_nearest,
     pending_unit_enter_village,
     pending_unit_enter_foreign_colony,
     pending_unit_attack,
@@ -152,8 +137,8 @@ const unit_needs_table unit_needs_default = {
     [](u16 event) { call_first_event_show(event); },
     call_screen_show_bytes,
     pending_nation_gold,
-    pending_village_land_price,
-    pending_tribe_settlement_class,
+    call_village_land_price,
+    call_tribe_settlement_class,
     call_colony_find_nearest,
     call_colony_create,
     [](i16 c, i16 b) -> u16 { return call_colony_has_building(c, b); },
