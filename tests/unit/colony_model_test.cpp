@@ -214,7 +214,9 @@ i16 d_land_price(i16, i16, i16, i16) {
 void d_alarm(i16 tribe, i16 nation, i16 amount, i16) {
     state.alarms.push_back({tribe, nation, amount});
 }
-i16 d_class(i16 level) {
+// The settlement class of a tribe: its level, at least 1.
+i16 d_class(i16 tribe) {
+    const u8 level = tribe_level(static_cast<u16>(tribe));
     return static_cast<i16>(level <= 1 ? 1 : level);
 }
 void d_show(u16 section) {

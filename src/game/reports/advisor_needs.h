@@ -6,10 +6,6 @@
 #include "machine.h"
 
 // ---- provided by the natives ----
-// Selects tribe t (DS:8D4Eh its record, DS:8D50h its nation id, DS:8D52h its index).
-void tribe_select(i16 tribe);
-// The tribe's alarm towards the power, 0-100.
-u16 tribe_alarm(i16 tribe, i16 nation);
 
 // ---- provided by the contacts, combat and independence ----
 // The liberty bells the power needs for its next founding father (after the declaration: for

@@ -4,17 +4,6 @@
 
 #include "placeholder.h"
 
-void tribe_select(i16 tribe) {
-    (void)tribe;
-    placeholder_stop("tribe_select"); // has no C function yet
-}
-
-u16 tribe_alarm(i16 tribe, i16 nation) {
-    (void)tribe;
-    (void)nation;
-    placeholder_stop("tribe_alarm"); // has no C function yet
-}
-
 i16 nation_liberty_bells_needed(i16 nation) {
     (void)nation;
     placeholder_stop("nation_liberty_bells_needed"); // has no C function yet

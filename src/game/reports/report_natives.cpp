@@ -8,6 +8,7 @@
 #include "glue_report_frame.h"
 #include "glue_reports_needs.h"
 #include "glue_sprite.h"
+#include "glue_village_table.h"
 #include "names.h"
 #include "report_frame.h"
 #include "tribe_record.h"
