@@ -8,9 +8,3 @@ void village_select(i16 village) {
     (void)village;
     placeholder_stop("village_select"); // has no C function yet
 }
-
-i16 unit_combat_strength(i16 unit, u16 attacking) {
-    (void)unit;
-    (void)attacking;
-    placeholder_stop("unit_combat_strength"); // has no C function yet
-}

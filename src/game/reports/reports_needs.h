@@ -11,8 +11,3 @@
 // ---- provided by the natives ----
 // Selects village v (DS:8D4Ah its record, DS:8D4Ch its index) and its tribe.
 void village_select(i16 village);
-
-// ---- provided by combat ----
-// The unit's attack (attacking 1) or its combat strength (0), in eighths, with the bonuses of
-// the combat model.
-i16 unit_combat_strength(i16 unit, u16 attacking);
