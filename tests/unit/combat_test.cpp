@@ -142,16 +142,17 @@ TEST_F(Combat, StrengthEdgeCases) {
         u16 base;
         u8 low, high;
     };
-    // Defenders are attacked by a computer power's soldier standing at (4, 1).
+    // Defenders are attacked by a computer power's soldier standing at (4, 1); in the open
+    // between two powers the terrain bonus (0 here) goes to the defender (flag 80h).
     const row rows[] = {
         {"damaged artillery", ARTILLERY, 1, 6, 3, 0x80, 28, 0, 0, true, 40, 5, 0x01, 0},
         {"artillery", ARTILLERY, 1, 6, 3, 0, 28, 0, 0, true, 56, 7, 0x01, 0},
-        {"veteran", SOLDIERS, 2, 6, 3, 0, 21, 0, 0, false, 24, 2, 0x02, 0},
-        {"loaded galleon", GALLEON, 2, 2, 2, 0, 0, 0, 6, false, 74, 10, 0x04, 0},
-        {"privateer with father 13", PRIVATEER, 3, 2, 3, 0, 0, 0, 2, false, 94, 8, 0x04, 0x40},
+        {"veteran", SOLDIERS, 2, 6, 3, 0, 21, 0, 0, false, 24, 2, 0x82, 0},
+        {"loaded galleon", GALLEON, 2, 2, 2, 0, 0, 0, 6, false, 74, 10, 0x84, 0},
+        {"privateer with father 13", PRIVATEER, 3, 2, 3, 0, 0, 0, 2, false, 94, 8, 0x84, 0x40},
         {"fortified in a stockade", SOLDIERS, 1, 5, 2, 0, 28, 6, 0, false, 16 * 10 / 4, 2, 0x40,
          0x20},
-        {"fortified ship in a colony", GALLEON, 1, 5, 2, 0, 0, 6, 0, false, 80 * 6 / 4, 10, 0x40,
+        {"fortified ship in a colony", GALLEON, 1, 5, 2, 0, 0, 6, 0, false, 80 * 8 / 4, 10, 0x40,
          0},
         {"capital of a level-3 tribe", BRAVES, 7, 7, 4, 0, 0, 0, 0, false, 8 * 12 / 4, 1, 0x38, 0},
     };
@@ -234,9 +235,12 @@ TEST_F(Combat, TirednessScalesTheAttack) {
     i16 y = 1;
     for (const row r : {row{0, 40, 0, 0}, row{1, 32, 0x01, 0}, row{2, 24, 0, 0x08}}) {
         SCOPED_TRACE(r.used);
-        const i16 w = world.unit(SOLDIERS, 1, 5, y);
+        // A computer unit never attacks tired: the human is asked "HALF" and answers "Attack!".
+        const i16 w = world.unit(SOLDIERS, 0, 5, y);
         world.unit(SOLDIERS, 3, 6, y);
         unit_set_moves_used(static_cast<u16>(w), r.used);
+        game_header_set_difficulty(4); // the human's + 4 - difficulty is 0
+        if (r.used != 0) boxes.answer(1);
         drawn.clear();
         draws = {99, 99};
         call_unit_attack(w, 6, y, 0, 1);
@@ -310,6 +314,7 @@ TEST_F(Combat, BadDefenseRepairsTheTile) {
     map_tile_set_flags(6, 2, static_cast<u8>(map_tile_flags(6, 2) | 0x02));
     map_tile_set_occupation(6, 2, static_cast<u8>(0x30 | (map_tile_occupation(6, 2) & 0x0F)));
     const i16 w = world.unit(SOLDIERS, 1, 5, 2);
+    boxes.answer(0);
     call_unit_attack(w, 6, 2, 0, 1);
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].function, "debug_warning");
@@ -433,7 +438,7 @@ TEST_F(Combat, PromotionWithFatherElevenNeedsNoDraw) {
     draws = {17};
     call_unit_try_promote(v, 24, 16);
     EXPECT_EQ(drawn.at(0), (std::pair<u16, u16>{1, 38}));
-    EXPECT_EQ(unit_specialty(static_cast<u16>(v)), 0);
+    EXPECT_EQ(unit_specialty(static_cast<u16>(v)), 28);
 }
 
 // ---- the natives' raids ----
@@ -557,6 +562,7 @@ TEST_F(Combat, HumanTakesAnUndefendedColony) {
     game_header_set_difficulty(4);
     const i16 w = world.unit(SOLDIERS, 0, 5, 2);
     draws = {0, 1, 99}; // the defending colonist, the battle, the promotion
+    fakes.take("combat_show_analysis", 13);
     boxes.answer(0);
     call_unit_attack(w, 6, 2, 1, 1);
     EXPECT_EQ(colony_nation(static_cast<u16>(c)), 0);
