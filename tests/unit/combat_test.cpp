@@ -8,8 +8,10 @@
 #include "glue_combat_analysis.h"
 #include "glue_combat_losses.h"
 #include "glue_combat_strength.h"
+#include "glue_names.h"
 #include "glue_native_raid.h"
 #include "glue_treasure.h"
+#include "glue_unit_table.h"
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
@@ -57,8 +59,8 @@ constexpr type_bytes TYPES[] = {
 
 class Combat : public WorldTest {
   protected:
+    recording_text_boxes boxes; // first: the recorder chains to it
     call_recorder fakes;
-    recording_text_boxes boxes;
     std::deque<u16> draws;                  // the answers of random_between, in order
     std::vector<std::pair<u16, u16>> drawn; // the ranges asked for
     i16 village_here = -1;
@@ -83,6 +85,7 @@ class Combat : public WorldTest {
             ds_write8(static_cast<u16>(at + UNIT_TYPE_HULL), t.hull);
             ds_write16(static_cast<u16>(at + UNIT_TYPE_NAME), static_cast<u16>(100 + t.type));
         }
+        call_buildings_init(); // the building families
         // Hills defend with +50% (two quarters); plains with nothing.
         ds_write8(static_cast<u16>(terrain_type_record_at(28) + TERRAIN_DEFENCE), 2);
         for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
@@ -315,10 +318,14 @@ TEST_F(Combat, BadDefenseRepairsTheTile) {
     map_tile_set_occupation(6, 2, static_cast<u8>(0x30 | (map_tile_occupation(6, 2) & 0x0F)));
     const i16 w = world.unit(SOLDIERS, 1, 5, 2);
     boxes.answer(0);
+    boxes.answer(0);
     call_unit_attack(w, 6, 2, 0, 1);
-    ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].function, "debug_warning");
-    EXPECT_EQ(boxes.calls[0].text.find("Bad defense") != std::string::npos, true);
+    // colony_at reports the stray flag itself ("COLONYFLAG"); then the attack's own warning.
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].section, "COLONYFLAG");
+    EXPECT_EQ(boxes.calls[1].function, "debug_warning");
+    EXPECT_NE(boxes.calls[1].text.find("Bad defense"), std::string::npos);
+    EXPECT_TRUE(drawn.empty());
     EXPECT_EQ(map_tile_flags(6, 2) & 0x03, 0);
 }
 
@@ -489,7 +496,7 @@ TEST_F(Combat, RaidDrawOrder) {
         village_set_tension(static_cast<u16>(v), 2, 30);
         draws.assign(r.script.begin(), r.script.end());
         if (!r.box.empty()) boxes.answer(0);
-        call_tribe_raid_colony(5, c, v, 0);
+        call_tribe_raid_colony(5, c, v, 0, BRAVES);
         EXPECT_EQ(drawn, r.expected);
         if (!r.box.empty()) {
             ASSERT_EQ(boxes.calls.size(), 1u);
@@ -581,6 +588,13 @@ TEST_F(Combat, CapitalTreasureOfALevelThreeTribe) {
     tribe_set_level(2, 3);
     village_here = world.village(2, 6, 2, 1, true);
     father(2, 10);
+    // The village goes from its tile as the natives' village_delete takes it away.
+    fakes.take("village_delete", 1, [](const auto &a) {
+        const u16 v = a[0];
+        map_tile_set_flags(village_x(v), village_y(v),
+                           static_cast<u8>(map_tile_flags(village_x(v), village_y(v)) & ~0x02));
+        return 0u;
+    });
     const i16 w = world.unit(SOLDIERS, 2, 5, 2);
     struct row {
         u16 draw;

@@ -14,6 +14,8 @@
 #include "glue_colonist.h"
 #include "glue_colony_table.h"
 #include "glue_combat_analysis.h"
+#include "glue_combat_strength.h"
+#include "glue_draw.h"
 #include "glue_font.h"
 #include "glue_game_flow_needs.h"
 #include "glue_input_helpers.h"
@@ -65,11 +67,6 @@ struct line_record {
 void clear(line_record &l) {
     ds_write8(l.label, 0);
     ds_write8(l.value, 0);
-}
-void append(u16 buffer, const char *text) {
-    u16 at = static_cast<u16>(buffer + mem_strlen(cpu.DS, buffer));
-    for (; *text; ++text) ds_write8(at++, static_cast<u8>(*text));
-    ds_write8(at, 0);
 }
 void number(u16 buffer, i16 v) {
     call_text_append_number(far_make(cpu.DS, buffer), static_cast<u16>(v));
