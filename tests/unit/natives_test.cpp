@@ -618,7 +618,9 @@ TEST_F(NativeMoves, AUnitWithoutAHomeIsDeletedAndTheNextKeepsItsMoves) {
 
 // ---- twenty turns ----------------------------------------------------------------------------
 
-void no_attack(i16, i16, i16, u16, u16) {}
+i16 no_attack(i16, i16, i16, i16, i16) {
+    return 0;
+}
 
 TEST_F(Natives, TwentyTurnsOnAFixtureWorld) {
     world.map({"~~~~~~~~~~~~~~~~~~", "~pppppppppppppppp~", "~pppppggggpppppp~~",

@@ -205,10 +205,16 @@ unit_needs_table stand_ins() {
         note("enter_colony", {u, c});
         return 0;
     };
-    t.unit_attack = [](i16 u, i16 x, i16 y, u16 s, u16 r) { note("attack", {u, x, y, s, r}); };
+    t.unit_attack = [](i16 u, i16 x, i16 y, i16 s, i16 r) -> i16 {
+        note("attack", {u, x, y, s, r});
+        return 0;
+    };
     t.unit_check_contacts = [](i16 u, i16 x, i16 y) { note("contacts", {u, x, y}); };
-    t.unit_cash_treasure = [](i16 u, i16 n) { note("cash", {u, n}); };
-    t.unit_combat_strength = [](i16 u, u16) {
+    t.unit_cash_treasure = [](i16 u, i16 n) -> i16 {
+        note("cash", {u, n});
+        return 0;
+    };
+    t.unit_combat_strength = [](i16 u, i16) {
         return static_cast<i16>(8 * unit_type_record_attack(unit_type(static_cast<u16>(u))));
     };
     t.map_view_redraw_area = [](i16 a, i16 b, i16 c, i16 d, u16 f) -> u16 {

@@ -12,6 +12,7 @@
 
 #include "glue_building.h"
 #include "glue_colony_needs.h"
+#include "glue_combat.h"
 #include "glue_fort_fire.h"
 #include "glue_map.h"
 #include "glue_map_view.h"

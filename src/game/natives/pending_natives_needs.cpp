@@ -1,7 +1,8 @@
 // Placeholders for what the natives' movement needs of the combat and contacts modules
 // (natives_needs.h); delete each with the change that builds its module, and point its entry at
 // the call wrapper.
-#include "glue_reports_needs.h"
+#include "glue_combat.h"
+#include "glue_combat_strength.h"
 #include "natives_needs.h"
 #include "placeholder.h"
 
@@ -10,22 +11,22 @@ namespace {
 void pending_unit_check_contacts(i16, i16, i16) {
     placeholder_stop("unit_check_contacts"); // has no C function yet
 }
-i16 pending_unit_stack_choose_defender(i16, i16) {
-    placeholder_stop("unit_stack_choose_defender"); // has no C function yet
+i16 needs_unit_stack_choose_defender(i16 unit, i16 nation) {
+    return static_cast<i16>(call_unit_stack_choose_defender(unit, nation));
 }
 i16 needs_unit_combat_strength(i16 unit, u16 attacking) {
     return static_cast<i16>(call_unit_combat_strength(unit, attacking));
 }
-i16 pending_unit_defence_strength(i16, i16) {
-    placeholder_stop("unit_defence_strength"); // has no C function yet
+i16 needs_unit_defence_strength(i16 defender, i16 attacker) {
+    return static_cast<i16>(call_unit_defence_strength(defender, attacker));
 }
 
 } // namespace
 
 const natives_needs_table natives_needs_default = {
     pending_unit_check_contacts,
-    pending_unit_stack_choose_defender,
+    needs_unit_stack_choose_defender,
     needs_unit_combat_strength,
-    pending_unit_defence_strength,
+    needs_unit_defence_strength,
 };
 natives_needs_table natives_needs = natives_needs_default;

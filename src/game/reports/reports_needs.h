@@ -9,6 +9,5 @@
 // ---- provided by the European powers ----
 
 // ---- provided by combat ----
-// The unit's attack (attacking 1) or its combat strength (0), in eighths, with the bonuses of
-// the combat model.
-i16 unit_combat_strength(i16 unit, u16 attacking);
+
+// ---- provided by the natives ----

@@ -4,6 +4,7 @@
 #include "game_header.h"
 #include "glue_colonist.h"
 #include "glue_colony_table.h"
+#include "glue_combat_strength.h"
 #include "glue_keyboard.h"
 #include "glue_map.h"
 #include "glue_path_local.h"

@@ -4,6 +4,8 @@
 // wrapper with the change that builds the provider, and delete its placeholder.
 #include "glue_building.h"
 #include "glue_colony_table.h"
+#include "glue_combat.h"
+#include "glue_combat_strength.h"
 #include "glue_explore.h"
 #include "glue_immigration.h"
 #include "glue_map.h"
@@ -21,6 +23,8 @@
 #include "glue_text_file.h"
 #include "glue_tribe_relations.h"
 #include "glue_village_table.h"
+
+#include "glue_treasure.h"
 #include "placeholder.h"
 #include "unit_needs.h"
 
@@ -39,17 +43,8 @@ u16 pending_unit_enter_village(i16, i16, i16) {
 u16 pending_unit_enter_foreign_colony(i16, i16) {
     placeholder_stop("unit_enter_foreign_colony"); // has no C function yet
 }
-void pending_unit_attack(i16, i16, i16, u16, u16) {
-    placeholder_stop("unit_attack"); // has no C function yet
-}
 void pending_unit_check_contacts(i16, i16, i16) {
     placeholder_stop("unit_check_contacts"); // has no C function yet
-}
-void pending_unit_cash_treasure(i16, i16) {
-    placeholder_stop("unit_cash_treasure"); // has no C function yet
-}
-i16 pending_unit_combat_strength(i16, u16) {
-    placeholder_stop("unit_combat_strength"); // has no C function yet
 }
 void pending_unit_animate_move(i16, u16, i16, i16, i16, i16, i16) {
     placeholder_stop("unit_animate_move"); // has no C function yet
@@ -118,10 +113,10 @@ const unit_needs_table unit_needs_default = {
     call_village_find_nearest,
     pending_unit_enter_village,
     pending_unit_enter_foreign_colony,
-    pending_unit_attack,
+    call_unit_attack,
     pending_unit_check_contacts,
-    pending_unit_cash_treasure,
-    pending_unit_combat_strength,
+    call_unit_cash_treasure,
+    call_unit_combat_strength,
     call_map_view_redraw_area,
     call_map_view_draw_area,
     pending_unit_animate_move,

@@ -62,10 +62,10 @@ struct unit_needs_table {
 
     // ---- contacts and combat ----
     u16 (*unit_enter_foreign_colony)(i16 unit, i16 colony);
-    void (*unit_attack)(i16 unit, i16 x, i16 y, u16 show, u16 real);
+    i16 (*unit_attack)(i16 unit, i16 x, i16 y, i16 show, i16 real);
     void (*unit_check_contacts)(i16 unit, i16 x, i16 y);
-    void (*unit_cash_treasure)(i16 unit, i16 nation);
-    i16 (*unit_combat_strength)(i16 unit, u16 attacking);
+    i16 (*unit_cash_treasure)(i16 unit, i16 nation);
+    i16 (*unit_combat_strength)(i16 unit, i16 attacking);
 
     // ---- the map screen, the colony screen, sound and events ----
     u16 (*map_view_redraw_area)(i16 x1, i16 y1, i16 x2, i16 y2, u16 flag);

@@ -1,0 +1,651 @@
+// Combat on world fixtures: the strengths and their modifiers, the attack with a log of its
+// random draws, losses, captures and promotion, the natives' raids and the treasure trains.
+#include "call_recorder.h"
+#include "colony_record.h"
+#include "combat_texts.h"
+#include "game_header.h"
+#include "glue_combat.h"
+#include "glue_combat_analysis.h"
+#include "glue_combat_losses.h"
+#include "glue_combat_strength.h"
+#include "glue_names.h"
+#include "glue_native_raid.h"
+#include "glue_treasure.h"
+#include "glue_unit_table.h"
+#include "map_layers.h"
+#include "names.h"
+#include "nation_record.h"
+#include "text_box_double.h"
+#include "tribe_record.h"
+#include "unit.h"
+#include "village_record.h"
+#include "world_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+using namespace kestu_test;
+
+namespace {
+
+enum : u8 {
+    COLONISTS = 0,
+    SOLDIERS = 1,
+    MISSIONARIES = 3,
+    DRAGOONS = 4,
+    ARTILLERY = 11,
+    TREASURE = 10,
+    CARAVEL = 13,
+    GALLEON = 15,
+    PRIVATEER = 16,
+    FRIGATE = 17,
+    MAN_O_WAR = 18,
+    BRAVES = 19,
+};
+
+struct type_bytes {
+    u8 type, defence, attack, moves, guns, hull;
+};
+// Rule bytes of the unit types that the tests use (the names tables fill them in a game).
+constexpr type_bytes TYPES[] = {
+    {COLONISTS, 1, 0, 3, 0, 0},    {SOLDIERS, 2, 2, 3, 0, 0},       {MISSIONARIES, 1, 0, 3, 0, 0},
+    {DRAGOONS, 3, 3, 12, 0, 0},    {ARTILLERY, 5, 7, 3, 0, 0},      {TREASURE, 0, 0, 3, 0, 0},
+    {CARAVEL, 2, 0, 12, 0, 2},     {GALLEON, 10, 0, 18, 0, 8},      {PRIVATEER, 8, 8, 24, 8, 8},
+    {FRIGATE, 16, 16, 18, 16, 16}, {MAN_O_WAR, 24, 24, 18, 24, 24}, {BRAVES, 1, 1, 3, 0, 0},
+};
+
+class Combat : public WorldTest {
+  protected:
+    recording_text_boxes boxes; // first: the recorder chains to it
+    call_recorder fakes;
+    std::deque<u16> draws;                  // the answers of random_between, in order
+    std::vector<std::pair<u16, u16>> drawn; // the ranges asked for
+    i16 village_here = -1;
+
+    void SetUp() override {
+        WorldTest::SetUp();
+        world.reset(0);
+        world.map({
+            "::::::::::",
+            ":~~~pppph:",
+            ":~~~pppph:",
+            ":~~~pppph:",
+            ":~~~pppph:",
+            "::::::::::",
+        });
+        for (const auto &t : TYPES) {
+            const u16 at = unit_type_record_at(t.type);
+            ds_write8(static_cast<u16>(at + UNIT_TYPE_COMBAT), t.defence);
+            ds_write8(static_cast<u16>(at + UNIT_TYPE_ATTACK), t.attack);
+            ds_write8(static_cast<u16>(at + UNIT_TYPE_MOVES), t.moves);
+            ds_write8(static_cast<u16>(at + UNIT_TYPE_GUNS), t.guns);
+            ds_write8(static_cast<u16>(at + UNIT_TYPE_HULL), t.hull);
+            ds_write16(static_cast<u16>(at + UNIT_TYPE_NAME), static_cast<u16>(100 + t.type));
+        }
+        call_buildings_init(); // the building families
+        // Hills defend with +50% (two quarters); plains with nothing.
+        ds_write8(static_cast<u16>(terrain_type_record_at(28) + TERRAIN_DEFENCE), 2);
+        for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
+        fakes.take("random_between", 2, [this](const auto &a) -> u32 {
+            drawn.emplace_back(a[0], a[1]);
+            if (draws.empty()) return a[0];
+            const u16 v = draws.front();
+            draws.pop_front();
+            return v;
+        });
+        fakes.take("village_at", 2,
+                   [this](const auto &) { return static_cast<u16>(village_here); });
+        for (const char *name :
+             {"sound_command", "music_change_mood", "music_event_mood", "music_play_track",
+              "music_set_next_mood", "first_event_show", "screen_show_bytes", "map_view_redraw",
+              "village_select", "tribe_select", "village_delete", "colony_screen_run"})
+            fakes.take(name, 1);
+        fakes.take("map_view_redraw_tile", 2);
+        fakes.take("map_view_draw_area", 5);
+        fakes.take("unit_animate_move", 7);
+        fakes.take("first_event_seen", 1);
+        fakes.take("tribe_alarm", 2, [](const auto &) { return 40u; });
+        fakes.take("tribe_change_alarm", 4);
+        fakes.take("random_reseed", 0);
+    }
+    static void father(u16 n, u16 f) {
+        nation_set_father_bits(n, f / 8,
+                               static_cast<u8>(nation_father_bits(n, f / 8) | (1 << (f % 8))));
+    }
+    static u8 defender_flags() { return ds_read8(COMBAT_DEFENDER_FLAGS); }
+    static u8 defender_high() { return ds_read8(COMBAT_DEFENDER_HIGH); }
+    static void clear_modifiers() {
+        ds_write32(COMBAT_FLAGS, 0);
+        ds_write32(COMBAT_EXTRA_FLAGS, 0);
+    }
+    std::vector<std::string> sections() const {
+        std::vector<std::string> out;
+        for (const auto &c : boxes.calls) out.push_back(c.section);
+        return out;
+    }
+};
+
+// ---- strengths ----
+
+TEST_F(Combat, StrengthEdgeCases) {
+    const i16 c = world.colony(1, 5, 2, "Fortville");
+    colony_set_buildings(static_cast<u16>(c), 0, 0x01); // a Stockade
+    tribe_set_level(3, 3);
+    world.village(3, 7, 4, 3, true);
+    struct row {
+        const char *name;
+        u8 type, nation;
+        i16 x, y;
+        u8 status, specialty, orders, slots;
+        bool attacking;
+        i16 strength;
+        u16 base;
+        u8 low, high;
+    };
+    // Defenders are attacked by a computer power's soldier standing at (4, 1); in the open
+    // between two powers the terrain bonus (0 here) goes to the defender (flag 80h).
+    const row rows[] = {
+        {"damaged artillery", ARTILLERY, 1, 6, 3, 0x80, 28, 0, 0, true, 40, 5, 0x01, 0},
+        {"artillery", ARTILLERY, 1, 6, 3, 0, 28, 0, 0, true, 56, 7, 0x01, 0},
+        {"veteran", SOLDIERS, 2, 6, 3, 0, 21, 0, 0, false, 24, 2, 0x82, 0},
+        {"loaded galleon", GALLEON, 2, 2, 2, 0, 0, 0, 6, false, 74, 10, 0x84, 0},
+        {"privateer with father 13", PRIVATEER, 3, 2, 3, 0, 0, 0, 2, false, 94, 8, 0x84, 0x40},
+        {"fortified in a stockade", SOLDIERS, 1, 5, 2, 0, 28, 6, 0, false, 16 * 10 / 4, 2, 0x40,
+         0x20},
+        {"fortified ship in a colony", GALLEON, 1, 5, 2, 0, 0, 6, 0, false, 80 * 8 / 4, 10, 0x40,
+         0},
+        {"capital of a level-3 tribe", BRAVES, 7, 7, 4, 0, 0, 0, 0, false, 8 * 12 / 4, 1, 0x38, 0},
+    };
+    father(3, 13);
+    const i16 attacker = world.unit(SOLDIERS, 2, 4, 1);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        village_here = r.type == BRAVES ? 0 : -1;
+        const i16 u = world.unit(r.type, r.nation, r.x, r.y);
+        const u16 uu = static_cast<u16>(u);
+        unit_set_status(uu, r.status);
+        unit_set_specialty(uu, r.specialty);
+        unit_set_orders(uu, r.orders);
+        unit_set_holds_used(uu, r.slots);
+        clear_modifiers();
+        const i16 s =
+            r.attacking ? call_unit_combat_strength(u, 1) : call_unit_defence_strength(u, attacker);
+        EXPECT_EQ(s, r.strength);
+        const u16 side = r.attacking ? 0 : 2;
+        EXPECT_EQ(ds_read16(static_cast<u16>(COMBAT_BASE + side)), r.base);
+        EXPECT_EQ(ds_read8(static_cast<u16>(COMBAT_FLAGS + side)), r.low);
+        EXPECT_EQ(ds_read8(static_cast<u16>(COMBAT_FLAGS + side + 1)), r.high);
+    }
+}
+
+TEST_F(Combat, NativesAmbushInTheOpen) {
+    const i16 defender = world.unit(SOLDIERS, 1, 8, 2); // on hills (+50%)
+    const i16 brave = world.unit(BRAVES, 4, 7, 2);
+    clear_modifiers();
+    EXPECT_EQ(call_unit_defence_strength(defender, brave), 16);
+    EXPECT_EQ(ds_read16(COMBAT_AMBUSH_BONUS), 2);
+    EXPECT_EQ(ds_read8(COMBAT_ATTACKER_FLAGS), 0x80);
+    unit_set_orders(static_cast<u16>(defender), UNIT_ORDERS_FORTIFIED);
+    clear_modifiers();
+    EXPECT_EQ(call_unit_defence_strength(defender, brave), 24); // fortified only
+    EXPECT_EQ(ds_read16(COMBAT_AMBUSH_BONUS), 0);
+    EXPECT_EQ(defender_high(), 0x20);
+}
+
+// ---- the attack ----
+
+TEST_F(Combat, PlainSoldiersAttackWithTwentyFour) {
+    const i16 w = world.unit(SOLDIERS, 1, 5, 2);
+    world.unit(SOLDIERS, 3, 6, 2);
+    // Query: 24 x 8 / (16 + 1).
+    EXPECT_EQ(call_unit_attack(w, 6, 2, 0, 0), 24 * 8 / 17);
+    EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(Combat, DrawAtTheAttackWinsAndOneMoreLoses) {
+    struct row {
+        u16 draw;
+        bool attacker_won;
+        i16 y;
+    };
+    for (const row r : {row{24, true, 1}, row{25, false, 3}}) {
+        SCOPED_TRACE(r.draw);
+        const i16 w = world.unit(SOLDIERS, 1, 5, r.y);
+        const i16 d = world.unit(SOLDIERS, 3, 6, r.y);
+        drawn.clear();
+        draws = {r.draw, 99}; // the battle, then the winner's promotion (none)
+        call_unit_attack(w, 6, r.y, 0, 1);
+        ASSERT_GE(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0], (std::pair<u16, u16>{1, 40}));
+        // The loser is demoted to Colonists and the winner stays on its tile.
+        EXPECT_EQ(unit_type(static_cast<u16>(r.attacker_won ? d : w)), COLONISTS);
+        EXPECT_EQ(unit_type(static_cast<u16>(r.attacker_won ? w : d)), SOLDIERS);
+        EXPECT_EQ(unit_x(static_cast<u16>(w)), 5);
+        EXPECT_EQ(world_check(), "");
+    }
+}
+
+TEST_F(Combat, TirednessScalesTheAttack) {
+    struct row {
+        u8 used;
+        u16 sum; // a + d of the draw
+        u8 high, extra;
+    };
+    // m = 3 - used: 3 full, 2 two thirds (16 + 16), 1 one third (8 + 16).
+    i16 y = 1;
+    for (const row r : {row{0, 40, 0, 0}, row{1, 32, 0x01, 0}, row{2, 24, 0, 0x08}}) {
+        SCOPED_TRACE(r.used);
+        // A computer unit never attacks tired: the human is asked "HALF" and answers "Attack!".
+        const i16 w = world.unit(SOLDIERS, 0, 5, y);
+        world.unit(SOLDIERS, 3, 6, y);
+        unit_set_moves_used(static_cast<u16>(w), r.used);
+        game_header_set_difficulty(4); // the human's + 4 - difficulty is 0
+        if (r.used != 0) boxes.answer(1);
+        drawn.clear();
+        draws = {99, 99};
+        call_unit_attack(w, 6, y, 0, 1);
+        EXPECT_EQ(drawn.at(0).second, r.sum);
+        EXPECT_EQ(ds_read8(COMBAT_ATTACKER_HIGH), r.high);
+        EXPECT_EQ(ds_read8(COMBAT_ATTACKER_EXTRA), r.extra);
+        ++y;
+    }
+}
+
+TEST_F(Combat, NoMovesLeft) {
+    // A computer unit does not attack at all; a human is asked "HALF" and attacks at full
+    // strength.
+    const i16 w = world.unit(SOLDIERS, 1, 5, 2);
+    world.unit(SOLDIERS, 3, 6, 2);
+    unit_set_moves_used(static_cast<u16>(w), 3);
+    call_unit_attack(w, 6, 2, 0, 1);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_TRUE(boxes.calls.empty());
+    const i16 h = world.unit(SOLDIERS, 0, 5, 3);
+    world.unit(SOLDIERS, 3, 6, 3);
+    unit_set_moves_used(static_cast<u16>(h), 3);
+    game_header_set_difficulty(4); // the human's +4 - difficulty is then 0
+    boxes.answer(1);
+    draws = {99, 99};
+    call_unit_attack(h, 6, 3, 0, 1);
+    ASSERT_GE(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].section, "HALF");
+    EXPECT_EQ(boxes.calls[0].numbers[0], 0);
+    EXPECT_EQ(drawn.at(0).second, 40);
+}
+
+TEST_F(Combat, ShipsWithEqualAttackNeverEvade) {
+    const i16 w = world.unit(FRIGATE, 1, 2, 2);
+    world.unit(FRIGATE, 3, 3, 2);
+    draws = {1, 99, 99};
+    call_unit_attack(w, 3, 2, 0, 1);
+    // The battle's draw (192 + 128), then the hull draw of the loss (guns + hull 16 + 16): no
+    // evasion draw (1 to 21 + 21) between them.
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], (std::pair<u16, u16>{1, 320}));
+    EXPECT_EQ(drawn[1], (std::pair<u16, u16>{1, 32}));
+    // Ship beat ship: the winner ends on the beaten ship's tile.
+    EXPECT_EQ(unit_x(static_cast<u16>(w)), 3);
+    EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(Combat, QueryAgainstAnUndefendedColonyTakesOneDraw) {
+    const i16 c = world.colony(3, 6, 2, "Quiet");
+    world.colonist(c, 0, 28);
+    world.colonist(c, 0, 28);
+    const i16 w = world.unit(SOLDIERS, 1, 5, 2);
+    std::vector<u8> before(UNIT_RECORD_SIZE * 300 + 2);
+    mem_read_block(DATA_SEGMENT, UNIT_RECORDS, before.data(), UNIT_RECORD_SIZE * 300);
+    const i16 count = game_header_unit_count();
+    const i16 odds = call_unit_attack(w, 6, 2, 0, 0);
+    EXPECT_GT(odds, 0);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0], (std::pair<u16, u16>{0, 1}));
+    std::vector<u8> after(before.size());
+    mem_read_block(DATA_SEGMENT, UNIT_RECORDS, after.data(), UNIT_RECORD_SIZE * 300);
+    EXPECT_EQ(game_header_unit_count(), count);
+    // The temporary defender was appended and deleted: the records in use are unchanged.
+    EXPECT_TRUE(
+        std::equal(before.begin(), before.begin() + UNIT_RECORD_SIZE * count, after.begin()));
+    EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(Combat, BadDefenseRepairsTheTile) {
+    // A settlement flag and an occupant, but neither colony nor village.
+    map_tile_set_flags(6, 2, static_cast<u8>(map_tile_flags(6, 2) | 0x02));
+    map_tile_set_occupation(6, 2, static_cast<u8>(0x30 | (map_tile_occupation(6, 2) & 0x0F)));
+    const i16 w = world.unit(SOLDIERS, 1, 5, 2);
+    boxes.answer(0);
+    boxes.answer(0);
+    call_unit_attack(w, 6, 2, 0, 1);
+    // colony_at reports the stray flag itself ("COLONYFLAG"); then the attack's own warning.
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].section, "COLONYFLAG");
+    EXPECT_EQ(boxes.calls[1].function, "debug_warning");
+    EXPECT_NE(boxes.calls[1].text.find("Bad defense"), std::string::npos);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(map_tile_flags(6, 2) & 0x03, 0);
+}
+
+// ---- losses, captures and promotion ----
+
+TEST_F(Combat, LossesOnLand) {
+    const i16 winner = world.unit(SOLDIERS, 1, 5, 2);
+    struct row {
+        const char *name;
+        u8 type, specialty, status;
+        u8 new_type, new_status;
+        i16 deleted;
+    };
+    const row rows[] = {
+        {"dragoons demoted", DRAGOONS, 28, 0, SOLDIERS, 0, 0},
+        {"soldiers demoted", SOLDIERS, 28, 0, COLONISTS, 0, 0},
+        {"jesuit soldiers demoted", SOLDIERS, 24, 0, MISSIONARIES, 0, 0},
+        {"artillery damaged", ARTILLERY, 28, 0, ARTILLERY, 0x80, 0},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        const i16 l = world.unit(r.type, 3, 6, 2);
+        unit_set_specialty(static_cast<u16>(l), r.specialty);
+        unit_set_status(static_cast<u16>(l), r.status);
+        EXPECT_EQ(call_unit_lose_battle(l, winner, 0, 6, 2), r.deleted);
+        EXPECT_EQ(unit_type(static_cast<u16>(l)), r.new_type);
+        EXPECT_EQ(unit_status(static_cast<u16>(l)), r.new_status);
+        call_unit_stack_delete(l);
+    }
+    // Damaged artillery is destroyed by its second defeat.
+    const i16 gun = world.unit(ARTILLERY, 3, 6, 2);
+    EXPECT_EQ(call_unit_lose_battle(gun, winner, 0, 6, 2), 0);
+    const i16 count = game_header_unit_count();
+    EXPECT_EQ(call_unit_lose_battle(gun, winner, 0, 6, 2), 1);
+    EXPECT_EQ(game_header_unit_count(), count - 1);
+    EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(Combat, CapturesOfCivilians) {
+    const i16 winner = world.unit(SOLDIERS, 1, 5, 2);
+    // A treasure changes hands with its worth, on the winner's tile.
+    const i16 gold = world.unit(TREASURE, 3, 6, 2);
+    unit_set_specialty(static_cast<u16>(gold), 50);
+    boxes.answer(0);
+    EXPECT_EQ(call_unit_lose_battle(gold, winner, 1, 6, 2), 0);
+    EXPECT_EQ(unit_nation(static_cast<u16>(gold)), 1);
+    EXPECT_EQ(unit_x(static_cast<u16>(gold)), 5);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].section, "LOOTCAPTURE");
+    EXPECT_EQ(boxes.calls[0].numbers[0], 5000);
+    // A veteran colonist taken while nobody watches keeps its specialty.
+    const i16 vet = world.unit(COLONISTS, 3, 6, 3);
+    unit_set_specialty(static_cast<u16>(vet), 21);
+    EXPECT_EQ(call_unit_lose_battle(vet, winner, 0, 6, 3), 0);
+    EXPECT_EQ(unit_specialty(static_cast<u16>(vet)), 21);
+    EXPECT_EQ(unit_nation(static_cast<u16>(vet)), 1);
+    // Beaten by natives, a treasure is destroyed.
+    const i16 brave = world.unit(BRAVES, 4, 5, 4);
+    const i16 lost = world.unit(TREASURE, 3, 6, 4);
+    EXPECT_EQ(call_unit_lose_battle(lost, brave, 0, 6, 4), 1);
+    EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(Combat, DamagedShipsRefitAtTheNearestDrydock) {
+    const i16 far_dock = world.colony(3, 7, 4, "Far");
+    const i16 near_dock = world.colony(3, 4, 1, "Near");
+    colony_set_buildings(static_cast<u16>(far_dock), 0, 0x80); // building 7: Drydock
+    colony_set_buildings(static_cast<u16>(near_dock), 0, 0x80);
+    ds_write8(combat_units_of_type_at(3, FRIGATE), 1);
+    ds_write8(combat_units_of_type_at(3, MAN_O_WAR), 1);
+    ds_write8(static_cast<u16>(0x9298 + 3), 2);
+    struct row {
+        u8 type;
+        u8 turns;
+    };
+    for (const row r : {row{FRIGATE, 4}, row{MAN_O_WAR, 8}}) {
+        SCOPED_TRACE(static_cast<int>(r.type));
+        const i16 winner = world.unit(MAN_O_WAR, 1, 2, 2);
+        const i16 ship = world.unit(r.type, 3, 3, 2);
+        draws = {1}; // the hull holds
+        EXPECT_EQ(call_unit_lose_battle(ship, winner, 0, 3, 2), 0);
+        EXPECT_EQ(unit_x(static_cast<u16>(ship)), 4);
+        EXPECT_EQ(unit_y(static_cast<u16>(ship)), 1);
+        EXPECT_EQ(unit_status(static_cast<u16>(ship)) & 0x80, 0x80);
+        EXPECT_EQ(unit_turns(static_cast<u16>(ship)), r.turns);
+        call_unit_stack_delete(winner);
+    }
+    EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(Combat, EscapeInPickACargoSeizesTheFirstSlot) {
+    const i16 winner = world.unit(PRIVATEER, 0, 2, 2);
+    const i16 loser = world.unit(GALLEON, 3, 3, 2);
+    world.cargo(loser, 1, 100);
+    world.cargo(loser, 2, 100);
+    world.cargo(loser, 3, 100);
+    world.cargo(loser, 4, 100);
+    fakes.take("message_load", 3, [](const auto &) { return 0x70000010u; });
+    fakes.take("message_add_element", 5);
+    fakes.take("message_run", 2, [](const auto &) { return 0xFFFFu; });
+    fakes.take("memory_free", 2);
+    fakes.take("string_table_entry_far", 1, [](const auto &) { return 0x1C6A0000u | 0x1520; });
+    EXPECT_EQ(call_unit_choose_cargo_to_capture(loser, winner), 0);
+    EXPECT_EQ(ds_read16(COMBAT_CARGO_CAPTURE_REPORT), 1);
+    EXPECT_EQ(fakes.count("message_add_element"), 5u); // "Nothing" and the four slots
+}
+
+TEST_F(Combat, PromotionWithFatherElevenNeedsNoDraw) {
+    const i16 u = world.unit(SOLDIERS, 1, 5, 2);
+    father(1, 11);
+    call_unit_try_promote(u, 24, 16);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(unit_specialty(static_cast<u16>(u)), 21);
+    // Without the father: a draw of 1 to 24 + 16 - difficulty that must not exceed 16.
+    const i16 v = world.unit(SOLDIERS, 2, 5, 3);
+    game_header_set_difficulty(2);
+    draws = {17};
+    call_unit_try_promote(v, 24, 16);
+    EXPECT_EQ(drawn.at(0), (std::pair<u16, u16>{1, 38}));
+    EXPECT_EQ(unit_specialty(static_cast<u16>(v)), 28);
+}
+
+// ---- the natives' raids ----
+
+TEST_F(Combat, RaidDrawOrder) {
+    struct row {
+        const char *name;
+        bool human;
+        u8 difficulty;
+        i16 turn;
+        u8 fort_bits;
+        std::vector<u16> script;
+        std::vector<std::pair<u16, u16>> expected;
+        std::string box;
+    };
+    const row rows[] = {
+        {"fortress: computer colony hit only from 11", false, 2, 100, 0x07, {10}, {{0, 12}}, ""},
+        {"fortress: the human at difficulty 2 from 11",
+         true,
+         2,
+         100,
+         0x07,
+         {10},
+         {{0, 12}},
+         "RAIDNOTHING"},
+        {"easy early game: no ship", true, 0, 10, 0, {12, 3}, {{0, 12}, {1, 4}}, "RAIDNOTHING"},
+        {"stockade turns gold into stores",
+         true,
+         4,
+         100,
+         0x01,
+         {12, 4, 0, 3, 9},
+         {{0, 12}, {1, 4}, {0, 8}, {0, 15}, {9, 9}},
+         "RAIDSTORES"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        boxes.calls.clear();
+        drawn.clear();
+        player_set_controller(2, r.human ? PLAYER_HUMAN : PLAYER_COMPUTER);
+        game_header_set_difficulty(r.difficulty);
+        game_header_set_turn(r.turn);
+        const i16 c = world.colony(2, 5, 1 + static_cast<i16>(&r - rows), "Raided");
+        colony_set_buildings(static_cast<u16>(c), 0, r.fort_bits);
+        colony_set_population(static_cast<u16>(c), 3);
+        colony_set_stock(static_cast<u16>(c), 3, 19);
+        const i16 v = world.village(1, 8, 1 + static_cast<i16>(&r - rows), 3);
+        village_set_tension(static_cast<u16>(v), 2, 30);
+        draws.assign(r.script.begin(), r.script.end());
+        if (!r.box.empty()) boxes.answer(0);
+        call_tribe_raid_colony(5, c, v, 0, BRAVES);
+        EXPECT_EQ(drawn, r.expected);
+        if (!r.box.empty()) {
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].section, r.box);
+        } else {
+            EXPECT_TRUE(boxes.calls.empty());
+        }
+        EXPECT_EQ(village_tension(static_cast<u16>(v), 2), 0);
+    }
+    // 19 in stock: 9 taken.
+    EXPECT_EQ(colony_stock(3, 3), 10);
+}
+
+// ---- treasure ----
+
+TEST_F(Combat, TreasureShares) {
+    struct row {
+        u8 tax, difficulty;
+        bool father10;
+        u32 paid; // of 10,000
+    };
+    const row rows[] = {{10, 2, false, 4000},
+                        {40, 2, false, 2000},
+                        {50, 2, false, 1000},
+                        {10, 2, true, 9000},
+                        {10, 4, false, 3000}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.tax);
+        world.reset(0);
+        nation_set_tax_rate(0, r.tax);
+        game_header_set_difficulty(r.difficulty);
+        if (r.father10) father(0, 10);
+        nation_set_gold_field(0, 1000);
+        const i16 t = world.unit(TREASURE, 0, -1, -1);
+        unit_set_specialty(static_cast<u16>(t), 100);
+        boxes.answer(1);
+        boxes.answer(0);
+        fakes.take("message_set_country_name", 3);
+        EXPECT_EQ(call_unit_cash_treasure(t, 0), 0);
+        EXPECT_EQ(nation_gold_field(0), static_cast<i32>(1000 + r.paid));
+        EXPECT_EQ(nation_crown_take(0), static_cast<i32>(10000 - r.paid));
+        EXPECT_EQ(game_header_unit_count(), 0);
+        EXPECT_EQ(boxes.calls.back().section, "LOOTCASH");
+        EXPECT_EQ(boxes.calls[boxes.calls.size() - 2].section,
+                  r.father10 ? "KINGGALLEON3" : "KINGGALLEON2");
+        boxes.calls.clear();
+    }
+}
+
+TEST_F(Combat, TreasureDeclinedStays) {
+    const i16 t = world.unit(TREASURE, 0, -1, -1);
+    unit_set_specialty(static_cast<u16>(t), 10);
+    fakes.take("message_set_country_name", 3);
+    boxes.answer(2);
+    EXPECT_EQ(call_unit_cash_treasure(t, 0), 2);
+    EXPECT_EQ(game_header_unit_count(), 1);
+}
+
+// ---- the aftermath ----
+
+TEST_F(Combat, HumanTakesAnUndefendedColony) {
+    const i16 c = world.colony(3, 6, 2, "Prize");
+    for (int i = 0; i < 5; ++i) world.colonist(c, 0, 28);
+    const i16 other = world.colony(3, 7, 4, "Other");
+    for (int i = 0; i < 5; ++i) world.colonist(other, 0, 28);
+    colony_set_liberty_bells(static_cast<u16>(c), 90);
+    nation_set_gold_field(3, 1000);
+    nation_set_gold_field(0, 0);
+    ds_write8(static_cast<u16>(0x940C + 3), 10);
+    game_header_set_difficulty(4);
+    const i16 w = world.unit(SOLDIERS, 0, 5, 2);
+    draws = {0, 1, 99}; // the defending colonist, the battle, the promotion
+    fakes.take("combat_show_analysis", 13);
+    boxes.answer(0);
+    call_unit_attack(w, 6, 2, 1, 1);
+    EXPECT_EQ(colony_nation(static_cast<u16>(c)), 0);
+    EXPECT_EQ(colony_liberty_bells(static_cast<u16>(c)), 60);
+    EXPECT_EQ(nation_gold_field(0), 500);
+    EXPECT_EQ(nation_gold_field(3), 500);
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls.back().section, "CAPTURED");
+    EXPECT_EQ(boxes.calls.back().numbers[0], 500);
+    EXPECT_EQ(unit_x(static_cast<u16>(w)), 6);
+    EXPECT_EQ(fakes.count("colony_screen_run"), 1u);
+    EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(Combat, CapitalTreasureOfALevelThreeTribe) {
+    tribe_set_level(2, 3);
+    village_here = world.village(2, 6, 2, 1, true);
+    father(2, 10);
+    // The village goes from its tile as the natives' village_delete takes it away.
+    fakes.take("village_delete", 1, [](const auto &a) {
+        const u16 v = a[0];
+        map_tile_set_flags(village_x(v), village_y(v),
+                           static_cast<u8>(map_tile_flags(village_x(v), village_y(v)) & ~0x02));
+        return 0u;
+    });
+    const i16 w = world.unit(SOLDIERS, 2, 5, 2);
+    struct row {
+        u16 draw;
+        u16 treasure;
+    };
+    // Draws: the battle (won), the promotion, then the level-3 treasure draw 0-4.
+    draws = {1, 99, 4};
+    boxes.answer(0);
+    call_unit_attack(w, 6, 2, 0, 1);
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls.back().section, "LOOT");
+    EXPECT_EQ(boxes.calls.back().numbers[0], (4 + 2) * 40 * 100);
+    EXPECT_EQ(drawn.back(), (std::pair<u16, u16>{0, 4}));
+}
+
+// ---- the battle odds box ----
+
+TEST_F(Combat, OddsBoxOfAPlainAttack) {
+    const i16 w = world.unit(SOLDIERS, 1, 5, 2);
+    const i16 d = world.unit(SOLDIERS, 3, 6, 2);
+    for (const char *name : {"message_draw_frame", "tiny_text_draw_centered"}) fakes.take(name, 6);
+    for (const char *name : {"tiny_text_draw_colored", "tiny_text_draw_right_aligned"})
+        fakes.take(name, 5);
+    fakes.take("unit_draw", 3, nullptr, {"ax", "dx", "bx"});
+    fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
+    fakes.take("wait_for_key_or_click", 0);
+    fakes.take("screen_redraw_all", 0);
+    fakes.take("text_append_table_string", 2);
+    fakes.take("string_table_entry_far", 1,
+               [](const auto &) { return (u32{DATA_SEGMENT} << 16) | COMBAT_TEXT_HALF; });
+    clear_modifiers();
+    call_unit_defence_strength(d, w);
+    call_unit_combat_strength(w, 1); // the attack bonus line
+    call_combat_show_analysis(w, d, 5, 2, 6, 2, 1, 3, -1, -1, 24, 16, 7);
+    // N = 3: h = 66, the frame from y 67, the title at y 76, the rows at y 90 and 110.
+    EXPECT_EQ(fakes.calls_of("message_draw_frame"),
+              (std::vector<std::string>{"message_draw_frame 0 0 53 67 214 66"}));
+    ASSERT_EQ(fakes.count("tiny_text_draw_centered"), 1u);
+    EXPECT_NE(fakes.calls_of("tiny_text_draw_centered")[0].find(" 56 208 76 68"),
+              std::string::npos);
+    const auto labels = fakes.calls_of("tiny_text_draw_colored");
+    ASSERT_EQ(labels.size(), 3u); // attacker: unit and attack bonus; defender: unit
+    EXPECT_NE(labels[0].find(" 75 96 68"), std::string::npos); // label x 58 + 17
+    EXPECT_NE(labels[1].find(" 58 116 68"), std::string::npos);
+    EXPECT_NE(labels[2].find(" 177 96 68"), std::string::npos);
+    const auto values = fakes.calls_of("tiny_text_draw_right_aligned");
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_NE(values[0].find(" 138 96 "), std::string::npos); // column x + 80
+    EXPECT_NE(values[2].find(" 240 96 "), std::string::npos);
+    EXPECT_EQ(fakes.count("unit_draw"), 2u);
+    EXPECT_EQ(fakes.count("wait_for_key_or_click"), 1u);
+}
+
+} // namespace
