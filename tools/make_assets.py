@@ -401,6 +401,46 @@ def symbol(n, w, h, family):
     return cv
 
 
+# The colony screen's building pictures: sprite b + 1 shows building b at the size of its class
+# (the fourth number of its NAMES.TXT line), the empty lots 43-46 and the variants 16/47/48 (the
+# warehouse family's place) and 17 (the stockade's place without a stockade) their places' size.
+BUILDING_CLASS_SIZES = [(23, 27), (44, 22), (53, 37), (73, 18), (75, 48)]
+BUILDING_CLASSES = [3, 3, 3, 1, 1, 1, 4, 4, 4, 2, 2, 2, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                    0, 0, 0, 0, 2, 2, 0, 0, 0, 1, 1, 2, 2, 0, 0, 0]
+BUILDING_SPRITE_CLASSES = {17: 3, 43: 2, 44: 1, 45: 0, 46: 4, 47: 1, 48: 1}
+
+
+def building_sprite(n):
+    sprite = n + 1
+    if sprite in BUILDING_SPRITE_CLASSES:
+        k = BUILDING_SPRITE_CLASSES[sprite]
+    elif n < len(BUILDING_CLASSES):
+        k = BUILDING_CLASSES[n]
+    else:
+        return symbol(n, 32, 24, 3)
+    w, h = BUILDING_CLASS_SIZES[k]
+    cv = Canvas(w, h, TRANSPARENT)
+    if sprite in (43, 44, 45, 46):  # an empty lot: a few trees
+        trees = max(2, w // 12)
+        for i in range(trees):
+            cx = 4 + i * (w - 8) / (trees - 1)
+            cv.rect(int(cx), h - 4, int(cx) + 1, h - 1, shade("wood", 4))
+            cv.disc(cx + 0.5, h - 7, 4, shade("forest", 8))
+        return cv
+    wall = SYMBOL_COLOURS[(n * 7) % len(SYMBOL_COLOURS)]
+    roof = SYMBOL_COLOURS[(n * 11 + 3) % len(SYMBOL_COLOURS)]
+    top = max(3, h // 3)
+    cv.rect(1, top, w - 2, h - 1, 0)
+    cv.rect(2, top + 1, w - 3, h - 2, wall)
+    cv.polygon([(0, top + 0.5), (w / 2, 0), (w, top + 0.5)], roof)
+    cv.rect(w // 2 - 2, h - 7, w // 2 + 2, h - 2, 0)
+    label = str(sprite)
+    lx = 3
+    cv.rect(lx - 1, top + 2, lx + 4 * len(label), top + 8, 0)
+    cv.text(lx, top + 3, label, 15)
+    return cv
+
+
 def solid_sprite(w, h, c):
     return Canvas(w, h, c)
 
@@ -663,7 +703,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.sprites("TERRAIN", [terrain_tile(i) for i in range(12)])
     pack.sprites("PHYS0", [symbol(n, 16, 16, 1) for n in range(154)])
     pack.sprites("ICONS", [symbol(n, 16, 16, 2) for n in range(120)])
-    pack.sprites("BUILDING", [symbol(n, 32, 24, 3) for n in range(60)])
+    pack.sprites("BUILDING", [building_sprite(n) for n in range(60)])
     pack.sprites("CURSOR", [pointer_sprite(n) for n in range(8)])
     pack.sprites("WOODTILE", [wood_picture(32, 24, 7)])
     pack.sprites("PARCH", [parchment_picture(32, 24, 8)])

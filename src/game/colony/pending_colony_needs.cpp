@@ -42,6 +42,3 @@ i16 selected_colony_ai_exports(i16) {
 void unit_attack(i16, i16, i16, i16, i16) {
     placeholder_stop("unit_attack"); // has no C function yet
 }
-void colony_screen_place_buildings(i16) {
-    placeholder_stop("colony_screen_place_buildings"); // has no C function yet
-}

@@ -36,10 +36,6 @@ void europe_screen_run(u16 nation, u16 mode);
 void natives_process_turn();
 void mercenaries_offer();
 
-// ---- provided by the colonies and the colony screen ----
-void colony_screen_run(u16 colony);
-void status_append_message_label(u16 label);
-
 // ---- provided by the reports and scores ----
 // Nonzero when the event was seen already and nothing was shown.
 u16 first_event_show(u16 event);

@@ -64,16 +64,6 @@ void mercenaries_offer() {
     placeholder_stop("mercenaries_offer"); // has no C function yet
 }
 
-void colony_screen_run(u16 colony) {
-    (void)colony;
-    placeholder_stop("colony_screen_run"); // has no C function yet
-}
-
-void status_append_message_label(u16 label) {
-    (void)label;
-    placeholder_stop("status_append_message_label"); // has no C function yet
-}
-
 u16 first_event_show(u16 event) {
     (void)event;
     placeholder_stop("first_event_show"); // has no C function yet

@@ -3,6 +3,7 @@
 // map's nation and distance words read as signed). Point each entry at its provider's call
 // wrapper with the change that builds the provider, and delete its placeholder.
 #include "glue_building.h"
+#include "glue_colony_screen.h"
 #include "glue_colony_table.h"
 #include "glue_explore.h"
 #include "glue_immigration.h"
@@ -61,9 +62,6 @@ i16 pending_unit_combat_strength(i16, u16) {
 }
 void pending_unit_animate_move(i16, u16, i16, i16, i16, i16, i16) {
     placeholder_stop("unit_animate_move"); // has no C function yet
-}
-void pending_colony_screen_run(i16) {
-    placeholder_stop("colony_screen_run"); // has no C function yet
 }
 void pending_first_event_show(u16) {
     placeholder_stop("first_event_show"); // has no C function yet
@@ -146,7 +144,7 @@ const unit_needs_table unit_needs_default = {
     call_status_append_table_string,
     [](u16 text) { call_status_append(far_make(DATA_SEGMENT, text)); },
     [](u16 kind, u16 ticks) { call_status_show_now(kind, ticks); },
-    pending_colony_screen_run,
+    [](i16 colony) { call_colony_screen_run(static_cast<u16>(colony)); },
     [](u16 v) { call_sound_command(v); },
     call_music_change_mood,
     [](u16 v) { call_music_set_next_mood(v); },
