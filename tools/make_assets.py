@@ -308,6 +308,25 @@ def voyage_picture(n):
     return cv
 
 
+def colony_picture():
+    """The colony screen's background: a wooden frame with its panels (buildings 0-198 x 8-127,
+    land 200-319 x 8-127, population 0-119, port 121-204, info 211-301 and tabs 303-319 over
+    y 130-177, and the goods row's sixteen blue cells of 19 pixels over y 179-199)."""
+    cv = wood_picture(320, 200, 3)
+    cv.rect(0, 0, 319, 6, shade("wood", 3))
+    cv.rect(0, 8, 198, 127, shade("grass", 7))
+    cv.rect(200, 8, 319, 127, shade("grass", 5))
+    for x0, x1, ramp, level in ((0, 119, "parchment", 11), (121, 204, "sea", 7),
+                                (211, 301, "parchment", 12), (303, 319, "wood", 5)):
+        cv.rect(x0, 130, x1, 177, 0)
+        cv.rect(x0 + 1, 131, x1 - 1, 176, shade(ramp, level))
+    for k in range(16):
+        cv.rect(19 * k, 179, 19 * k + 18, 199, 0)
+        cv.rect(19 * k + 1, 180, 19 * k + 17, 198, shade("sea", 9))
+    cv.rect(304, 179, 319, 199, shade("wood", 4))
+    return cv
+
+
 def parchment_picture(w, h, seed):
     cv = Canvas(w, h)
     for y in range(h):
@@ -687,7 +706,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.picture("WOODPANL", wood_picture(320, 200, 1), False)
     pack.picture("WOODPAN2", wood_picture(320, 200, 2), True,
                  {252 + k: c for k, c in enumerate(EXPLOITS_TEXT_COLOURS)})
-    pack.picture("COLONY", landscape_picture(320, 200, 3), False)
+    pack.picture("COLONY", colony_picture(), False)
     pack.picture("OPENING", landscape_picture(960, 132, 4), True)
     pack.picture("OPENBORD", wood_picture(320, 200, 5), False)
     pack.picture("CLOS-BKG", landscape_picture(320, 200, 6), True)
@@ -702,7 +721,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     # Sprite sheets.
     pack.sprites("TERRAIN", [terrain_tile(i) for i in range(12)])
     pack.sprites("PHYS0", [symbol(n, 16, 16, 1) for n in range(154)])
-    pack.sprites("ICONS", [symbol(n, 16, 16, 2) for n in range(120)])
+    pack.sprites("ICONS", [symbol(n, 16, 16, 2) for n in range(130)])
     pack.sprites("BUILDING", [building_sprite(n) for n in range(60)])
     pack.sprites("CURSOR", [pointer_sprite(n) for n in range(8)])
     pack.sprites("WOODTILE", [wood_picture(32, 24, 7)])

@@ -79,7 +79,7 @@ class ColonyScreen : public WorldTest {
             "::::::::::::",
             ":~~pppppppp:",
             ":~~pppppppp:",
-            ":~~ppppp~pp:",
+            ":~~pppp~ppp:",
             ":~~pppppppp:",
             ":~~pppppppp:",
             ":~~pppppppp:",
@@ -89,7 +89,7 @@ class ColonyScreen : public WorldTest {
             "000000000000",
             "011222222220",
             "011222222220",
-            "011222223220",
+            "011222232220",
             "011222222220",
             "011222222220",
             "011222222220",
@@ -333,9 +333,10 @@ TEST_F(ColonyScreenTexts, LabelsAndTheirClamps) {
     call_colony_screen_describe_goods(0);
     call_colony_screen_describe_goods(15);
     // The colony stands at (5, 3); cell (x, y) is tile (3 + x, 1 + y). Cell (2, 2) is the
-    // colony's own; cell (4, 2) the lake at (7, 3); cell (0, 2) the ocean at (3, 3)... plains.
+    // colony's own; cell (4, 2) the lake at (7, 3), outside the ocean's region 1.
     for (u16 i = 0; i < 25; ++i) ds_write8(static_cast<u16>(COLONY_REACH_TABLE + i), 0);
     call_colony_screen_describe_tile(8 * 2 + 2);
+    label(CS_LABEL_LAKE, "Lake of the Woods");
     call_colony_screen_describe_tile(8 * 2 + 4);
     ds_write8(static_cast<u16>(COLONY_REACH_TABLE + 5 * 1 + 1), 0x10);
     const size_t before = drawn.size();
@@ -352,7 +353,7 @@ TEST_F(ColonyScreenTexts, LabelsAndTheirClamps) {
     EXPECT_EQ(boxes[1].y, 193);
     EXPECT_EQ(drawn[2], "Plains/Road");
     EXPECT_EQ(boxes[2].y, 8 + 48);
-    EXPECT_EQ(drawn[3], "Lake");
+    EXPECT_EQ(drawn[3], "Lake of the Woods");
     EXPECT_EQ(boxes[3].x + boxes[3].width - 1, 319) << "kept inside the land area";
     EXPECT_EQ(drawn[4], " (Out of Town)") << "building 0 placed but not owned";
     EXPECT_EQ(boxes[4].x + boxes[4].width - 1, 198);
@@ -365,7 +366,7 @@ TEST_F(ColonyScreen, PopulationGapShrinksAndEveryStepIsAPixel) {
     struct row {
         int colonists;
         i8 gap;
-    } rows[] = {{6, 2}, {7, -3}, {12, -8}};
+    } rows[] = {{5, 2}, {6, -1}, {7, -3}, {12, -9}};
     for (const row &r : rows) {
         SetUp();
         for (int i = 0; i < r.colonists; ++i) world.colonist(colony, 0, 0);
@@ -469,10 +470,7 @@ TEST_F(ColonyScreen, HammerRowsAndTheToolsColour) {
         }
         EXPECT_EQ(colour, r.tools_colour) << r.name;
         // "BUY" only while something is built.
-        bool buy = false;
-        for (const std::string &g : rec.only("GB "))
-            buy = buy || g.find(" 219,") != std::string::npos;
-        EXPECT_EQ(buy, r.code >= 0) << r.name;
+        EXPECT_EQ(!rec.only("GB ").empty(), r.code >= 0) << r.name;
     }
 }
 

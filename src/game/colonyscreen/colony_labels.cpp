@@ -21,12 +21,6 @@ constexpr u8 TERRAIN_MAJOR_RIVER = 0x80;
 constexpr u8 FLAG_ROAD = 0x02, FLAG_ROAD_OTHER = 0x08, FLAG_PLOWED = 0x40;
 constexpr u8 REACH_UNWORKABLE = 0x10;
 
-u16 selected() {
-    return ds_read16(SELECTED_COLONY_INDEX);
-}
-u8 colony_byte(u16 field) {
-    return ds_read8(colony_field(selected(), field));
-}
 // The label's width: the text's tiny-font width less one pixel.
 i16 label_width(const colony_screen_text &t) {
     return static_cast<i16>(call_font_text_width(0, t.far(), ds_read_far(TINY_FONT)) - 1);
@@ -54,7 +48,7 @@ void colony_screen_describe_goods(u16 k) {
     t.add_label(static_cast<u16>(NAMES_GOODS + 2 * (k & 15)));
     t.add(" (");
     t.add_number(static_cast<i16>(
-        ds_read16(colony_field(selected(), static_cast<u16>(COLONY_STOCK + 2 * (k & 15))))));
+        ds_read16(colony_field(cs_selected(), static_cast<u16>(COLONY_STOCK + 2 * (k & 15))))));
     t.add(" ");
     t.add_label(CS_LABEL_TONS);
     t.add(")");
@@ -68,8 +62,8 @@ void colony_screen_describe_tile(i16 cell) {
     const i16 x = static_cast<i16>(cell & 7), y = static_cast<i16>(cell >> 3);
     if (x > 4 || y > 4) return;
     if (ds_read8(static_cast<u16>(COLONY_REACH_TABLE + 5 * x + y)) & REACH_UNWORKABLE) return;
-    const i16 tx = static_cast<i16>(colony_byte(COLONY_X) + x - 2);
-    const i16 ty = static_cast<i16>(colony_byte(COLONY_Y) + y - 2);
+    const i16 tx = static_cast<i16>(cs_colony_byte(COLONY_X) + x - 2);
+    const i16 ty = static_cast<i16>(cs_colony_byte(COLONY_Y) + y - 2);
     const i16 t = static_cast<i16>(call_map_terrain_type(tx, ty));
     colony_screen_text text(CS_LABEL_BUFFER);
     if (t == OCEAN && call_map_region(tx, ty) != 1) {

@@ -41,21 +41,8 @@ constexpr u8 REACH_OWN_TILE = 0x08, REACH_WORKED_ELSEWHERE = 0x40, REACH_SOLDIER
 constexpr u8 COLOUR_BLACK = 0, COLOUR_GREEN = 10, COLOUR_RED = 12, COLOUR_WHITE = 15;
 constexpr u16 ICON_FOOD = 23, ICON_FISH = 58, ICON_ZERO = 65, ICON_CLAIM = 109, ICON_UNIT = 103;
 
-u16 selected() {
-    return ds_read16(SELECTED_COLONY_INDEX);
-}
-u8 colony_byte(u16 field) {
-    return ds_read8(colony_field(selected(), field));
-}
 dos_surface_value surface(u16 record) {
     return dos_surface_read(DATA_SEGMENT, record);
-}
-far_pointer icons() {
-    return ds_read_far(ICONS_SHEET);
-}
-void outline(i16 x1, i16 y1, i16 x2, i16 y2, u8 colour) {
-    call_draw_rectangle_outline(static_cast<u16>(x1), static_cast<u16>(y1), static_cast<u16>(x2),
-                                colour, static_cast<u16>(y2), surface(SCREEN_SURFACE));
 }
 u8 reach(i16 x, i16 y) {
     return ds_read8(static_cast<u16>(COLONY_REACH_TABLE + 5 * x + y));
@@ -69,11 +56,11 @@ i16 highlighted_colonist() {
 } // namespace
 
 void colony_screen_draw_land_map() {
-    const i16 cx = colony_byte(COLONY_X), cy = colony_byte(COLONY_Y);
+    const i16 cx = cs_colony_byte(COLONY_X), cy = cs_colony_byte(COLONY_Y);
     ds_write16(MAP_VIEW_CENTRE_X_WORD, static_cast<u16>(cx));
     ds_write16(MAP_VIEW_CENTRE_Y_WORD, static_cast<u16>(cy));
     const i16 level = call_selected_colony_town_hall_level();
-    const i16 nation = colony_byte(COLONY_NATION);
+    const i16 nation = cs_colony_byte(COLONY_NATION);
     call_map_view_draw_small(nation, level);
     call_map_view_draw_all_colonies();
     call_map_view_draw_all_villages();
@@ -102,15 +89,16 @@ void colony_screen_draw_land(u16 show) {
     call_fill_with_background_pattern(surface(SCREEN_SURFACE), 200, 8, 120, 120,
                                       ds_read8(PATTERN_COLOUR));
     call_screen_restore_background(224, 32, 72, 72);
-    outline(199, 7, 320, 128, COLOUR_BLACK);
-    outline(223, 31, 296, 104, COLOUR_BLACK);
-    const i16 colony_x = colony_byte(COLONY_X), colony_y = colony_byte(COLONY_Y);
+    cs_outline(199, 7, 320, 128, COLOUR_BLACK);
+    cs_outline(223, 31, 296, 104, COLOUR_BLACK);
+    const i16 colony_x = cs_colony_byte(COLONY_X), colony_y = cs_colony_byte(COLONY_Y);
     for (i16 y = 1; y <= 3; ++y) {
         for (i16 x = 1; x <= 3; ++x) {
             const i16 cx = static_cast<i16>(200 + 24 * x), cy = static_cast<i16>(8 + 24 * y);
             const u8 r = reach(x, y);
             if (r & REACH_WORKED_ELSEWHERE)
-                outline(cx, cy, static_cast<i16>(cx + 23), static_cast<i16>(cy + 23), COLOUR_RED);
+                cs_outline(cx, cy, static_cast<i16>(cx + 23), static_cast<i16>(cy + 23),
+                           COLOUR_RED);
             if (r != 0) {
                 if (r & REACH_SOLDIER) {
                     for (i16 u = call_unit_stack_at(static_cast<i16>(colony_x + x - 2),
@@ -139,7 +127,7 @@ void colony_screen_draw_land(u16 show) {
             } else if (static_cast<i8>(ds_read8(static_cast<u16>(COLONY_CLAIMS + 5 * x + y))) >=
                        0) {
                 call_sprite_draw(ICON_CLAIM, static_cast<u16>(cx + 8), SCREEN_SURFACE,
-                                 static_cast<u16>(cy + 4), icons());
+                                 static_cast<u16>(cy + 4), cs_icons());
             }
             stack_frame kind_word(2);
             const i16 amount = call_selected_colony_tile_production(x, y, kind_word.at(), 1);
@@ -152,11 +140,11 @@ void colony_screen_draw_land(u16 show) {
                                  : static_cast<u16>(ICON_FOOD + kind);
             if (amount < 1) {
                 const i16 w =
-                    static_cast<i16>(sprite_width(icons(), static_cast<u16>(ICON_FOOD + kind)));
+                    static_cast<i16>(sprite_width(cs_icons(), static_cast<u16>(ICON_FOOD + kind)));
                 call_sprite_draw(icon, static_cast<u16>(cx + (16 - w) / 2), SCREEN_SURFACE,
-                                 static_cast<u16>(cy + 1), icons());
+                                 static_cast<u16>(cy + 1), cs_icons());
                 call_sprite_draw(ICON_ZERO, static_cast<u16>(cx), SCREEN_SURFACE,
-                                 static_cast<u16>(cy), icons());
+                                 static_cast<u16>(cy), cs_icons());
             } else {
                 call_icon_row_draw(icon, static_cast<u16>(amount), static_cast<u16>(amount), 0, 0,
                                    amount < 3 ? 24 : 16, 24, static_cast<u16>(cy),
@@ -168,7 +156,8 @@ void colony_screen_draw_land(u16 show) {
             const bool held = cs_button_held();
             const bool population_press = held && cs_word(CS_PRESSED_AREA) == CS_AREA_POPULATION;
             if (cs_word(CS_COLONIST) == worker && (!held || cs_word(CS_PRESSED_AREA) != 0))
-                outline(cx, cy, static_cast<i16>(cx + 23), static_cast<i16>(cy + 23), COLOUR_GREEN);
+                cs_outline(cx, cy, static_cast<i16>(cx + 23), static_cast<i16>(cy + 23),
+                           COLOUR_GREEN);
             if (cs_word(CS_BLINK_PHASE) == 1 || held) {
                 bool allowed = true;
                 if (cs_word(CS_FOCUS) != 0) {
@@ -177,8 +166,8 @@ void colony_screen_draw_land(u16 show) {
                     allowed = population_press && selected_worker == cs_word(CS_SELECTED_COLONIST);
                 }
                 if (allowed && x == cs_word(CS_TILE_X) && y == cs_word(CS_TILE_Y))
-                    outline(cx, cy, static_cast<i16>(cx + 23), static_cast<i16>(cy + 23),
-                            COLOUR_WHITE);
+                    cs_outline(cx, cy, static_cast<i16>(cx + 23), static_cast<i16>(cy + 23),
+                               COLOUR_WHITE);
             }
         }
     }
@@ -196,7 +185,7 @@ void colony_screen_draw_tile_colonists(u16 x, u16 y, u16 count) {
     const i16 highlighted = highlighted_colonist();
     const i16 joinable = static_cast<i16>(ds_read16(COLONY_TILE_JOINABLE));
     i16 number = 0;
-    for (i16 u = call_unit_stack_at(colony_byte(COLONY_X), colony_byte(COLONY_Y)); u >= 0;
+    for (i16 u = call_unit_stack_at(cs_colony_byte(COLONY_X), cs_colony_byte(COLONY_Y)); u >= 0;
          u = call_unit_next_on_tile(u)) {
         if (call_unit_can_join_colony(u) == 0) continue;
         if (++number > joinable) continue;
@@ -204,16 +193,16 @@ void colony_screen_draw_tile_colonists(u16 x, u16 y, u16 count) {
         const u16 icon = static_cast<u16>(call_selected_colony_colonist_icon(colonist));
         call_icon_draw_with_shadow(icon, static_cast<u16>(ix), y, 7);
         if (colonist == highlighted)
-            outline(static_cast<i16>(ix - 1), static_cast<i16>(y + 1),
-                    static_cast<i16>(ix + sprite_width(icons(), icon) + 2),
-                    static_cast<i16>(y + sprite_height(icons(), icon)), COLOUR_GREEN);
+            cs_outline(static_cast<i16>(ix - 1), static_cast<i16>(y + 1),
+                       static_cast<i16>(ix + sprite_width(cs_icons(), icon) + 2),
+                       static_cast<i16>(y + sprite_height(cs_icons(), icon)), COLOUR_GREEN);
         ix = static_cast<i16>(ix + spacing);
     }
 }
 
 void colony_screen_show_title(u16 show) {
-    const u16 c = selected();
-    const u16 nation = colony_byte(COLONY_NATION);
+    const u16 c = cs_selected();
+    const u16 nation = cs_colony_byte(COLONY_NATION);
     colony_screen_text title(CS_TITLE_BUFFER);
     const bool human =
         nation <= 3 && ds_read8(static_cast<u16>(PLAYER_RECORDS + PLAYER_RECORD_SIZE * nation +
@@ -229,23 +218,23 @@ void colony_screen_show_title(u16 show) {
         title.add(".  ");
     } else {
         // The computer player's plan for the colony, as its programmers inspected it.
-        const u8 flags = colony_byte(COLONY_AI_FLAGS);
+        const u8 flags = cs_colony_byte(COLONY_AI_FLAGS);
         std::string bits;
         for (int b = 7; b >= 0; --b) bits += ((flags >> b) & 1) ? '1' : '0';
         title.add(bits + " ");
-        title.add_number(static_cast<i8>(colony_byte(COLONY_WORK_TIMER)));
+        title.add_number(static_cast<i8>(cs_colony_byte(COLONY_WORK_TIMER)));
         title.add(" ");
-        const i8 wanted = static_cast<i8>(colony_byte(COLONY_WANTED_CARGO));
+        const i8 wanted = static_cast<i8>(cs_colony_byte(COLONY_WANTED_CARGO));
         // No goods chosen (a negative byte): no name, rather than the word before the table.
         if (wanted >= 0) title.add_label(static_cast<u16>(NAMES_GOODS + 2 * wanted));
         title.add(" ");
-        title.add_number(static_cast<i8>(colony_byte(COLONY_DEFENDERS_WANTED)));
+        title.add_number(static_cast<i8>(cs_colony_byte(COLONY_DEFENDERS_WANTED)));
         title.add(" ");
-        title.add_number(static_cast<i8>(colony_byte(COLONY_PLAN_COUNT)));
+        title.add_number(static_cast<i8>(cs_colony_byte(COLONY_PLAN_COUNT)));
         title.add(" ");
         title.add_label(CS_LABEL_POSITION);
         title.add(" ");
-        const u16 region = call_map_land_region(colony_byte(COLONY_X), colony_byte(COLONY_Y));
+        const u16 region = call_map_land_region(cs_colony_byte(COLONY_X), cs_colony_byte(COLONY_Y));
         title.add_number(static_cast<i16>(region));
         title.add(": ");
         title.add_number(

@@ -33,36 +33,17 @@ constexpr i16 CUSTOM_HOUSE = 18;
 constexpr u16 FOOD_DEMAND = COLONY_DEMAND;
 constexpr i16 ROW_WIDTH = 95;
 
-u16 selected() {
-    return ds_read16(SELECTED_COLONY_INDEX);
-}
-u8 colony_byte(u16 field) {
-    return ds_read8(colony_field(selected(), field));
-}
-i16 colony_word(u16 field) {
-    return static_cast<i16>(ds_read16(colony_field(selected(), field)));
-}
 i16 word_at(u16 at) {
     return static_cast<i16>(ds_read16(at));
 }
-dos_surface_value screen() {
-    return dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE);
-}
-far_pointer icons() {
-    return ds_read_far(ICONS_SHEET);
-}
 i16 icon_w(u16 icon) {
-    return static_cast<i16>(sprite_width(icons(), icon));
+    return static_cast<i16>(sprite_width(cs_icons(), icon));
 }
 i16 icon_h(u16 icon) {
-    return static_cast<i16>(sprite_height(icons(), icon));
-}
-void outline(i16 x1, i16 y1, i16 x2, i16 y2, u8 colour) {
-    call_draw_rectangle_outline(static_cast<u16>(x1), static_cast<u16>(y1), static_cast<u16>(x2),
-                                colour, static_cast<u16>(y2), screen());
+    return static_cast<i16>(sprite_height(cs_icons(), icon));
 }
 void draw_icon(u16 icon, i16 x, i16 y) {
-    call_sprite_draw(icon, static_cast<u16>(x), SCREEN_SURFACE, static_cast<u16>(y), icons());
+    call_sprite_draw(icon, static_cast<u16>(x), SCREEN_SURFACE, static_cast<u16>(y), cs_icons());
 }
 void text_at(const std::string &s, i16 x, i16 y, u8 colour) {
     colony_screen_text t(static_cast<u16>(s.size() + 2));
@@ -84,7 +65,7 @@ void port_title(colony_screen_text &t) {
 
 void colony_screen_draw_population(u16 show) {
     call_screen_restore_background(0, 130, 120, 48);
-    const i16 population = static_cast<i8>(colony_byte(COLONY_POPULATION));
+    const i16 population = static_cast<i8>(cs_colony_byte(COLONY_POPULATION));
     const i16 joinable = word_at(COLONY_TILE_JOINABLE);
     const i16 count = static_cast<i16>(population + joinable);
     i16 total = joinable != 0 ? 4 : 0;
@@ -110,14 +91,14 @@ void colony_screen_draw_population(u16 show) {
             if (i == cs_word(CS_COLONIST) && !population_press) {
                 if (focus == 1) {
                     if (cs_word(CS_BLINK_PHASE) == 1 || ds_read16(CS_MOUSE_ACTIVE) != 0)
-                        outline(static_cast<i16>(x - 1), 143, x2, y2,
-                                held ? COLOUR_GREEN : COLOUR_WHITE);
+                        cs_outline(static_cast<i16>(x - 1), 143, x2, y2,
+                                   held ? COLOUR_GREEN : COLOUR_WHITE);
                 } else {
-                    outline(static_cast<i16>(x - 1), 143, x2, y2, COLOUR_GREEN);
+                    cs_outline(static_cast<i16>(x - 1), 143, x2, y2, COLOUR_GREEN);
                 }
             }
             if (i == cs_word(CS_SELECTED_COLONIST) && population_press && focus == 1)
-                outline(static_cast<i16>(x - 1), 143, x2, y2, COLOUR_WHITE);
+                cs_outline(static_cast<i16>(x - 1), 143, x2, y2, COLOUR_WHITE);
         }
         const i16 v = static_cast<i16>(gap + w);
         i16 step = v;
@@ -157,7 +138,7 @@ void colony_screen_draw_population(u16 show) {
     const i16 rebels_percent = call_selected_colony_liberty_percent();
     const i16 tories = static_cast<i16>(((100 - rebels_percent) * population + 50) / 100);
     const i16 rebels = static_cast<i16>(population - tories);
-    const u16 nation = colony_byte(COLONY_NATION);
+    const u16 nation = cs_colony_byte(COLONY_NATION);
     const bool computer =
         nation > 3 || ds_read8(static_cast<u16>(PLAYER_RECORDS + PLAYER_RECORD_SIZE * nation +
                                                 PLAYER_CONTROLLER)) != PLAYER_HUMAN;
@@ -191,7 +172,7 @@ void colony_screen_draw_goods(u16 show) {
         draw_icon(icon, static_cast<i16>(e + 9 - icon_w(icon) / 2), 181);
         u8 low = 61, high = 148;
         if (custom_house && call_selected_colony_exports(k) != 0) low = 10;
-        const i16 stock = colony_word(static_cast<u16>(COLONY_STOCK + 2 * k));
+        const i16 stock = cs_colony_word(static_cast<u16>(COLONY_STOCK + 2 * k));
         if (k > 0 && stock > room) {
             high = 12;
             low = 4;
@@ -222,7 +203,7 @@ void colony_screen_draw_goods(u16 show) {
 
 void colony_screen_outline_goods_cell(u16 k, u16 colour) {
     if (cs_view_only()) return;
-    outline(static_cast<i16>(19 * k), 179, static_cast<i16>(19 * k + 19), 199, lo_byte(colour));
+    cs_outline(static_cast<i16>(19 * k), 179, static_cast<i16>(19 * k + 19), 199, lo_byte(colour));
 }
 
 void colony_screen_carrier_slot_position(u16 slot, u16 x_out, u16 y_out, u16 width_out,
@@ -283,7 +264,7 @@ void colony_screen_draw_port(u16 show) {
             const u16 icon = ds_read8(static_cast<u16>(
                 UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * type + UNIT_TYPE_ICON));
             call_sprite_draw_scaled(icon, static_cast<u16>(x + 1), SCREEN_SURFACE, 25, 142,
-                                    icons());
+                                    cs_icons());
             x1 = static_cast<i16>(x - 1), y1 = 138, x2 = static_cast<i16>(x + 3), y2 = 143;
         }
         i16 colour = -1;
@@ -292,7 +273,7 @@ void colony_screen_draw_port(u16 show) {
         if (port_press && (i == cs_word(CS_CARRIER) || pointed)) colour = COLOUR_WHITE;
         if (pointed && cs_word(CS_FOCUS) == 2 && cs_word(CS_BLINK_PHASE) == 1)
             colour = COLOUR_WHITE;
-        if (colour >= 0 && !cs_view_only()) outline(x1, y1, x2, y2, static_cast<u8>(colour));
+        if (colour >= 0 && !cs_view_only()) cs_outline(x1, y1, x2, y2, static_cast<u8>(colour));
     }
     if (chosen >= 0) {
         const u8 type = unit_type(static_cast<u16>(chosen));

@@ -47,9 +47,6 @@ constexpr u16 ADVISOR = 5;
 constexpr i16 JOB_CARPENTER = 13;
 constexpr u16 GOODS_HAMMERS = 16;
 
-u16 selected() {
-    return ds_read16(SELECTED_COLONY_INDEX);
-}
 bool tutorial_on() {
     return (ds_read8(TUTORIAL_ON) & 0x80) != 0;
 }
@@ -65,7 +62,7 @@ void set_bit(u16 at, u8 bit) {
 
 // TUTORIAL4 and TUTORIAL12, at the first openings with the hints on.
 void tutorial_hints() {
-    const u16 c = selected();
+    const u16 c = cs_selected();
     if ((ds_read8(FIRST_SCREEN_SHOWN) & 0x80) == 0) {
         const i16 job = call_selected_colony_colonist_job(0);
         if (job == JOB_CARPENTER) {
@@ -152,7 +149,7 @@ void input_loop() {
     }
     call_colony_screen_end_drag();
     call_status_hide(0);
-    if (cs_word(CS_ABANDON) != 0) call_colony_delete(static_cast<i16>(selected()));
+    if (cs_word(CS_ABANDON) != 0) call_colony_delete(static_cast<i16>(cs_selected()));
 }
 
 } // namespace
@@ -228,7 +225,7 @@ void colony_screen_blink() {
     default: break;
     }
     if (ds_read8(CS_TAB) == 2 &&
-        (ds_read8(colony_field(selected(), COLONY_REQUEST_FLAGS)) & 0x80) != 0)
+        (ds_read8(colony_field(cs_selected(), COLONY_REQUEST_FLAGS)) & 0x80) != 0)
         call_colony_screen_draw_change_button();
 }
 

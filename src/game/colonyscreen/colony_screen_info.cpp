@@ -29,25 +29,8 @@ constexpr u16 LUMBER_DEMAND = COLONY_DEMAND + 2 * 5;
 constexpr u16 LUMBER_SHORTFALL = COLONY_PRODUCTION_SHORTFALL + 2 * 5;
 constexpr u16 LUMBER_STOCK_SHORTFALL = COLONY_STOCK_SHORTFALL + 2 * 5;
 
-u16 selected() {
-    return ds_read16(SELECTED_COLONY_INDEX);
-}
-u8 colony_byte(u16 field) {
-    return ds_read8(colony_field(selected(), field));
-}
-i16 colony_word(u16 field) {
-    return static_cast<i16>(ds_read16(colony_field(selected(), field)));
-}
 i16 table(u16 base, i16 k) {
     return static_cast<i16>(ds_read16(static_cast<u16>(base + 2 * k)));
-}
-far_pointer icons() {
-    return ds_read_far(ICONS_SHEET);
-}
-void outline(i16 x1, i16 y1, i16 x2, i16 y2, u8 colour) {
-    call_draw_rectangle_outline(static_cast<u16>(x1), static_cast<u16>(y1), static_cast<u16>(x2),
-                                colour, static_cast<u16>(y2),
-                                dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE));
 }
 // Centred in the tiny font over x 211-301.
 void centred(const colony_screen_text &t, u16 y, u8 colour) {
@@ -77,7 +60,7 @@ void colony_screen_draw_info_tabs(u16 show, u16 pressed) {
 }
 
 void colony_screen_tab_metrics(u16 count, u16 icon, u16 width_out, u16 height_out, u16 total_out) {
-    const u16 w = sprite_width(icons(), icon), h = sprite_height(icons(), icon);
+    const u16 w = sprite_width(cs_icons(), icon), h = sprite_height(cs_icons(), icon);
     if (width_out != 0) ds_write16(width_out, w);
     if (height_out != 0) ds_write16(height_out, h);
     if (total_out != 0) ds_write16(total_out, static_cast<u16>(count * (h + 2) - 2));
@@ -92,18 +75,18 @@ void colony_screen_draw_tab_icons(u16 chosen, u16 count, u16 first) {
         const i16 y = static_cast<i16>(133 + i * (h + 2));
         const u16 icon = static_cast<u16>(first + i);
         if (i == chosen) {
-            outline(303, static_cast<i16>(y - 1), static_cast<i16>(302 + w),
-                    static_cast<i16>(y + h - 2), COLOUR_TAB);
-            call_sprite_draw(icon, 304, SCREEN_SURFACE, static_cast<u16>(y), icons());
+            cs_outline(303, static_cast<i16>(y - 1), static_cast<i16>(302 + w),
+                       static_cast<i16>(y + h - 2), COLOUR_TAB);
+            call_sprite_draw(icon, 304, SCREEN_SURFACE, static_cast<u16>(y), cs_icons());
         } else {
-            outline(304, y, static_cast<i16>(303 + w), static_cast<i16>(y + h - 1), COLOUR_TAB);
-            call_sprite_draw(icon, 303, SCREEN_SURFACE, static_cast<u16>(y - 1), icons());
+            cs_outline(304, y, static_cast<i16>(303 + w), static_cast<i16>(y + h - 1), COLOUR_TAB);
+            call_sprite_draw(icon, 303, SCREEN_SURFACE, static_cast<u16>(y - 1), cs_icons());
         }
     }
 }
 
 i16 colony_screen_draw_production_title(u16 text, u16 tools_out, u16 hammers_out) {
-    const i16 code = static_cast<i8>(colony_byte(COLONY_PRODUCTION_CODE));
+    const i16 code = static_cast<i8>(cs_colony_byte(COLONY_PRODUCTION_CODE));
     i16 hammers = 0, tools = 0;
     if (code >= 0) {
         stack_frame tools_word(2);
@@ -140,7 +123,7 @@ void colony_screen_draw_units_present() {
     const bool held = cs_button_held();
     const i16 chosen = cs_word(CS_UNIT_INDEX);
     i16 number = 0;
-    for (i16 u = call_unit_stack_at(colony_byte(COLONY_X), colony_byte(COLONY_Y)); u >= 0;
+    for (i16 u = call_unit_stack_at(cs_colony_byte(COLONY_X), cs_colony_byte(COLONY_Y)); u >= 0;
          u = call_unit_next_on_tile(u)) {
         const u8 type = unit_type(static_cast<u16>(u));
         if (ds_read8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * type +
@@ -158,15 +141,15 @@ void colony_screen_draw_units_present() {
                       column = static_cast<i16>((number - 5) % 17);
             x = static_cast<i16>(213 + 5 * column), y = row == 0 ? 152 : 144, bw = 3, bh = 5;
             call_sprite_draw_scaled(call_unit_icon(static_cast<u16>(u)), static_cast<u16>(x + 1),
-                                    SCREEN_SURFACE, 35, static_cast<u16>(y + 4), icons());
+                                    SCREEN_SURFACE, 35, static_cast<u16>(y + 4), cs_icons());
             top = static_cast<i16>(y - 2);
         }
         if (number == chosen && !cs_view_only()) {
             u8 colour = COLOUR_GREEN;
             if (held && cs_word(CS_PRESSED_AREA) == CS_AREA_INFO) colour = COLOUR_WHITE;
             if (cs_word(CS_FOCUS) == 3 && cs_word(CS_BLINK_PHASE) == 1) colour = COLOUR_WHITE;
-            outline(static_cast<i16>(x - 1), top, static_cast<i16>(x + bw),
-                    static_cast<i16>(y + bh), colour);
+            cs_outline(static_cast<i16>(x - 1), top, static_cast<i16>(x + bw),
+                       static_cast<i16>(y + bh), colour);
         }
         ++number;
     }
@@ -179,8 +162,8 @@ void colony_screen_draw_production() {
     const i16 tools = static_cast<i16>(mem_read16(cpu.SS, frame.at(TITLE_BUFFER)));
     const i16 hammers = static_cast<i16>(mem_read16(cpu.SS, frame.at(TITLE_BUFFER + 2)));
     call_colony_screen_draw_production_buttons();
-    const i16 w55 = static_cast<i16>(sprite_width(icons(), ICON_HAMMER));
-    const i16 h55 = static_cast<i16>(sprite_height(icons(), ICON_HAMMER));
+    const i16 w55 = static_cast<i16>(sprite_width(cs_icons(), ICON_HAMMER));
+    const i16 h55 = static_cast<i16>(sprite_height(cs_icons(), ICON_HAMMER));
     i16 per_row = static_cast<i16>(90 / (w55 + 1));
     if (per_row < 1) per_row = 1;
     i16 rows = static_cast<i16>((hammers - 1) / per_row + 1);
@@ -189,7 +172,7 @@ void colony_screen_draw_production() {
         per_row = static_cast<i16>((hammers - 1) / 4 + 1);
     }
     if (rows < 1) rows = 1;
-    i16 gathered = colony_word(COLONY_HAMMERS);
+    i16 gathered = cs_colony_word(COLONY_HAMMERS);
     i16 y = 146;
     for (i16 r = 0; r < rows; ++r) {
         i16 filled = gathered < per_row ? gathered : per_row;
@@ -209,8 +192,8 @@ void colony_screen_draw_production() {
         needs.add_label(static_cast<u16>(NAMES_GOODS + 2 * 14));
         needs.add(")");
         centred(needs, 170,
-                colony_word(static_cast<u16>(COLONY_STOCK + 2 * 14)) < tools ? COLOUR_WHITE
-                                                                             : COLOUR_GREY);
+                cs_colony_word(static_cast<u16>(COLONY_STOCK + 2 * 14)) < tools ? COLOUR_WHITE
+                                                                                : COLOUR_GREY);
     }
 }
 

@@ -34,27 +34,11 @@ constexpr u16 JOB_ICON_BASE = 82;
 constexpr u8 COLOUR_BLACK = 0, COLOUR_WHITE = 15, COLOUR_GREEN = 10;
 constexpr u8 BUTTON_DARK = 48, BUTTON_LIGHT = 57;
 
-u16 selected() {
-    return ds_read16(SELECTED_COLONY_INDEX);
-}
-u8 colony_byte(u16 field) {
-    return ds_read8(colony_field(selected(), field));
-}
 u8 building_row(i16 b, u16 field) {
     return ds_read8(static_cast<u16>(CS_BUILDING_ROW + CS_BUILDING_ROW_SIZE * b + field));
 }
 bool has(i16 b) {
     return call_current_colony_has_building(b) != 0;
-}
-far_pointer icons() {
-    return ds_read_far(ICONS_SHEET);
-}
-dos_surface_value screen() {
-    return dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE);
-}
-void outline(i16 x1, i16 y1, i16 x2, i16 y2, u8 colour) {
-    call_draw_rectangle_outline(static_cast<u16>(x1), static_cast<u16>(y1), static_cast<u16>(x2),
-                                colour, static_cast<u16>(y2), screen());
 }
 // The job's output row: icon and goods kind (jobs 9-17).
 struct job_output {
@@ -86,7 +70,7 @@ u16 colony_screen_load_picture() {
 }
 
 void screen_restore_background(u16 x, u16 y, u16 w, u16 h) {
-    call_surface_copy_rectangle(x, y, w, h, screen(),
+    call_surface_copy_rectangle(x, y, w, h, cs_screen(),
                                 dos_surface_read(DATA_SEGMENT, BACKGROUND_SURFACE));
 }
 
@@ -157,15 +141,15 @@ void colony_screen_draw(u16 show) {
 }
 
 void selected_colony_sort_colonists() {
-    const i16 population = static_cast<i8>(colony_byte(COLONY_POPULATION));
+    const i16 population = static_cast<i8>(cs_colony_byte(COLONY_POPULATION));
     if (population < 2) return;
     const u16 n = static_cast<u16>(population > 32 ? 32 : population);
     stack_frame frame(64); // +0 the jobs, +32 the order
     u8 specialty[32], experience[32];
     for (u16 i = 0; i < n; ++i) {
-        mem_write8(cpu.SS, frame.at(i), colony_byte(static_cast<u16>(COLONY_COLONIST_JOB + i)));
+        mem_write8(cpu.SS, frame.at(i), cs_colony_byte(static_cast<u16>(COLONY_COLONIST_JOB + i)));
         mem_write8(cpu.SS, frame.at(static_cast<u16>(32 + i)), static_cast<u8>(i));
-        specialty[i] = colony_byte(static_cast<u16>(COLONY_COLONIST_SPECIALTY + i));
+        specialty[i] = cs_colony_byte(static_cast<u16>(COLONY_COLONIST_SPECIALTY + i));
         experience[i] =
             static_cast<u8>(call_selected_colony_colonist_experience(static_cast<i16>(i)));
     }
@@ -173,7 +157,7 @@ void selected_colony_sort_colonists() {
     u8 place_of[32];
     for (u16 k = 0; k < n; ++k)
         place_of[mem_read8(cpu.SS, frame.at(static_cast<u16>(32 + k))) & 31] = static_cast<u8>(k);
-    const u16 record = colony_record_offset(selected());
+    const u16 record = colony_record_offset(cs_selected());
     for (u16 i = 0; i < n; ++i) {
         ds_write8(static_cast<u16>(record + COLONY_COLONIST_SPECIALTY + place_of[i]), specialty[i]);
         ds_write8(static_cast<u16>(record + COLONY_COLONIST_JOB + i),
@@ -192,8 +176,8 @@ void selected_colony_sort_colonists() {
 }
 
 void colony_screen_draw_buildings(u16 show) {
-    outline(-1, 7, 199, 128, COLOUR_BLACK);
-    call_fill_with_colony_pattern(screen(), 0, 8, 199, 120, 7);
+    cs_outline(-1, 7, 199, 128, COLOUR_BLACK);
+    call_fill_with_colony_pattern(cs_screen(), 0, 8, 199, 120, 7);
     for (u16 p = 0; p < CS_PLACES; ++p) {
         const u16 at = static_cast<u16>(CS_BUILDING_PLACES + 4 * p);
         const u16 x = ds_read16(at);
@@ -246,8 +230,8 @@ void colony_screen_draw_building(i16 b, u16 x, u16 y, u16 k) {
     }
     if (b == STABLE && has(WAREHOUSE)) b = WAREHOUSE;
     i16 level = -1;
-    if (b == WAREHOUSE) level = colony_byte(COLONY_STORAGE_LEVEL);
-    if (b == CAPITOL) level = colony_byte(COLONY_CAPITOL_LEVEL);
+    if (b == WAREHOUSE) level = cs_colony_byte(COLONY_STORAGE_LEVEL);
+    if (b == CAPITOL) level = cs_colony_byte(COLONY_CAPITOL_LEVEL);
     if (level >= 2) {
         stack_frame digits(8);
         call_crt_itoa(static_cast<u16>(level), digits.at(), 10);
@@ -275,15 +259,15 @@ void colony_screen_draw_building_workers(i16 job, u16 x, u16 y, u16 k) {
     const bool population_press =
         cs_button_held() && cs_word(CS_PRESSED_AREA) == CS_AREA_POPULATION;
     const i16 highlighted = cs_word(population_press ? CS_SELECTED_COLONIST : CS_COLONIST);
-    const i16 population = static_cast<i8>(colony_byte(COLONY_POPULATION));
+    const i16 population = static_cast<i8>(cs_colony_byte(COLONY_POPULATION));
     for (i16 i = 0; i < population; ++i) {
         if (call_selected_colony_colonist_job(i) != job) continue;
         const u16 icon = static_cast<u16>(call_selected_colony_colonist_icon(i));
         call_icon_draw_with_shadow(icon, static_cast<u16>(ix), static_cast<u16>(y + 1), 7);
         if (i == highlighted)
-            outline(static_cast<i16>(ix - 1), static_cast<i16>(y + 2),
-                    static_cast<i16>(ix + sprite_width(icons(), icon) + 2),
-                    static_cast<i16>(y + 1 + sprite_height(icons(), icon)), COLOUR_GREEN);
+            cs_outline(static_cast<i16>(ix - 1), static_cast<i16>(y + 2),
+                       static_cast<i16>(ix + sprite_width(cs_icons(), icon) + 2),
+                       static_cast<i16>(y + 1 + sprite_height(cs_icons(), icon)), COLOUR_GREEN);
         ix = static_cast<i16>(ix + spacing);
     }
 }
@@ -327,7 +311,7 @@ void colony_screen_draw_button(u16 label, u16 x, u16 y, u16 flags) {
     const bool pressed = (flags & 1) != 0;
     const u8 low = pressed ? BUTTON_LIGHT : BUTTON_DARK,
              high = pressed ? BUTTON_DARK : BUTTON_LIGHT;
-    const dos_surface_value s = screen();
+    const dos_surface_value s = cs_screen();
     if (pressed)
         call_fill_rectangle(static_cast<u16>(x + 1), static_cast<u16>(y + 1),
                             static_cast<u16>(w - 2), COLOUR_WHITE, static_cast<u16>(h - 2), s);
@@ -344,7 +328,7 @@ void colony_screen_draw_production_buttons() {
     call_screen_restore_background(270, 138, 30, 9);
     const bool press = cs_button_held() && cs_word(CS_PRESSED_AREA) == CS_AREA_INFO;
     const i16 button = cs_word(CS_PRESSED_BUTTON);
-    if (static_cast<i8>(colony_byte(COLONY_PRODUCTION_CODE)) >= 0)
+    if (static_cast<i8>(cs_colony_byte(COLONY_PRODUCTION_CODE)) >= 0)
         call_colony_screen_draw_button(ds_read16(CS_LABEL_BUY), 216, 138,
                                        press && button == 0 ? 1 : 0);
     call_colony_screen_draw_button(ds_read16(CS_LABEL_CHANGE), 270, 138,

@@ -39,7 +39,10 @@
 // rank_place. A890h i8 the population row's gap.
 #pragma once
 
+#include "glue_draw.h"
 #include "machine.h"
+#include "sprite.h"
+#include "surface.h"
 
 constexpr u16 CS_OPEN = 0x0890;
 constexpr u16 CS_RUNNING = 0x0346;
@@ -126,4 +129,30 @@ inline bool cs_view_only() {
 }
 inline u8 cs_class_byte(u16 table, u16 k) {
     return ds_read8(static_cast<u16>(table + k));
+}
+
+// The selected colony (colony_select) and its record's fields.
+inline u16 cs_selected() {
+    return ds_read16(0x8DC6);
+}
+inline u16 cs_colony_at(u16 field) {
+    return static_cast<u16>(0x5D46 + 202 * cs_selected() + field);
+}
+inline u8 cs_colony_byte(u16 field) {
+    return ds_read8(cs_colony_at(field));
+}
+inline i16 cs_colony_word(u16 field) {
+    return static_cast<i16>(ds_read16(cs_colony_at(field)));
+}
+
+// Drawing on the screen surface with the icon sheet.
+inline dos_surface_value cs_screen() {
+    return dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE);
+}
+inline far_pointer cs_icons() {
+    return ds_read_far(ICONS_SHEET);
+}
+inline void cs_outline(i16 x1, i16 y1, i16 x2, i16 y2, u8 colour) {
+    call_draw_rectangle_outline(static_cast<u16>(x1), static_cast<u16>(y1), static_cast<u16>(x2),
+                                colour, static_cast<u16>(y2), cs_screen());
 }
