@@ -190,9 +190,9 @@ TEST_F(ColonyScreen, PlacesBuildingsByClassTheSameOnEveryVisit) {
         EXPECT_EQ(static_cast<int>(seen.size()), count[k]) << "class " << k;
     }
     // The stockade family's rank 13 holds building 0, though the colony lacks it; the
-    // warehouse family's rank is 10 (armory, school, warehouse, carpenter).
+    // warehouse family's rank is 9 (armory 7, school 8, warehouse 9, carpenter 10).
     EXPECT_EQ(placed[ranks[13]], 0);
-    EXPECT_EQ(placed[ranks[10]], 15);
+    EXPECT_EQ(placed[ranks[9]], 15);
     EXPECT_EQ(std::count_if(placed.begin(), placed.end(), [](i8 b) { return b >= 0; }), 3);
     // The same on the next visit.
     call_colony_screen_place_buildings();
@@ -519,10 +519,11 @@ class ColonyScreenLoop : public ColonyScreen {
         fakes.take("status_hide", 1);
         fakes.take("status_set_area", 4);
         fakes.take("status_draw", 3);
-        fakes.take("message_show_game_text", 1, [this](const std::vector<u16> &a) -> u32 {
+        auto show_text = [this](const std::vector<u16> &a) -> u32 {
             shown.push_back(near(a[0]));
             return 0;
-        });
+        };
+        fakes.take("message_show_game_text", 0, show_text, {"bx"});
         fakes.take("message_show_with_advisor", 2, [this](const std::vector<u16> &a) -> u32 {
             shown.push_back(near(a[0]) + " " + slots[0] + "/" + slots[1]);
             return 0;
