@@ -360,6 +360,40 @@ TEST_F(ColonyScreenTexts, LabelsAndTheirClamps) {
     EXPECT_EQ(drawn[5], "Trees");
 }
 
+// ---- land ---------------------------------------------------------------------------------------
+
+TEST_F(ColonyScreen, LandShowsTheOwnTilesYieldsClaimsAndOtherColoniesWork) {
+    call_recorder fakes;
+    std::vector<std::string> outlines;
+    fakes.take("draw_rectangle_outline", 6,
+               [&](const std::vector<u16> &a) -> u32 {
+                   outlines.push_back(std::to_string(a[0]) + "," + std::to_string(a[1]) + " c" +
+                                      std::to_string(a[3] & 0xFF));
+                   return 0;
+               },
+               {"ax", "dx", "bx"});
+    for (u16 i = 0; i < 25; ++i) {
+        ds_write8(static_cast<u16>(COLONY_REACH_TABLE + i), 0x10);
+        ds_write8(static_cast<u16>(COLONY_CLAIMS + i), 0xFF);
+    }
+    ds_write8(COLONY_REACH_TABLE + 5 * 2 + 2, 0x08); // the colony's own cell
+    ds_write8(COLONY_REACH_TABLE + 5 * 1 + 1, 0x40); // worked by another colony
+    ds_write8(COLONY_REACH_TABLE + 5 * 3 + 1, 0x00); // free, claimed by natives
+    ds_write8(COLONY_CLAIMS + 5 * 3 + 1, 0);
+    ds_write8(COLONY_TILE_FOOD, 5);
+    ds_write8(COLONY_TILE_SECOND_KIND, 0xFF);
+    recording_renderer rec;
+    call_colony_screen_draw_land(0);
+    const std::vector<std::string> sprites = rec.only("S");
+    const auto food = std::count_if(sprites.begin(), sprites.end(), [](const std::string &s) {
+        return s.rfind("S23 ", 0) == 0 && s.find(",57") != std::string::npos;
+    });
+    EXPECT_EQ(food, 5) << "five food icons on the colony's cell";
+    EXPECT_NE(std::find(sprites.begin(), sprites.end(), "S109 280,36"), sprites.end());
+    EXPECT_NE(std::find(outlines.begin(), outlines.end(), "224,32 c12"), outlines.end());
+    EXPECT_NE(std::find(outlines.begin(), outlines.end(), "199,7 c0"), outlines.end());
+}
+
 // ---- panels -------------------------------------------------------------------------------------
 
 TEST_F(ColonyScreen, PopulationGapShrinksAndEveryStepIsAPixel) {
