@@ -309,6 +309,25 @@ def voyage_picture(n):
     return cv
 
 
+def colony_picture():
+    """The colony screen's background: a wooden frame with its panels (buildings 0-198 x 8-127,
+    land 200-319 x 8-127, population 0-119, port 121-204, info 211-301 and tabs 303-319 over
+    y 130-177, and the goods row's sixteen blue cells of 19 pixels over y 179-199)."""
+    cv = wood_picture(320, 200, 3)
+    cv.rect(0, 0, 319, 6, shade("wood", 3))
+    cv.rect(0, 8, 198, 127, shade("grass", 7))
+    cv.rect(200, 8, 319, 127, shade("grass", 5))
+    for x0, x1, ramp, level in ((0, 119, "parchment", 11), (121, 204, "sea", 7),
+                                (211, 301, "parchment", 12), (303, 319, "wood", 5)):
+        cv.rect(x0, 130, x1, 177, 0)
+        cv.rect(x0 + 1, 131, x1 - 1, 176, shade(ramp, level))
+    for k in range(16):
+        cv.rect(19 * k, 179, 19 * k + 18, 199, 0)
+        cv.rect(19 * k + 1, 180, 19 * k + 17, 198, shade("sea", 9))
+    cv.rect(304, 179, 319, 199, shade("wood", 4))
+    return cv
+
+
 def parchment_picture(w, h, seed):
     cv = Canvas(w, h)
     for y in range(h):
@@ -399,6 +418,46 @@ def symbol(n, w, h, family):
         lx = int(cx - len(label) * 2 + 1)
         cv.rect(lx - 1, h - 7, lx + 4 * len(label), h, dark)
         cv.text(lx, h - 6, label, 15)
+    return cv
+
+
+# The colony screen's building pictures: sprite b + 1 shows building b at the size of its class
+# (the fourth number of its NAMES.TXT line), the empty lots 43-46 and the variants 16/47/48 (the
+# warehouse family's place) and 17 (the stockade's place without a stockade) their places' size.
+BUILDING_CLASS_SIZES = [(23, 27), (44, 22), (53, 37), (73, 18), (75, 48)]
+BUILDING_CLASSES = [3, 3, 3, 1, 1, 1, 4, 4, 4, 2, 2, 2, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                    0, 0, 0, 0, 2, 2, 0, 0, 0, 1, 1, 2, 2, 0, 0, 0]
+BUILDING_SPRITE_CLASSES = {17: 3, 43: 2, 44: 1, 45: 0, 46: 4, 47: 1, 48: 1}
+
+
+def building_sprite(n):
+    sprite = n + 1
+    if sprite in BUILDING_SPRITE_CLASSES:
+        k = BUILDING_SPRITE_CLASSES[sprite]
+    elif n < len(BUILDING_CLASSES):
+        k = BUILDING_CLASSES[n]
+    else:
+        return symbol(n, 32, 24, 3)
+    w, h = BUILDING_CLASS_SIZES[k]
+    cv = Canvas(w, h, TRANSPARENT)
+    if sprite in (43, 44, 45, 46):  # an empty lot: a few trees
+        trees = max(2, w // 12)
+        for i in range(trees):
+            cx = 4 + i * (w - 8) / (trees - 1)
+            cv.rect(int(cx), h - 4, int(cx) + 1, h - 1, shade("wood", 4))
+            cv.disc(cx + 0.5, h - 7, 4, shade("forest", 8))
+        return cv
+    wall = SYMBOL_COLOURS[(n * 7) % len(SYMBOL_COLOURS)]
+    roof = SYMBOL_COLOURS[(n * 11 + 3) % len(SYMBOL_COLOURS)]
+    top = max(3, h // 3)
+    cv.rect(1, top, w - 2, h - 1, 0)
+    cv.rect(2, top + 1, w - 3, h - 2, wall)
+    cv.polygon([(0, top + 0.5), (w / 2, 0), (w, top + 0.5)], roof)
+    cv.rect(w // 2 - 2, h - 7, w // 2 + 2, h - 2, 0)
+    label = str(sprite)
+    lx = 3
+    cv.rect(lx - 1, top + 2, lx + 4 * len(label), top + 8, 0)
+    cv.text(lx, top + 3, label, 15)
     return cv
 
 
@@ -649,7 +708,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.picture("WOODPANL", wood_picture(320, 200, 1), False)
     pack.picture("WOODPAN2", wood_picture(320, 200, 2), True,
                  {252 + k: c for k, c in enumerate(EXPLOITS_TEXT_COLOURS)})
-    pack.picture("COLONY", landscape_picture(320, 200, 3), False)
+    pack.picture("COLONY", colony_picture(), False)
     pack.picture("OPENING", landscape_picture(960, 132, 4), True)
     pack.picture("OPENBORD", wood_picture(320, 200, 5), False)
     pack.picture("CLOS-BKG", landscape_picture(320, 200, 6), True)
@@ -664,8 +723,8 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     # Sprite sheets.
     pack.sprites("TERRAIN", [terrain_tile(i) for i in range(12)])
     pack.sprites("PHYS0", [symbol(n, 16, 16, 1) for n in range(154)])
-    pack.sprites("ICONS", [symbol(n, 16, 16, 2) for n in range(126)])
-    pack.sprites("BUILDING", [symbol(n, 32, 24, 3) for n in range(60)])
+    pack.sprites("ICONS", [symbol(n, 16, 16, 2) for n in range(130)])
+    pack.sprites("BUILDING", [building_sprite(n) for n in range(60)])
     pack.sprites("CURSOR", [pointer_sprite(n) for n in range(8)])
     pack.sprites("WOODTILE", [wood_picture(32, 24, 7)])
     pack.sprites("PARCH", [parchment_picture(32, 24, 8)])

@@ -192,10 +192,10 @@ class ColonyTurn : public WorldTest {
             "011222222220",
             "000000000000",
         });
-        for (const char *name :
-             {"european_nation_select", "colony_screen_run", "music_set_next_mood",
-              "music_change_mood", "music_event_mood", "colony_screen_place_buildings"})
+        for (const char *name : {"european_nation_select", "colony_screen_run",
+                                 "music_set_next_mood", "music_change_mood", "music_event_mood"})
             fakes.take(name, 1);
+        fakes.take("colony_screen_place_buildings", 0);
         fakes.take("map_view_redraw_area", 5);
         fakes.take("nation_add_liberty_bells", 2);
         fakes.take("status_show_and_draw", 2);

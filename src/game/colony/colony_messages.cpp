@@ -15,6 +15,7 @@
 #include "glue_colonist.h"
 #include "glue_colony_messages.h"
 #include "glue_colony_needs.h"
+#include "glue_colony_screen_layout.h"
 #include "glue_colony_tiles.h"
 #include "glue_map_view.h"
 #include "glue_memory.h"
@@ -168,7 +169,7 @@ void selected_colony_complete_production() {
     show(SECTION_BUILT, 2, 0, 0, 5);
     if (kind == 1 && m != B_WAREHOUSE_ANNEX && m != B_CAPITOL_ANNEX)
         ds_write16(COLONY_BUILDING_DONE, static_cast<u16>(m));
-    if (ds_read16(COLONY_SCREEN_PLACE_WORD) != 0) call_colony_screen_place_buildings(0);
+    if (ds_read16(COLONY_SCREEN_PLACE_WORD) != 0) call_colony_screen_place_buildings();
 }
 
 void selected_colony_deplete_mines() {

@@ -71,7 +71,6 @@ i16 selected_colony_approve_job_change(i16 colonist, i16 job);
 
 void nation_add_liberty_bells(i16 nation, i16 bells);
 i16 selected_colony_ai_exports(i16 good);
-void colony_screen_place_buildings(i16 flag);
 
 // The providers' entries: call wrappers, or placeholders until the provider is built.
 extern const colony_needs_table colony_needs_default;

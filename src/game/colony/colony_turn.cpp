@@ -17,6 +17,7 @@
 #include "glue_colonist.h"
 #include "glue_colony_messages.h"
 #include "glue_colony_needs.h"
+#include "glue_colony_screen.h"
 #include "glue_colony_table.h"
 #include "glue_colony_turn.h"
 #include "glue_crt_string.h"

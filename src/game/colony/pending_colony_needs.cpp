@@ -27,6 +27,3 @@ void nation_add_liberty_bells(i16, i16) {
 i16 selected_colony_ai_exports(i16) {
     placeholder_stop("selected_colony_ai_exports"); // has no C function yet
 }
-void colony_screen_place_buildings(i16) {
-    placeholder_stop("colony_screen_place_buildings"); // has no C function yet
-}

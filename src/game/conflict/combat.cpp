@@ -14,6 +14,7 @@
 #include "village_record.h"
 
 #include "glue_colonist.h"
+#include "glue_colony_screen.h"
 #include "glue_colony_table.h"
 #include "glue_combat.h"
 #include "glue_combat_analysis.h"

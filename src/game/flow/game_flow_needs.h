@@ -34,7 +34,3 @@ void program_run_closing();
 void european_nations_rank();
 void europe_screen_run(u16 nation, u16 mode);
 void mercenaries_offer();
-
-// ---- provided by the colonies and the colony screen ----
-void colony_screen_run(u16 colony);
-void status_append_message_label(u16 label);

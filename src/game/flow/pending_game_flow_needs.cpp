@@ -59,13 +59,3 @@ void europe_screen_run(u16 nation, u16 mode) {
 void mercenaries_offer() {
     placeholder_stop("mercenaries_offer"); // has no C function yet
 }
-
-void colony_screen_run(u16 colony) {
-    (void)colony;
-    placeholder_stop("colony_screen_run"); // has no C function yet
-}
-
-void status_append_message_label(u16 label) {
-    (void)label;
-    placeholder_stop("status_append_message_label"); // has no C function yet
-}

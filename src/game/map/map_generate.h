@@ -21,7 +21,7 @@
 //                      then (0, 0) the tile itself
 //   DS:00DEh  i8[20]   map_ring_offsets dy (the 21st entry would be DS:00F2h, which holds the
 //                      colonists' picture table; the tile itself is taken as (0, 0) in code)
-//   DS:0280h  u8[6]    latitude bands: {5, 4, 1, 3, 2, 2}, each for four band values
+//   DS:0BD0h  u8[6]    latitude bands: {5, 4, 1, 3, 2, 2}, each for four band values
 //   DS:1E7Eh  i16[5]   world options: land size, landforms, temperature, climate, variety
 //   DS:2166h  string   the editor map's file name
 //   DS:2174h  i16      editor_map_flag: 1 when an editor map replaces the true Americas
@@ -37,7 +37,7 @@ constexpr u16 MAP_ORTHOGONAL_DY = 0x00AE;
 constexpr u16 MAP_RING_DX = 0x00C8;
 constexpr u16 MAP_RING_DY = 0x00DE;
 constexpr u16 MAP_RING_COUNT = 20; // around the tile; entry 20 is the tile itself
-constexpr u16 MAP_LATITUDE_BANDS = 0x0280;
+constexpr u16 MAP_LATITUDE_BANDS = 0x0BD0;
 constexpr u16 WORLD_OPTIONS = 0x1E7E;
 constexpr u16 WORLD_LAND_SIZE = 0x1E7E;
 constexpr u16 WORLD_LANDFORMS = 0x1E80;

@@ -4,9 +4,9 @@
 // under spacing rules, and more villages spread over free cells of a grid of 5 x 5 tiles.
 //
 // Data segment:
-//   DS:0286h  string   "TRIBE.TXT", the tribe file of the true Americas
-//   DS:0290h  string   "P", put after an editor map's file name for its tribe file
-//   DS:0292h  string   "NAMES"      DS:0298h "TRIBES"
+//   DS:0BD6h  string   "TRIBE.TXT", the tribe file of the true Americas
+//   DS:0BE0h  string   "P", put after an editor map's file name for its tribe file
+//   DS:0BE2h  string   "NAMES"      DS:0BE8h "TRIBES"
 //   DS:962Ah  u8[8]    capitals placed per tribe by the random placement
 //   DS:9FAAh  u8[270]  village_cells: a coarse cell of 5 x 5 tiles used (index
 //                      (x / 5) x 18 + y / 5)
@@ -16,10 +16,10 @@
 
 #include "machine.h"
 
-constexpr u16 VILLAGE_TEXT_TRIBE_FILE = 0x0286;
-constexpr u16 VILLAGE_TEXT_EDITOR_SUFFIX = 0x0290;
-constexpr u16 VILLAGE_TEXT_NAMES = 0x0292;
-constexpr u16 VILLAGE_TEXT_TRIBES = 0x0298;
+constexpr u16 VILLAGE_TEXT_TRIBE_FILE = 0x0BD6;
+constexpr u16 VILLAGE_TEXT_EDITOR_SUFFIX = 0x0BE0;
+constexpr u16 VILLAGE_TEXT_NAMES = 0x0BE2;
+constexpr u16 VILLAGE_TEXT_TRIBES = 0x0BE8;
 constexpr u16 VILLAGE_CELLS = 0x9FAA;
 constexpr u16 VILLAGE_CELL_COLUMNS = 15;
 constexpr u16 VILLAGE_CELL_ROWS = 18;

@@ -2,6 +2,7 @@
 
 #include "game_flow_needs.h"
 #include "game_header.h"
+#include "glue_colony_panels.h"
 #include "glue_draw.h"
 #include "glue_font.h"
 #include "glue_game_flow_needs.h"

@@ -3,6 +3,7 @@
 // map's nation and distance words read as signed). Point each entry at its provider's call
 // wrapper with the change that builds the provider, and delete its placeholder.
 #include "glue_building.h"
+#include "glue_colony_screen.h"
 #include "glue_colony_table.h"
 #include "glue_combat.h"
 #include "glue_combat_strength.h"
@@ -48,9 +49,6 @@ void pending_unit_check_contacts(i16, i16, i16) {
 }
 void pending_unit_animate_move(i16, u16, i16, i16, i16, i16, i16) {
     placeholder_stop("unit_animate_move"); // has no C function yet
-}
-void pending_colony_screen_run(i16) {
-    placeholder_stop("colony_screen_run"); // has no C function yet
 }
 
 i32 pending_nation_gold(i16) {
@@ -124,7 +122,7 @@ const unit_needs_table unit_needs_default = {
     call_status_append_table_string,
     [](u16 text) { call_status_append(far_make(DATA_SEGMENT, text)); },
     [](u16 kind, u16 ticks) { call_status_show_now(kind, ticks); },
-    pending_colony_screen_run,
+    [](i16 colony) { call_colony_screen_run(static_cast<u16>(colony)); },
     [](u16 v) { call_sound_command(v); },
     call_music_change_mood,
     [](u16 v) { call_music_set_next_mood(v); },
