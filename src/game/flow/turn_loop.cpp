@@ -22,6 +22,7 @@
 #include "glue_sound_music.h"
 #include "glue_timer.h"
 #include "glue_top_line.h"
+#include "glue_save_file.h"
 #include "glue_turn_loop.h"
 #include "nation_record.h"
 #include "surface.h"
