@@ -44,6 +44,7 @@ class NewGame : public WorldTest {
     std::deque<input_event> input;
     std::vector<u8> outlines; // the frame colours drawn, in order
     u16 picture_result = 0;
+    int idle = 0;
 
     void SetUp() override {
         WorldTest::SetUp();
@@ -67,6 +68,10 @@ class NewGame : public WorldTest {
                    [](const auto &) { return static_cast<u32>(DATA_SEGMENT) << 16 | LABEL_TEXT; });
         fakes.take("mouse_poll", 0, [this](const auto &) {
             ds_write16(MOUSE_RECORD_PRESSED, 0);
+            if (input.empty() && ++idle > 1000) {
+                ADD_FAILURE() << "the screen waits for more input than the script holds";
+                input.push_back(key(KEY_ESCAPE));
+            }
             if (!input.empty() && input.front().press) {
                 ds_write16(MOUSE_RECORD_PRESSED, 1);
                 ds_write16(MOUSE_RECORD_X, static_cast<u16>(input.front().x));
@@ -76,7 +81,7 @@ class NewGame : public WorldTest {
             return 0;
         });
         fakes.take("key_available", 0, [this](const auto &) {
-            return input.empty() || !input.front().press ? 1 : 0;
+            return !input.empty() && !input.front().press ? 1 : 0;
         });
         fakes.take("key_read", 0, [this](const auto &) -> u32 {
             if (input.empty()) {
@@ -226,7 +231,8 @@ TEST_F(NewGameSettings, EscapeWritesNothingOfThePowers) {
     fakes.take("player_nation_choose", 0, [](const auto &) { return 1; });
     EXPECT_EQ(call_new_game_choose_settings(), 1);
     for (u16 n = 0; n < 4; ++n) EXPECT_EQ(nation_gold_field(n), 500);
-    EXPECT_EQ(player_controller(1), PLAYER_HUMAN);
+    EXPECT_EQ(player_controller(0), PLAYER_HUMAN);
+    EXPECT_EQ(player_controller(1), PLAYER_COMPUTER);
     // A cancelled name leaves them too.
     fakes.forget("player_nation_choose");
     fakes.take("player_nation_choose", 0, [](const auto &) { return 0; });
