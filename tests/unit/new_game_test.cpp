@@ -80,9 +80,8 @@ class NewGame : public WorldTest {
             }
             return 0;
         });
-        fakes.take("key_available", 0, [this](const auto &) {
-            return !input.empty() && !input.front().press ? 1 : 0;
-        });
+        fakes.take("key_available", 0,
+                   [this](const auto &) { return !input.empty() && !input.front().press ? 1 : 0; });
         fakes.take("key_read", 0, [this](const auto &) -> u32 {
             if (input.empty()) {
                 ADD_FAILURE() << "the screen asked for more input than the script holds";
@@ -101,7 +100,7 @@ TEST_F(NewGame, WorldOptionsWrapAndChangeOnlyTheCurrentColumn) {
     for (u16 o = 0; o < 4; ++o) ds_write16(static_cast<u16>(WORLD_OPTIONS + 2 * o), start[o]);
     input = {key(KEY_UP), key(KEY_LEFT), key(KEY_DOWN), key(KEY_ENTER)};
     EXPECT_EQ(call_world_options_choose(), 0);
-    EXPECT_EQ(option(0), 2); // Up on value 0
+    EXPECT_EQ(option(0), 2);                       // Up on value 0
     EXPECT_EQ(ds_read16(WORLD_OPTIONS_COLUMN), 3); // Left on column 0
     EXPECT_EQ(option(3), 2);
     EXPECT_EQ(option(1), 1);
@@ -162,8 +161,7 @@ class NewGameSettings : public WorldTest {
             return 0;
         });
         fakes.take("picture_load_into_surface", 6, [](const auto &) { return 1; });
-        fakes.take("message_load", 0, [](const auto &) { return 0x12340000u; },
-                   {"ax", "bx", "dx"});
+        fakes.take("message_load", 0, [](const auto &) { return 0x12340000u; }, {"ax", "bx", "dx"});
         fakes.take("message_add_checkbox", 5);
         fakes.take("message_run", 2);
         fakes.take("message_element_value", 3, [this](const auto &a) -> u32 {
@@ -281,8 +279,10 @@ class NewGameCreate : public WorldTest {
         });
         for (u16 n = 0; n < 4; ++n) {
             nation_set_relation_field(n, 5, 0x40);
-            ds_write8(static_cast<u16>(nation_record_offset(n) + NATION_ARRIVAL_X), static_cast<u8>(10 + n));
-            ds_write8(static_cast<u16>(nation_record_offset(n) + NATION_ARRIVAL_Y), static_cast<u8>(20 + n));
+            ds_write8(static_cast<u16>(nation_record_offset(n) + NATION_ARRIVAL_X),
+                      static_cast<u8>(10 + n));
+            ds_write8(static_cast<u16>(nation_record_offset(n) + NATION_ARRIVAL_Y),
+                      static_cast<u8>(20 + n));
         }
     }
 };
@@ -294,12 +294,13 @@ TEST_F(NewGameCreate, APowerStartsWithItsShipPioneersAndSoldiersUnderWay) {
     EXPECT_EQ(map_tile_count(), 4176u);
     const i16 force[4] = {47, 25, 14, 26};
     for (u16 k = 0; k < 4; ++k)
-        EXPECT_EQ(static_cast<i16>(ds_read16(game_header_field(static_cast<u16>(
-                      GAME_HEADER_CROWN_FORCE + 2 * k)))),
+        EXPECT_EQ(static_cast<i16>(ds_read16(
+                      game_header_field(static_cast<u16>(GAME_HEADER_CROWN_FORCE + 2 * k)))),
                   force[k]);
     for (u16 g = 0; g < 16; ++g)
-        EXPECT_EQ(ds_read16(game_header_field(static_cast<u16>(GAME_HEADER_MARKET_BASE_VOLUME + 2 * g))),
-                  600);
+        EXPECT_EQ(
+            ds_read16(game_header_field(static_cast<u16>(GAME_HEADER_MARKET_BASE_VOLUME + 2 * g))),
+            600);
     // The sixteen market draws come before the settings.
     std::size_t draws = 0;
     for (const std::string &c : fakes.calls) {
@@ -345,12 +346,12 @@ TEST_F(NewGameCreate, AllFourPlayingAtTheEasiestLevel) {
     difficulty = 0;
     ASSERT_EQ(call_new_game_create(0), 0);
     ASSERT_EQ(game_header_unit_count(), 12);
-    EXPECT_EQ(unit_type(9), 14); // power 3's Merchantman
+    EXPECT_EQ(unit_type(9), 14);      // power 3's Merchantman
     EXPECT_EQ(unit_specialty(2), 21); // the human's Soldiers at difficulty 0
     const i16 force[4] = {15, 5, 2, 2};
     for (u16 k = 0; k < 4; ++k)
-        EXPECT_EQ(static_cast<i16>(ds_read16(game_header_field(static_cast<u16>(
-                      GAME_HEADER_CROWN_FORCE + 2 * k)))),
+        EXPECT_EQ(static_cast<i16>(ds_read16(
+                      game_header_field(static_cast<u16>(GAME_HEADER_CROWN_FORCE + 2 * k)))),
                   force[k]);
 }
 

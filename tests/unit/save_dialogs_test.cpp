@@ -36,7 +36,7 @@ std::string far_string(u16 offset, u16 segment) {
 class SaveDialogs : public WorldTest {
   protected:
     call_recorder fakes;
-    std::vector<std::pair<u16, std::string>> options; // id and text, as added
+    std::vector<std::pair<u16, std::string>> options;            // id and text, as added
     std::vector<std::vector<std::pair<u16, std::string>>> shown; // the options of each run
     std::deque<i16> answers;
 
@@ -47,10 +47,12 @@ class SaveDialogs : public WorldTest {
         dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
         ds_write16(CRT_PSP_SEGMENT, 0x0100);
         world.map({"~~~~", "~pp~", "~pp~", "~~~~"});
-        fakes.take("message_load", 0, [this](const auto &) {
-            options.clear();
-            return MESSAGE;
-        }, {"ax", "bx", "dx"});
+        fakes.take("message_load", 0,
+                   [this](const auto &) {
+                       options.clear();
+                       return MESSAGE;
+                   },
+                   {"ax", "bx", "dx"});
         fakes.take("message_add_element", 5, [this](const auto &a) -> u32 {
             options.emplace_back(a[4], far_string(a[2], a[3]));
             return MESSAGE;
@@ -69,9 +71,11 @@ class SaveDialogs : public WorldTest {
         fakes.take("message_set_font", 3);
         fakes.take("message_set_string", 3);
         fakes.take("message_show", 0, nullptr, {"ax", "bx", "dx"});
-        fakes.take("font_text_width", 4, [](const auto &a) -> u32 {
-            return static_cast<u32>(GLYPH_WIDTH * far_string(a[1], a[2]).size());
-        }, {"ax"});
+        fakes.take("font_text_width", 4,
+                   [](const auto &a) -> u32 {
+                       return static_cast<u32>(GLYPH_WIDTH * far_string(a[1], a[2]).size());
+                   },
+                   {"ax"});
         fakes.take("string_table_entry_far", 1, [](const auto &a) -> u32 {
             // Entry n reads as "tN" at DS:E800h + 8 n.
             const u16 at = static_cast<u16>(0xE800 + 8 * (a[0] % 128));
@@ -95,7 +99,8 @@ class SaveDialogs : public WorldTest {
 TEST_F(SaveDialogs, TwentyFiveMapsMakeThreePages) {
     for (int i = 0; i < 25; ++i) fake.files["MAP" + std::to_string(10 + i) + ".MP"].data = {1};
     answers = {99, 99, 98, 98, 3};
-    EXPECT_EQ(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD, TEXT_MAP_PATTERN, NAME), 2);
+    EXPECT_EQ(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD, TEXT_MAP_PATTERN, NAME),
+              2);
     ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown[0].size(), 11u);
     EXPECT_EQ(shown[0].back().first, 99);
@@ -106,17 +111,22 @@ TEST_F(SaveDialogs, TwentyFiveMapsMakeThreePages) {
     EXPECT_EQ(shown[2].back().second, "MAP34.MP");
     EXPECT_EQ(far_string(NAME, DATA_SEGMENT), "MAP12.MP");
     answers = {-1};
-    EXPECT_EQ(static_cast<i16>(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD, TEXT_MAP_PATTERN, NAME)), -2);
+    EXPECT_EQ(static_cast<i16>(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD,
+                                                       TEXT_MAP_PATTERN, NAME)),
+              -2);
 }
 
 TEST_F(SaveDialogs, TenMapsNeedNoMore) {
     for (int i = 0; i < 10; ++i) fake.files["MAP" + std::to_string(i) + ".MP"].data = {1};
     answers = {10};
-    EXPECT_EQ(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD, TEXT_MAP_PATTERN, NAME), 9);
+    EXPECT_EQ(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD, TEXT_MAP_PATTERN, NAME),
+              9);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].size(), 10u);
     fake.files.clear();
-    EXPECT_EQ(static_cast<i16>(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD, TEXT_MAP_PATTERN, NAME)), -1);
+    EXPECT_EQ(static_cast<i16>(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD,
+                                                       TEXT_MAP_PATTERN, NAME)),
+              -1);
 }
 
 TEST_F(SaveDialogs, SlotLinesTellWhatEachSlotHolds) {
@@ -146,7 +156,8 @@ TEST_F(SaveDialogs, SlotLinesTellWhatEachSlotHolds) {
     EXPECT_NE(lines[2].find(" Bartholomew Mont "), std::string::npos) << lines[2];
     for (const std::string &l : lines) EXPECT_LE((l.size() - 2) * GLYPH_WIDTH, 304u) << l;
     const u8 readable[8] = {0, 1, 1, 0, 0, 0, 0, 0};
-    for (u16 s = 0; s < 8; ++s) EXPECT_EQ(ds_read8(static_cast<u16>(SAVE_SLOT_FILE_TABLE + s)), readable[s]);
+    for (u16 s = 0; s < 8; ++s)
+        EXPECT_EQ(ds_read8(static_cast<u16>(SAVE_SLOT_FILE_TABLE + s)), readable[s]);
 }
 
 TEST_F(SaveDialogs, AnEmptySlotCannotBeLoaded) {

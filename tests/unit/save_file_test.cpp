@@ -30,9 +30,9 @@ constexpr u16 NATION_COLOURS = 0x0848;
 struct range {
     u16 segment, offset, size;
 };
-constexpr range TRAILER[] = {{DATA_SEGMENT, 0x86F6, 270}, {DATA_SEGMENT, 0x85E8, 270},
-                             {DATA_SEGMENT, 0x945E, 32},  {DATA_SEGMENT, 0x85C8, 32},
-                             {DATA_SEGMENT, 0x8D80, 4},   {DATA_SEGMENT, 0x0190, 2},
+constexpr range TRAILER[] = {{DATA_SEGMENT, 0x86F6, 270},  {DATA_SEGMENT, 0x85E8, 270},
+                             {DATA_SEGMENT, 0x945E, 32},   {DATA_SEGMENT, 0x85C8, 32},
+                             {DATA_SEGMENT, 0x8D80, 4},    {DATA_SEGMENT, 0x0190, 2},
                              {TRADE_ROUTE_SEGMENT, 0, 888}};
 
 // Everything a saved game holds, as it stands in the machine: blocks 0-41 (counted ones at
@@ -177,7 +177,7 @@ TEST_F(SaveFile, RoundTripRestoresEveryBlockAndLayer) {
     std::size_t expected = 12;
     for (const auto &p : before) expected += p.size();
     EXPECT_EQ(file.size(), expected + 4); // and the four skipped bytes
-    const auto saved = game_state();     // a save changes nothing the file holds
+    const auto saved = game_state();      // a save changes nothing the file holds
     scramble();
     ASSERT_EQ(load("COLONY03.SAV"), SAVE_LOADED);
     const auto after = game_state();
@@ -205,7 +205,8 @@ TEST_F(SaveFile, LoadAfterIndependenceResetsThePowersColours) {
     for (u16 n = 0; n < 4; ++n) ds_write8(static_cast<u16>(NATION_COLOURS + n), 3);
     ASSERT_EQ(load("COLONY01.SAV"), SAVE_LOADED);
     const u8 colours[4] = {12, 9, 14, 13};
-    for (u16 n = 0; n < 4; ++n) EXPECT_EQ(ds_read8(static_cast<u16>(NATION_COLOURS + n)), colours[n]);
+    for (u16 n = 0; n < 4; ++n)
+        EXPECT_EQ(ds_read8(static_cast<u16>(NATION_COLOURS + n)), colours[n]);
 }
 
 // Damaged and foreign files: each gives its code and leaves the game as it was.

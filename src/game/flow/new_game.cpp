@@ -4,9 +4,10 @@
 #include "game_flow.h"
 #include "game_header.h"
 #include "glue_crt_string.h"
-#include "sound_music.h"
 #include "glue_draw.h"
 #include "glue_font.h"
+#include "glue_input_helpers.h"
+#include "glue_keyboard.h"
 #include "glue_king_audience.h"
 #include "glue_map.h"
 #include "glue_map_file.h"
@@ -24,8 +25,6 @@
 #include "glue_picture.h"
 #include "glue_random.h"
 #include "glue_screen_show.h"
-#include "glue_input_helpers.h"
-#include "glue_keyboard.h"
 #include "glue_site_values.h"
 #include "glue_sound_music.h"
 #include "glue_sprite.h"
@@ -43,6 +42,7 @@
 #include "names.h"
 #include "nation_record.h"
 #include "new_game_texts.h"
+#include "sound_music.h"
 #include "surface.h"
 #include "trial.h"
 #include "unit.h"
@@ -264,11 +264,12 @@ void world_draw_choice(u16 option, u16 value) {
     stack_frame name(TEXT_BUFFER);
     call_crt_far_strcpy(name.far(), misc_label(static_cast<u16>(MISC_OPTION_NAMES + option)));
     call_crt_strcat(name.at(), TEXT_COLON);
-    draw_box(b, world_option(option) == value,
-             option == world_column() ? OPTION_COLOUR_CURRENT : OPTION_COLOUR_OTHER, name.far(),
-             static_cast<i16>(b.y - tiny_height() + 23),
-             misc_label(static_cast<u16>(MISC_OPTION_VALUES + WORLD_OPTION_VALUES * option + value)),
-             static_cast<i16>(b.y + 25));
+    draw_box(
+        b, world_option(option) == value,
+        option == world_column() ? OPTION_COLOUR_CURRENT : OPTION_COLOUR_OTHER, name.far(),
+        static_cast<i16>(b.y - tiny_height() + 23),
+        misc_label(static_cast<u16>(MISC_OPTION_VALUES + WORLD_OPTION_VALUES * option + value)),
+        static_cast<i16>(b.y + 25));
 }
 
 void world_draw_all() {
@@ -335,7 +336,8 @@ void difficulty_draw_choice(u16 level) {
     upper_with_colon(name, table_word(static_cast<u16>(NAMES_DIFFICULTY + 2 * level)));
     draw_box(b, game_header_difficulty() == level, DIFFICULTY_COLOURS[level], name.far(),
              static_cast<i16>(b.y - tiny_height() + 44),
-             misc_label(static_cast<u16>(MISC_DIFFICULTY_LABELS + level)), static_cast<i16>(b.y + 46));
+             misc_label(static_cast<u16>(MISC_DIFFICULTY_LABELS + level)),
+             static_cast<i16>(b.y + 46));
 }
 
 void difficulty_draw_all() {
@@ -369,7 +371,8 @@ i16 difficulty_key(u16 key) {
 i16 difficulty_press() {
     for (u16 l = 0; l < DIFFICULTY_LEVELS; ++l) {
         const box_place b = difficulty_box(l);
-        if (call_mouse_in_rectangle(static_cast<u16>(b.x), static_cast<u16>(b.y), b.width, b.height))
+        if (call_mouse_in_rectangle(static_cast<u16>(b.x), static_cast<u16>(b.y), b.width,
+                                    b.height))
             difficulty_set(l);
     }
     return mouse_record_x() <= 127 && mouse_record_y() <= 102 ? STEP_ACCEPT : STEP_GO_ON;
@@ -425,7 +428,8 @@ i16 power_press() {
     const u16 boxes = ds_read16(FLOW_HOT_SEAT) != 0 ? 5 : 4;
     for (u16 n = 0; n < boxes; ++n) {
         const box_place b = power_box(n);
-        if (call_mouse_in_rectangle(static_cast<u16>(b.x), static_cast<u16>(b.y), b.width, b.height))
+        if (call_mouse_in_rectangle(static_cast<u16>(b.x), static_cast<u16>(b.y), b.width,
+                                    b.height))
             power_set(n);
     }
     return mouse_record_x() <= 111 ? STEP_ACCEPT : STEP_GO_ON;
@@ -486,10 +490,12 @@ void place_starting_units(u16 n) {
         u16 type;
         u8 orders;
     };
-    constexpr start_unit UNITS[] = {
-        {UNIT_CARAVEL, ORDERS_NONE}, {UNIT_PIONEERS, ORDERS_SENTRY}, {UNIT_SOLDIERS, ORDERS_SENTRY}};
+    constexpr start_unit UNITS[] = {{UNIT_CARAVEL, ORDERS_NONE},
+                                    {UNIT_PIONEERS, ORDERS_SENTRY},
+                                    {UNIT_SOLDIERS, ORDERS_SENTRY}};
     for (const start_unit &s : UNITS) {
-        const i16 u = static_cast<i16>(call_unit_create(s.type, n, static_cast<u16>(at), static_cast<u16>(at)));
+        const i16 u = static_cast<i16>(
+            call_unit_create(s.type, n, static_cast<u16>(at), static_cast<u16>(at)));
         if (u < 0) continue;
         const u16 unit = static_cast<u16>(u);
         unit_set_orders(unit, s.orders);
@@ -497,8 +503,7 @@ void place_starting_units(u16 n) {
         unit_set_target_y(unit, ty);
         if (s.type == UNIT_CARAVEL && n == 3) unit_set_type(unit, UNIT_MERCHANTMAN);
         if (s.type == UNIT_PIONEERS && n == 1) unit_set_specialty(unit, SPECIALTY_PIONEER);
-        if (s.type == UNIT_SOLDIERS &&
-            (n == 2 || (human && game_header_difficulty() <= 1)))
+        if (s.type == UNIT_SOLDIERS && (n == 2 || (human && game_header_difficulty() <= 1)))
             unit_set_specialty(unit, SPECIALTY_SOLDIER);
     }
     ds_write16(VIEW_CENTRE_X, tx);
@@ -514,8 +519,7 @@ void header_defaults(i16 map_kind) {
     game_header_set_game_options(GAME_OPTIONS_NEW);
     game_header_set_sound_and_advice_flags(SOUND_FLAGS_NEW);
     game_header_set_advice_flags2(0);
-    for (const u16 w : {MUSIC_EVENT_TUNES, MUSIC_BACKGROUND_AIRS, SOUND_CUES})
-        ds_write16(w, 1);
+    for (const u16 w : {MUSIC_EVENT_TUNES, MUSIC_BACKGROUND_AIRS, SOUND_CUES}) ds_write16(w, 1);
     game_header_set_view_override(-1);
     game_header_set_current_nation(0);
     game_header_set_viewing_nation(0);
@@ -529,7 +533,8 @@ void header_defaults(i16 map_kind) {
     ds_write16(game_header_field(GAME_HEADER_RESERVED_WORD), 0xFFFF);
     ds_write16(game_header_field(GAME_HEADER_RESERVED_WORD2), 0);
     for (u16 n = 0; n < 4; ++n)
-        ds_write16(game_header_field(static_cast<u16>(GAME_HEADER_WAR_DECLARED_TURN + 2 * n)), 0xFFFF);
+        ds_write16(game_header_field(static_cast<u16>(GAME_HEADER_WAR_DECLARED_TURN + 2 * n)),
+                   0xFFFF);
     for (u16 g = 0; g < MARKET_GOODS; ++g)
         ds_write16(game_header_field(static_cast<u16>(GAME_HEADER_MARKET_BASE_VOLUME + 2 * g)),
                    call_random_between(600, 1000));
@@ -580,7 +585,8 @@ u16 world_make(i16 map_kind) {
     call_path_build_coarse_grid();
     call_map_compute_site_values();
     call_voyage_step();
-    for (u16 i = 0; i < GAME_HEADER_RESERVED_BYTES_COUNT; ++i) game_header_set_reserved_bytes(i, 0xFF);
+    for (u16 i = 0; i < GAME_HEADER_RESERVED_BYTES_COUNT; ++i)
+        game_header_set_reserved_bytes(i, 0xFF);
     game_header_set_king_counter(0);
     game_header_set_king_value(static_cast<u8>(call_random_between(1, 8)));
     game_header_set_turn(0);
@@ -588,7 +594,8 @@ u16 world_make(i16 map_kind) {
     game_header_set_season(0);
     game_header_set_current_nation(game_header_human_nation());
     game_header_set_viewing_nation(game_header_human_nation());
-    if (game_header_view_override() >= 0) game_header_set_viewing_nation(game_header_view_override());
+    if (game_header_view_override() >= 0)
+        game_header_set_viewing_nation(game_header_view_override());
     call_random_reseed();
     for (u16 n = 0; n < 4; ++n) {
         if (player_controller(n) == PLAYER_NOT_PLAYING) continue;

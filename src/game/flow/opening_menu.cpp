@@ -223,7 +223,8 @@ void opening_menu_prepare_screen(u16 palette) {
 
 void opening_menu_replace_colors() {
     for (u16 k = 0; k < COLOUR_PAIRS; ++k)
-        call_surface_replace_color(0, 0, 320, ds_read8(static_cast<u16>(TABLE_MENU_COLOURS + 2 * k)),
+        call_surface_replace_color(0, 0, 320,
+                                   ds_read8(static_cast<u16>(TABLE_MENU_COLOURS + 2 * k)),
                                    ds_read8(static_cast<u16>(TABLE_MENU_COLOURS + 2 * k + 1)), 200,
                                    surface_at(BACKGROUND_SURFACE));
 }

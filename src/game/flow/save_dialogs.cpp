@@ -83,9 +83,9 @@ game_description describe(u16 header, u16 players) {
         }
     const u8 difficulty = ds_read8(static_cast<u16>(header + GAME_HEADER_DIFFICULTY));
     d.difficulty = table_text(static_cast<u16>(NAMES_DIFFICULTY + 2 * (difficulty & 0x7F)));
-    d.leader = far_text(
-        far_make(DATA_SEGMENT, static_cast<u16>(players + PLAYER_RECORD_SIZE * power)),
-        PLAYER_NAME_SIZE - 1);
+    d.leader =
+        far_text(far_make(DATA_SEGMENT, static_cast<u16>(players + PLAYER_RECORD_SIZE * power)),
+                 PLAYER_NAME_SIZE - 1);
     d.of_the = far_text(call_string_table_entry_far(names_misc_label(MISC_OF_THE)));
     d.nationality = table_text(static_cast<u16>(NAMES_NATIONALITY + 2 * power));
     const u16 season = ds_read16(static_cast<u16>(header + GAME_HEADER_SEASON)) & 1;
@@ -106,7 +106,8 @@ std::string slot_line_fitted(u16 header, u16 players) {
     std::string leader = d.leader;
     while (!leader.empty() && width_in(TINY_FONT, leader) > SAVE_SLOT_LEADER_WIDTH_MAX)
         leader.pop_back();
-    while (!leader.empty() && width_in(MESSAGE_FONT, slot_line(d, leader)) > SAVE_SLOT_LINE_WIDTH_MAX)
+    while (!leader.empty() &&
+           width_in(MESSAGE_FONT, slot_line(d, leader)) > SAVE_SLOT_LINE_WIDTH_MAX)
         leader.pop_back();
     return slot_line(d, leader);
 }
@@ -225,12 +226,14 @@ u16 file_choose_dialog(u16 file, u16 section, u16 pattern, u16 name_buffer) {
         if (k == 0) return 0xFFFF;
         const far_pointer m = call_message_load(section, file, 0);
         if (far_is_null(m)) return 0xFFFE;
-        if (page > 0) call_message_add_element(m, far_make(DATA_SEGMENT, TEXT_MORE), FILE_CHOICE_MORE_BACK);
+        if (page > 0)
+            call_message_add_element(m, far_make(DATA_SEGMENT, TEXT_MORE), FILE_CHOICE_MORE_BACK);
         for (u16 i = 0; i < k; ++i)
             call_message_add_element(
                 m, far_make(DATA_SEGMENT, static_cast<u16>(names + FILE_CHOICE_NAME_SIZE * i)),
                 static_cast<u16>(i + 1));
-        if (page + 1 < pages) call_message_add_element(m, far_make(DATA_SEGMENT, TEXT_MORE), FILE_CHOICE_MORE_ON);
+        if (page + 1 < pages)
+            call_message_add_element(m, far_make(DATA_SEGMENT, TEXT_MORE), FILE_CHOICE_MORE_ON);
         const i16 answer = static_cast<i16>(call_message_run(m));
         call_memory_free(m);
         if (answer == FILE_CHOICE_MORE_BACK) {
@@ -243,8 +246,7 @@ u16 file_choose_dialog(u16 file, u16 section, u16 pattern, u16 name_buffer) {
         }
         const i16 chosen = static_cast<i16>(answer - 1);
         if (chosen >= 0 && chosen < static_cast<i16>(k))
-            call_crt_strcpy(name_buffer,
-                            static_cast<u16>(names + FILE_CHOICE_NAME_SIZE * chosen));
+            call_crt_strcpy(name_buffer, static_cast<u16>(names + FILE_CHOICE_NAME_SIZE * chosen));
         else if (chosen >= 0)
             return 0xFFFE;
         return static_cast<u16>(chosen);

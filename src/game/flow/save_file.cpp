@@ -30,9 +30,9 @@
 namespace {
 
 // The data segment's texts (data_segment.ledger).
-constexpr u16 TEXT_READ = 0x01EA;      // "rb" (the map file's)
-constexpr u16 TEXT_WRITE = 0x01ED;     // "wb"
-constexpr u16 SIGNATURE_BUFFER = 80;   // 79 characters and a NUL
+constexpr u16 TEXT_READ = 0x01EA;    // "rb" (the map file's)
+constexpr u16 TEXT_WRITE = 0x01ED;   // "wb"
+constexpr u16 SIGNATURE_BUFFER = 80; // 79 characters and a NUL
 constexpr u16 STRING_MAX = 79;
 constexpr u16 LOAD_CHUNK = 512;
 constexpr u16 COUNTED_ROOM_UNKNOWN = 0xFFFF;
@@ -173,7 +173,8 @@ bool place_blocks(const std::vector<u8> &data, std::vector<u32> &starts, u32 &en
             u16 count = ds_read16(word);
             for (u16 e = 1; e < b; ++e) {
                 const u16 o = save_block_offset(e);
-                if (word >= o && static_cast<u32>(word) + 2 <= static_cast<u32>(o) + save_block_size(e)) {
+                if (word >= o &&
+                    static_cast<u32>(word) + 2 <= static_cast<u32>(o) + save_block_size(e)) {
                     if (starts[e] + (word - o) + 2 > data.size()) return false;
                     count = staged16(data, starts[e] + (word - o));
                 }
@@ -234,7 +235,8 @@ void undo_allocation(const allocation_snapshot &before) {
 void copy_staged(const std::vector<u8> &data, const std::vector<u32> &starts, u32 end) {
     for (u16 b = 1; b < SAVE_BLOCK_COUNT; ++b) {
         const u32 next = b + 1 < SAVE_BLOCK_COUNT ? starts[b + 1] : end;
-        mem_write_block(DATA_SEGMENT, save_block_offset(b), data.data() + starts[b], next - starts[b]);
+        mem_write_block(DATA_SEGMENT, save_block_offset(b), data.data() + starts[b],
+                        next - starts[b]);
     }
     u32 at = end;
     const u32 layer = map_layer_bytes();
@@ -264,9 +266,8 @@ void after_load() {
     call_nation_colors_reset();
     const far_pointer bar = ds_read_far(SAVE_MENU_BAR_FORM);
     if (!far_is_null(bar))
-        call_form_item_set_hidden(
-            bar, SAVE_MENU_CHEAT_ITEM,
-            (game_header_game_options() & SAVE_OPTION_CHEAT_MENU) ? 0 : 1);
+        call_form_item_set_hidden(bar, SAVE_MENU_CHEAT_ITEM,
+                                  (game_header_game_options() & SAVE_OPTION_CHEAT_MENU) ? 0 : 1);
 }
 
 // The header check and the map size of an open file: 0 when it fits, else the code to return.
