@@ -242,6 +242,21 @@ void draw_label_at(u16 x, u16 width, u16 y) {
     call_new_game_draw_label(buffer.at(), x, width, y);
 }
 
+// The title panel of the difficulty and power screens: two lines of large text centred in the
+// column (x, width) around the middle row, the label at label_y, and the panel shown.
+void title_panel_draw(u16 first, u16 second, const box_place &column, u16 label_y,
+                      const box_place &shown) {
+    const u16 h = large_height();
+    const u16 x = static_cast<u16>(column.x), middle = static_cast<u16>(column.y);
+    call_large_text_draw_centered(misc_label(first), x, column.width,
+                                  static_cast<u16>(middle - h / 2), TITLE_COLOUR, TITLE_SHADOW);
+    call_large_text_draw_centered(misc_label(second), x, column.width,
+                                  static_cast<u16>(h - h / 2 + middle + 4), TITLE_COLOUR,
+                                  TITLE_SHADOW);
+    draw_label_at(x, column.width, label_y);
+    call_screen_show_rectangle(0, 0, 0, shown.height, shown.width, 0);
+}
+
 // ---- world options ----
 
 u16 world_option(u16 o) {
@@ -341,13 +356,7 @@ void difficulty_draw_choice(u16 level) {
 }
 
 void difficulty_draw_all() {
-    const u16 h = large_height();
-    call_large_text_draw_centered(misc_label(MISC_CHOOSE), 23, 68, static_cast<u16>(20 - h / 2),
-                                  TITLE_COLOUR, TITLE_SHADOW);
-    call_large_text_draw_centered(misc_label(MISC_DIFFICULTY_LEVEL), 23, 68,
-                                  static_cast<u16>(h - h / 2 + 24), TITLE_COLOUR, TITLE_SHADOW);
-    draw_label_at(23, 68, 81);
-    call_screen_show_rectangle(0, 0, 0, 103, 128, 0);
+    title_panel_draw(MISC_CHOOSE, MISC_DIFFICULTY_LEVEL, {23, 20, 68, 0}, 81, {0, 0, 128, 103});
     for (u16 l = 0; l < DIFFICULTY_LEVELS; ++l) difficulty_draw_choice(l);
 }
 
@@ -396,13 +405,7 @@ void power_draw_choice(u16 n) {
 }
 
 void power_draw_all() {
-    const u16 h = large_height();
-    call_large_text_draw_centered(misc_label(MISC_SELECT), 0, 112, static_cast<u16>(40 - h / 2),
-                                  TITLE_COLOUR, TITLE_SHADOW);
-    call_large_text_draw_centered(misc_label(MISC_EUROPEAN_POWER), 0, 112,
-                                  static_cast<u16>(h - h / 2 + 44), TITLE_COLOUR, TITLE_SHADOW);
-    draw_label_at(0, 112, 182);
-    call_screen_show_rectangle(0, 0, 0, 200, 112, 0);
+    title_panel_draw(MISC_SELECT, MISC_EUROPEAN_POWER, {0, 40, 112, 0}, 182, {0, 0, 112, 200});
     for (u16 n = 0; n < 4; ++n) power_draw_choice(n);
 }
 
