@@ -331,8 +331,9 @@ TEST_F(NewGameCreate, APowerStartsWithItsShipPioneersAndSoldiersUnderWay) {
             EXPECT_EQ(unit_orders(u), per_power[n][k].orders);
             EXPECT_EQ(unit_target_x(u), 10 + n);
             EXPECT_EQ(unit_target_y(u), 20 + n);
-            if (per_power[n][k].specialty != 28)
+            if (per_power[n][k].specialty != 28) {
                 EXPECT_EQ(unit_specialty(u), per_power[n][k].specialty) << n << " " << k;
+            }
         }
     EXPECT_EQ(nation_relation_field(0, 5), 0);
     EXPECT_EQ(nation_relation_field(3, 5), 0x40); // not playing: kept
