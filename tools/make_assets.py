@@ -719,6 +719,8 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     for name, seed in (("DECOIND", 30), ("CCBKGD", 31), ("CUSTOMIZ", 32), ("DIFFICUL", 33),
                        ("NATIONS", 34)):
         pack.picture(name, parchment_picture(320, 200, seed), True)
+    # The opening menu's picture.
+    pack.picture("OPENMENU", landscape_picture(320, 200, 35), True)
 
     # Sprite sheets.
     pack.sprites("TERRAIN", [terrain_tile(i) for i in range(12)])

@@ -55,19 +55,51 @@ const std::vector<std::string> before_the_menu{"sound_card_driver_letter", "ai_t
                                                "message_set_font", "minimap_init_colors",
                                                "sound_initialize"};
 
+// Callees after the settings of a new game that other modules build: the voyage animation's
+// dissolve, and those of the turn loop's first round.
+const std::vector<std::string> after_the_settings{
+    "screen_dissolve",   "natives_process_turn", "human_turn_run",         "mercenaries_offer",
+    "status_panel_draw", "ai_nation_turn",       "screen_redraw_all",      "european_nations_rank",
+    "menu_bar_create",   "turn_indicator_fill",  "minimap_centre_on_view", "nation_process_turn"};
+
 bool contains(const std::vector<std::string> &list, const std::string &name) {
     for (const std::string &n : list)
         if (n == name) return true;
     return false;
 }
 
-TEST(GameFlowE2E, StandaloneRunsFromProgramMainTowardsTheOpeningMenu) {
+// Writes a script of the runner into the run's folder; the setting that loads it.
+std::string script(const temp_folder &t, const std::string &lines) {
+    const std::string path = t.root + "/run.txt";
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fputs(lines.c_str(), f);
+        std::fclose(f);
+    }
+    return "KESTU_SCRIPT=" + shell_quote(path) + " KESTU_SCRIPT_QUIT=1";
+}
+
+TEST(GameFlowE2E, EscapeAtTheOpeningMenuEndsTheProgram) {
     temp_folder t;
-    const auto r = run_standalone(t, "");
-    EXPECT_EQ(r.status, 255) << r.err;
+    const auto r = run_standalone(t, script(t, "wait 2\nkey Escape\nwait 2\n"));
     const std::string stop = stopped_at(r.err);
-    EXPECT_NE(stop, "program_main") << r.err;
-    EXPECT_TRUE(stop == "opening_menu" || contains(before_the_menu, stop)) << r.err;
+    if (contains(before_the_menu, stop)) GTEST_SKIP() << "stopped at " << stop;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(stop, "") << r.err;
+}
+
+// From the menu through "New game, random world", the difficulty, the power, the leader's name,
+// the power's two pages and the audience at court towards the first turn: the run goes on until
+// it meets a callee that is not built yet (today the voyage animation's dissolve).
+TEST(GameFlowE2E, ANewGameGoesFromTheMenuThroughTheSettings) {
+    temp_folder t;
+    std::string lines = "wait 2\nkey Return\n";
+    for (int i = 0; i < 8; ++i) lines += "wait 2\nkey Return\n";
+    lines += "wait 30\n";
+    const auto r = run_standalone(t, script(t, lines));
+    const std::string stop = stopped_at(r.err);
+    if (contains(before_the_menu, stop)) GTEST_SKIP() << "stopped at " << stop;
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_TRUE(contains(after_the_settings, stop)) << r.err;
 }
 
 TEST(GameFlowE2E, AMissingPackFileEndsWithItsExitValueInTextMode) {

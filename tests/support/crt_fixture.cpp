@@ -172,6 +172,16 @@ void fake_dos::service() {
         if (!files.erase(name)) return fail(ERR_NOT_FOUND);
         return ok();
     }
+    case 0x56: {
+        // Rename: as DOS, refused onto a name that exists.
+        const std::string from = name_at(cpu.DS, cpu.DX), to = name_at(cpu.ES, cpu.DI);
+        const auto f = files.find(from);
+        if (f == files.end()) return fail(ERR_NOT_FOUND);
+        if (files.count(to)) return fail(5);
+        files[to] = f->second;
+        files.erase(from);
+        return ok();
+    }
     case 0x42: {
         if (!handle_ok()) return fail(ERR_HANDLE);
         fake_dos_handle &h = handles[bx];

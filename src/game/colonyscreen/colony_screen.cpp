@@ -22,6 +22,7 @@
 #include "glue_message_text.h"
 #include "glue_native_claims.h"
 #include "glue_production.h"
+#include "glue_save_file.h"
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
 #include "glue_status_line.h"

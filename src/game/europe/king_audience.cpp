@@ -60,13 +60,13 @@ void king_audience_draw_sheet(u16 name) {
     call_sprite_draw_scaled(1, x, BACKGROUND_SURFACE, 100, y, sheet);
 }
 
+} // namespace
+
 void screen_restore_saved_copy() {
     call_surface_copy_rectangle(0, 0, 320, 200, surface_at(SCREEN_SURFACE),
                                 surface_at(BACKGROUND_SURFACE));
     call_screen_show_rectangle(0, 0, 0, 200, 320, 0);
 }
-
-} // namespace
 
 u16 king_audience_show(u16 a, u16 b, u16 section) {
     const u16 cycling = ds_read16(CYCLE_ON);
@@ -94,7 +94,7 @@ u16 king_audience_show(u16 a, u16 b, u16 section) {
             king_audience_draw_sheet(king);
             call_screen_clear();
             call_palette_set(palette.far());
-            screen_restore_saved_copy();
+            call_screen_restore_saved_copy();
             font = call_font_load(AUDIENCE_TEXT_FONT);
             ds_write_far(MESSAGE_FONT, font ? font : ds_read_far(TINY_FONT));
             const u16 style = ds_read16(MESSAGE_NEXT_NORMAL_COLOR);

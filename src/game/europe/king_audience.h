@@ -18,4 +18,6 @@ constexpr u16 AUDIENCE_TEXT_OSTRELL2 = 0x1CBD; // "OSTRELL2"
 // Shows an audience with picture a and mood b and the GAME.TXT section; AX = the restored
 // colour-cycling word.
 u16 king_audience_show(u16 a, u16 b, u16 section);
+// Copies the saved full-screen copy (the background surface) to the screen and shows it.
+void screen_restore_saved_copy();
 void ostrell_audience_show();

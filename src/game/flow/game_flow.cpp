@@ -17,6 +17,7 @@
 #include "glue_minimap.h"
 #include "glue_mouse.h"
 #include "glue_names.h"
+#include "glue_opening_menu.h"
 #include "glue_packed_file.h"
 #include "glue_palette.h"
 #include "glue_palette_cycle.h"

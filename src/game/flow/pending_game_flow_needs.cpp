@@ -29,15 +29,6 @@ void human_turn_run() {
     placeholder_stop("human_turn_run"); // has no C function yet
 }
 
-u16 opening_menu() {
-    placeholder_stop("opening_menu"); // has no C function yet
-}
-
-void game_save_slot(u16 slot) {
-    (void)slot;
-    placeholder_stop("game_save_slot"); // has no C function yet
-}
-
 void program_run_opening() {
     placeholder_stop("program_run_opening"); // has no C function yet
 }

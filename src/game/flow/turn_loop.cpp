@@ -22,6 +22,7 @@
 
 #include "glue_natives_turn.h"
 #include "glue_random.h"
+#include "glue_save_file.h"
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
 #include "glue_timer.h"

@@ -1,0 +1,408 @@
+#include "save_file.h"
+
+#include "new_game_texts.h"
+
+#include "colony_record.h"
+#include "game_header.h"
+#include "glue_crt_data.h"
+#include "glue_crt_file.h"
+#include "glue_crt_stdio.h"
+#include "glue_crt_stream.h"
+#include "glue_crt_string.h"
+#include "glue_file_helpers.h"
+#include "glue_form.h"
+#include "glue_map_file.h"
+#include "glue_memory.h"
+#include "glue_nation.h"
+#include "glue_packed_file.h"
+#include "glue_random.h"
+#include "glue_save_file.h"
+#include "glue_sound_music.h"
+#include "map_file.h"
+#include "map_layers.h"
+#include "sound_music.h"
+#include "trade_route_record.h"
+#include "unit.h"
+#include "village_record.h"
+
+#include <vector>
+
+namespace {
+
+// The data segment's texts (data_segment.ledger).
+constexpr u16 TEXT_READ = 0x01EA;    // "rb" (the map file's)
+constexpr u16 TEXT_WRITE = 0x01ED;   // "wb"
+constexpr u16 SIGNATURE_BUFFER = 80; // 79 characters and a NUL
+constexpr u16 STRING_MAX = 79;
+constexpr u16 LOAD_CHUNK = 512;
+constexpr u16 COUNTED_ROOM_UNKNOWN = 0xFFFF;
+constexpr u16 PLAYER_RECORDS_SIZE = PLAYER_RECORD_SIZE * PLAYER_RECORD_COUNT;
+constexpr u16 TRAILER_SKIPPED = 4;
+constexpr u8 SOUND_AIRS_BIT = 0x02;
+constexpr u8 SOUND_TUNES_BIT = 0x04;
+constexpr u8 SOUND_CUES_BIT = 0x08;
+constexpr u16 SOUND_COMMAND_STOP = 1;
+
+// The room of a counted block's table: the most records a load may bring.
+u16 counted_room(u16 offset) {
+    switch (offset) {
+    case COLONY_RECORDS: return COLONY_MAX;
+    case UNIT_RECORDS: return UNIT_MAX;
+    case VILLAGE_RECORDS: return VILLAGE_MAX;
+    default: return COUNTED_ROOM_UNKNOWN;
+    }
+}
+
+u16 failure_code() {
+    return ds_read16(MAP_TOO_LARGE) != 0 ? SAVE_FAILED_MAP_TOO_LARGE : SAVE_FAILED;
+}
+
+// The fixed trailer after the layers, in file order: {segment, offset, size}; a zero segment
+// marks the four skipped bytes.
+struct trailer_range {
+    u16 segment;
+    u16 offset;
+    u16 size;
+};
+constexpr trailer_range TRAILER[] = {
+    {DATA_SEGMENT, SAVE_SEA_GRID, SAVE_GRID_SIZE},
+    {DATA_SEGMENT, SAVE_LAND_GRID, SAVE_GRID_SIZE},
+    {DATA_SEGMENT, SAVE_PATH_DATA, 32},
+    {DATA_SEGMENT, SAVE_GENERATOR_DATA, 32},
+    {0, 0, TRAILER_SKIPPED},
+    {DATA_SEGMENT, SAVE_TICKS, 4},
+    {DATA_SEGMENT, MAP_SEED, 2},
+    {TRADE_ROUTE_SEGMENT, 0, SAVE_TRADE_ROUTES_SIZE},
+};
+
+// Writes size bytes at DS:offset; false when the write failed.
+bool write_near(u16 stream, u16 offset, u16 size) {
+    return size == 0 || call_crt_fwrite(offset, 1, size, stream) == size;
+}
+
+bool write_far(u16 stream, far_pointer source, u32 size) {
+    return size == 0 || call_file_write_far_block(size, stream, 1, source) != 0;
+}
+
+// Steps 2 to 8 of a save into the open stream; false at the first failed write.
+bool write_game(u16 stream) {
+    call_file_write_string(stream, SAVE_SIGNATURE);
+    if (!write_near(stream, SAVE_VERSION, 2)) return false;
+    for (u16 b = 0; b < SAVE_BLOCK_COUNT; ++b) {
+        u16 size = save_block_size(b);
+        if (!save_block_fixed(b))
+            size = static_cast<u16>(size * ds_read16(save_block_count_word(b)));
+        if (!write_near(stream, save_block_offset(b), size)) return false;
+    }
+    const u32 layer = map_layer_bytes();
+    for (u16 l = 0; l < MAP_LAYER_COUNT; ++l)
+        if (!write_far(stream, map_layer_pointer(l), layer)) return false;
+    for (const trailer_range &t : TRAILER) {
+        if (t.segment == 0) {
+            // The reseed comes first; the four bytes have no content of their own.
+            call_random_reseed();
+            stack_frame zeros(TRAILER_SKIPPED);
+            for (u16 i = 0; i < TRAILER_SKIPPED; ++i) ds_write8(zeros.at(i), 0);
+            if (!write_near(stream, zeros.at(), TRAILER_SKIPPED)) return false;
+        } else if (t.segment == DATA_SEGMENT) {
+            if (!write_near(stream, t.offset, t.size)) return false;
+        } else if (!write_far(stream, far_make(t.segment, t.offset), t.size)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes the name with its extension replaced by ".TMP" into the near buffer.
+void temporary_name(u16 buffer, u16 name) {
+    u16 n = 0, dot = 0xFFFF;
+    for (; n < SAVE_NAME_SIZE + 60; ++n) {
+        const u8 c = ds_read8(static_cast<u16>(name + n));
+        ds_write8(static_cast<u16>(buffer + n), c);
+        if (c == 0) break;
+        if (c == '.') dot = n;
+        if (c == '\\' || c == '/' || c == ':') dot = 0xFFFF;
+    }
+    ds_write8(static_cast<u16>(buffer + n), 0);
+    if (dot != 0xFFFF) ds_write8(static_cast<u16>(buffer + dot), 0);
+    call_crt_strcat(buffer, TEXT_TMP);
+}
+
+// DOS rename (56h) of DS:from to DS:to; true when it worked.
+bool dos_rename(u16 from, u16 to) {
+    cpu.AX = 0x5600;
+    cpu.DS = DATA_SEGMENT;
+    cpu.ES = DATA_SEGMENT;
+    cpu.DX = from;
+    cpu.DI = to;
+    return call_crt_dos_call() == 0;
+}
+
+// The bytes of a file after its first 16 (signature, version, block 0), read whole.
+std::vector<u8> read_rest(u16 stream, u32 limit) {
+    std::vector<u8> data;
+    stack_frame chunk(LOAD_CHUNK);
+    while (data.size() < limit) {
+        const u16 got = call_crt_fread(chunk.at(), 1, LOAD_CHUNK, stream);
+        if (got == 0 || got > LOAD_CHUNK) break;
+        const std::size_t at = data.size();
+        data.resize(at + got);
+        mem_read_block(cpu.SS, chunk.at(), data.data() + at, got);
+        if (got < LOAD_CHUNK) break;
+    }
+    return data;
+}
+
+u16 staged16(const std::vector<u8> &data, std::size_t at) {
+    return static_cast<u16>(data[at] | data[at + 1] << 8);
+}
+
+// Where each block of the file lies in the staged bytes (block 0 is not staged) and the
+// bytes that blocks 1-41 take; false when a counted block's count is out of its table's room
+// or the blocks run past the staged bytes.
+bool place_blocks(const std::vector<u8> &data, std::vector<u32> &starts, u32 &end) {
+    starts.assign(SAVE_BLOCK_COUNT, 0);
+    u32 at = 0;
+    for (u16 b = 1; b < SAVE_BLOCK_COUNT; ++b) {
+        starts[b] = at;
+        u32 size = save_block_size(b);
+        if (!save_block_fixed(b)) {
+            // The count comes from a block read before this one (the loaded header), or, if
+            // no block holds it, from the game as it stands.
+            const u16 word = save_block_count_word(b);
+            u16 count = ds_read16(word);
+            for (u16 e = 1; e < b; ++e) {
+                const u16 o = save_block_offset(e);
+                if (word >= o &&
+                    static_cast<u32>(word) + 2 <= static_cast<u32>(o) + save_block_size(e)) {
+                    if (starts[e] + (word - o) + 2 > data.size()) return false;
+                    count = staged16(data, starts[e] + (word - o));
+                }
+            }
+            const u16 room = counted_room(save_block_offset(b));
+            if (static_cast<i16>(count) < 0 || (room != COUNTED_ROOM_UNKNOWN && count > room))
+                return false;
+            size *= count;
+        }
+        at += size;
+        if (at > data.size()) return false;
+    }
+    end = at;
+    return true;
+}
+
+u32 trailer_bytes() {
+    u32 n = 0;
+    for (const trailer_range &t : TRAILER) n += t.size;
+    return n;
+}
+
+// The data-segment bytes that allocating the layers writes, kept to undo a failed load.
+struct allocation_snapshot {
+    u8 pointers[4 * MAP_LAYER_COUNT];
+    far_pointer layers[MAP_LAYER_COUNT];
+    u8 size[4];
+    u8 dimensions[4];
+    u8 view[4];
+    u8 surfaces[8 * MAP_LAYER_COUNT];
+    void take() {
+        mem_read_block(DATA_SEGMENT, MAP_LAYER_POINTERS, pointers, sizeof pointers);
+        for (u16 l = 0; l < MAP_LAYER_COUNT; ++l) layers[l] = map_layer_pointer(l);
+        mem_read_block(DATA_SEGMENT, MAP_LAYER_SIZE, size, sizeof size);
+        mem_read_block(DATA_SEGMENT, MAP_WIDTH, dimensions, sizeof dimensions);
+        mem_read_block(DATA_SEGMENT, MAP_VIEW_PIXEL_WIDTH, view, sizeof view);
+        mem_read_block(DATA_SEGMENT, MAP_LAYER_SURFACE, surfaces, sizeof surfaces);
+    }
+    void restore() const {
+        mem_write_block(DATA_SEGMENT, MAP_LAYER_POINTERS, pointers, sizeof pointers);
+        mem_write_block(DATA_SEGMENT, MAP_LAYER_SIZE, size, sizeof size);
+        mem_write_block(DATA_SEGMENT, MAP_WIDTH, dimensions, sizeof dimensions);
+        mem_write_block(DATA_SEGMENT, MAP_VIEW_PIXEL_WIDTH, view, sizeof view);
+        mem_write_block(DATA_SEGMENT, MAP_LAYER_SURFACE, surfaces, sizeof surfaces);
+    }
+};
+
+// Frees every layer the failed load allocated and puts the words back as they were.
+void undo_allocation(const allocation_snapshot &before) {
+    for (u16 l = 0; l < MAP_LAYER_COUNT; ++l) {
+        const far_pointer p = map_layer_pointer(l);
+        if (!far_is_null(p) && p != before.layers[l]) call_memory_free(p);
+    }
+    before.restore();
+}
+
+// Copies the staged file into the game.
+void copy_staged(const std::vector<u8> &data, const std::vector<u32> &starts, u32 end) {
+    for (u16 b = 1; b < SAVE_BLOCK_COUNT; ++b) {
+        const u32 next = b + 1 < SAVE_BLOCK_COUNT ? starts[b + 1] : end;
+        mem_write_block(DATA_SEGMENT, save_block_offset(b), data.data() + starts[b],
+                        next - starts[b]);
+    }
+    u32 at = end;
+    const u32 layer = map_layer_bytes();
+    for (u16 l = 0; l < MAP_LAYER_COUNT; ++l) {
+        const far_pointer p = map_layer_pointer(l);
+        mem_write_block(far_segment(p), far_offset(p), data.data() + at, layer);
+        at += layer;
+    }
+    for (const trailer_range &t : TRAILER) {
+        if (t.segment != 0) mem_write_block(t.segment, t.offset, data.data() + at, t.size);
+        at += t.size;
+    }
+}
+
+// The follow-up of a load: the saved sound switches, a new seed, the powers' colours and the
+// cheat menu's item.
+void after_load() {
+    const u8 sound = game_header_sound_and_advice_flags();
+    ds_write16(MUSIC_BACKGROUND_AIRS, sound & SOUND_AIRS_BIT);
+    ds_write16(MUSIC_EVENT_TUNES, sound & SOUND_TUNES_BIT);
+    ds_write16(SAVE_SOUND_CUES, sound & SOUND_CUES_BIT);
+    if ((sound & (SOUND_AIRS_BIT | SOUND_TUNES_BIT | SOUND_CUES_BIT)) !=
+        (SOUND_AIRS_BIT | SOUND_TUNES_BIT | SOUND_CUES_BIT))
+        call_sound_driver_command(SOUND_COMMAND_STOP);
+    call_random_reseed();
+    if (game_header_state_flags() & STATE_FLAG_INDEPENDENCE) call_tory_nation_set_color();
+    call_nation_colors_reset();
+    const far_pointer bar = ds_read_far(SAVE_MENU_BAR_FORM);
+    if (!far_is_null(bar))
+        call_form_item_set_hidden(bar, SAVE_MENU_CHEAT_ITEM,
+                                  (game_header_game_options() & SAVE_OPTION_CHEAT_MENU) ? 0 : 1);
+}
+
+// The header check and the map size of an open file: 0 when it fits, else the code to return.
+// The width and height come back through w and h.
+u16 check_file(u16 stream, i16 &w, i16 &h) {
+    stack_frame frame(SIGNATURE_BUFFER + 2 + 4);
+    const u16 signature = frame.at(), version = frame.at(SIGNATURE_BUFFER),
+              size = frame.at(SIGNATURE_BUFFER + 2);
+    const u16 checked = call_save_file_check_header(stream, signature, version, size);
+    if (checked == SAVE_NOT_SAVED_GAME || checked == SAVE_OLDER_VERSION) return checked;
+    if (checked != 0) return failure_code();
+    w = static_cast<i16>(ds_read16(size));
+    h = static_cast<i16>(ds_read16(static_cast<u16>(size + 2)));
+    const u32 tiles = static_cast<u32>(static_cast<i32>(w) * static_cast<i32>(h));
+    const u32 layer = map_layer_bytes();
+    if (layer != 0 && tiles != layer) return SAVE_OTHER_MAP_SIZE;
+    return 0;
+}
+
+} // namespace
+
+void save_file_name(u16 buffer, u16 slot) {
+    call_crt_strcpy(buffer, TEXT_COLONY);
+    call_text_append_zero_padded_number(slot, 2, far_make(DATA_SEGMENT, buffer));
+    call_crt_strcat(buffer, TEXT_SAV);
+}
+
+u16 game_save_file(u16 name) {
+    const u16 result = ds_read16(MAP_TOO_LARGE) != 0 ? 2 : 1;
+    stack_frame frame(SAVE_NAME_SIZE + 64);
+    const u16 temporary = frame.at();
+    temporary_name(temporary, name);
+    const u16 stream = call_crt_fopen(temporary, TEXT_WRITE);
+    if (stream == 0) return result;
+    const bool written = write_game(stream);
+    const bool closed = call_crt_fclose(stream) == 0;
+    if (!written || !closed) {
+        call_crt_remove(temporary);
+        return result;
+    }
+    // The slot's old file goes only now that the new one is whole. Should the rename fail, the
+    // whole game stays in the temporary file.
+    call_crt_remove(name);
+    if (!dos_rename(temporary, name)) return result;
+    return 0;
+}
+
+u16 save_file_check_header(u16 file, u16 signature_buffer, u16 version, u16 size) {
+    // The signature up to its NUL (at most 79 characters), then the 1Ah after it.
+    u16 n = 0;
+    for (;;) {
+        const u16 c = call_crt_getc(file);
+        if (c == 0xFFFF) return 0xFFFF;
+        ds_write8(static_cast<u16>(signature_buffer + n), static_cast<u8>(c));
+        if (static_cast<u8>(c) == 0) break;
+        if (++n >= STRING_MAX) {
+            ds_write8(static_cast<u16>(signature_buffer + n), 0);
+            break;
+        }
+    }
+    if (call_crt_getc(file) == 0xFFFF) return 0xFFFF;
+    if (call_crt_strcmp(signature_buffer, SAVE_SIGNATURE) != 0) return SAVE_NOT_SAVED_GAME;
+    if (call_crt_fread(version, 2, 1, file) != 1) return 0xFFFF;
+    const u16 v = ds_read16(version), ours = ds_read16(SAVE_VERSION);
+    if (v > ours) return SAVE_NOT_SAVED_GAME;
+    if (v < ours) return SAVE_OLDER_VERSION;
+    if (call_crt_fread(size, 4, 1, file) != 1) return 0xFFFF;
+    return 0;
+}
+
+u16 save_file_read_header(u16 name, u16 header_buffer, u16 player_buffer) {
+    const u16 stream = call_crt_fopen(name, TEXT_READ);
+    if (stream == 0) return failure_code();
+    i16 w = 0, h = 0;
+    u16 result = check_file(stream, w, h);
+    if (result == 0) {
+        if (call_crt_fread(header_buffer, GAME_HEADER_SIZE, 1, stream) != 1 ||
+            (player_buffer != 0 &&
+             call_crt_fread(player_buffer, PLAYER_RECORDS_SIZE, 1, stream) != 1))
+            result = failure_code();
+    }
+    call_crt_fclose(stream);
+    return result;
+}
+
+u16 game_load_file(u16 name) {
+    const u16 failed = failure_code();
+    const u16 stream = call_crt_fopen(name, TEXT_READ);
+    if (stream == 0) return failed;
+    i16 w = 0, h = 0;
+    u16 result = check_file(stream, w, h);
+    if (result != 0) {
+        call_crt_fclose(stream);
+        return result;
+    }
+    const u32 tiles = static_cast<u32>(static_cast<i32>(w) * static_cast<i32>(h));
+    const bool allocated = map_layer_bytes() != 0;
+    if (!allocated && (w <= 0 || h <= 0 || tiles > MAP_LARGEST_TILE_COUNT)) {
+        call_crt_fclose(stream);
+        return failed;
+    }
+    // Every block at its largest, the layers and the trailer: nothing longer is read.
+    u32 limit = 4 * MAP_LARGEST_TILE_COUNT + trailer_bytes();
+    for (u16 b = 1; b < SAVE_BLOCK_COUNT; ++b) {
+        const u16 room = save_block_fixed(b) ? 1 : counted_room(save_block_offset(b));
+        limit += static_cast<u32>(save_block_size(b)) * room;
+    }
+    const std::vector<u8> data = read_rest(stream, limit);
+    call_crt_fclose(stream);
+    std::vector<u32> starts;
+    u32 end = 0;
+    if (!place_blocks(data, starts, end)) return failed;
+    const u32 needed_layers = 4 * (allocated ? map_layer_bytes() : tiles);
+    if (data.size() < end + needed_layers + trailer_bytes()) return failed;
+
+    allocation_snapshot before;
+    before.take();
+    if (!allocated) {
+        map_set_width(w);
+        map_set_height(h);
+        const bool made = call_map_allocate_layers(0) == 0;
+        if (!made || data.size() < end + 4 * map_layer_bytes() + trailer_bytes()) {
+            undo_allocation(before);
+            return failed;
+        }
+    }
+    map_set_width(w);
+    map_set_height(h);
+    copy_staged(data, starts, end);
+    after_load();
+    return SAVE_LOADED;
+}
+
+u16 game_save_slot(u16 slot) {
+    stack_frame name(SAVE_NAME_SIZE);
+    call_save_file_name(name.at(), slot);
+    return call_game_save_file(name.at());
+}

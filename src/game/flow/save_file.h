@@ -1,0 +1,84 @@
+// The saved-game file: a straight copy of the game's state as it lies in the data segment and
+// the map layers, and its writer and readers.
+//
+// COLONYnn.SAV (nn the slot, two digits), little-endian, back to back:
+//   10 bytes  "TRELLWIN", its NUL, 1Ah (DS:217Ah)
+//    2 bytes  the version word DS:081Ah (73)
+//   blocks 0-41 of save_block_table (DS:0F00h, 42 x {u16 offset, u16 size, u16 count word}):
+//             a fixed block is written whole; a counted block (4 colonies, 5 units, 7 villages:
+//             the clear bits of SAVE_FIXED_BLOCK_MASK) is size x its count word, nothing for 0
+//   4 x S     the terrain, flags, occupation and visibility layers, S = DS:0180h
+//   270, 270  the sea grid DS:86F6h, the land grid DS:85E8h
+//   32, 32    DS:945Eh, DS:85C8h
+//    4        zeros (readers skip them)
+//    4, 2     DS:8D80h, the map seed DS:0190h
+//   888       the trade routes, 1C32:0000
+//
+// A load reads the whole file into a host staging buffer, checks its counts, map size and
+// length, and only then copies it into the game: a refused file changes nothing, and layers
+// that the load allocated for itself are freed again. A save writes a temporary file beside
+// the slot's file and puts it in the slot's place only when it is whole.
+#pragma once
+
+#include "machine.h"
+
+constexpr u16 SAVE_BLOCK_TABLE = 0x0F00;
+constexpr u16 SAVE_BLOCK_COUNT = 42;
+constexpr u16 SAVE_BLOCK_ENTRY_SIZE = 6;
+constexpr u64 SAVE_FIXED_BLOCK_MASK = 0x3FFFFFFFF4Full;
+constexpr u16 SAVE_VERSION = 0x081A; // u16: 73
+constexpr u16 SAVE_VERSION_CURRENT = 73;
+constexpr u16 SAVE_SIGNATURE = 0x217A;    // "TRELLWIN"
+constexpr u16 SAVE_SIGNATURE_LENGTH = 10; // the text, its NUL and 1Ah
+constexpr u16 SAVE_SEA_GRID = 0x86F6;     // 270 bytes
+constexpr u16 SAVE_LAND_GRID = 0x85E8;    // 270 bytes
+constexpr u16 SAVE_GRID_SIZE = 270;
+constexpr u16 SAVE_PATH_DATA = 0x945E;      // 32 bytes
+constexpr u16 SAVE_GENERATOR_DATA = 0x85C8; // 32 bytes
+constexpr u16 SAVE_TICKS = 0x8D80;          // 4 bytes
+constexpr u16 SAVE_TRADE_ROUTES_SIZE = 888;
+constexpr u16 SAVE_NAME_SIZE = 16;         // "COLONY10.SAV" and its NUL fit
+constexpr u16 SAVE_SLOT_END = 10;          // the end-of-game save that the W switch resumes
+constexpr u16 SAVE_MENU_BAR_FORM = 0x0896; // far pointer
+constexpr u16 SAVE_MENU_CHEAT_ITEM = 6;
+constexpr u8 SAVE_OPTION_CHEAT_MENU = 0x20; // game_options bit 5
+constexpr u16 SAVE_SOUND_CUES = 0x00A4;
+
+// game_load_file's and save_file_read_header's codes
+constexpr u16 SAVE_LOADED = 0;
+constexpr u16 SAVE_FAILED = 1;
+constexpr u16 SAVE_NOT_SAVED_GAME = 2; // or from a newer version
+constexpr u16 SAVE_OLDER_VERSION = 3;
+constexpr u16 SAVE_OTHER_MAP_SIZE = 4;
+constexpr u16 SAVE_FAILED_MAP_TOO_LARGE = 5;
+
+// One entry of save_block_table.
+inline u16 save_block_offset(u16 b) {
+    return ds_read16(static_cast<u16>(SAVE_BLOCK_TABLE + SAVE_BLOCK_ENTRY_SIZE * b));
+}
+inline u16 save_block_size(u16 b) {
+    return ds_read16(static_cast<u16>(SAVE_BLOCK_TABLE + SAVE_BLOCK_ENTRY_SIZE * b + 2));
+}
+inline u16 save_block_count_word(u16 b) {
+    return ds_read16(static_cast<u16>(SAVE_BLOCK_TABLE + SAVE_BLOCK_ENTRY_SIZE * b + 4));
+}
+inline bool save_block_fixed(u16 b) {
+    return ((SAVE_FIXED_BLOCK_MASK >> b) & 1) != 0;
+}
+
+// Writes "COLONY", the slot in two digits and ".SAV" into the near buffer.
+void save_file_name(u16 buffer, u16 slot);
+// Saves the game into the file (near name): 0 done, 1 failed, 2 failed while the map is too
+// large (DS:015Ah).
+u16 game_save_file(u16 name);
+// Loads the game from the file: the codes above.
+u16 game_load_file(u16 name);
+// Checks the file and reads its game header (142 bytes) and, unless player_buffer is 0, its
+// player records (208 bytes) into near buffers; changes nothing in the game. The codes above.
+u16 save_file_read_header(u16 name, u16 header_buffer, u16 player_buffer);
+// Reads the signature into the near buffer (at most 79 characters, then a skipped byte), the
+// version word into version and block 0 (4 bytes) into size, from the open stream: 2 a wrong
+// signature or a newer version, 3 an older version, FFFFh a failed read, 0 when all fits.
+u16 save_file_check_header(u16 file, u16 signature_buffer, u16 version, u16 size);
+// Saves into slot n without a dialog; game_save_file's result.
+u16 game_save_slot(u16 slot);

@@ -1,0 +1,185 @@
+// The save and load dialogs and the file list (src/game/flow/save_dialogs.h), with the message
+// building and running stood in by recorders and the files in the test double of DOS.
+#include "call_recorder.h"
+#include "crt_data.h"
+#include "crt_fixture.h"
+#include "dispatch.h"
+#include "game_header.h"
+#include "glue_save_dialogs.h"
+#include "glue_save_file.h"
+#include "message_show.h"
+#include "new_game_texts.h"
+#include "save_dialogs.h"
+#include "save_file.h"
+#include "world_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+using namespace kestu_test;
+
+namespace {
+
+constexpr u32 MESSAGE = 0x12340000u;
+constexpr u16 NAME = 0xE000;
+constexpr u16 GLYPH_WIDTH = 6; // every character of the stood-in fonts
+
+std::string far_string(u16 offset, u16 segment) {
+    char text[200];
+    mem_read_string(segment, offset, text, sizeof text);
+    return text;
+}
+
+class SaveDialogs : public WorldTest {
+  protected:
+    call_recorder fakes;
+    std::vector<std::pair<u16, std::string>> options;            // id and text, as added
+    std::vector<std::vector<std::pair<u16, std::string>>> shown; // the options of each run
+    std::deque<i16> answers;
+
+    void SetUp() override {
+        WorldTest::SetUp();
+        fake.reset();
+        crt_int21 = [] { fake.service(); };
+        dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
+        ds_write16(CRT_PSP_SEGMENT, 0x0100);
+        world.map({"~~~~", "~pp~", "~pp~", "~~~~"});
+        fakes.take("message_load", 0,
+                   [this](const auto &) {
+                       options.clear();
+                       return MESSAGE;
+                   },
+                   {"ax", "bx", "dx"});
+        fakes.take("message_add_element", 5, [this](const auto &a) -> u32 {
+            options.emplace_back(a[4], far_string(a[2], a[3]));
+            return MESSAGE;
+        });
+        fakes.take("message_run", 2, [this](const auto &) -> u32 {
+            shown.push_back(options);
+            if (answers.empty()) {
+                ADD_FAILURE() << "a dialog ran without a scripted answer";
+                return static_cast<u16>(-1);
+            }
+            const i16 a = answers.front();
+            answers.pop_front();
+            return static_cast<u16>(a);
+        });
+        fakes.take("memory_free", 2);
+        fakes.take("message_set_font", 3);
+        fakes.take("message_set_string", 3);
+        fakes.take("message_show", 0, nullptr, {"ax", "bx", "dx"});
+        fakes.take("font_text_width", 4,
+                   [](const auto &a) -> u32 {
+                       return static_cast<u32>(GLYPH_WIDTH * far_string(a[1], a[2]).size());
+                   },
+                   {"ax"});
+        fakes.take("string_table_entry_far", 1, [](const auto &a) -> u32 {
+            // Entry n reads as "tN" at DS:E800h + 8 n.
+            const u16 at = static_cast<u16>(0xE800 + 8 * (a[0] % 128));
+            ds_write8(at, 't');
+            ds_write8(static_cast<u16>(at + 1), static_cast<u8>('0' + a[0] % 10));
+            ds_write8(static_cast<u16>(at + 2), 0);
+            return static_cast<u32>(DATA_SEGMENT) << 16 | at;
+        });
+    }
+    void TearDown() override {
+        crt_int21 = nullptr;
+        WorldTest::TearDown();
+    }
+    std::vector<std::string> texts(std::size_t run) const {
+        std::vector<std::string> out;
+        for (const auto &[id, text] : shown.at(run)) out.push_back(std::to_string(id) + " " + text);
+        return out;
+    }
+};
+
+TEST_F(SaveDialogs, TwentyFiveMapsMakeThreePages) {
+    for (int i = 0; i < 25; ++i) fake.files["MAP" + std::to_string(10 + i) + ".MP"].data = {1};
+    answers = {99, 99, 98, 98, 3};
+    EXPECT_EQ(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD, TEXT_MAP_PATTERN, NAME),
+              2);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0].size(), 11u);
+    EXPECT_EQ(shown[0].back().first, 99);
+    EXPECT_EQ(shown[1].size(), 12u);
+    EXPECT_EQ(shown[1].front().first, 98);
+    EXPECT_EQ(shown[2].size(), 6u);
+    EXPECT_EQ(shown[2].front().first, 98);
+    EXPECT_EQ(shown[2].back().second, "MAP34.MP");
+    EXPECT_EQ(far_string(NAME, DATA_SEGMENT), "MAP12.MP");
+    answers = {-1};
+    EXPECT_EQ(static_cast<i16>(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD,
+                                                       TEXT_MAP_PATTERN, NAME)),
+              -2);
+}
+
+TEST_F(SaveDialogs, TenMapsNeedNoMore) {
+    for (int i = 0; i < 10; ++i) fake.files["MAP" + std::to_string(i) + ".MP"].data = {1};
+    answers = {10};
+    EXPECT_EQ(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD, TEXT_MAP_PATTERN, NAME),
+              9);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].size(), 10u);
+    fake.files.clear();
+    EXPECT_EQ(static_cast<i16>(call_file_choose_dialog(MESSAGE_FILE_GAME, TEXT_MAPTOLOAD,
+                                                       TEXT_MAP_PATTERN, NAME)),
+              -1);
+}
+
+TEST_F(SaveDialogs, SlotLinesTellWhatEachSlotHolds) {
+    // Slot 1: a demonstration save, every power a computer one: labelled by power 0.
+    for (u16 n = 0; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
+    game_header_set_year(1650);
+    game_header_set_season(1);
+    ASSERT_EQ(call_game_save_slot(1), 0);
+    // Slot 2: a leader's name of 30 characters (23 kept by the record) cut to fit.
+    player_set_controller(2, PLAYER_HUMAN);
+    player_set_leader_name(2, "Bartholomew Montgomery-Smy");
+    ASSERT_EQ(call_game_save_slot(2), 0);
+    fake.files["COLONY04.SAV"].data = {'n', 'o', 't'};
+    const far_pointer m = call_save_slots_message_create(TEXT_SAVEGAME, 8);
+    EXPECT_FALSE(far_is_null(m));
+    shown.push_back(options);
+    const auto lines = texts(0);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "1 (EMPTY)");
+    // difficulty name, leader, "of the", nationality, season, year
+    EXPECT_EQ(lines[1].substr(0, 2), "2 ");
+    EXPECT_NE(lines[1].find("Leader 0"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(", "), std::string::npos);
+    EXPECT_NE(lines[1].find(" 1650"), std::string::npos);
+    EXPECT_EQ(lines[4], "5 (EMPTY)");
+    // 100 pixels hold 16 characters of the leader's name.
+    EXPECT_NE(lines[2].find(" Bartholomew Mont "), std::string::npos) << lines[2];
+    for (const std::string &l : lines) EXPECT_LE((l.size() - 2) * GLYPH_WIDTH, 304u) << l;
+    const u8 readable[8] = {0, 1, 1, 0, 0, 0, 0, 0};
+    for (u16 s = 0; s < 8; ++s)
+        EXPECT_EQ(ds_read8(static_cast<u16>(SAVE_SLOT_FILE_TABLE + s)), readable[s]);
+}
+
+TEST_F(SaveDialogs, AnEmptySlotCannotBeLoaded) {
+    ASSERT_EQ(call_game_save_slot(3), 0);
+    answers = {2}; // slot 1: empty
+    EXPECT_EQ(call_game_load_dialog(), 1);
+    EXPECT_EQ(fakes.count("message_show"), 0u);
+    answers = {4}; // slot 3
+    EXPECT_EQ(call_game_load_dialog(), 0);
+    ASSERT_EQ(fakes.count("message_show"), 1u);
+    answers = {-1};
+    EXPECT_EQ(call_game_load_dialog(), 1);
+}
+
+TEST_F(SaveDialogs, TheSaveDialogWritesTheChosenSlot) {
+    answers = {6};
+    call_game_save_dialog();
+    EXPECT_TRUE(fake.files.count("COLONY05.SAV"));
+    ASSERT_EQ(fakes.count("message_show"), 1u);
+    answers = {0};
+    call_game_save_dialog();
+    EXPECT_EQ(fakes.count("message_show"), 1u);
+}
+
+} // namespace

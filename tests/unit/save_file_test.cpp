@@ -1,0 +1,318 @@
+// The saved-game file (src/game/flow/save_file.h): a fixture world saved and loaded through the
+// run-time's streams over the test double of DOS, crafted damaged files, and the save that must
+// not lose the slot's good file.
+#include "call_recorder.h"
+#include "crt_data.h"
+#include "crt_fixture.h"
+#include "dispatch.h"
+#include "game_header.h"
+#include "glue_save_file.h"
+#include "map_file.h"
+#include "map_layers.h"
+#include "save_file.h"
+#include "trade_route_record.h"
+#include "world_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace kestu_test;
+
+namespace {
+
+constexpr u16 NAME = 0xE000; // a file-name buffer in the data segment
+constexpr u16 NATION_COLOURS = 0x0848;
+
+// The trailer's data-segment ranges after the layers (the four skipped bytes apart).
+struct range {
+    u16 segment, offset, size;
+};
+constexpr range TRAILER[] = {{DATA_SEGMENT, 0x86F6, 270},  {DATA_SEGMENT, 0x85E8, 270},
+                             {DATA_SEGMENT, 0x945E, 32},   {DATA_SEGMENT, 0x85C8, 32},
+                             {DATA_SEGMENT, 0x8D80, 4},    {DATA_SEGMENT, 0x0190, 2},
+                             {TRADE_ROUTE_SEGMENT, 0, 888}};
+
+// Everything a saved game holds, as it stands in the machine: blocks 0-41 (counted ones at
+// their live counts), the four layers and the trailer.
+std::vector<std::vector<u8>> game_state() {
+    std::vector<std::vector<u8>> parts;
+    for (u16 b = 0; b < SAVE_BLOCK_COUNT; ++b) {
+        u32 size = save_block_size(b);
+        if (!save_block_fixed(b)) size *= ds_read16(save_block_count_word(b));
+        std::vector<u8> p(size);
+        mem_read_block(DATA_SEGMENT, save_block_offset(b), p.data(), size);
+        parts.push_back(p);
+    }
+    for (u16 l = 0; l < MAP_LAYER_COUNT; ++l) {
+        std::vector<u8> p(map_layer_bytes());
+        const far_pointer at = map_layer_pointer(l);
+        mem_read_block(far_segment(at), far_offset(at), p.data(), static_cast<u32>(p.size()));
+        parts.push_back(p);
+    }
+    for (const range &r : TRAILER) {
+        std::vector<u8> p(r.size);
+        mem_read_block(r.segment, r.offset, p.data(), r.size);
+        parts.push_back(p);
+    }
+    return parts;
+}
+
+// Allocation and freeing of the layers' blocks, counted.
+struct layer_heap {
+    std::vector<u32> sizes;
+    std::vector<u32> freed;
+    int fail_at = -1;
+};
+layer_heap heap;
+
+u32 allocate_stand_in() {
+    // memory_allocate_named: DX:AX size, a far name on the stack, callee pops.
+    const int n = static_cast<int>(heap.sizes.size());
+    heap.sizes.push_back((static_cast<u32>(cpu.DX) << 16) | cpu.AX);
+    cpu.DX = n == heap.fail_at ? 0 : static_cast<u16>(0x7000 + 0x400 * n);
+    cpu.AX = 0;
+    cpu.SP = static_cast<u16>(cpu.SP + 4 + 4);
+    return 0;
+}
+u32 free_stand_in() {
+    // memory_free: a far pointer on the stack, callee pops.
+    heap.freed.push_back(mem_read32(cpu.SS, static_cast<u16>(cpu.SP + 4)));
+    cpu.AX = 0;
+    cpu.SP = static_cast<u16>(cpu.SP + 4 + 4);
+    return 0;
+}
+entry_thunk heap_hook(const char *name) {
+    if (std::strcmp(name, "memory_allocate_named") == 0) return allocate_stand_in;
+    if (std::strcmp(name, "memory_free") == 0) return free_stand_in;
+    return nullptr;
+}
+
+class SaveFile : public WorldTest {
+  protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        fake.reset();
+        crt_int21 = [] { fake.service(); };
+        dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
+        ds_write16(CRT_PSP_SEGMENT, 0x0100);
+        heap = {};
+        glue_double_hook = heap_hook;
+        build_world(2);
+    }
+    void TearDown() override {
+        glue_double_hook = nullptr;
+        crt_int21 = nullptr;
+        WorldTest::TearDown();
+    }
+
+    // A small world with colonies, units and villages and every saved range patterned.
+    void build_world(int colonies) {
+        world.reset(1);
+        world.map({"~~~~~~~~~~", "~ppggppgg~", "~ppggppgg~", "~ppgghpgg~", "~pp^gppgg~",
+                   "~ppggppgg~", "~ppggppgg~", "~~~~~~~~~~"});
+        for (int c = 0; c < colonies; ++c)
+            world.colony(static_cast<u8>(c), static_cast<i16>(2 + 3 * c), 2,
+                         c == 0 ? "Firsthaven" : "Secondport");
+        world.unit(0, 1, 4, 5);
+        world.unit(13, 0, -20, -20);
+        world.village(2, 7, 5, 3, true);
+        for (u16 b = 3; b < SAVE_BLOCK_COUNT; ++b) {
+            if (!save_block_fixed(b) || b == 6 || b == 10 || b == 11 || b >= 37) continue;
+            for (u16 i = 0; i < save_block_size(b); ++i)
+                ds_write8(static_cast<u16>(save_block_offset(b) + i), static_cast<u8>(b * 7 + i));
+        }
+        for (const range &r : TRAILER)
+            for (u16 i = 0; i < r.size; ++i)
+                mem_write8(r.segment, static_cast<u16>(r.offset + i), static_cast<u8>(i * 3 + 1));
+        for (u16 l = 0; l < MAP_LAYER_COUNT; ++l)
+            for (u16 i = 0; i < map_layer_bytes(); ++i)
+                if (l == MAP_LAYER_VISIBILITY)
+                    map_tile_set_visibility(static_cast<i16>(i % 10), static_cast<i16>(i / 10),
+                                            static_cast<u8>(i));
+    }
+
+    u16 save(u16 slot) { return call_game_save_slot(slot); }
+    u16 load(const std::string &name) {
+        for (std::size_t i = 0; i <= name.size(); ++i)
+            ds_write8(static_cast<u16>(NAME + i), i < name.size() ? name[i] : 0);
+        return call_game_load_file(NAME);
+    }
+    static void scramble() {
+        for (u16 b = 1; b < SAVE_BLOCK_COUNT; ++b) {
+            if (b == 1) continue; // the counts stay sane
+            for (u16 i = 0; i < save_block_size(b); ++i)
+                ds_write8(static_cast<u16>(save_block_offset(b) + i), 0xA5);
+        }
+        for (u16 l = 0; l < MAP_LAYER_COUNT; ++l)
+            for (u16 i = 0; i < map_layer_bytes(); ++i)
+                mem_write8(far_segment(map_layer_pointer(l)),
+                           static_cast<u16>(far_offset(map_layer_pointer(l)) + i), 0x5A);
+    }
+};
+
+TEST_F(SaveFile, SlotNamesHaveTwoDigits) {
+    for (const auto &[slot, name] : std::vector<std::pair<u16, std::string>>{
+             {0, "COLONY00.SAV"}, {5, "COLONY05.SAV"}, {9, "COLONY09.SAV"}, {10, "COLONY10.SAV"}}) {
+        call_save_file_name(NAME, slot);
+        char text[16];
+        mem_read_string(DATA_SEGMENT, NAME, text, sizeof text);
+        EXPECT_EQ(std::string(text), name);
+    }
+}
+
+TEST_F(SaveFile, RoundTripRestoresEveryBlockAndLayer) {
+    const auto before = game_state();
+    ASSERT_EQ(save(3), 0);
+    ASSERT_TRUE(fake.files.count("COLONY03.SAV"));
+    EXPECT_FALSE(fake.files.count("COLONY03.TMP"));
+    const std::vector<u8> &file = fake.files["COLONY03.SAV"].data;
+    ASSERT_GE(file.size(), 12u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(file.data()), 8), "TRELLWIN");
+    EXPECT_EQ(file[8], 0);
+    EXPECT_EQ(file[9], 0x1A);
+    EXPECT_EQ(file[10] | file[11] << 8, SAVE_VERSION_CURRENT);
+    std::size_t expected = 12;
+    for (const auto &p : before) expected += p.size();
+    EXPECT_EQ(file.size(), expected + 4); // and the four skipped bytes
+    const auto saved = game_state();      // a save changes nothing the file holds
+    scramble();
+    ASSERT_EQ(load("COLONY03.SAV"), SAVE_LOADED);
+    const auto after = game_state();
+    ASSERT_EQ(after.size(), saved.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], saved[i]) << "part " << i;
+    EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(SaveFile, NoColoniesWritesNothingForTheirBlock) {
+    build_world(0);
+    ASSERT_EQ(save(2), 0);
+    std::size_t expected = 12 + 4;
+    for (const auto &p : game_state()) expected += p.size();
+    EXPECT_EQ(fake.files["COLONY02.SAV"].data.size(), expected);
+    scramble();
+    EXPECT_EQ(load("COLONY02.SAV"), SAVE_LOADED);
+    EXPECT_EQ(game_header_colony_count(), 0);
+    EXPECT_EQ(game_header_unit_count(), 2);
+}
+
+TEST_F(SaveFile, LoadAfterIndependenceResetsThePowersColours) {
+    game_header_set_state_flags(STATE_FLAG_INDEPENDENCE);
+    game_header_set_tory_nation(2);
+    ASSERT_EQ(save(1), 0);
+    for (u16 n = 0; n < 4; ++n) ds_write8(static_cast<u16>(NATION_COLOURS + n), 3);
+    ASSERT_EQ(load("COLONY01.SAV"), SAVE_LOADED);
+    const u8 colours[4] = {12, 9, 14, 13};
+    for (u16 n = 0; n < 4; ++n)
+        EXPECT_EQ(ds_read8(static_cast<u16>(NATION_COLOURS + n)), colours[n]);
+}
+
+// Damaged and foreign files: each gives its code and leaves the game as it was.
+TEST_F(SaveFile, CraftedFilesAreRefusedAndChangeNothing) {
+    ASSERT_EQ(save(4), 0);
+    const std::vector<u8> good = fake.files["COLONY04.SAV"].data;
+    constexpr std::size_t HEADER = 12 + 4; // signature, version, block 0
+    auto with_word = [&](std::size_t at, u16 v) {
+        std::vector<u8> f = good;
+        f[at] = lo_byte(v);
+        f[at + 1] = hi_byte(v);
+        return f;
+    };
+    struct crafted {
+        const char *what;
+        std::vector<u8> file;
+        u16 code;
+    };
+    std::vector<u8> wrong_signature = good;
+    wrong_signature[3] = 'X';
+    const std::size_t layers_end = good.size() - 4 - 888 - 2 - 4 - 4 - 32 - 32 - 270 - 270;
+    const std::vector<crafted> cases = {
+        {"short", std::vector<u8>(good.begin(), good.begin() + 100), SAVE_FAILED},
+        {"signature", wrong_signature, SAVE_NOT_SAVED_GAME},
+        {"version 72", with_word(10, 72), SAVE_OLDER_VERSION},
+        {"version 74", with_word(10, 74), SAVE_NOT_SAVED_GAME},
+        {"another map size", with_word(14, 72), SAVE_OTHER_MAP_SIZE},
+        {"49 colonies", with_word(HEADER + GAME_HEADER_COLONY_COUNT, 49), SAVE_FAILED},
+        {"301 units", with_word(HEADER + GAME_HEADER_UNIT_COUNT, 301), SAVE_FAILED},
+        {"85 villages", with_word(HEADER + GAME_HEADER_VILLAGE_COUNT, 85), SAVE_FAILED},
+        {"negative units", with_word(HEADER + GAME_HEADER_UNIT_COUNT, 0xFFFF), SAVE_FAILED},
+        {"truncated layer",
+         std::vector<u8>(good.begin(), good.begin() + static_cast<long>(layers_end - 30)),
+         SAVE_FAILED},
+        {"no trailer", std::vector<u8>(good.begin(), good.end() - 1), SAVE_FAILED},
+    };
+    scramble();
+    const auto before = game_state();
+    const i16 width = map_width(), height = map_height();
+    for (const crafted &c : cases) {
+        fake.files["CRAFTED.SAV"].data = c.file;
+        EXPECT_EQ(load("CRAFTED.SAV"), c.code) << c.what;
+        EXPECT_EQ(game_state(), before) << c.what;
+        EXPECT_EQ(map_width(), width) << c.what;
+        EXPECT_EQ(map_height(), height) << c.what;
+    }
+    EXPECT_EQ(load("MISSING.SAV"), SAVE_FAILED);
+    ds_write16(MAP_TOO_LARGE, 1);
+    EXPECT_EQ(load("MISSING.SAV"), SAVE_FAILED_MAP_TOO_LARGE);
+    EXPECT_TRUE(heap.sizes.empty());
+}
+
+TEST_F(SaveFile, WithoutLayersTheLoadAllocatesThemAndAFailureFreesThemAll) {
+    ASSERT_EQ(save(6), 0);
+    const auto saved = game_state();
+    std::vector<u8> truncated = fake.files["COLONY06.SAV"].data;
+    truncated.resize(truncated.size() - 10);
+    fake.files["SHORT.SAV"].data = truncated;
+    for (u16 l = 0; l < MAP_LAYER_COUNT; ++l) map_set_layer_pointer(l, 0);
+    map_set_layer_bytes(0);
+    map_set_width(120);
+    map_set_height(75);
+
+    EXPECT_EQ(load("SHORT.SAV"), SAVE_FAILED);
+    EXPECT_TRUE(heap.sizes.empty()); // the length is checked before anything is allocated
+    heap.fail_at = 2;
+    EXPECT_EQ(load("COLONY06.SAV"), SAVE_FAILED);
+    EXPECT_EQ(heap.freed.size(), 2u); // the two layers it did allocate
+    EXPECT_EQ(map_layer_bytes(), 0u);
+    EXPECT_EQ(map_width(), 120);
+    EXPECT_EQ(map_height(), 75);
+    for (u16 l = 0; l < MAP_LAYER_COUNT; ++l) EXPECT_EQ(map_layer_pointer(l), 0u);
+
+    heap = {};
+    ASSERT_EQ(load("COLONY06.SAV"), SAVE_LOADED);
+    EXPECT_EQ(heap.sizes, std::vector<u32>(4, 80));
+    EXPECT_EQ(map_layer_bytes(), 80u);
+    EXPECT_EQ(game_state(), saved);
+}
+
+TEST_F(SaveFile, AFailedSaveKeepsTheSlotsGoodFile) {
+    fake.files["COLONY03.SAV"].data = {'g', 'o', 'o', 'd'};
+    fake.writes_until_full = 300;
+    EXPECT_EQ(save(3), 1);
+    EXPECT_EQ(fake.files["COLONY03.SAV"].data, (std::vector<u8>{'g', 'o', 'o', 'd'}));
+    EXPECT_FALSE(fake.files.count("COLONY03.TMP"));
+    fake.writes_until_full = -1;
+    EXPECT_EQ(save(3), 0);
+    EXPECT_GT(fake.files["COLONY03.SAV"].data.size(), 4000u);
+    ds_write16(MAP_TOO_LARGE, 1);
+    fake.writes_until_full = 0;
+    EXPECT_EQ(save(3), 2);
+}
+
+TEST_F(SaveFile, TheHeaderReaderFillsItsBuffersOnly) {
+    ASSERT_EQ(save(7), 0);
+    call_save_file_name(NAME, 7);
+    constexpr u16 HEADER_COPY = 0xE100, PLAYER_COPY = 0xE200;
+    game_header_set_year(1600);
+    EXPECT_EQ(call_save_file_read_header(NAME, HEADER_COPY, PLAYER_COPY), SAVE_LOADED);
+    EXPECT_EQ(static_cast<i16>(ds_read16(HEADER_COPY + GAME_HEADER_YEAR)), 1492);
+    EXPECT_EQ(ds_read8(PLAYER_COPY + PLAYER_CONTROLLER), PLAYER_COMPUTER);
+    EXPECT_EQ(ds_read8(PLAYER_COPY + PLAYER_RECORD_SIZE + PLAYER_CONTROLLER), PLAYER_HUMAN);
+    EXPECT_EQ(game_header_year(), 1600);
+    call_save_file_name(NAME, 8);
+    EXPECT_EQ(call_save_file_read_header(NAME, HEADER_COPY, 0), SAVE_FAILED);
+}
+
+} // namespace
