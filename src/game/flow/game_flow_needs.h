@@ -21,7 +21,6 @@ void ai_nation_turn(u16 nation);
 // ---- provided by the map screen's other parts ----
 void screen_redraw_all();
 void status_panel_draw(u16 show);
-void human_turn_run();
 
 // ---- provided by new games, saved games, the opening menu and program chaining ----
 // 0 when a game was started or loaded, nonzero when the player left.

@@ -25,10 +25,6 @@ void status_panel_draw(u16 show) {
     placeholder_stop("status_panel_draw"); // has no C function yet
 }
 
-void human_turn_run() {
-    placeholder_stop("human_turn_run"); // has no C function yet
-}
-
 u16 opening_menu() {
     placeholder_stop("opening_menu"); // has no C function yet
 }

@@ -3,14 +3,11 @@
 // map_view_needs entry at the call wrapper.
 #include "map_view_needs.h"
 
+#include "glue_cursor_blink.h"
 #include "message_needs.h"
 #include "placeholder.h"
 
 namespace {
-
-void pending_map_cursor_blink() {
-    placeholder_stop("map_cursor_blink"); // has no C function yet
-}
 
 u16 pending_wide_map_check_resize() {
     placeholder_stop("wide_map_check_resize"); // has no C function yet
@@ -39,7 +36,7 @@ i16 pending_tribe_alarm(i16, i16) {
 } // namespace
 
 const map_view_needs_table map_view_needs_default = {
-    pending_map_cursor_blink,
+    call_map_cursor_blink,
     pending_wide_map_check_resize,
     wide_redirect_push,
     wide_redirect_pop,

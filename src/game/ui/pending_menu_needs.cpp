@@ -4,10 +4,6 @@
 
 #include "placeholder.h"
 
-// ---- map screen ----
-void view_mode_enter() {
-    placeholder_stop("view_mode_enter"); // has no C function yet
-}
 // ---- encyclopaedia ----
 void pedia_show_terrain(u16) {
     placeholder_stop("pedia_show_terrain"); // has no C function yet

@@ -18,6 +18,7 @@
 #include "glue_sound_music.h"
 #include "glue_status_line.h"
 #include "glue_text_file.h"
+#include "glue_unit_animation.h"
 #include "placeholder.h"
 #include "unit_needs.h"
 
@@ -58,9 +59,6 @@ void pending_unit_cash_treasure(i16, i16) {
 }
 i16 pending_unit_combat_strength(i16, u16) {
     placeholder_stop("unit_combat_strength"); // has no C function yet
-}
-void pending_unit_animate_move(i16, u16, i16, i16, i16, i16, i16) {
-    placeholder_stop("unit_animate_move"); // has no C function yet
 }
 void pending_colony_screen_run(i16) {
     placeholder_stop("colony_screen_run"); // has no C function yet
@@ -141,7 +139,9 @@ const unit_needs_table unit_needs_default = {
     pending_unit_combat_strength,
     call_map_view_redraw_area,
     call_map_view_draw_area,
-    pending_unit_animate_move,
+    [](i16 unit, u16 flags, i16 other, i16 x0, i16 y0, i16 x1, i16 y1) {
+        call_unit_animate_move(unit, flags, other, x0, y0, x1, y1);
+    },
     call_status_hide,
     call_status_append_table_string,
     [](u16 text) { call_status_append(far_make(DATA_SEGMENT, text)); },
