@@ -20,6 +20,7 @@
 #include "glue_combat_analysis.h"
 #include "glue_combat_losses.h"
 #include "glue_combat_needs.h"
+#include "glue_unit_animation.h"
 #include "glue_combat_strength.h"
 #include "glue_game_flow_needs.h"
 #include "glue_map.h"

@@ -21,7 +21,6 @@ void ai_nation_turn(u16 nation);
 // ---- provided by the map screen's other parts ----
 void screen_redraw_all();
 void status_panel_draw(u16 show);
-void human_turn_run();
 
 // ---- provided by program chaining ----
 void program_run_opening();

@@ -25,10 +25,6 @@ void status_panel_draw(u16 show) {
     placeholder_stop("status_panel_draw"); // has no C function yet
 }
 
-void human_turn_run() {
-    placeholder_stop("human_turn_run"); // has no C function yet
-}
-
 void program_run_opening() {
     placeholder_stop("program_run_opening"); // has no C function yet
 }

@@ -11,6 +11,7 @@
 #include "glue_game_flow_needs.h"
 #include "glue_hall_of_fame.h"
 #include "glue_input_helpers.h"
+#include "glue_map_input.h"
 #include "glue_menu_bar.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"

@@ -9,9 +9,6 @@
 // ---- drawing primitives and sprites ----
 
 // ---- map screen and wide map mode ----
-void screen_dissolve(far_pointer, far_pointer, u16) {
-    placeholder_stop("screen_dissolve"); // has no C function yet
-}
 int wide_plane_height() {
     placeholder_stop("wide_plane_height"); // has no C function yet
 }

@@ -5,14 +5,12 @@
 
 #include "glue_tribe_relations.h"
 #include "glue_village_table.h"
+
+#include "glue_cursor_blink.h"
 #include "message_needs.h"
 #include "placeholder.h"
 
 namespace {
-
-void pending_map_cursor_blink() {
-    placeholder_stop("map_cursor_blink"); // has no C function yet
-}
 
 u16 pending_wide_map_check_resize() {
     placeholder_stop("wide_map_check_resize"); // has no C function yet
@@ -33,7 +31,7 @@ void pending_map_sprite_draw_reduced(u16, u16, u16, i16, i16) {
 } // namespace
 
 const map_view_needs_table map_view_needs_default = {
-    pending_map_cursor_blink,
+    call_map_cursor_blink,
     pending_wide_map_check_resize,
     wide_redirect_push,
     wide_redirect_pop,

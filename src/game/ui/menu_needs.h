@@ -6,9 +6,6 @@
 
 #include "machine.h"
 
-// ---- provided by the map screen ----
-void view_mode_enter();
-
 // ---- provided by the European powers ----
 
 // ---- provided by independence ----

@@ -25,6 +25,7 @@
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
 #include "glue_timer.h"
+#include "glue_unit_selection.h"
 #include "map.h"
 #include "menu_bar.h"
 #include "message.h"

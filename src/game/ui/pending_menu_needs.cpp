@@ -4,10 +4,6 @@
 
 #include "placeholder.h"
 
-// ---- map screen ----
-void view_mode_enter() {
-    placeholder_stop("view_mode_enter"); // has no C function yet
-}
 // ---- European powers ----
 // ---- independence ----
 void war_of_succession() {

@@ -26,6 +26,7 @@
 #include "glue_village_table.h"
 
 #include "glue_treasure.h"
+#include "glue_unit_animation.h"
 #include "placeholder.h"
 #include "unit_needs.h"
 
@@ -46,9 +47,6 @@ u16 pending_unit_enter_foreign_colony(i16, i16) {
 }
 void pending_unit_check_contacts(i16, i16, i16) {
     placeholder_stop("unit_check_contacts"); // has no C function yet
-}
-void pending_unit_animate_move(i16, u16, i16, i16, i16, i16, i16) {
-    placeholder_stop("unit_animate_move"); // has no C function yet
 }
 
 i32 pending_nation_gold(i16) {
@@ -117,7 +115,9 @@ const unit_needs_table unit_needs_default = {
     call_unit_combat_strength,
     call_map_view_redraw_area,
     call_map_view_draw_area,
-    pending_unit_animate_move,
+    [](i16 unit, u16 flags, i16 other, i16 x0, i16 y0, i16 x1, i16 y1) {
+        call_unit_animate_move(unit, flags, other, x0, y0, x1, y1);
+    },
     call_status_hide,
     call_status_append_table_string,
     [](u16 text) { call_status_append(far_make(DATA_SEGMENT, text)); },
