@@ -23,12 +23,10 @@ void screen_redraw_all();
 void status_panel_draw(u16 show);
 void human_turn_run();
 
-// ---- provided by new games, saved games, the opening menu and program chaining ----
+// ---- provided by new games, saved games and the opening menu ----
 // 0 when a game was started or loaded, nonzero when the player left.
 u16 opening_menu();
 void game_save_slot(u16 slot);
-void program_run_opening();
-void program_run_closing();
 
 // ---- provided by the European powers, the natives and the contacts ----
 void european_nations_rank();

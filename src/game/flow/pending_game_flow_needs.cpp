@@ -38,14 +38,6 @@ void game_save_slot(u16 slot) {
     placeholder_stop("game_save_slot"); // has no C function yet
 }
 
-void program_run_opening() {
-    placeholder_stop("program_run_opening"); // has no C function yet
-}
-
-void program_run_closing() {
-    placeholder_stop("program_run_closing"); // has no C function yet
-}
-
 void european_nations_rank() {
     placeholder_stop("european_nations_rank"); // has no C function yet
 }

@@ -4,6 +4,7 @@
 #include "game_flow.h"
 #include "game_flow_needs.h"
 #include "game_header.h"
+#include "glue_chaining.h"
 #include "glue_colony_table.h"
 #include "glue_draw.h"
 #include "glue_game_end.h"
