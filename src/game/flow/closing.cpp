@@ -1,6 +1,7 @@
 // The ending show.
 #include "closing.h"
 
+#include "mpeg_video.h"
 #include "trace.h"
 
 #include <algorithm>
@@ -121,9 +122,17 @@ int closing_run(anim_show_options *options) {
     s.~closing_state();
     new (&s) closing_state{};
     if (!options->k) return 0;
+#if KESTU_STANDALONE
+    mpeg_video *video = mpeg_video_open("CLOSING");
+#endif
     int exit_value = closing_read_script();
     anim_text_close();
-    if (exit_value != 0 || s.events.empty()) return exit_value;
+    if (exit_value != 0 || s.events.empty()) {
+#if KESTU_STANDALONE
+        mpeg_video_free(video);
+#endif
+        return exit_value;
+    }
 
     anim_clock_start();
     if (!options->o) anim_set_video_mode(0x13);
@@ -142,7 +151,15 @@ int closing_run(anim_show_options *options) {
         else if (anim_load_picture("CLOS-BKG.PIK", &s.background, s.palette) != 0)
             exit_value = 2;
     }
-    if (exit_value == 0) {
+#if KESTU_STANDALONE
+    if (exit_value == 0 && video) {
+        int mouse = 0;
+        const int key = mpeg_video_play(video, &mouse);
+        s.ended_by_key = key != 0;
+        if (key == MPEG_VIDEO_KEY_ALT_X || key == MPEG_VIDEO_KEY_ALT_Q) options->g = false;
+    } else
+#endif
+        if (exit_value == 0) {
         for (int a = 0; a < CLOSING_ANIMATIONS; ++a)
             anim_load_sprite_set(ANIMATION_NAMES[a], &s.animations[a], nullptr);
         s.delay = STEP_DELAY;
@@ -174,6 +191,9 @@ int closing_run(anim_show_options *options) {
             closing_handle_key(options);
         }
     }
+#if KESTU_STANDALONE
+    mpeg_video_free(video);
+#endif
     if (anim_sound_driver_loaded()) {
         anim_sound_driver_command(DRIVER_STOP);
         if (!options->g && !s.ended_by_key) anim_palette_fade_out(s.palette);

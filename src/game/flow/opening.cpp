@@ -1,13 +1,14 @@
 // The opening show.
 #include "opening.h"
 
+#include "mpeg_video.h"
 #include "trace.h"
 
 #include <algorithm>
-#include <functional>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 opening_state opening;
@@ -184,6 +185,8 @@ int panorama_load() {
     return 0;
 }
 
+void jump_to_title();
+
 void opening_reset(anim_show_options *options) {
     opening_state &o = opening;
     o.~opening_state();
@@ -231,12 +234,60 @@ int opening_read_scripts() {
     return 0;
 }
 
+namespace {
+
+// The standalone build's video in place of the opening's scenes: with G, after the video the
+// pictures are loaded and the last frame shown; a key that stopped it is then taken as in the
+// scenes, Alt+X or Alt+Q cancel what would follow.
+#if KESTU_STANDALONE
+void opening_after_video(mpeg_video *video, int *exit_value) {
+    opening_state &o = opening;
+    anim_show_options *options = o.options;
+    int mouse = 0;
+    const int key = mpeg_video_play(video, &mouse);
+    if (key == MPEG_VIDEO_KEY_ALT_X || key == MPEG_VIDEO_KEY_ALT_Q) {
+        options->g = false;
+        o.ended_by_key = true;
+        return;
+    }
+    if (!options->g) return;
+    *exit_value = panorama_load();
+    if (*exit_value != 0) return;
+    o.camera_x = 0;
+    band_from_panorama();
+    band_to_frame();
+    std::memcpy(o.shown_palette, o.palette, ANIM_PALETTE_SIZE);
+    o.flags = SHOW_PALETTE | SHOW_CAPTION | SHOW_LOWER;
+    opening_present_frame();
+    if (key != 0) {
+        // The key that stopped the video is taken as in the scenes.
+        o.panorama_running = true;
+        o.ended_by_key = true;
+        if (options->d && !mouse)
+            options->g = false;
+        else
+            jump_to_title();
+        o.panorama_running = false;
+    }
+}
+#endif
+
+} // namespace
+
 int opening_run(anim_show_options *options) {
     opening_reset(options);
     opening_state &o = opening;
+#if KESTU_STANDALONE
+    mpeg_video *video = mpeg_video_open("OPENING");
+#endif
     int exit_value = opening_read_scripts();
     anim_text_close();
-    if (exit_value != 0 || o.credits.empty() || o.events.empty()) return exit_value;
+    if (exit_value != 0 || o.credits.empty() || o.events.empty()) {
+#if KESTU_STANDALONE
+        mpeg_video_free(video);
+#endif
+        return exit_value;
+    }
 
     anim_clock_start();
     if (!options->o) anim_set_video_mode(0x13);
@@ -249,18 +300,29 @@ int opening_run(anim_show_options *options) {
         if (options->driver_letter != 'N' &&
             anim_sound_driver_load(options->driver_letter, options->sound_words))
             anim_clock.driver_active = true;
-        anim_sound_driver_command(DRIVER_OPENING_MUSIC);
-        if (anim_load_sprite_set("DLWLOGO", &o.logo, o.palette) != 0 ||
-            anim_load_sprite_set("DLWNAME", &o.name, nullptr) != 0) {
-            exit_value = 333;
-        } else {
-            logo_run();
-            if (!o.panorama_cut_off) {
-                exit_value = panorama_load();
-                if (exit_value == 0) opening_run_panorama();
+#if KESTU_STANDALONE
+        if (video) {
+            if (!video->audible) anim_sound_driver_command(DRIVER_OPENING_MUSIC);
+            opening_after_video(video, &exit_value);
+        } else
+#endif
+        {
+            anim_sound_driver_command(DRIVER_OPENING_MUSIC);
+            if (anim_load_sprite_set("DLWLOGO", &o.logo, o.palette) != 0 ||
+                anim_load_sprite_set("DLWNAME", &o.name, nullptr) != 0) {
+                exit_value = 333;
+            } else {
+                logo_run();
+                if (!o.panorama_cut_off) {
+                    exit_value = panorama_load();
+                    if (exit_value == 0) opening_run_panorama();
+                }
             }
         }
     }
+#if KESTU_STANDALONE
+    mpeg_video_free(video);
+#endif
     anim_sound_driver_command(DRIVER_STOP);
     if (!options->g && !o.ended_by_key) anim_palette_fade_out(o.shown_palette);
     if (options->g) anim_sound_driver_drain(DRIVER_DRAIN_MOST);
@@ -429,9 +491,8 @@ void opening_present_frame() {
     o.flags = 0;
 }
 
-namespace {
-
 // The jump to the title after a key: every part one step at the title's frame.
+namespace {
 void jump_to_title() {
     opening_state &o = opening;
     long title = -1;
@@ -456,7 +517,6 @@ void jump_to_title() {
     }
     anim_show_rows(o.frame, 0, ANIM_FRAME_HEIGHT - 1);
 }
-
 } // namespace
 
 void opening_handle_key() {
