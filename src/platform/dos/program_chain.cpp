@@ -70,7 +70,7 @@ void chain_delete_demo_save() {
 
 } // namespace
 
-int program_chain_next_line(bool opening, int exit_value, const anim_show_options &options,
+int program_chain_next_line(bool after_opening, int exit_value, const anim_show_options &options,
                             char *next, std::size_t next_size) {
     bool folder = options.p;
     if (folder && std::strlen(options.p_value) > PROGRAM_CHAIN_FOLDER_MOST) {
@@ -82,7 +82,7 @@ int program_chain_next_line(bool opening, int exit_value, const anim_show_option
     }
     char letters[8] = {};
     std::size_t n = 0;
-    if (opening) {
+    if (after_opening) {
         if (exit_value == 0) letters[n++] = 'o';
         if (options.d) letters[n++] = 'd';
     } else {
@@ -103,10 +103,10 @@ void machine_chain_program(const char *command_line) {
         char name[128];
         char arguments[256];
         if (!program_chain_parse(line, name, sizeof name, arguments, sizeof arguments)) return;
-        const bool opening = std::strcmp(name, "opening") == 0;
-        const bool closing = std::strcmp(name, "closing") == 0;
+        const bool is_opening = std::strcmp(name, "opening") == 0;
+        const bool is_closing = std::strcmp(name, "closing") == 0;
         const bool game = std::strcmp(name, "ostrell") == 0;
-        if (!opening && !closing && !game) return;
+        if (!is_opening && !is_closing && !game) return;
         if (trace) std::fprintf(stderr, "kestu: running %s\n", line);
 
         if (game) {
@@ -127,10 +127,10 @@ void machine_chain_program(const char *command_line) {
         options.driver_letter = anim_sound_driver_letter(options.sound_words[1]);
         anim_show_options_read(arguments, &options);
         if (options.c) options.driver_letter = 'N';
-        if (opening && options.d) options.g = true; // the demonstration goes back to the game
+        if (is_opening && options.d) options.g = true; // the demonstration goes back to the game
         bool go_on = false;
         int exit_value = 0;
-        if (opening) {
+        if (is_opening) {
             if (options.d_value) chain_delete_demo_save();
             exit_value = opening_run(&options);
             if (exit_value != 0)
@@ -144,7 +144,7 @@ void machine_chain_program(const char *command_line) {
         }
         if (!go_on) machine_exit(0);
         char next[PROGRAM_CHAIN_LINE_MOST + 1];
-        program_chain_next_line(opening, exit_value, options, next, sizeof next);
+        program_chain_next_line(is_opening, exit_value, options, next, sizeof next);
         std::snprintf(line, sizeof line, "%s", next);
     }
 }

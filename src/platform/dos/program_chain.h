@@ -23,5 +23,5 @@ int program_chain_parse(const char *command_line, char *name, std::size_t name_s
 // letters o (the opening ran, exit value 0), d and l, or "ostrell -ow" and l after the ending,
 // then " -p:" and the folder. A folder longer than 59 characters is left out with one "kestu: "
 // line (the result is then -1, else 0).
-int program_chain_next_line(bool opening, int exit_value, const anim_show_options &options,
+int program_chain_next_line(bool after_opening, int exit_value, const anim_show_options &options,
                             char *next, std::size_t next_size);
