@@ -20,6 +20,8 @@ constexpr u16 DRIVER_HAT = 90;
 constexpr int DRIVER_DRAIN_MOST = 32000;
 constexpr int STEP_DELAY = 6;
 constexpr int SHOW_PALETTE = 1, SHOW_DISSOLVE = 8;
+// The frame changed; a pass without a flag leaves the screen as it is (it holds the frame).
+constexpr int SHOW_FRAME = 16;
 constexpr u8 COUNTER_COLOURS[4] = {255, 15, 15, 15};
 
 const char *const ANIMATION_NAMES[CLOSING_ANIMATIONS] = {
@@ -175,6 +177,7 @@ int closing_run(anim_show_options *options) {
                 s.last_step = now;
                 closing_step();
                 closing_draw();
+                s.flags |= SHOW_FRAME;
                 if (options->f) {
                     char text[16];
                     std::snprintf(text, sizeof text, "%d", s.counter);
@@ -183,7 +186,7 @@ int closing_run(anim_show_options *options) {
             }
             if (s.flags & SHOW_DISSOLVE) {
                 anim_dissolve(s.frame);
-            } else {
+            } else if (s.flags != 0) {
                 if (s.flags & SHOW_PALETTE) anim_set_palette(s.palette);
                 anim_show_rows(s.frame, 0, ANIM_FRAME_HEIGHT - 1);
             }

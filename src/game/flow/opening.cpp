@@ -446,6 +446,7 @@ void opening_scroll_panorama() {
     opening_draw_panorama_sprites();
     if (!ship_first) draw_ship();
     band_to_frame();
+    o.flags |= SHOW_BAND;
 }
 
 bool opening_draw_panorama_sprites() {
@@ -485,7 +486,7 @@ void opening_present_frame() {
     } else if (o.flags & SHOW_CAPTION) {
         anim_show_rows(o.frame, (o.flags & SHOW_LOWER) ? OPENING_BAND_TOP : OPENING_CAPTION_TOP,
                        ANIM_FRAME_HEIGHT - 1);
-    } else {
+    } else if (o.flags & SHOW_BAND) {
         anim_show_rows(o.frame, OPENING_BAND_TOP, OPENING_BAND_TOP + OPENING_BAND_HEIGHT - 1);
     }
     o.flags = 0;

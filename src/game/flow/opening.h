@@ -19,6 +19,9 @@ constexpr int OPENING_CAPTION_TOP = 167;
 constexpr int OPENING_CAPTION_HEIGHT = 33;
 // Show flags of opening_present_frame.
 constexpr int SHOW_PALETTE = 1, SHOW_CAPTION = 2, SHOW_LOWER = 4, SHOW_DISSOLVE = 8;
+// The panorama band changed (rows 24-155 to show); without any flag nothing is copied, the
+// screen already holds the frame.
+constexpr int SHOW_BAND = 16;
 
 struct opening_credit {
     long first, last, set, sprite;
