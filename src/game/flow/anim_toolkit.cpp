@@ -750,3 +750,33 @@ void anim_show_options_read(const char *tail, anim_show_options *options) {
         }
     }
 }
+
+bool anim_show_start(const anim_show_options &options, anim_surface *frame, anim_font *font) {
+    anim_clock_start();
+    if (!options.o) anim_set_video_mode(0x13);
+    anim_mouse_reset();
+    const u8 black[ANIM_PALETTE_SIZE] = {};
+    anim_set_palette(black);
+    if (!anim_surface_make(frame, ANIM_FRAME_WIDTH, ANIM_FRAME_HEIGHT)) return false;
+    anim_load_font("FONTINTR", font);
+    if (options.driver_letter != 'N' &&
+        anim_sound_driver_load(options.driver_letter, options.sound_words))
+        anim_clock.driver_active = true;
+    return true;
+}
+
+anim_key anim_show_read_key(bool *keyboard) {
+    u16 key = anim_read_key();
+    *keyboard = key != 0;
+    if (key == 0) {
+        if (anim_mouse_buttons() == 0) return anim_key::none;
+        key = 0x011B; // any button counts as Esc
+    }
+    const char c = static_cast<char>(std::toupper(key & 0xFF));
+    const u8 scan = static_cast<u8>(key >> 8);
+    if (c == '+' || c == '=') return anim_key::faster;
+    if (c == '-' || c == '_') return anim_key::slower;
+    if (c == 0 && (scan == 0x10 || scan == 0x2D)) return anim_key::quit;
+    if (c == '\r' || c == 27 || c == ' ') return anim_key::end;
+    return anim_key::none;
+}

@@ -202,3 +202,16 @@ struct anim_show_options {
 // Reads the switches of the argument tail into options (the sound fields are left as they are).
 // not a game function
 void anim_show_options_read(const char *tail, anim_show_options *options);
+
+// ---- what both shows share ----
+// The start of a show: the clock, video mode 13h unless O, the mouse reset, an all-black
+// palette, the 320 x 200 frame (false when memory runs out), FONTINTR and the sound driver of
+// the options' letter ('N': none).
+// not a game function
+bool anim_show_start(const anim_show_options &options, anim_surface *frame, anim_font *font);
+// What a key or a mouse press asks of a show: faster ("+", "="), slower ("-", "_"), an end
+// (Enter, Esc, the space bar or a mouse button) or a quit (Alt-Q, Alt-X).
+enum class anim_key { none, faster, slower, end, quit };
+// Reads at most one key, else the mouse buttons; *keyboard tells whether a key was read.
+// not a game function
+anim_key anim_show_read_key(bool *keyboard);

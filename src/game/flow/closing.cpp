@@ -5,7 +5,6 @@
 #include "trace.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <new>
 
@@ -95,26 +94,14 @@ void closing_draw() {
 
 void closing_handle_key(anim_show_options *options) {
     closing_state &s = closing;
-    u16 key = anim_read_key();
-    if (key == 0) {
-        if (anim_mouse_buttons() == 0) return;
-        key = 0x011B;
-    }
-    const char c = static_cast<char>(std::toupper(key & 0xFF));
-    const u8 scan = static_cast<u8>(key >> 8);
-    if (c == '+' || c == '=') {
-        --s.delay;
-        return;
-    }
-    if (c == '-' || c == '_') {
-        ++s.delay;
-        return;
-    }
-    const bool alt_quit = c == 0 && (scan == 0x10 || scan == 0x2D);
-    if (!(c == '\r' || c == 27 || c == ' ' || alt_quit)) return;
+    bool keyboard = false;
+    const anim_key key = anim_show_read_key(&keyboard);
+    if (key == anim_key::faster) --s.delay;
+    if (key == anim_key::slower) ++s.delay;
+    if (key != anim_key::end && key != anim_key::quit) return;
     s.running = false;
     s.ended_by_key = true;
-    if (alt_quit) options->g = false;
+    if (key == anim_key::quit) options->g = false;
 }
 
 } // namespace
@@ -136,17 +123,9 @@ int closing_run(anim_show_options *options) {
         return exit_value;
     }
 
-    anim_clock_start();
-    if (!options->o) anim_set_video_mode(0x13);
-    anim_mouse_reset();
-    anim_set_palette(s.palette);
-    if (!anim_surface_make(&s.frame, ANIM_FRAME_WIDTH, ANIM_FRAME_HEIGHT)) {
+    if (!anim_show_start(*options, &s.frame, &s.font)) {
         exit_value = 3;
     } else {
-        anim_load_font("FONTINTR", &s.font);
-        if (options->driver_letter != 'N' &&
-            anim_sound_driver_load(options->driver_letter, options->sound_words))
-            anim_clock.driver_active = true;
         anim_sound_driver_command(DRIVER_ENDING_MUSIC);
         if (!anim_surface_make(&s.background, ANIM_FRAME_WIDTH, ANIM_FRAME_HEIGHT))
             exit_value = 1;

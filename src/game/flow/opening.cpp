@@ -5,7 +5,6 @@
 #include "trace.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -289,17 +288,9 @@ int opening_run(anim_show_options *options) {
         return exit_value;
     }
 
-    anim_clock_start();
-    if (!options->o) anim_set_video_mode(0x13);
-    anim_mouse_reset();
-    anim_set_palette(o.shown_palette);
-    if (!anim_surface_make(&o.frame, ANIM_FRAME_WIDTH, ANIM_FRAME_HEIGHT)) {
+    if (!anim_show_start(*options, &o.frame, &o.font)) {
         exit_value = 3;
     } else {
-        anim_load_font("FONTINTR", &o.font);
-        if (options->driver_letter != 'N' &&
-            anim_sound_driver_load(options->driver_letter, options->sound_words))
-            anim_clock.driver_active = true;
 #if KESTU_STANDALONE
         if (video) {
             if (!video->audible) anim_sound_driver_command(DRIVER_OPENING_MUSIC);
@@ -522,26 +513,15 @@ void jump_to_title() {
 
 void opening_handle_key() {
     opening_state &o = opening;
-    u16 key = anim_read_key();
-    const bool keyboard = key != 0;
-    if (!keyboard) {
-        if (anim_mouse_buttons() == 0) return;
-        key = 0x011B; // any button counts as Esc
-    }
-    const char c = static_cast<char>(std::toupper(key & 0xFF));
-    const u8 scan = static_cast<u8>(key >> 8);
-    if (c == '+' || c == '=') {
-        --o.panorama_delay;
-        --o.logo_delay;
+    bool keyboard = false;
+    const anim_key key = anim_show_read_key(&keyboard);
+    if (key == anim_key::none) return;
+    if (key == anim_key::faster || key == anim_key::slower) {
+        const int change = key == anim_key::faster ? -1 : 1;
+        o.panorama_delay += change;
+        o.logo_delay += change;
         return;
     }
-    if (c == '-' || c == '_') {
-        ++o.panorama_delay;
-        ++o.logo_delay;
-        return;
-    }
-    const bool alt_quit = c == 0 && (scan == 0x10 || scan == 0x2D);
-    if (!(c == '\r' || c == 27 || c == ' ' || alt_quit)) return;
     anim_show_options *options = o.options;
     const bool demo = options && options->d;
     if (o.logo_running) {
@@ -556,7 +536,7 @@ void opening_handle_key() {
     if (!o.panorama_running) return;
     o.panorama_running = false;
     o.ended_by_key = true;
-    if ((demo && keyboard) || alt_quit) {
+    if ((demo && keyboard) || key == anim_key::quit) {
         if (options) options->g = false;
         return;
     }
