@@ -6,6 +6,7 @@
 #include "host_files.h"
 #include "poll.h"
 #include "ports.h"
+#include "renderer.h"
 #include "trace.h"
 #include "zebkpack.h"
 
@@ -486,11 +487,20 @@ void anim_clock_tick() {
 
 // ---- screen, palette, input ----
 
+namespace {
+
+// Writes bytes of the screen at x, y: the VGA memory and the renderer's copy of it.
+void screen_write(int x, int y, const u8 *bytes, u32 count) {
+    mem_write_block(0xA000, static_cast<u16>(y * ANIM_FRAME_WIDTH + x), bytes, count);
+    if (renderer_current) renderer_current->write_frame(x, y, bytes, count);
+}
+
+} // namespace
+
 void anim_show_rows(const anim_surface &frame, int first, int last) {
     for (int y = std::max(first, 0); y <= last && y < frame.height; ++y)
-        mem_write_block(0xA000, static_cast<u16>(y * ANIM_FRAME_WIDTH),
-                        frame.pixels.data() + static_cast<std::size_t>(y) * frame.width,
-                        static_cast<u32>(std::min<int>(frame.width, ANIM_FRAME_WIDTH)));
+        screen_write(0, y, frame.pixels.data() + static_cast<std::size_t>(y) * frame.width,
+                     static_cast<u32>(std::min<int>(frame.width, ANIM_FRAME_WIDTH)));
 }
 
 void anim_set_palette(const u8 *palette) {
@@ -570,8 +580,7 @@ int anim_dissolve(const anim_surface &frame) {
         const u32 p = r - 1;
         const int x = static_cast<int>(p % ANIM_FRAME_WIDTH),
                   y = static_cast<int>(p / ANIM_FRAME_WIDTH);
-        mem_write8(0xA000, static_cast<u16>(y * ANIM_FRAME_WIDTH + x),
-                   frame.pixels[static_cast<std::size_t>(y) * frame.width + x]);
+        screen_write(x, y, &frame.pixels[static_cast<std::size_t>(y) * frame.width + x], 1);
         if (++copied % ANIM_DISSOLVE_BATCH == 0) {
             double now = anim_clock_host_ms();
             while (now - last_wait <= ANIM_DISSOLVE_WAIT_MS && !dos_links.quit_requested()) {
