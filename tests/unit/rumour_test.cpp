@@ -8,6 +8,7 @@
 #include "glue_rumour.h"
 #include "glue_unit_table.h"
 #include "random.h"
+#include "random_draws.h"
 #include "rumour.h"
 #include "unit.h"
 
@@ -27,15 +28,7 @@ const map_art MAP = {
 };
 constexpr i16 PLAINS_X = 1, MOUNTAIN_X = 3, Y = 1;
 
-// The game's generator: the draws random_between makes from a seed.
-struct draws {
-    u32 seed;
-    u16 next(u16 lo, u16 hi) {
-        seed = seed * 214013u + 2531011u;
-        const u16 v = static_cast<u16>((seed >> 16) & 0x7FFF);
-        return static_cast<u16>(((static_cast<u32>(hi - lo + 1) * v) >> 15) + lo);
-    }
-};
+using draws = random_draws;
 
 // The first seed whose first two draws (the kind, 1-9, and the roll, 1-100) pass the test.
 u32 seed_for(const std::function<bool(u16 kind, u16 roll)> &test) {

@@ -10,6 +10,7 @@
 #include "glue_voyage.h"
 #include "nation_record.h"
 #include "random.h"
+#include "random_draws.h"
 #include "unit.h"
 #include "voyage.h"
 
@@ -39,15 +40,7 @@ const map_art REGIONS = {
     "1111111111111", //
 };
 
-// The game's generator: the draws random_between makes from a seed.
-struct draws {
-    u32 seed;
-    u16 next(u16 lo, u16 hi) {
-        seed = seed * 214013u + 2531011u;
-        const u16 v = static_cast<u16>((seed >> 16) & 0x7FFF);
-        return static_cast<u16>(((static_cast<u32>(hi - lo + 1) * v) >> 15) + lo);
-    }
-};
+using draws = random_draws;
 
 class Voyage : public UnitTest {
   protected:

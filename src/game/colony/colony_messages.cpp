@@ -43,11 +43,8 @@ constexpr i16 UNIT_WAGON_TRAIN = 12;
 constexpr i16 R_MINERALS = 6;
 constexpr i16 R_SILVER_LODE = 12;
 
-// Shows a section with the visit answers while no visit was asked for, and notes the answer.
 void show(u16 section, i16 tab, i16 x, i16 y, i16 advisor) {
-    const i16 offer = ds_read8(COLONY_VISIT_REQUEST) == 0 ? 1 : 0;
-    const i16 r = call_selected_colony_show_message(section, offer, tab, x, y, advisor, 0);
-    ds_write8(COLONY_VISIT_REQUEST, static_cast<u8>(ds_read8(COLONY_VISIT_REQUEST) | r));
+    colony_show_and_note(section, tab, x, y, advisor, 0);
 }
 void set_changed() {
     selected_colony_set_byte(
@@ -191,4 +188,11 @@ void selected_colony_deplete_mines() {
                 call_selected_colony_show_message(SECTION_DEPLETION, offer, -1, tx, ty, 3, 0);
             ds_write8(COLONY_VISIT_REQUEST, static_cast<u8>(ds_read8(COLONY_VISIT_REQUEST) | r));
         }
+}
+
+i16 colony_show_and_note(u16 section, i16 tab, i16 x, i16 y, i16 advisor, i16 sound) {
+    const i16 offer = ds_read8(COLONY_VISIT_REQUEST) == 0 ? 1 : 0;
+    const i16 r = call_selected_colony_show_message(section, offer, tab, x, y, advisor, sound);
+    ds_write8(COLONY_VISIT_REQUEST, static_cast<u8>(ds_read8(COLONY_VISIT_REQUEST) | r));
+    return r;
 }

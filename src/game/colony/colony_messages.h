@@ -62,6 +62,10 @@ constexpr u16 TEXT_FULL_STOP = 0x186D; // "."
 
 i16 selected_colony_show_message(u16 section, i16 offer, i16 tab, i16 x, i16 y, i16 advisor,
                                  i16 sound);
+// Shows a section with the visit answers when no visit was asked for yet, and notes the answer in
+// the visit request byte; returns the answer. Used by the colony's turn messages.
+// not a game function
+i16 colony_show_and_note(u16 section, i16 tab, i16 x, i16 y, i16 advisor, i16 sound);
 
 void selected_colony_complete_production();
 void selected_colony_deplete_mines();

@@ -102,11 +102,8 @@ u16 cargo_name(i16 k) {
     return ds_read16(static_cast<u16>(NAMES_GOODS + 2 * k));
 }
 
-// Shows a section with the visit answers while no visit was asked for, and notes the answer.
 void show(u16 section, i16 tab, i16 advisor, i16 sound = 0) {
-    const i16 offer = ds_read8(COLONY_VISIT_REQUEST) == 0 ? 1 : 0;
-    const i16 r = call_selected_colony_show_message(section, offer, tab, 0, 0, advisor, sound);
-    ds_write8(COLONY_VISIT_REQUEST, static_cast<u8>(ds_read8(COLONY_VISIT_REQUEST) | r));
+    colony_show_and_note(section, tab, 0, 0, advisor, sound);
 }
 
 // The custom house's sale of good k (step 5.4-5.5): the amount sold.
@@ -516,10 +513,7 @@ void wear_mines() {
 } // namespace
 
 i16 selected_colony_show_turn_message(u16 section) {
-    const i16 offer = ds_read8(COLONY_VISIT_REQUEST) == 0 ? 1 : 0;
-    const i16 r = call_selected_colony_show_message(section, offer, -1, 0, 0, 1, 0);
-    ds_write8(COLONY_VISIT_REQUEST, static_cast<u8>(ds_read8(COLONY_VISIT_REQUEST) | r));
-    return r;
+    return colony_show_and_note(section, -1, 0, 0, 1, 0);
 }
 
 void colony_process_turn(i16 c) {
