@@ -2,12 +2,17 @@
 // splitting into words and the shutdown before the exec (the exec itself is recorded).
 #include "call_recorder.h"
 #include "chaining.h"
+#include "crt_data.h"
+#include "crt_start.h"
+#include "dispatch.h"
 #include "game_flow.h"
 #include "glue_chaining.h"
 #include "world_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +22,13 @@ using namespace kestu_test;
 namespace {
 
 struct exec_done {};
+
+// The run-time library's exit, entered by its address: ends the test's child process with the
+// code the caller pushed.
+u32 exit_stand_in() {
+    std::fflush(stderr);
+    std::_Exit(cpu_stack16(4));
+}
 
 class Chaining : public WorldTest {
   protected:
@@ -122,8 +134,9 @@ TEST_F(Chaining, SplitsAtBlanksKeepsTenWordsAndCutsLongOnes) {
     EXPECT_EQ(got[1], std::string(79, 'x'));
     EXPECT_EQ(got[2], "-gok");
 
-    // A line of blanks only: no word, no shutdown, the call returns.
-    put("   ");
+    // An empty line: no word, no shutdown, the call returns. (A line of blanks holds one
+    // empty word, as the game splits it.)
+    put("");
     fakes.calls.clear();
     EXPECT_TRUE(chain([&] { call_program_chain(line); }).empty());
     EXPECT_EQ(fakes.count("screen_fade_out"), 0u);
@@ -151,7 +164,21 @@ TEST_F(Chaining, DriverIsStoppedDrainedAndShutDownOnlyWhenLinked) {
 
 TEST_F(Chaining, FailedExecEndsWithExitCodeThree) {
     fakes.take("crt_execv", 2, [](const auto &) -> u32 { return 0xFFFF; });
-    EXPECT_EXIT(call_program_run_closing(), testing::ExitedWithCode(3), "");
+    // The message and the run-time library's exit with the code the caller pushed.
+    fakes.take("crt_printf", 1, [](const auto &a) -> u32 {
+        std::string text;
+        for (u16 q = a[0]; ds_read8(q) != 0; ++q) text += static_cast<char>(ds_read8(q));
+        std::fputs(text.c_str(), stderr);
+        return 0;
+    });
+    std::vector<dispatch_entry> rows(dispatch_entries, dispatch_entries + dispatch_entry_count);
+    for (dispatch_entry &row : rows)
+        if (row.overlay == 0 && row.segment == CRT_CODE_SEGMENT - RESIDENT_SEGMENT &&
+            row.offset == CRT_EXIT_ENTRY)
+            row.thunk = exit_stand_in;
+    dispatch_build_from(rows.data(), static_cast<i32>(rows.size()), nullptr, 0);
+    EXPECT_EXIT(call_program_run_closing(), testing::ExitedWithCode(3), "^Chain failed.\n$");
+    dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
 }
 
 } // namespace

@@ -202,6 +202,10 @@ void opening_reset(anim_show_options *options) {
 
 int opening_read_scripts() {
     opening_state &o = opening;
+    o.path.clear();
+    o.credits.clear();
+    o.events.clear();
+    o.message.clear();
     long n[4];
     if (anim_text_open_section("PATH.DAT", nullptr) == 0) {
         read_number_lines(n, 2, [&](const long *v) {
