@@ -25,7 +25,7 @@ add_custom_command(OUTPUT ${KESTU_ASSET_STAMP}
             --sound-scores ${CMAKE_BINARY_DIR}/sound_scores
             --stamp ${KESTU_ASSET_STAMP}
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_assets.py ${CMAKE_SOURCE_DIR}/tools/make_error_db.py
-            ${CMAKE_SOURCE_DIR}/tools/make_america.py
+            ${CMAKE_SOURCE_DIR}/tools/make_america.py ${CMAKE_SOURCE_DIR}/tools/make_show_art.py
             ${CMAKE_SOURCE_DIR}/tools/make_sounds.py ${CMAKE_SOURCE_DIR}/tools/make_woodcuts.py
             kestu_font_strip kestu_sound_tool
     COMMENT "Writing the asset pack")

@@ -34,6 +34,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_america  # noqa: E402
 import make_error_db  # noqa: E402
+import make_show_art  # noqa: E402
 import make_sounds  # noqa: E402
 import make_woodcuts  # noqa: E402
 
@@ -755,6 +756,9 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     make_woodcuts.make_woodcuts(pack, Canvas, shade, wood_picture)
     pack.sprites("MENUCOLR", [solid_sprite(2, 2, c) for c in (shade("wood", 8), 15, 0, 14, 7,
                                                                  shade("wood", 4), 8)])
+
+    # The opening's and the ending's sprite sets and the ship's path.
+    make_show_art.add_show_art(pack, Canvas, shade)
 
     # The stand-in map of the Americas.
     pack.hex_file("map", "AMER2.MP", make_america.map_bytes(make_america.make_terrain()),

@@ -25,7 +25,9 @@ kestu_test::run_result run_standalone(const std::string &folder, const std::stri
 
 TEST(AssetPackE2E, StandaloneRunsFromTheBuiltPackAlone) {
     temp_folder t;
-    const auto r = run_standalone(t.root, "");
+    // The run waits for the player at the opening menu: the script's end quits it.
+    const auto r = run_standalone(t.root, "KESTU_VCLOCK=1 KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" +
+                                              shell_quote(t.write("quit.txt", "wait 3\n")));
     EXPECT_NE(r.status, 1) << r.err;
     EXPECT_EQ(r.err.find("were not found"), std::string::npos) << r.err;
     // The boot goes on past the palette: to the end, or to the first function not built yet.

@@ -89,7 +89,7 @@ TEST(GameFlowE2E, EscapeAtTheOpeningMenuEndsTheProgram) {
 
 // From the menu through "New game, random world", the difficulty, the power, the leader's name,
 // the power's two pages and the audience at court towards the first turn: the run goes on until
-// it meets a callee that is not built yet (today the voyage animation's dissolve).
+// it meets a callee that is not built yet, or to the map screen, where the script's end quits.
 TEST(GameFlowE2E, ANewGameGoesFromTheMenuThroughTheSettings) {
     temp_folder t;
     std::string lines = "wait 2\nkey Return\n";
@@ -98,6 +98,11 @@ TEST(GameFlowE2E, ANewGameGoesFromTheMenuThroughTheSettings) {
     const auto r = run_standalone(t, script(t, lines));
     const std::string stop = stopped_at(r.err);
     if (contains(before_the_menu, stop)) GTEST_SKIP() << "stopped at " << stop;
+    if (stop.empty()) {
+        // The game reached the map screen and waited there until the script's end quit it.
+        EXPECT_EQ(r.status, 0) << r.err;
+        return;
+    }
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_TRUE(contains(after_the_settings, stop)) << r.err;
 }

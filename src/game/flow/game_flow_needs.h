@@ -22,10 +22,6 @@ void ai_nation_turn(u16 nation);
 void screen_redraw_all();
 void status_panel_draw(u16 show);
 
-// ---- provided by program chaining ----
-void program_run_opening();
-void program_run_closing();
-
 // ---- provided by the European powers, the natives and the contacts ----
 void european_nations_rank();
 void europe_screen_run(u16 nation, u16 mode);

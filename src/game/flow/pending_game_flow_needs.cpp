@@ -25,14 +25,6 @@ void status_panel_draw(u16 show) {
     placeholder_stop("status_panel_draw"); // has no C function yet
 }
 
-void program_run_opening() {
-    placeholder_stop("program_run_opening"); // has no C function yet
-}
-
-void program_run_closing() {
-    placeholder_stop("program_run_closing"); // has no C function yet
-}
-
 void european_nations_rank() {
     placeholder_stop("european_nations_rank"); // has no C function yet
 }

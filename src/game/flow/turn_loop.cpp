@@ -5,6 +5,8 @@
 #include "game_flow_needs.h"
 #include "game_header.h"
 #include "glue_colony_screen.h"
+
+#include "glue_chaining.h"
 #include "glue_colony_table.h"
 #include "glue_draw.h"
 #include "glue_game_end.h"
