@@ -41,7 +41,6 @@ constexpr u16 TUTORIAL_ON = GAME_HEADER + 2;        // bit 7
 constexpr u16 SHORTAGE_SHOWN = GAME_HEADER;         // bit 4
 constexpr u16 FIRST_SCREEN_SHOWN = GAME_HEADER + 6; // bit 7
 constexpr u16 SHIP_HINT_SHOWN = GAME_HEADER + 7;    // bit 7
-constexpr u16 CURRENT_POWER = GAME_HEADER + GAME_HEADER_CURRENT_NATION;
 constexpr u16 BLINK_TICKS = 20, CLICK_TICKS = 8;
 constexpr u16 NEW_BUILDING_SOUND = 84;
 constexpr u16 ADVISOR = 5;

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr u16 CLASSES = 5;
-constexpr i16 STOCKADE_CLASS = 3;
 constexpr i16 WAREHOUSE = 15, STABLE = 17, PRINTING_PRESS = 19, NEWSPAPER = 20, CAPITOL = 30;
 constexpr u16 JOB_ICON_BASE = 82;
 constexpr u8 COLOUR_BLACK = 0, COLOUR_WHITE = 15, COLOUR_GREEN = 10;

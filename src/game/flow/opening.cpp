@@ -16,7 +16,6 @@ namespace {
 
 // Sound driver commands of the opening.
 constexpr u16 DRIVER_STOP = 1;
-constexpr u16 DRIVER_BUSY = 8;
 constexpr u16 DRIVER_OPENING_MUSIC = 52;
 constexpr u16 DRIVER_CREDITS_CUE = 0x8026;
 constexpr u16 DRIVER_SAILOR_CUE = 37;
