@@ -164,6 +164,7 @@ u32 mem_strlen(u16 seg, u16 off) {
 }
 
 void mem_read_block(u16 seg, u16 off, void *dst, u32 count) {
+    if (count == 0) return; // an empty host buffer may have no address at all
     u8 *out = static_cast<u8 *>(dst);
     if (off + count <= 0x10000) {
         std::memcpy(out, dos_memory + mem_linear(seg, off), count);
@@ -173,6 +174,7 @@ void mem_read_block(u16 seg, u16 off, void *dst, u32 count) {
 }
 
 void mem_write_block(u16 seg, u16 off, const void *src, u32 count) {
+    if (count == 0) return; // an empty host buffer may have no address at all
     const u8 *in = static_cast<const u8 *>(src);
     if (off + count <= 0x10000) {
         std::memcpy(dos_memory + mem_linear(seg, off), in, count);
