@@ -67,12 +67,6 @@ constexpr u16 GAME_OPTION_COMBAT_ODDS = 0x02;
 constexpr u16 CROWN_WAR_TURNS = 0x53C8;
 constexpr u16 COLONY_NEAREST_DISTANCE = 0x8DB8;
 
-bool is_ship(u8 type) {
-    return type >= 13 && type <= 18;
-}
-bool independence() {
-    return (game_header_state_flags() & STATE_FLAG_INDEPENDENCE) != 0;
-}
 i16 tory() {
     return static_cast<i16>(ds_read16(0x53D2));
 }
@@ -129,7 +123,7 @@ void winner_moves_in(battle &b, u16 frame) {
     b.w = call_unit_last_on_tile(parked_stack());
     mem_write16(cpu.SS, static_cast<u16>(frame + 4), static_cast<u16>(b.w));
     if (b.shown) {
-        if (independence()) call_music_change_mood(3);
+        if (combat_independence_declared()) call_music_change_mood(3);
         call_unit_animate_move(b.w, static_cast<u16>(0xC0 | other_power_flag(b.wn)), -1, b.ax, b.ay,
                                b.x, b.y);
     }
@@ -145,7 +139,7 @@ void colony_taken(battle &b, u16 frame) {
         call_music_change_mood(4);
     else if (combat_human(b.dn))
         call_music_change_mood(1);
-    if (independence()) {
+    if (combat_independence_declared()) {
         if (b.wn == tory())
             game_header_set_state_flags(static_cast<u8>(game_header_state_flags() | 0x40));
         if (b.wn == game_header_human_nation() && !(game_header_sound_and_advice_flags() & 1)) {
@@ -172,7 +166,7 @@ void colony_taken(battle &b, u16 frame) {
         if (static_cast<i16>(call_map_owner_nation(nx, ny)) < 0)
             call_map_set_occupant_nation(nx, ny, b.wn);
     }
-    if (independence() && b.wn == tory()) {
+    if (combat_independence_declared() && b.wn == tory()) {
         for (u16 dir = 0; dir < 8; ++dir) {
             i16 u = call_unit_stack_at(static_cast<i16>(b.x + map_direction_dx(dir)),
                                        static_cast<i16>(b.y + map_direction_dy(dir)));
@@ -185,7 +179,7 @@ void colony_taken(battle &b, u16 frame) {
     call_map_view_draw_area(b.mx, b.my, b.mw, b.mh, 1);
     people(0, b.wn);
     colony_name(2, c);
-    if (!independence()) {
+    if (!combat_independence_declared()) {
         i32 total = population;
         for (i16 o = 0; o < game_header_colony_count(); ++o)
             if (colony_nation(static_cast<u16>(o)) == old)
@@ -210,7 +204,7 @@ void colony_taken(battle &b, u16 frame) {
         call_message_show_with_advisor(COMBAT_TEXT_CAPTURED2, 2);
     else
         call_message_show_with_advisor(
-            independence() ? COMBAT_TEXT_CAPTURED3 : COMBAT_TEXT_CAPTURED, 1);
+            combat_independence_declared() ? COMBAT_TEXT_CAPTURED3 : COMBAT_TEXT_CAPTURED, 1);
     if (combat_human(b.wn)) call_colony_screen_run(static_cast<u16>(c));
 }
 
@@ -427,8 +421,8 @@ void battle_modifiers(battle &b, i16 m) {
     if (combat_human(b.wn)) a = static_cast<i16>(a + 4 - difficulty);
     if (combat_human(b.dn)) d = static_cast<i16>(d + 4 - difficulty);
     if (m != 0) a = static_cast<i16>(static_cast<i16>(a * m) / 3);
-    if (!is_ship(b.wt) && !is_ship(b.dt) && unit_type_record_attack(b.wt) >= 2 &&
-        unit_type_record_combat(b.dt) < 2)
+    if (!combat_type_is_ship(b.wt) && !combat_type_is_ship(b.dt) &&
+        unit_type_record_attack(b.wt) >= 2 && unit_type_record_combat(b.dt) < 2)
         d = static_cast<i16>(d >> 1);
     const u16 du = static_cast<u16>(b.d);
     const bool dug_in =
@@ -450,7 +444,7 @@ void battle_modifiers(battle &b, i16 m) {
         a = static_cast<i16>(a + (a >> 1));
         combat_flag_set(COMBAT_ATTACKER_HIGH, 0x10);
     }
-    if (independence() && b.wn < 4) {
+    if (combat_independence_declared() && b.wn < 4) {
         if (b.k >= 0) {
             if ((game_header_state_flags() & 0x02) || b.wn == tory()) {
                 a = static_cast<i16>(a + (a >> 1));
@@ -477,7 +471,8 @@ void easy_levels(battle &b) {
     const i16 difficulty = game_header_difficulty();
     i16 a = b.a;
     if (difficulty <= 1) {
-        if (combat_human(b.dn) && !(independence() && b.k >= 0 && !is_ship(b.wt))) {
+        if (combat_human(b.dn) &&
+            !(combat_independence_declared() && b.k >= 0 && !combat_type_is_ship(b.wt))) {
             const i16 turn = game_header_turn();
             if (b.k >= 0 && turn <= 79) {
                 if (difficulty == 0)
@@ -586,7 +581,7 @@ i16 unit_stack_choose_defender(i16 first, i16 nation) {
             }
         }
         if (!no_colony && unit_type_record_attack(type) == 0) continue;
-        if (!all && is_ship(type) != water) continue;
+        if (!all && combat_type_is_ship(type) != water) continue;
         if (best < 0 || key >= best_key) best = u, best_key = key;
     }
     return best;
@@ -696,7 +691,7 @@ i16 unit_attack(i16 unit, i16 x, i16 y, i16 shown, i16 commit) {
         }
         if (!(seen && !box)) {
             u16 sound = 64;
-            if (is_ship(b.wt) || b.wt == ARTILLERY || b.dt == ARTILLERY)
+            if (combat_type_is_ship(b.wt) || b.wt == ARTILLERY || b.dt == ARTILLERY)
                 sound = 66;
             else if (b.wt == DRAGOONS || b.wt == SCOUTS || b.wt == CONT_CAV || b.wt == CAVALRY)
                 sound = 76;
@@ -709,7 +704,7 @@ i16 unit_attack(i16 unit, i16 x, i16 y, i16 shown, i16 commit) {
             b.d, b.ax, b.ay, x, y);
     }
     // 11: a ship may escape a stronger one.
-    b.ships = is_ship(b.wt) && is_ship(b.dt);
+    b.ships = combat_type_is_ship(b.wt) && combat_type_is_ship(b.dt);
     if (b.ships && unit_type_record_attack(b.dt) < unit_type_record_attack(b.wt)) {
         const i16 e1 = call_unit_ship_evasion(unit), e2 = call_unit_ship_evasion(b.d);
         if (static_cast<i16>(call_random_between(1, static_cast<u16>(e1 + e2))) <= e2) {
@@ -735,8 +730,11 @@ i16 unit_attack(i16 unit, i16 x, i16 y, i16 shown, i16 commit) {
         call_unit_move_to_bottom_of_stack(b.w);
         if (b.real) {
             if (shown)
-                call_sound_command(is_ship(b.wt) || b.wt == ARTILLERY ? 67 : b.s >= 0 ? 73 : 64);
-            if (unit_type_record_attack(b.wt) != 0 && !is_ship(b.wt) && !is_ship(b.dt))
+                call_sound_command(combat_type_is_ship(b.wt) || b.wt == ARTILLERY ? 67
+                                   : b.s >= 0                                     ? 73
+                                                                                  : 64);
+            if (unit_type_record_attack(b.wt) != 0 && !combat_type_is_ship(b.wt) &&
+                !combat_type_is_ship(b.dt))
                 call_unit_lose_battle(b.d, b.w, shown, x, y);
             else
                 call_unit_stack_lose_battle(b.d, b.w, shown, x, y);
@@ -807,7 +805,7 @@ i16 unit_attack(i16 unit, i16 x, i16 y, i16 shown, i16 commit) {
     // 15: whatever still waits goes home.
     const i16 waiting = parked_stack();
     if (waiting >= 0) call_unit_stack_move_to(waiting, b.ax, b.ay);
-    if (shown && b.won) call_sound_command(is_ship(b.wt) ? 68 : 69);
+    if (shown && b.won) call_sound_command(combat_type_is_ship(b.wt) ? 68 : 69);
     // 16: the redraw.
     b.mx = x < b.ax ? x : b.ax;
     b.my = y < b.ay ? y : b.ay;

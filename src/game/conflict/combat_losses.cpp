@@ -57,12 +57,6 @@ constexpr i16 BUILDING_DRYDOCK = 7;
 constexpr u16 FATHER_PROMOTION = 11;
 constexpr u16 MISC_NOTHING = 32;
 
-bool is_ship(u8 type) {
-    return type >= 13 && type <= 18;
-}
-bool independence() {
-    return (game_header_state_flags() & STATE_FLAG_INDEPENDENCE) != 0;
-}
 void adjective(u16 slot, i16 nation) {
     call_message_set_table_string(slot, call_nation_adjective(nation));
 }
@@ -93,7 +87,7 @@ bool ship_survives(u16 m, u8 lt, i16 w, u8 wt) {
         const u8 hull = unit_type_record_hull(lt);
         damaged = call_random_between(1, static_cast<u16>(guns + hull)) <= hull;
         if (unit_type_record_attack(lt) != 0) {
-            if (!independence()) {
+            if (!combat_independence_declared()) {
                 if (combat_units_of_type(m, lt) > combat_colony_count(m) ||
                     ds_read8(static_cast<u16>(COMBAT_WARSHIP_COUNT + m)) >= 9)
                     damaged = false;
@@ -119,7 +113,8 @@ bool ship_survives(u16 m, u8 lt, i16 w, u8 wt) {
         }
     }
     const u16 tory = ds_read16(0x53D2);
-    if (independence() && lt == MAN_O_WAR && m == tory && combat_units_of_type(tory, MAN_O_WAR) < 2)
+    if (combat_independence_declared() && lt == MAN_O_WAR && m == tory &&
+        combat_units_of_type(tory, MAN_O_WAR) < 2)
         damaged = true;
     return damaged;
 }
@@ -144,7 +139,7 @@ bool ship_refit(u16 l, u16 m, i16 w, u8 lt, u8 wt, i16 shown, i16 x, i16 y) {
         to_y = colony_y(static_cast<u16>(best));
     } else {
         const u16 human = static_cast<u16>(game_header_human_nation());
-        if (independence() && m == human) return false;
+        if (combat_independence_declared() && m == human) return false;
         const u16 port_of = m == ds_read16(0x53D2) ? human : m;
         call_message_set_table_string(2,
                                       ds_read16(static_cast<u16>(NAMES_HOME_PORT + 2 * port_of)));
@@ -158,7 +153,8 @@ bool ship_refit(u16 l, u16 m, i16 w, u8 lt, u8 wt, i16 shown, i16 x, i16 y) {
     unit_set_target_y(l, nation_arrival_y(m));
     // Without a winner the ship test reads the record before the table, as the game does.
     i16 against = unit_type_record_combat(wt);
-    if (!is_ship(unit_type(static_cast<u16>(w)))) against = static_cast<i16>(against * 2);
+    if (!combat_type_is_ship(unit_type(static_cast<u16>(w))))
+        against = static_cast<i16>(against * 2);
     i16 turns = static_cast<i16>(unit_type_record_combat(lt) - against);
     if (turns < 0) turns = 0;
     if (lt == FRIGATE && turns < 4) turns = 4;
@@ -246,7 +242,7 @@ i16 unit_lose_battle(i16 loser, i16 winner, i16 shown, i16 x, i16 y) {
     bool sink_counted = true;
     enum { SHIP_STEP, DESTROY } next = DESTROY;
     if (winner < 0) {
-        next = is_ship(lt) ? SHIP_STEP : DESTROY;
+        next = combat_type_is_ship(lt) ? SHIP_STEP : DESTROY;
     } else {
         wt = unit_type(wu);
         bool water = false;
@@ -273,8 +269,8 @@ i16 unit_lose_battle(i16 loser, i16 winner, i16 shown, i16 x, i16 y) {
                     tribe_set_horses(t, static_cast<i16>(tribe_horses(t) + 25));
             }
         }
-        if ((lt == COLONISTS || lt == TREASURE || lt == WAGON_TRAIN) && !water && !is_ship(wt) &&
-            unit_type_record_attack(wt) != 0 && w < 4) {
+        if ((lt == COLONISTS || lt == TREASURE || lt == WAGON_TRAIN) && !water &&
+            !combat_type_is_ship(wt) && unit_type_record_attack(wt) != 0 && w < 4) {
             call_unit_take_off_tile(loser);
             unit_set_nation_seen_by(l, static_cast<u8>((unit_nation_seen_by(l) & 0xF0) | w));
             call_unit_put_on_tile(loser, unit_x(wu), unit_y(wu));
@@ -297,7 +293,7 @@ i16 unit_lose_battle(i16 loser, i16 winner, i16 shown, i16 x, i16 y) {
             }
             return 0;
         }
-        if (!is_ship(wt) && !water) {
+        if (!combat_type_is_ship(wt) && !water) {
             const i16 demoted = demoted_type(lt, unit_specialty(l));
             if (demoted >= 0) {
                 if (shown) {
@@ -322,10 +318,10 @@ i16 unit_lose_battle(i16 loser, i16 winner, i16 shown, i16 x, i16 y) {
                 if (shown) call_message_show_with_advisor(COMBAT_TEXT_ARTILLERY2, 1);
             }
             next = DESTROY;
-        } else if (!is_ship(lt)) {
+        } else if (!combat_type_is_ship(lt)) {
             next = DESTROY;
         } else {
-            if (is_ship(wt)) seize_cargo(l, winner, wt, m, shown);
+            if (combat_type_is_ship(wt)) seize_cargo(l, winner, wt, m, shown);
             next = SHIP_STEP;
         }
     }
@@ -411,7 +407,7 @@ void unit_try_promote(i16 unit, i16 own_strength, i16 other_strength) {
     const i16 n = unit_nation(u);
     if (s == VETERAN) {
         const u16 human = static_cast<u16>(game_header_human_nation());
-        if (!independence() || !(nation_flags(human) & 0x08)) return;
+        if (!combat_independence_declared() || !(nation_flags(human) & 0x08)) return;
     } else if (call_specialty_is_expert(s)) {
         return;
     }

@@ -3,6 +3,7 @@
 // every battle fills (combat_modifiers, DS:8D00h-8D09h and DS:A156h/A158h).
 #pragma once
 
+#include "game_header.h"
 #include "machine.h"
 
 // ---- combat_modifiers ----
@@ -108,4 +109,11 @@ constexpr u16 COMBAT_EUROPE_PURCHASES = 0x978C;
 // The European power is played by a person.
 inline bool combat_human(i16 nation) {
     return nation >= 0 && nation < 4 && ds_read8(static_cast<u16>(0x540E + 52 * nation + 49)) == 0;
+}
+// Unit types 13 to 18 are the ships.
+inline bool combat_type_is_ship(u8 type) {
+    return type >= 13 && type <= 18;
+}
+inline bool combat_independence_declared() {
+    return (game_header_state_flags() & STATE_FLAG_INDEPENDENCE) != 0;
 }
