@@ -49,9 +49,17 @@ u32 free_stand_in() {
     cpu.SP = static_cast<u16>(cpu.SP + 4 + 4);
     return 0;
 }
+// The game always has a driver linked by the time it loads a game; the fixture has none, so the
+// stop command that a load sends when a saved game turns music off is answered here.
+u32 driver_command_stand_in() {
+    cpu.AX = 0;
+    cpu.SP = static_cast<u16>(cpu.SP + 4); // the caller removes the command word
+    return 0;
+}
 entry_thunk heap_hook(const char *name) {
     if (std::strcmp(name, "memory_allocate_named") == 0) return allocate_stand_in;
     if (std::strcmp(name, "memory_free") == 0) return free_stand_in;
+    if (std::strcmp(name, "sound_driver_command") == 0) return driver_command_stand_in;
     return nullptr;
 }
 
