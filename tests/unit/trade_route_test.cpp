@@ -7,10 +7,12 @@
 #include "call_recorder.h"
 #include "colony_record.h"
 #include "game_header.h"
+#include "glue_colony_table.h"
 #include "glue_trade_route.h"
 #include "glue_trade_route_dialogs.h"
 #include "glue_trade_route_editor.h"
 #include "glue_trade_route_follow.h"
+#include "glue_unit_table.h"
 #include "input_helpers.h"
 #include "message.h"
 #include "message_dialog.h"
@@ -97,18 +99,17 @@ struct list_boxes {
     std::vector<std::string> fonts;
 
     explicit list_boxes(call_recorder &fakes) {
-        fakes.take(
-            "message_load", 0,
-            [this](const std::vector<u16> &a) -> u32 {
-                if (static_cast<int>(boxes.size()) == fail_load_at) {
-                    fail_load_at = -2;
-                    return 0;
-                }
-                boxes.push_back({ds_text(a[0]), {}, -1});
-                for (u16 i = 0; i < 64; ++i) mem_write8(FAKE_BOX_SEGMENT, i, 0);
-                return static_cast<u32>(FAKE_BOX_SEGMENT) << 16;
-            },
-            {"ax", "bx", "dx"});
+        fakes.take("message_load", 0,
+                   [this](const std::vector<u16> &a) -> u32 {
+                       if (static_cast<int>(boxes.size()) == fail_load_at) {
+                           fail_load_at = -2;
+                           return 0;
+                       }
+                       boxes.push_back({ds_text(a[0]), {}, -1});
+                       for (u16 i = 0; i < 64; ++i) mem_write8(FAKE_BOX_SEGMENT, i, 0);
+                       return static_cast<u32>(FAKE_BOX_SEGMENT) << 16;
+                   },
+                   {"ax", "bx", "dx"});
         fakes.take("message_add_element", 5, [this](const std::vector<u16> &a) -> u32 {
             boxes.back().elements.push_back({far_text(far_of(a, 2)), a[4]});
             mem_write16(FAKE_BOX_SEGMENT, MESSAGE_ELEMENT_COUNT,
@@ -166,19 +167,25 @@ class TradeRoutes : public WorldTest {
     // home ports, countries and goods.
     void names() {
         std::vector<std::pair<u16, std::string>> entries = {
-            {ROUTE_LABEL_MORE, "(More)"}, {ROUTE_LABEL_REMOVE_STOP, "(Remove Stop)"},
-            {ROUTE_LABEL_SEA, "Sea"},     {ROUTE_LABEL_LAND, "Land"}};
+            {ROUTE_LABEL_MORE, "(More)"},
+            {ROUTE_LABEL_REMOVE_STOP, "(Remove Stop)"},
+            {ROUTE_LABEL_SEA, "Sea"},
+            {ROUTE_LABEL_LAND, "Land"}};
         for (u16 n = 0; n < 4; ++n) {
-            entries.push_back({static_cast<u16>(ROUTE_HOME_PORTS + 2 * n), "Port" + std::to_string(n)});
-            entries.push_back({static_cast<u16>(ROUTE_COUNTRIES + 2 * n), "Country" + std::to_string(n)});
+            entries.push_back(
+                {static_cast<u16>(ROUTE_HOME_PORTS + 2 * n), "Port" + std::to_string(n)});
+            entries.push_back(
+                {static_cast<u16>(ROUTE_COUNTRIES + 2 * n), "Country" + std::to_string(n)});
         }
         for (u16 g = 0; g < 16; ++g)
-            entries.push_back({static_cast<u16>(ROUTE_GOOD_NAMES + 2 * g), "Good" + std::to_string(g)});
+            entries.push_back(
+                {static_cast<u16>(ROUTE_GOOD_NAMES + 2 * g), "Good" + std::to_string(g)});
         ds_write_far(STRING_TABLE_MEMORY, far_make(STRING_SEGMENT, 0));
         u16 at = 0;
         for (u16 i = 0; i < entries.size(); ++i) {
             ds_write16(entries[i].first, i);
-            for (const char c : entries[i].second) mem_write8(STRING_SEGMENT, at++, static_cast<u8>(c));
+            for (const char c : entries[i].second)
+                mem_write8(STRING_SEGMENT, at++, static_cast<u8>(c));
             mem_write8(STRING_SEGMENT, at++, 0);
         }
     }
@@ -286,7 +293,8 @@ TEST_F(TradeRoutes, DeletingARouteRenumbersTheCarriersOfTheNationToMove) {
 TEST_F(TradeRoutes, DeletingAStopMovesTheLaterStopsAndTheCarriersNextStops) {
     route("R", 0, {10, 11, 12, 13});
     std::vector<i16> units;
-    for (i16 next = 0; next < 4; ++next) units.push_back(carrier(UNIT_WAGON_TRAIN, 0, 3, 2, 0, next));
+    for (i16 next = 0; next < 4; ++next)
+        units.push_back(carrier(UNIT_WAGON_TRAIN, 0, 3, 2, 0, next));
     call_trade_route_select(0);
     call_trade_route_delete_stop(1);
     EXPECT_EQ(trade_route_stop_count(0), 3);
@@ -313,11 +321,21 @@ TEST_F(TradeRoutes, ReachableStopsForShipsAndWagonTrains) {
         i16 stop, unit;
         u16 reachable;
     } rows[] = {
-        {999, europe_ship, 1},   {coast, europe_ship, 1}, {inland, europe_ship, 0},
-        {east, europe_ship, 1},  {foreign, europe_ship, 0}, {lake, europe_ship, 0},
-        {lake, coast_ship, 0},   {east, coast_ship, 1},   {999, coast_ship, 1},
-        {coast, wagon, 1},       {inland, wagon, 1},      {east, wagon, 0},
-        {foreign, wagon, 0},     {inland, -1, 1},         {999, -1, 1},
+        {999, europe_ship, 1},
+        {coast, europe_ship, 1},
+        {inland, europe_ship, 0},
+        {east, europe_ship, 1},
+        {foreign, europe_ship, 0},
+        {lake, europe_ship, 0},
+        {lake, coast_ship, 0},
+        {east, coast_ship, 1},
+        {999, coast_ship, 1},
+        {coast, wagon, 1},
+        {inland, wagon, 1},
+        {east, wagon, 0},
+        {foreign, wagon, 0},
+        {inland, -1, 1},
+        {999, -1, 1},
         {60, -1, 0}, // a colony word from a saved game beside the colony table
     };
     for (const row &r : rows)
@@ -352,8 +370,8 @@ class TradeRouteDialogs : public TradeRoutes {
   protected:
     // n colonies of the nation to move on the west coast's sea (all reachable by a ship at sea).
     void coastal_colonies(int n) {
-        const i16 places[][2] = {{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {2, 4},
-                                 {2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}, {7, 5}, {7, 4},
+        const i16 places[][2] = {{2, 2}, {3, 2}, {4, 2},  {5, 2}, {6, 2},  {7, 2}, {2, 4},
+                                 {2, 5}, {3, 5}, {4, 5},  {5, 5}, {6, 5},  {7, 5}, {7, 4},
                                  {7, 3}, {9, 2}, {10, 2}, {9, 4}, {10, 4}, {9, 3}};
         for (int i = 0; i < n; ++i)
             world.colony(0, places[i][0], places[i][1], ("C" + std::to_string(i)).c_str());
@@ -531,9 +549,10 @@ TEST_F(TradeRouteEditor, ClicksOnEachArea) {
     EXPECT_EQ(stop_goods(0, 0, 0), (std::vector<u16>{SUGAR}));
     EXPECT_EQ(stop_goods(0, 0, 1), (std::vector<u16>{FURS, SUGAR}));
     EXPECT_EQ(fakes.calls_of("trade_route_choose_cargo"),
-              (std::vector<std::string>{"trade_route_choose_cargo " + std::to_string(ROUTE_TEXT_CARGOUNLOAD),
-                                        "trade_route_choose_cargo " + std::to_string(ROUTE_TEXT_CARGOLOAD),
-                                        "trade_route_choose_cargo " + std::to_string(ROUTE_TEXT_CARGOLOAD)}));
+              (std::vector<std::string>{
+                  "trade_route_choose_cargo " + std::to_string(ROUTE_TEXT_CARGOUNLOAD),
+                  "trade_route_choose_cargo " + std::to_string(ROUTE_TEXT_CARGOLOAD),
+                  "trade_route_choose_cargo " + std::to_string(ROUTE_TEXT_CARGOLOAD)}));
     // A click on a picture removes its good (the column's left margin hits the first).
     call_trade_route_select_stop(0);
     click(fakes, 199, 70);
@@ -563,7 +582,8 @@ TEST_F(TradeRouteEditor, ClicksOnEachArea) {
     call_trade_route_delete_stop(0);
     destinations = {-1};
     click(fakes, 20, 65);
-    EXPECT_EQ(fakes.calls_of("unit_choose_destination").back(), "unit_choose_destination 7 999 0 0");
+    EXPECT_EQ(fakes.calls_of("unit_choose_destination").back(),
+              "unit_choose_destination 7 999 0 0");
     // Between the areas nothing happens; at y 170 and below the editor closes.
     ds_write8(TRADE_ROUTE_EDITOR_OPEN, 1);
     const size_t before = fakes.calls.size();
@@ -582,18 +602,19 @@ TEST_F(TradeRouteEditor, SixGoodsFillAListAndThePredicatesSayWhenADialogWouldOpe
         i16 x, y;
         u16 opens;
     } rows[] = {
-        {20, 65, 1},                 // the stop itself
-        {197, 65, 0},                // after the sixth picture of a full list
-        {130, 65, 0},                // on the first picture
-        {200, 65, 1},                // the empty load list
-        {200, 85, 1},                // stop 1's empty load list
-        {120, 105, 0},               // below the last stop
-        {100, 30, 1},                // the name
-        {100, 175, 0},               // OK
+        {20, 65, 1},   // the stop itself
+        {197, 65, 0},  // after the sixth picture of a full list
+        {130, 65, 0},  // on the first picture
+        {200, 65, 1},  // the empty load list
+        {200, 85, 1},  // stop 1's empty load list
+        {120, 105, 0}, // below the last stop
+        {100, 30, 1},  // the name
+        {100, 175, 0}, // OK
     };
     for (const row &r : rows) {
         mouse(r.x, r.y);
-        EXPECT_EQ(call_trade_route_editor_handle_click_opens_dialog(), r.opens) << r.x << " " << r.y;
+        EXPECT_EQ(call_trade_route_editor_handle_click_opens_dialog(), r.opens)
+            << r.x << " " << r.y;
     }
     // The row predicate leaves the current stop as it was.
     call_trade_route_select_stop(1);
@@ -628,8 +649,8 @@ TEST_F(TradeRouteEditor, TheLoopClosesOnEscapeEnterOrOkAndDeletesItsDisplayUnit)
         call_recorder fakes;
         std::deque<u16> keys(r.keys.begin(), r.keys.end());
         int polls = 0;
-        for (const char *n : {"music_update", "mouse_reset_events", "screen_redraw_all",
-                              "trade_route_editor_draw"})
+        for (const char *n :
+             {"music_update", "mouse_reset_events", "screen_redraw_all", "trade_route_editor_draw"})
             fakes.take(n, 0);
         fakes.take("wait_for_next_tick", 2);
         fakes.take("mouse_poll", 0, [&](const std::vector<u16> &) -> u32 {
@@ -647,7 +668,8 @@ TEST_F(TradeRouteEditor, TheLoopClosesOnEscapeEnterOrOkAndDeletesItsDisplayUnit)
             keys.pop_front();
             return k;
         });
-        if (r.unit_refused) fakes.take("display_unit_create", 4, [](const auto &) -> u32 { return 0xFFFF; });
+        if (r.unit_refused)
+            fakes.take("display_unit_create", 4, [](const auto &) -> u32 { return 0xFFFF; });
         call_trade_route_edit(0);
         EXPECT_EQ(game_header_unit_count(), units + 1) << r.what; // only the test's own unit
         EXPECT_EQ(unit_type(static_cast<u16>(units)), UNIT_COLONISTS) << r.what;
@@ -674,15 +696,16 @@ TEST_F(TradeRouteEditor, NewRouteProposesANameThatNoRouteBears) {
         const std::string l = lines.front();
         lines.pop_front();
         for (u16 i = 0; i <= l.size(); ++i)
-            ds_write8(static_cast<u16>(TEXT_FILE_LINE + i), i < l.size() ? static_cast<u8>(l[i]) : 0);
+            ds_write8(static_cast<u16>(TEXT_FILE_LINE + i),
+                      i < l.size() ? static_cast<u8>(l[i]) : 0);
         return static_cast<u32>(DATA_SEGMENT) << 16 | TEXT_FILE_LINE;
     });
     fakes.take("text_file_close", 0);
     fakes.take("random_reseed", 0);
     fakes.take("random_between", 2, [](const std::vector<u16> &) -> u32 { return 2; });
     fakes.take("trade_route_edit", 1);
-    shows.answer(2);                        // TRADETYPE: over land
-    shows.answer_text("Alpha Haul B", 0);   // TRADENAME
+    shows.answer(2);                      // TRADETYPE: over land
+    shows.answer_text("Alpha Haul B", 0); // TRADENAME
     call_trade_route_create();
     ASSERT_EQ(shows.calls.size(), 2u);
     EXPECT_EQ(shows.calls[0].section, "TRADETYPE");
@@ -727,7 +750,7 @@ class TradeRouteFollow : public TradeRoutes {
     void SetUp() override {
         TradeRoutes::SetUp();
         alpha = world.colony(0, 2, 2, "Alpha");
-        beta = world.colony(0, 5, 3, "Beta");
+        beta = world.colony(0, 5, 2, "Beta");
         gamma = world.colony(0, 7, 2, "Gamma");
     }
     void price(u16 nation, u16 good, u8 p) {
@@ -767,8 +790,10 @@ class TradeRouteFollow : public TradeRoutes {
     static void drop_hold(i16 u, u16 slot) {
         const u16 n = unit_holds_used(static_cast<u16>(u));
         for (u16 k = slot; k + 1 < n; ++k) {
-            unit_set_hold_cargo(static_cast<u16>(u), k, unit_hold_cargo(static_cast<u16>(u), k + 1));
-            unit_set_hold_amount(static_cast<u16>(u), k, unit_hold_amount(static_cast<u16>(u), k + 1));
+            unit_set_hold_cargo(static_cast<u16>(u), k,
+                                unit_hold_cargo(static_cast<u16>(u), k + 1));
+            unit_set_hold_amount(static_cast<u16>(u), k,
+                                 unit_hold_amount(static_cast<u16>(u), k + 1));
         }
         unit_set_holds_used(static_cast<u16>(u), static_cast<u8>(n - 1));
     }
@@ -906,7 +931,8 @@ TEST_F(TradeRouteFollow, OneHoldUnloadedOrLoadedByValue) {
     EXPECT_EQ(call_unit_load_colony_goods(wagon), 0u);
     EXPECT_EQ(holds(wagon), (std::vector<std::string>{"4x50", "4x100"}));
     EXPECT_EQ(call_unit_load_colony_goods(wagon), 1u); // two holds, both used
-    EXPECT_EQ(fakes.calls_of("status_show_label"), (std::vector<std::string>{"status_show_label 21 3"}));
+    EXPECT_EQ(fakes.calls_of("status_show_label"),
+              (std::vector<std::string>{"status_show_label 21 3"}));
     // The warehouse: a refusal keeps the hold aboard.
     colony_set_stock(static_cast<u16>(alpha), FURS, 80);
     shows.answer(1);
@@ -914,6 +940,98 @@ TEST_F(TradeRouteFollow, OneHoldUnloadedOrLoadedByValue) {
     EXPECT_EQ(shows.calls[0].section, "WAREHOUSEFULL");
     EXPECT_EQ(shows.calls[0].strings[0], "Alpha");
     EXPECT_EQ(holds(wagon).size(), 2u);
+}
+
+// ---- a scripted session --------------------------------------------------------------------
+
+// "New Route" between Alpha and Beta, clicks in the editor that add goods to both stops' lists,
+// then a wagon train put on the route and followed over twelve turns: Furs go from Alpha to Beta,
+// Tools come back. The steps between the colonies are stood in for by a walk of one tile a turn
+// toward the go-to target.
+TEST_F(TradeRouteFollow, ARouteIsCreatedEditedAndRun) {
+    recording_text_boxes shows;
+    call_recorder fakes;
+    list_boxes boxes(fakes);
+    icon_sheet(16);
+    // New Route: stops Alpha and Beta, over land, named as proposed.
+    boxes.answers = {static_cast<i16>(alpha + 1), static_cast<i16>(beta + 1)};
+    shows.answer(2);
+    shows.answer_text("Furs Line", 0);
+    fakes.take("text_file_open_section", 2, [](const auto &) -> u32 { return 1; });
+    // The editor: unload Tools at Alpha, load Furs there; unload Furs at Beta, load Tools there.
+    struct step {
+        i16 x, y;
+        i16 cargo; // the good chosen in the goods list
+    };
+    std::deque<step> clicks = {
+        {120, 65, TOOLS}, {200, 65, FURS}, {120, 85, FURS}, {200, 85, TOOLS}, {295, 180, -1}};
+    std::deque<i16> goods;
+    for (const step &c : clicks)
+        if (c.cargo >= 0) goods.push_back(c.cargo);
+    for (const char *n :
+         {"music_update", "mouse_reset_events", "screen_redraw_all", "trade_route_editor_draw"})
+        fakes.take(n, 0);
+    fakes.take("wait_for_next_tick", 2);
+    fakes.take("key_available", 0);
+    fakes.take("mouse_poll", 0, [&](const std::vector<u16> &) -> u32 {
+        ds_write16(MOUSE_RECORD_RELEASED, 0);
+        if (clicks.empty()) return 0;
+        mouse(clicks.front().x, clicks.front().y);
+        ds_write16(MOUSE_RECORD_RELEASED, 1);
+        clicks.pop_front();
+        return 0;
+    });
+    fakes.take("trade_route_choose_cargo", 1, [&](const std::vector<u16> &) -> u32 {
+        const i16 g = goods.front();
+        goods.pop_front();
+        return static_cast<u16>(g);
+    });
+    call_trade_route_create();
+    ASSERT_EQ(game_header_trade_route_count(), 1);
+    EXPECT_EQ(far_text(far_make(TRADE_ROUTE_SEGMENT, 0)), "Furs Line");
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(stop_goods(0, 0, 0), (std::vector<u16>{TOOLS}));
+    EXPECT_EQ(stop_goods(0, 0, 1), (std::vector<u16>{FURS}));
+    EXPECT_EQ(stop_goods(0, 1, 0), (std::vector<u16>{FURS}));
+    EXPECT_EQ(stop_goods(0, 1, 1), (std::vector<u16>{TOOLS}));
+    EXPECT_TRUE(goods.empty());
+
+    // The wagon train on the route, starting at Alpha.
+    colony_set_stock(static_cast<u16>(alpha), FURS, 150);
+    colony_set_stock(static_cast<u16>(beta), TOOLS, 60);
+    price(0, FURS, 4);
+    price(0, TOOLS, 2);
+    const i16 wagon = carrier(UNIT_WAGON_TRAIN, 0, 2, 2, 0, 0);
+    transfers(fakes);
+    fakes.take("european_market_boycotted", 1);
+    fakes.take("unit_follow_goto", 1, [](const std::vector<u16> &a) -> u32 {
+        const u16 u = a[0];
+        const i16 x = unit_x(u), y = unit_y(u);
+        const i16 tx = unit_target_x(u), ty = unit_target_y(u);
+        call_unit_take_off_tile(static_cast<i16>(u));
+        const i16 sx = static_cast<i16>((tx > x) - (tx < x));
+        const i16 sy = static_cast<i16>(sx == 0 ? (ty > y) - (ty < y) : 0);
+        call_unit_put_on_tile(static_cast<i16>(u), static_cast<i16>(x + sx),
+                              static_cast<i16>(y + sy));
+        return 0;
+    });
+    std::vector<std::string> visits;
+    for (int turn = 0; turn < 12; ++turn) {
+        unit_set_moves_used(static_cast<u16>(wagon), 0);
+        const i16 at =
+            call_colony_at(unit_x(static_cast<u16>(wagon)), unit_y(static_cast<u16>(wagon)));
+        if (at >= 0)
+            visits.push_back(std::to_string(at) + ":" +
+                             (holds(wagon).empty() ? "" : holds(wagon)[0]));
+        call_unit_follow_trade_route(wagon, turn == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(world_check(), "");
+    // Alpha loads 100 and 50 Furs; Beta takes them and loads its Tools; Alpha takes the Tools.
+    EXPECT_EQ(colony_stock(static_cast<u16>(beta), FURS), 150);
+    EXPECT_EQ(colony_stock(static_cast<u16>(alpha), TOOLS), 60);
+    EXPECT_GE(visits.size(), 4u);
+    EXPECT_EQ(visits[0], "0:");
+    EXPECT_EQ(unit_orders(static_cast<u16>(wagon)), 2);
 }
 
 } // namespace

@@ -6,12 +6,12 @@
 #include "glue_colony_tiles.h"
 #include "glue_map.h"
 #include "glue_text_file.h"
+#include "glue_unit_table.h"
 #include "map_layers.h"
 #include "names.h"
 #include "trade_route_record.h"
 #include "trade_route_texts.h"
 #include "unit.h"
-#include "glue_unit_table.h"
 
 namespace {
 
@@ -49,8 +49,9 @@ u16 trade_route_select(i16 route) {
 far_pointer trade_route_select_stop(i16 stop) {
     ds_write16(TRADE_ROUTE_STOP_CURRENT, static_cast<u16>(stop));
     const far_pointer route = trade_route_current_record();
-    const far_pointer at = far_add(
-        route, static_cast<u16>(TRADE_ROUTE_STOPS + TRADE_ROUTE_STOP_SIZE * static_cast<u16>(stop)));
+    const far_pointer at =
+        far_add(route, static_cast<u16>(TRADE_ROUTE_STOPS +
+                                        TRADE_ROUTE_STOP_SIZE * static_cast<u16>(stop)));
     ds_write_far(TRADE_ROUTE_STOP_CURRENT_POINTER, at);
     return at;
 }
@@ -154,8 +155,9 @@ void trade_route_delete_stop(i16 stop) {
     const far_pointer count = far_add(record, TRADE_ROUTE_STOP_COUNT);
     const u8 n = far_read8(count);
     for (i16 s = static_cast<i16>(stop + 1); s < n; ++s) {
-        const far_pointer from = far_add(
-            record, static_cast<u16>(TRADE_ROUTE_STOPS + TRADE_ROUTE_STOP_SIZE * static_cast<u16>(s)));
+        const far_pointer from =
+            far_add(record, static_cast<u16>(TRADE_ROUTE_STOPS +
+                                             TRADE_ROUTE_STOP_SIZE * static_cast<u16>(s)));
         const far_pointer to = far_add(from, static_cast<u16>(-TRADE_ROUTE_STOP_SIZE));
         for (u16 i = 0; i < TRADE_ROUTE_STOP_SIZE; ++i)
             far_write8(far_add(to, i), far_read8(far_add(from, i)));

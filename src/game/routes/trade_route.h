@@ -9,9 +9,9 @@
 
 #include "machine.h"
 
-constexpr u16 TRADE_ROUTE_CURRENT = 0xA15C;           // i16, the current route's index
-constexpr u16 TRADE_ROUTE_CURRENT_POINTER = 0x9E14;   // far pointer to its record
-constexpr u16 TRADE_ROUTE_STOP_CURRENT = 0xA15E;      // i16, the current stop's index
+constexpr u16 TRADE_ROUTE_CURRENT = 0xA15C;              // i16, the current route's index
+constexpr u16 TRADE_ROUTE_CURRENT_POINTER = 0x9E14;      // far pointer to its record
+constexpr u16 TRADE_ROUTE_STOP_CURRENT = 0xA15E;         // i16, the current stop's index
 constexpr u16 TRADE_ROUTE_STOP_CURRENT_POINTER = 0x9E18; // far pointer to the stop
 constexpr u16 TRADE_ROUTE_UNLOAD_LIST = 0;               // list 0: slots 0-5
 constexpr u16 TRADE_ROUTE_LOAD_LIST = 1;                 // list 1: slots 6-11

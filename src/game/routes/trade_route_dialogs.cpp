@@ -73,7 +73,8 @@ i16 unit_choose_destination(i16 unit, i16 preselected, i16 skip_own_colony, i16 
     // The rows are counted over every destination, so that the last colony's row still lies on
     // the last page when Europe takes row 0.
     const u16 listed = static_cast<u16>(reachable + (europe ? 1 : 0));
-    u16 rows = ROWS_PER_PAGE, pages = static_cast<u16>((listed + ROWS_PER_PAGE - 1) / ROWS_PER_PAGE);
+    u16 rows = ROWS_PER_PAGE,
+        pages = static_cast<u16>((listed + ROWS_PER_PAGE - 1) / ROWS_PER_PAGE);
     if (reachable < ROWS_ONE_PAGE) {
         rows = static_cast<u16>(reachable + 1);
         pages = 1;
@@ -94,8 +95,8 @@ i16 unit_choose_destination(i16 unit, i16 preselected, i16 skip_own_colony, i16 
                 message_stack_buffer text(NAME_BUFFER);
                 const u16 nation = static_cast<u16>(unit_nation(static_cast<u16>(unit)));
                 ds_write8(text.at, 0);
-                trade_route_text_append_far(
-                    text.at, label(static_cast<u16>(ROUTE_HOME_PORTS + 2 * nation)));
+                trade_route_text_append_far(text.at,
+                                            label(static_cast<u16>(ROUTE_HOME_PORTS + 2 * nation)));
                 call_text_append_space(text.at);
                 call_text_append_open_parenthesis(text.at);
                 trade_route_text_append_far(text.at,
@@ -169,8 +170,7 @@ i16 trade_route_choose(i16 kind, i16 preselected, u16 section) {
         // The label names the kind of the last route examined, which is never the kind asked
         // for here: the message always says "Land".
         const bool same = trade_route_kind(static_cast<u16>(trade_route_current())) == wanted;
-        call_message_set_table_string(0,
-                                      ds_read16(same ? ROUTE_LABEL_SEA : ROUTE_LABEL_LAND));
+        call_message_set_table_string(0, ds_read16(same ? ROUTE_LABEL_SEA : ROUTE_LABEL_LAND));
         call_message_show(ROUTE_TEXT_TRADENONE2, MESSAGE_FILE_GAME, 0);
     }
     call_memory_free(m);

@@ -134,9 +134,9 @@ void take_typed_name(far_pointer name) {
 // Whether the name in the buffer is that of a route in use.
 bool name_taken(u16 buffer) {
     for (i16 r = 0; r < game_header_trade_route_count(); ++r)
-        if (call_crt_far_strcmp(far_make(DATA_SEGMENT, buffer),
-                                far_make(TRADE_ROUTE_SEGMENT, trade_route_name_offset(
-                                                                  static_cast<u16>(r)))) == 0)
+        if (call_crt_far_strcmp(
+                far_make(DATA_SEGMENT, buffer),
+                far_make(TRADE_ROUTE_SEGMENT, trade_route_name_offset(static_cast<u16>(r)))) == 0)
             return true;
     return false;
 }
@@ -237,8 +237,9 @@ void trade_route_editor_draw() {
     trade_route_text_append_far(text.at, label(ROUTE_LABEL_TYPE));
     call_text_append_space(text.at);
     call_tiny_text_draw_colored(text.far(), 10, static_cast<u16>(h + 27), COLOUR_TEXT);
-    call_tiny_text_draw_colored(label(trade_route_kind(r) != 0 ? ROUTE_LABEL_SEA : ROUTE_LABEL_LAND),
-                                column, static_cast<u16>(h + 27), COLOUR_TEXT);
+    call_tiny_text_draw_colored(
+        label(trade_route_kind(r) != 0 ? ROUTE_LABEL_SEA : ROUTE_LABEL_LAND), column,
+        static_cast<u16>(h + 27), COLOUR_TEXT);
     const u16 heads = static_cast<u16>(55 - h);
     numbered(text.at, 0);
     call_tiny_text_draw_colored(label(ROUTE_LABEL_STOP),
@@ -339,9 +340,8 @@ void trade_route_editor_edit_cargo(i16 list) {
             call_trade_route_stop_set_cargo_count(list, static_cast<i16>(n - 1));
         } else if (n < TRADE_ROUTE_LIST_MAX) {
             call_message_set_string(0, call_trade_route_stop_name(trade_route_stop_current()));
-            const i16 g = call_trade_route_choose_cargo(list == TRADE_ROUTE_UNLOAD_LIST
-                                                            ? ROUTE_TEXT_CARGOUNLOAD
-                                                            : ROUTE_TEXT_CARGOLOAD);
+            const i16 g = call_trade_route_choose_cargo(
+                list == TRADE_ROUTE_UNLOAD_LIST ? ROUTE_TEXT_CARGOUNLOAD : ROUTE_TEXT_CARGOLOAD);
             if (g >= 0) {
                 call_trade_route_stop_set_cargo(static_cast<i16>(base + n), g);
                 call_trade_route_stop_set_cargo_count(list, static_cast<i16>(n + 1));

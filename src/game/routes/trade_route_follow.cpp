@@ -57,8 +57,7 @@ u16 holds_of(i16 unit) {
 
 // The stock of a good in the selected colony.
 u16 stock_at(u16 good) {
-    return static_cast<u16>(
-        ds_read16(SELECTED_COLONY_POINTER) + COLONY_STOCK + 2 * good);
+    return static_cast<u16>(ds_read16(SELECTED_COLONY_POINTER) + COLONY_STOCK + 2 * good);
 }
 i16 stock(u16 good) {
     return static_cast<i16>(ds_read16(stock_at(good)));
@@ -111,7 +110,8 @@ void load_colony_goods_by_value(i16 unit) {
         sort_work work;
         for (u16 k = 0; k < GOODS; ++k) work.set(k, 0, static_cast<u8>(k));
         for (u16 j = 0; j < n; ++j) {
-            const u16 good = call_trade_route_stop_cargo(static_cast<i16>(TRADE_ROUTE_LOAD_FIRST_SLOT + j));
+            const u16 good =
+                call_trade_route_stop_cargo(static_cast<i16>(TRADE_ROUTE_LOAD_FIRST_SLOT + j));
             work.set(good, static_cast<u16>(sell_price(unit, good) * static_cast<u16>(stock(good))),
                      static_cast<u8>(good));
         }
@@ -133,11 +133,10 @@ void handle_stop(i16 unit, u16 route, i16 stop, u16 dest) {
     if (europe) {
         const u16 n = call_trade_route_stop_cargo_count(TRADE_ROUTE_LOAD_LIST);
         for (u16 j = 0; j < n; ++j)
-            call_europe_buy_goods(
-                unit,
-                static_cast<i16>(call_trade_route_stop_cargo(
-                    static_cast<i16>(TRADE_ROUTE_LOAD_FIRST_SLOT + j))),
-                1, 0);
+            call_europe_buy_goods(unit,
+                                  static_cast<i16>(call_trade_route_stop_cargo(
+                                      static_cast<i16>(TRADE_ROUTE_LOAD_FIRST_SLOT + j))),
+                                  1, 0);
     } else {
         load_colony_goods_by_value(unit);
     }
@@ -271,7 +270,8 @@ u16 unit_load_colony_goods(i16 unit) {
         return 1;
     }
     const u16 g = static_cast<u16>(good);
-    const u16 amount = stock(g) < static_cast<i16>(HOLD_MAX) ? static_cast<u16>(stock(g)) : HOLD_MAX;
+    const u16 amount =
+        stock(g) < static_cast<i16>(HOLD_MAX) ? static_cast<u16>(stock(g)) : HOLD_MAX;
     ds_write16(stock_at(g), static_cast<u16>(stock(g) - amount));
     call_unit_load_cargo(unit, g, amount);
     call_status_hide(1);
