@@ -6,6 +6,7 @@
 
 #include "call_recorder.h"
 #include "colony_record.h"
+#include "font.h"
 #include "game_header.h"
 #include "glue_colony_table.h"
 #include "glue_trade_route.h"
@@ -775,6 +776,10 @@ class TradeRouteFollow : public TradeRoutes {
             const i16 u = static_cast<i16>(a[0]);
             for (u16 slot = 0; slot < unit_holds_used(static_cast<u16>(u)); ++slot)
                 if (unit_hold_cargo(static_cast<u16>(u), slot) == a[1]) {
+                    const u16 at =
+                        static_cast<u16>(selected_colony_record() + COLONY_STOCK + 2 * a[1]);
+                    ds_write16(at, static_cast<u16>(ds_read16(at) +
+                                                    unit_hold_amount(static_cast<u16>(u), slot)));
                     drop_hold(u, slot);
                     return 0;
                 }
@@ -929,8 +934,8 @@ TEST_F(TradeRouteFollow, OneHoldUnloadedOrLoadedByValue) {
     colony_set_stock(static_cast<u16>(alpha), SUGAR, 100);
     colony_set_stock(static_cast<u16>(alpha), FURS, 100);
     EXPECT_EQ(call_unit_load_colony_goods(wagon), 0u);
-    EXPECT_EQ(holds(wagon), (std::vector<std::string>{"4x50", "4x100"}));
-    EXPECT_EQ(call_unit_load_colony_goods(wagon), 1u); // two holds, both used
+    EXPECT_EQ(holds(wagon), (std::vector<std::string>{"4x100", "4x50"})); // topped up first
+    EXPECT_EQ(call_unit_load_colony_goods(wagon), 1u);                    // two holds, both used
     EXPECT_EQ(fakes.calls_of("status_show_label"),
               (std::vector<std::string>{"status_show_label 21 3"}));
     // The warehouse: a refusal keeps the hold aboard.
