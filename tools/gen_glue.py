@@ -245,6 +245,12 @@ def parse_catalogue(path):
                 conditions.append({"name": fields[1], "predicate": fields[2],
                                    "extra": int(fields[3]), "where": where})
                 continue
+            if fields[0] == "verify_unless":
+                if len(fields) != 3:
+                    fail(where, "a condition row is: verify_unless <function> <predicate>")
+                conditions.append({"name": fields[1], "predicate": fields[2], "extra": None,
+                                   "where": where})
+                continue
             if fields[0] == "stub":
                 if len(fields) != 3 or not fields[1].isdigit():
                     fail(where, "a stub row is: stub <stub address, decimal> <OV:SSSS:OOOO>")
@@ -280,6 +286,18 @@ def parse_catalogue(path):
         r, p = by_name.get(c["name"]), by_name.get(c["predicate"])
         if r is None or p is None:
             fail(c["where"], "a condition names two functions of this catalogue")
+        if c["extra"] is None:
+            # verify_unless: the predicate, asked with the function's first stack word (stack w)
+            # or with nothing (stack -), answers non-zero where the call must run unverified.
+            first = r["stack"][:1]
+            if p["module"] != r["module"] or p["result"] != "ax" or \
+                    p["stack"] not in (["w"], []) or (p["stack"] == ["w"] and first != ["w"]):
+                fail(c["where"], f"{p['name']} is no predicate of {r['name']}: one of its "
+                                 "module, stack w (the function's first word) or -, result ax")
+            if r["family"] not in ("standard", "framed"):
+                fail(c["where"], f"{r['name']} is not verified")
+            r["verify_unless"] = (p["name"], bool(p["stack"]))
+            continue
         if p["module"] != r["module"] or p["stack"] != ["w", "w"] or p["result"] != "ax":
             fail(c["where"], f"{p['name']} is no predicate of {r['name']}: one of its module, "
                              "stack w,w, result ax")
@@ -614,6 +632,14 @@ def gen_function_full(r):
             pred, extra = r["verify_if"]
             first = stack_read(next(a for a in arguments(r) if a["kind"] == "stack"))
             body.append(f"if (f.verify && {pred}(static_cast<i16>({first}), {extra}) != 0) {{")
+        elif r.get("verify_unless"):
+            # Left unverified where the predicate says the call would wait for the player.
+            pred, with_word = r["verify_unless"]
+            asked = ""
+            if with_word:
+                asked = "static_cast<i16>(" + stack_read(
+                    next(a for a in arguments(r) if a["kind"] == "stack")) + ")"
+            body.append(f"if (f.verify && {pred}({asked}) == 0) {{")
         else:
             body.append("if (f.verify) {")
         body.append(f"    return glue_verify_hook(\"{n}\", glue_runner_{n}, glue_body_{n});")

@@ -154,6 +154,29 @@ class GenGlue(unittest.TestCase):
             with self.subTest(bad):
                 self.expect_failure(rows + bad + "\n", message, header)
 
+    def test_verify_unless_condition(self):
+        # The opposite condition: the thunk verifies only when the predicate answers 0, asked
+        # with the function's first word or with nothing.
+        header = HEADER + ("void thing_work(i16 thing);\nu16 thing_waits(i16 thing);\n"
+                           "void thing_click();\nu16 thing_click_waits();\n")
+        rows = ROWS + (
+            "thing_work        thing  0:0100:0040  syn  far  -  w  caller  none  standard\n"
+            "thing_waits       thing  0:0100:0050  syn  far  -  w  caller  ax    standard\n"
+            "thing_click       thing  0:0100:0060  syn  far  -  -  caller  none  standard\n"
+            "thing_click_waits thing  0:0100:0070  syn  far  -  -  caller  ax    standard\n")
+        conditions = ("verify_unless thing_work thing_waits\n"
+                      "verify_unless thing_click thing_click_waits\n")
+        code, err, files = self.run_tool(rows + conditions, header)
+        self.assertEqual(code, 0, err)
+        self.assertIn("if (f.verify && thing_waits(static_cast<i16>(cpu_stack16(4))) == 0) {",
+                      files["glue_thing.cpp"])
+        self.assertIn("if (f.verify && thing_click_waits() == 0) {", files["glue_thing.cpp"])
+        for bad, message in [("verify_unless thing_work", "a condition row is"),
+                             ("verify_unless thing_click thing_waits", "is no predicate"),
+                             ("verify_unless thing_work thing_gone", "names two functions")]:
+            with self.subTest(bad):
+                self.expect_failure(rows + bad + "\n", message, header)
+
     def test_overloads_and_defaults_refused(self):
         self.expect_failure(ROWS, "declared twice", HEADER + "u16 thing_at(u16 a, u16 b);\n")
         self.expect_failure(ROWS, "no default arguments", HEADER + "u16 thing_x(u16 a = 0);\n")

@@ -8,6 +8,7 @@
 #include "glue_map.h"
 #include "glue_message_show.h"
 #include "glue_production.h"
+#include "glue_trade_route.h"
 
 #include "glue_nation.h"
 #include "glue_tribe_relations.h"
@@ -128,9 +129,9 @@ const colony_needs_table colony_needs_default = {
     needs_unit_delete,
     needs_unit_use_up_moves,
     needs_unit_set_seen_by,
-    colony_pending::trade_route_select,
-    colony_pending::trade_route_select_stop,
-    colony_pending::trade_route_delete_stop,
+    [](i16 route) { call_trade_route_select(route); },
+    [](i16 stop) { call_trade_route_select_stop(stop); },
+    call_trade_route_delete_stop,
     [](i16 nation, i16 father) -> u16 { return call_nation_has_founding_father(nation, father); },
     [](i16 nation) -> i32 { return call_nation_gold(nation); },
     [](i16 nation, i32 amount) { call_nation_spend_gold(nation, amount); },

@@ -63,9 +63,6 @@ struct colony_needs_table {
 extern colony_needs_table colony_needs;
 // The placeholders of the providers not built yet (pending_colony_needs.cpp).
 namespace colony_pending {
-void trade_route_select(i16 route);
-void trade_route_select_stop(i16 stop);
-void trade_route_delete_stop(i16 stop);
 i16 selected_colony_approve_job_change(i16 colonist, i16 job);
 } // namespace colony_pending
 

@@ -6,15 +6,6 @@
 
 namespace colony_pending {
 
-void trade_route_select(i16) {
-    placeholder_stop("trade_route_select"); // has no C function yet
-}
-void trade_route_select_stop(i16) {
-    placeholder_stop("trade_route_select_stop"); // has no C function yet
-}
-void trade_route_delete_stop(i16) {
-    placeholder_stop("trade_route_delete_stop"); // has no C function yet
-}
 i16 selected_colony_approve_job_change(i16, i16) {
     placeholder_stop("selected_colony_approve_job_change"); // has no C function yet
 }

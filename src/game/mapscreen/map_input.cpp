@@ -25,6 +25,7 @@
 #include "glue_status_line.h"
 #include "glue_timer.h"
 #include "glue_top_line.h"
+#include "glue_trade_route_follow.h"
 #include "glue_unit_actions.h"
 #include "glue_unit_query.h"
 #include "glue_unit_selection.h"

@@ -28,12 +28,6 @@ void selected_unit_no_orders();
 void selected_unit_dump_cargo();
 void selected_unit_disband();
 
-// ---- provided by the trade routes ----
-void unit_follow_trade_route(i16 unit, i16 retarget);
-void trade_route_edit();
-void trade_route_create();
-void trade_route_delete_dialog();
-
 // ---- provided by the saved games ----
 
 // ---- provided by independence ----

@@ -20,6 +20,7 @@
 #include "glue_save_dialogs.h"
 #include "glue_score.h"
 #include "glue_sound_music.h"
+#include "glue_trade_route_editor.h"
 #include "glue_unit_selection.h"
 #include "map_input.h"
 #include "map_view.h"
@@ -134,7 +135,7 @@ void command(u16 id) {
     }
     case 42: call_map_view_show_hidden_terrain(); break;
     case 64: call_menu_command_terrain_info(); break;
-    case 80: call_trade_route_edit(); break;
+    case 80: call_trade_route_edit(-1); break;
     case 81: call_trade_route_create(); break;
     case 82: call_trade_route_delete_dialog(); break;
     case 98: call_menu_command_create_unit(); break;

@@ -75,24 +75,6 @@ void selected_unit_disband() {
     placeholder_stop("selected_unit_disband"); // has no C function yet
 }
 
-void unit_follow_trade_route(i16 unit, i16 retarget) {
-    (void)unit;
-    (void)retarget;
-    placeholder_stop("unit_follow_trade_route"); // has no C function yet
-}
-
-void trade_route_edit() {
-    placeholder_stop("trade_route_edit"); // has no C function yet
-}
-
-void trade_route_create() {
-    placeholder_stop("trade_route_create"); // has no C function yet
-}
-
-void trade_route_delete_dialog() {
-    placeholder_stop("trade_route_delete_dialog"); // has no C function yet
-}
-
 void menu_declare_independence() {
     placeholder_stop("menu_declare_independence"); // has no C function yet
 }
