@@ -285,6 +285,25 @@ TEST_F(Combat, NoMovesLeft) {
     EXPECT_EQ(drawn.at(0).second, 40);
 }
 
+TEST_F(Combat, BravesNeverBeatAHumansArtillery) {
+    // Whatever the draw, unarmed Braves lose against the human power's artillery: the Braves
+    // are destroyed and the guns stay whole.
+    const i16 gun = world.unit(ARTILLERY, 0, 6, 2);
+    unit_set_orders(static_cast<u16>(gun), UNIT_ORDERS_FORTIFIED);
+    const i16 braves = world.unit(BRAVES, 5, 5, 2);
+    const i16 units = game_header_unit_count();
+    draws = {1, 99}; // a draw the attacker would win, then the natives' recovery of arms
+    boxes.answer(0);
+    call_unit_attack(braves, 6, 2, 0, 1);
+    ASSERT_GE(drawn.size(), 1u);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].section, "INDIANLOSE");
+    EXPECT_EQ(game_header_unit_count(), units - 1);
+    EXPECT_EQ(unit_type(static_cast<u16>(gun)), ARTILLERY);
+    EXPECT_EQ(unit_status(static_cast<u16>(gun)) & 0x80, 0);
+    EXPECT_EQ(world_check(), "");
+}
+
 TEST_F(Combat, ShipsWithEqualAttackNeverEvade) {
     const i16 w = world.unit(FRIGATE, 1, 2, 2);
     world.unit(FRIGATE, 3, 3, 2);
