@@ -782,30 +782,55 @@ TEST_F(Combat, TreasureDeclinedStays) {
 // ---- the aftermath ----
 
 TEST_F(Combat, HumanTakesAnUndefendedColony) {
-    const i16 c = world.colony(3, 6, 2, "Prize");
-    for (int i = 0; i < 5; ++i) world.colonist(c, 0, 28);
+    // Five colonists without soldiers, of a power with 1000 gold and ten colonists in all: shown,
+    // the capture takes 500 gold and says so; unseen it changes the owner, the statistics and
+    // the bells alike, but takes no gold and shows nothing.
+    struct row {
+        const char *name;
+        u16 shown;
+        i16 x, y; // the colony; the soldier attacks from the tile to its left
+        i32 loot;
+    };
+    const row rows[] = {{"shown", 1, 6, 2, 500}, {"not shown", 0, 5, 4, 0}};
     const i16 other = world.colony(3, 7, 4, "Other");
     for (int i = 0; i < 5; ++i) world.colonist(other, 0, 28);
-    colony_set_liberty_bells(static_cast<u16>(c), 90);
-    nation_set_gold_field(3, 1000);
-    nation_set_gold_field(0, 0);
-    ds_write8(static_cast<u16>(0x940C + 3), 10);
     game_header_set_difficulty(4);
-    const i16 w = world.unit(SOLDIERS, 0, 5, 2);
-    draws = {0, 1, 99}; // the defending colonist, the battle, the promotion
     fakes.take("combat_show_analysis", 13);
-    boxes.answer(0);
-    call_unit_attack(w, 6, 2, 1, 1);
-    EXPECT_EQ(colony_nation(static_cast<u16>(c)), 0);
-    EXPECT_EQ(colony_liberty_bells(static_cast<u16>(c)), 60);
-    EXPECT_EQ(nation_gold_field(0), 500);
-    EXPECT_EQ(nation_gold_field(3), 500);
-    ASSERT_FALSE(boxes.calls.empty());
-    EXPECT_EQ(boxes.calls.back().section, "CAPTURED");
-    EXPECT_EQ(boxes.calls.back().numbers[0], 500);
-    EXPECT_EQ(unit_x(static_cast<u16>(w)), 6);
-    EXPECT_EQ(fakes.count("colony_screen_run"), 1u);
-    EXPECT_EQ(world_check(), "");
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        boxes.calls.clear();
+        fakes.calls.clear();
+        const i16 c = world.colony(3, r.x, r.y, "Prize");
+        for (int i = 0; i < 5; ++i) world.colonist(c, 0, 28);
+        colony_set_liberty_bells(static_cast<u16>(c), 90);
+        nation_set_gold_field(3, 1000);
+        nation_set_gold_field(0, 0);
+        ds_write8(static_cast<u16>(0x940C + 3), 10);
+        const u8 colonies[2] = {ds_read8(0x9298 + 0), ds_read8(0x9298 + 3)};
+        const u8 people = ds_read8(0x940C + 0);
+        const i16 w = world.unit(SOLDIERS, 0, static_cast<i16>(r.x - 1), r.y);
+        draws = {0, 1, 99}; // the defending colonist, the battle, the promotion
+        if (r.shown) boxes.answer(0);
+        call_unit_attack(w, r.x, r.y, r.shown, 1);
+        EXPECT_EQ(colony_nation(static_cast<u16>(c)), 0);
+        EXPECT_EQ(colony_liberty_bells(static_cast<u16>(c)), 60);
+        EXPECT_EQ(ds_read8(0x9298 + 0), colonies[0] + 1);
+        EXPECT_EQ(ds_read8(0x9298 + 3), colonies[1] - 1);
+        EXPECT_EQ(ds_read8(0x940C + 0), people + 5);
+        EXPECT_EQ(ds_read8(0x940C + 3), 5);
+        EXPECT_EQ(nation_gold_field(0), r.loot);
+        EXPECT_EQ(nation_gold_field(3), 1000 - r.loot);
+        if (r.shown) {
+            ASSERT_FALSE(boxes.calls.empty());
+            EXPECT_EQ(boxes.calls.back().section, "CAPTURED");
+            EXPECT_EQ(boxes.calls.back().numbers[0], 500);
+        } else {
+            EXPECT_TRUE(boxes.calls.empty());
+        }
+        EXPECT_EQ(unit_x(static_cast<u16>(w)), r.x);
+        EXPECT_EQ(fakes.count("colony_screen_run"), r.shown);
+        EXPECT_EQ(world_check(), "");
+    }
 }
 
 TEST_F(Combat, CapitalTreasureOfALevelThreeTribe) {
@@ -832,33 +857,6 @@ TEST_F(Combat, CapitalTreasureOfALevelThreeTribe) {
     EXPECT_EQ(boxes.calls.back().section, "LOOT");
     EXPECT_EQ(boxes.calls.back().numbers[0], (4 + 2) * 40 * 100);
     EXPECT_EQ(drawn.back(), (std::pair<u16, u16>{0, 4}));
-}
-
-TEST_F(Combat, AColonyTakenUnseenChangesHandsWithoutGoldOrMessage) {
-    const i16 c = world.colony(3, 6, 2, "Quiet prize");
-    for (int i = 0; i < 5; ++i) world.colonist(c, 0, 28);
-    colony_set_liberty_bells(static_cast<u16>(c), 90);
-    nation_set_gold_field(3, 1000);
-    nation_set_gold_field(0, 0);
-    ds_write8(static_cast<u16>(0x9298 + 0), 0);
-    ds_write8(static_cast<u16>(0x940C + 3), 10);
-    ds_write8(static_cast<u16>(0x940C + 0), 0);
-    game_header_set_difficulty(4);
-    const i16 w = world.unit(SOLDIERS, 0, 5, 2);
-    draws = {0, 1, 99}; // the defending colonist, the battle, the promotion
-    call_unit_attack(w, 6, 2, 0, 1);
-    EXPECT_EQ(colony_nation(static_cast<u16>(c)), 0);
-    EXPECT_EQ(colony_liberty_bells(static_cast<u16>(c)), 60);
-    EXPECT_EQ(ds_read8(0x9298 + 3), 0);
-    EXPECT_EQ(ds_read8(0x9298 + 0), 1);
-    EXPECT_EQ(ds_read8(0x940C + 3), 5);
-    EXPECT_EQ(ds_read8(0x940C + 0), 5);
-    EXPECT_EQ(nation_gold_field(0), 0);
-    EXPECT_EQ(nation_gold_field(3), 1000);
-    EXPECT_TRUE(boxes.calls.empty());
-    EXPECT_EQ(fakes.count("colony_screen_run"), 0u);
-    EXPECT_EQ(unit_x(static_cast<u16>(w)), 6);
-    EXPECT_EQ(world_check(), "");
 }
 
 TEST_F(Combat, ConvertsFromAMissionOfTheWinner) {
