@@ -6,6 +6,8 @@ usage: make_assets.py OUT_DIR [--font-tool PROGRAM --font-dir DIR] [--sound-tool
 OUT_DIR receives:
   layout.txt                 picture palette flags, sprite set headers and hot spots
   manifest.txt               every game file name the pack serves, one a line
+  sprite_sizes.txt           every sprite's size: SET NUMBER WIDTH HEIGHT, numbered from 1 as
+                             the game's sheets count them (the tests read their sizes here)
   palette/OSTRELL.gpl        the game's 256-colour palette (GIMP palette)
   palette/CYCLE.DAT.hex      the colour cycles (34 bytes)
   pictures/NAME.png          full pictures, paletted with the game's palette
@@ -634,6 +636,7 @@ class Pack:
         self.palette = palette
         self.rgb = [tuple(expand(v) for v in c) for c in palette]
         self.manifest = []
+        self.sprite_sizes = []
         self.layout = ["# The layout of keStu's own asset pack (written by tools/make_assets.py).",
                        "# picture NAME 0 0 FLAG | set NAME COUNT A B V0,V1,... | "
                        "sprite NAME n X Y HOT_X HOT_Y"]
@@ -653,6 +656,8 @@ class Pack:
         for n, cv in enumerate(canvases):
             write_png_indexed(self.path("sprites", name, f"{n:03d}.png"), cv.w, cv.h, cv.px,
                               self.rgb, TRANSPARENT)
+        for n, cv in enumerate(canvases):
+            self.sprite_sizes.append(f"{name} {n + 1} {cv.w} {cv.h}")
         a, b, values = header
         self.layout.append(f"set {name} {len(canvases)} {a} {b} " + ",".join(map(str, values)))
         for n, cv in enumerate(canvases):
@@ -791,6 +796,11 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
 
     with open(pack.path("layout.txt"), "w") as f:
         f.write("\n".join(pack.layout) + "\n")
+    with open(pack.path("sprite_sizes.txt"), "w") as f:
+        f.write("# Sprite sizes of keStu's own asset pack (written by tools/make_assets.py):\n"
+                "# SET NUMBER WIDTH HEIGHT, sprites numbered from 1 as the game's sheets count "
+                "them.\n")
+        f.write("\n".join(pack.sprite_sizes) + "\n")
     with open(pack.path("manifest.txt"), "w") as f:
         f.write("# Game files that keStu's own asset pack serves (written by tools/make_assets.py).\n")
         if not fonts_written:

@@ -25,11 +25,13 @@
 #include "glue_colony_table.h"
 #include "glue_names.h"
 #include "glue_production.h"
+#include "headless_script.h"
 #include "names.h"
 #include "nation_record.h"
 #include "production.h"
 #include "recording_renderer.h"
 #include "sprite.h"
+#include "sprite_sizes.h"
 #include "surface.h"
 #include "text_file.h"
 #include "unit.h"
@@ -48,7 +50,9 @@ namespace {
 constexpr u16 SCREEN_PIXELS = 0x4000;
 constexpr u16 BACKGROUND_PIXELS = 0x5000;
 constexpr u16 STRINGS_SEGMENT = 0x6000;
-constexpr u16 SHEET_SEGMENT = 0x9000;
+constexpr u16 SHEET_SEGMENT = 0x9000;          // icons; the buildings and phys0 follow
+constexpr u16 BUILDING_SHEET_SEGMENT = 0x9100; // 4 KB each: tables without rows
+constexpr u16 PHYS0_SHEET_SEGMENT = 0x9200;
 constexpr u16 FONT_SEGMENT = 0x9800;
 
 // The size class of each family slot, as NAMES.TXT gives the buildings.
@@ -99,10 +103,10 @@ class ColonyScreen : public WorldTest {
         renderer_current = &renderer_vga_ops;
         dos_surface_write(cpu.DS, SCREEN_SURFACE, {200, 320, 0, SCREEN_PIXELS});
         dos_surface_write(cpu.DS, BACKGROUND_SURFACE, {200, 320, 0, BACKGROUND_PIXELS});
-        const far_pointer sheet = fake_sprite_sheet(SHEET_SEGMENT, 160);
-        ds_write_far(ICONS_SHEET, sheet);
-        ds_write_far(BUILDING_SHEET, sheet);
-        ds_write_far(PHYS0_SHEET, sheet);
+        // The three sheets with the sizes of the asset pack's sprites.
+        ds_write_far(ICONS_SHEET, pack_sized_sprite_sheet(SHEET_SEGMENT, "ICONS"));
+        ds_write_far(BUILDING_SHEET, pack_sized_sprite_sheet(BUILDING_SHEET_SEGMENT, "BUILDING"));
+        ds_write_far(PHYS0_SHEET, pack_sized_sprite_sheet(PHYS0_SHEET_SEGMENT, "PHYS0"));
         ds_write_far(TINY_FONT, fake_tiny_font(FONT_SEGMENT));
         strings.clear();
         label(CS_LABEL_GOLD, "Gold:");
@@ -408,14 +412,72 @@ TEST_F(ColonyScreen, PopulationGapShrinksAndEveryStepIsAPixel) {
         recording_renderer rec;
         call_colony_screen_draw_population(0);
         EXPECT_EQ(static_cast<i8>(ds_read8(CS_POPULATION_GAP)), r.gap) << r.colonists;
-        std::vector<int> xs;
+        std::vector<int> xs, widths;
         for (const std::string &s : rec.only("S")) {
             if (s.find(",142") == std::string::npos) continue;
             xs.push_back(std::stoi(s.substr(s.find(' ') + 1)));
+            widths.push_back(pack_sprite_size("ICONS", std::stoi(s.substr(1))).width);
         }
         ASSERT_EQ(static_cast<int>(xs.size()), r.colonists);
-        for (size_t i = 1; i < xs.size(); ++i) EXPECT_GE(xs[i] - xs[i - 1], 1) << r.colonists;
+        for (size_t i = 1; i < xs.size(); ++i) {
+            EXPECT_GE(xs[i] - xs[i - 1], 1) << r.colonists;
+            // Each colonist one icon (its width from the pack) and the gap after the last.
+            EXPECT_EQ(xs[i] - xs[i - 1], widths[i - 1] + r.gap) << r.colonists;
+        }
         EXPECT_EQ(xs[0], 2);
+        TearDown();
+    }
+}
+
+TEST_F(ColonyScreen, RebelsAndToriesWithTheColourLimit) {
+    struct row {
+        const char *name;
+        u8 nation, difficulty;
+        int population;
+        i16 rebels_percent;
+        u8 colour; // 15 below the limit, 4 below twice the limit, else 12
+    };
+    // The limit is 10 - difficulty for the human's colony, 50 for a computer's.
+    const row rows[] = {
+        {"no rebels: tories only", 0, 2, 10, 0, 4}, {"all rebels: rebels only", 0, 2, 10, 100, 15},
+        {"half and half", 0, 2, 10, 50, 15},        {"13 tories at difficulty 4", 0, 4, 13, 0, 12},
+        {"a computer's colony", 1, 4, 13, 0, 15},
+    };
+    const sprite_size rebel_icon = pack_sprite_size("ICONS", 124);
+    const sprite_size tory_icon = pack_sprite_size("ICONS", 125);
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        SetUp();
+        const i16 c = r.nation == 0 ? colony : world.colony(r.nation, 8, 5, "Theirs");
+        for (int i = 0; i < r.population; ++i) world.colonist(c, 0, 0);
+        call_colony_select(c);
+        game_header_set_difficulty(r.difficulty);
+        call_recorder fakes;
+        fakes.take("selected_colony_liberty_percent", 0, [&r](const std::vector<u16> &) -> u32 {
+            return static_cast<u16>(r.rebels_percent);
+        });
+        recording_renderer rec;
+        call_colony_screen_draw_population(0);
+        const std::vector<std::string> sprites = rec.only("S");
+        const bool rebels_shown =
+            std::find(sprites.begin(), sprites.end(), "S124 2,132") != sprites.end();
+        const std::string tory_at = "S125 " + std::to_string(117 - tory_icon.width) + ",132";
+        const bool tories_shown =
+            std::find(sprites.begin(), sprites.end(), tory_at) != sprites.end();
+        EXPECT_EQ(rebels_shown, r.rebels_percent != 0);
+        EXPECT_EQ(tories_shown, r.rebels_percent != 100);
+        int glyphs = 0, first_x = 1000;
+        for (const std::string &g : rec.only("G")) {
+            if (g.find(",133 ") == std::string::npos) continue;
+            ++glyphs;
+            first_x = std::min(first_x, std::stoi(g.substr(3)));
+            EXPECT_EQ(std::stoi(g.substr(g.find(" c") + 2)), r.colour) << g;
+        }
+        EXPECT_GT(glyphs, 0);
+        // The rebels' text starts after their icon; the tories' ends before theirs.
+        if (r.rebels_percent != 0) {
+            EXPECT_EQ(first_x, 2 + rebel_icon.width);
+        }
         TearDown();
     }
 }
@@ -645,6 +707,99 @@ TEST_F(ColonyScreenLoop, ANewBuildingDissolvesInWithItsSound) {
     key_at = now + 1;
     call_colony_screen_run(static_cast<u16>(colony));
     EXPECT_EQ(fakes.count("sound_command"), 1u);
+}
+
+// ---- the loop headless, through the script runner -------------------------------------------
+
+// The colony screen opened through colony_screen_run's catalogue wrapper on a world of the
+// fixture builder, with the real clock, keyboard, mouse and drawing: the script's keys end it and
+// its shots are checked by region. The sprites are solid blocks of one colour a sheet, sized as
+// the asset pack's; the fonts draw solid blocks. Stood in: the callees still placeholders (the
+// screen's input, the full-screen redraw, saving), the picture file (the background is painted
+// instead), the small map, the sound and the music.
+class ColonyScreenHeadless : public ColonyScreen {
+  protected:
+    static constexpr u8 BACKGROUND = 0x66, ICON = 0x3C, BUILDING = 0x4D, PHYS0 = 0x5E;
+    static constexpr u16 ICONS_SOLID = 0x8000, BUILDINGS_SOLID = 0x8400, PHYS0_SOLID = 0x8900;
+    static constexpr u16 LARGE_FONT_SEGMENT = 0x9900;
+
+    void SetUp() override {
+        ColonyScreen::SetUp();
+        world.colonist(colony, 13, 28); // a carpenter
+        world.colonist(colony, 0, 0);   // a farmer on the land
+        building(15);
+        stock(0, 40);
+        stock(5, 120);
+        dos_surface_write(cpu.DS, SCREEN_SURFACE, {200, 320, 0, HEADLESS_VGA_SEGMENT});
+        mem_fill(BACKGROUND_PIXELS, 0, BACKGROUND, 320 * 200);
+        ds_write_far(ICONS_SHEET, pack_solid_sprite_sheet(ICONS_SOLID, "ICONS", ICON));
+        ds_write_far(BUILDING_SHEET,
+                     pack_solid_sprite_sheet(BUILDINGS_SOLID, "BUILDING", BUILDING));
+        ds_write_far(PHYS0_SHEET, pack_solid_sprite_sheet(PHYS0_SOLID, "PHYS0", PHYS0));
+        for (const u16 segment : {FONT_SEGMENT, LARGE_FONT_SEGMENT}) {
+            const far_pointer font = fake_tiny_font(segment);
+            for (u16 r = 0; r < 5; ++r) far_write8(far_add(font, static_cast<u16>(400 + r)), 0xFF);
+        }
+        ds_write_far(LARGE_FONT, far_make(LARGE_FONT_SEGMENT, 0));
+        ds_write8(GAME_HEADER + 2, 0); // no tutorial hints
+        for (const char *name : {"music_update", "screen_redraw_all", "colony_screen_handle_mouse",
+                                 "colony_screen_end_drag", "colony_screen_draw_land_map",
+                                 "selected_colony_compute_native_claims",
+                                 "map_view_save_for_nation", "map_view_restore_for_nation"})
+            fakes.take(name, 0);
+        fakes.take("colony_screen_handle_key", 1);
+        fakes.take("game_save_slot", 1);
+        fakes.take("sound_command", 1);
+        // The picture: the background surface painted in one colour.
+        fakes.take("picture_load_into_surface", 6);
+    }
+    // Runs the screen under the script; the virtual time it took in milliseconds.
+    double run(const std::string &script, const std::string &shot_name, bmp_image &shot) {
+        headless_script runner(script);
+        call_colony_screen_run(static_cast<u16>(colony));
+        const double took = virtual_clock_ms;
+        runner.shot(shot_name, shot);
+        return took;
+    }
+    // The checks both modes share: the panels drawn where the layout puts them.
+    static void expect_panels(const bmp_image &shot) {
+        ASSERT_EQ(shot.width, 320);
+        ASSERT_EQ(shot.height, 200);
+        // The buildings in the upper left, the colonists and goods as icons lower down, the
+        // title line in the font's blocks on the top line.
+        EXPECT_GT(region_count(shot, {0, 8, 200, 120}, BUILDING), 0);
+        EXPECT_EQ(region_count(shot, {200, 8, 120, 120}, BUILDING), 0);
+        EXPECT_GT(region_colours(shot, {0, 0, 320, 7}).size(), 1u);
+        // The population's icons from (2, 142); the goods row: one icon in each of the 16
+        // cells of 19 pixels from x 1, at y 181.
+        EXPECT_GT(region_count(shot, {2, 142, 16, 16}, ICON), 0);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_GT(region_count(shot, {19 * k + 1, 181, 19, 16}, ICON), 0) << "good " << k;
+    }
+    call_recorder fakes;
+};
+
+TEST_F(ColonyScreenHeadless, ViewOnlyShowsTheColonyUntilTheFirstKey) {
+    ds_write16(CS_VIEW_ONLY, 1);
+    bmp_image shot;
+    const double took =
+        run("wait 0.5\nshot colony-view\nwait 0.2\nkey Escape\n", "colony-view", shot);
+    EXPECT_GE(took, 700.0) << "the screen stayed until the key";
+    expect_panels(shot);
+    EXPECT_EQ(ds_read16(CS_OPEN), 0);
+    EXPECT_EQ(ds_read16(COLONY_COUNT), 1);
+    EXPECT_EQ(fakes.count("screen_redraw_all"), 1u);
+    EXPECT_EQ(fakes.count("game_save_slot"), 0u);
+}
+
+TEST_F(ColonyScreenHeadless, DemoShowsTheColonyAndAKeySavesSlot5) {
+    ds_write8(0x0828, 1);
+    ds_write16(0x53C2, 1);
+    bmp_image shot;
+    run("wait 0.5\nshot colony-demo\nwait 0.5\nkey Escape\n", "colony-demo", shot);
+    expect_panels(shot);
+    EXPECT_EQ(fakes.calls_of("game_save_slot"), (std::vector<std::string>{"game_save_slot 5"}));
+    EXPECT_EQ(ds_read16(0x53C2), 0) << "the demo game ends";
 }
 
 } // namespace

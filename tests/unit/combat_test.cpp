@@ -3,7 +3,11 @@
 #include "call_recorder.h"
 #include "colony_record.h"
 #include "combat_texts.h"
+#include "font.h"
 #include "game_header.h"
+#include "glue_building.h"
+#include "glue_colonist.h"
+#include "glue_colony_table.h"
 #include "glue_combat.h"
 #include "glue_combat_analysis.h"
 #include "glue_combat_losses.h"
@@ -13,9 +17,14 @@
 #include "glue_treasure.h"
 #include "glue_unit_table.h"
 #include "map_layers.h"
+#include "message.h"
 #include "names.h"
 #include "nation_record.h"
+#include "recording_renderer.h"
+#include "renderer.h"
+#include "surface.h"
 #include "text_box_double.h"
+#include "text_file.h"
 #include "tribe_record.h"
 #include "unit.h"
 #include "village_record.h"
@@ -276,6 +285,25 @@ TEST_F(Combat, NoMovesLeft) {
     EXPECT_EQ(drawn.at(0).second, 40);
 }
 
+TEST_F(Combat, BravesNeverBeatAHumansArtillery) {
+    // Whatever the draw, unarmed Braves lose against the human power's artillery: the Braves
+    // are destroyed and the guns stay whole.
+    const i16 gun = world.unit(ARTILLERY, 0, 6, 2);
+    unit_set_orders(static_cast<u16>(gun), UNIT_ORDERS_FORTIFIED);
+    const i16 braves = world.unit(BRAVES, 5, 5, 2);
+    const i16 units = game_header_unit_count();
+    draws = {1, 99}; // a draw the attacker would win, then the natives' recovery of arms
+    boxes.answer(0);
+    call_unit_attack(braves, 6, 2, 0, 1);
+    ASSERT_GE(drawn.size(), 1u);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].section, "INDIANLOSE");
+    EXPECT_EQ(game_header_unit_count(), units - 1);
+    EXPECT_EQ(unit_type(static_cast<u16>(gun)), ARTILLERY);
+    EXPECT_EQ(unit_status(static_cast<u16>(gun)) & 0x80, 0);
+    EXPECT_EQ(world_check(), "");
+}
+
 TEST_F(Combat, ShipsWithEqualAttackNeverEvade) {
     const i16 w = world.unit(FRIGATE, 1, 2, 2);
     world.unit(FRIGATE, 3, 3, 2);
@@ -309,6 +337,24 @@ TEST_F(Combat, QueryAgainstAnUndefendedColonyTakesOneDraw) {
     // The temporary defender was appended and deleted: the records in use are unchanged.
     EXPECT_TRUE(
         std::equal(before.begin(), before.begin() + UNIT_RECORD_SIZE * count, after.begin()));
+    EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(Combat, QueryAgainstALoadedShipOfDefenceZeroDividesByOne) {
+    // A names file may give a ship a defence byte of 0: loaded with one slot it defends with -1,
+    // and the odds (a x 8) / (d + 1) would divide by zero. They divide by 1 then, which is also
+    // what an empty ship of that type gives (d = 0).
+    ds_write8(static_cast<u16>(unit_type_record_at(CARAVEL) + UNIT_TYPE_COMBAT), 0);
+    const i16 w = world.unit(PRIVATEER, 1, 2, 2);
+    const i16 empty = world.unit(CARAVEL, 3, 3, 1);
+    const i16 loaded = world.unit(CARAVEL, 3, 3, 3);
+    world.cargo(loaded, 0, 100);
+    // a = ((0 + 4) x 64 >> 2) x 3 >> 1 = 96 for the Privateer's attack byte 8.
+    EXPECT_EQ(call_unit_attack(w, 3, 1, 0, 0), 96 * 8);
+    EXPECT_EQ(call_unit_defence_strength(loaded, w), -1);
+    EXPECT_EQ(call_unit_attack(w, 3, 3, 0, 0), 96 * 8);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(unit_type(static_cast<u16>(empty)), CARAVEL);
     EXPECT_EQ(world_check(), "");
 }
 
@@ -448,6 +494,45 @@ TEST_F(Combat, PromotionWithFatherElevenNeedsNoDraw) {
     EXPECT_EQ(unit_specialty(static_cast<u16>(v)), 28);
 }
 
+TEST_F(Combat, VeteransBecomeContinentalsOnceTheArmyIsRaised) {
+    struct row {
+        const char *name;
+        u8 type, nation;
+        bool army_raised;
+        u8 new_type;
+        const char *box;
+    };
+    const row rows[] = {
+        {"human veteran soldiers", SOLDIERS, 0, true, 9, "CONTINENTAL"},
+        {"human veteran dragoons", DRAGOONS, 0, true, 7, "CONTINENTAL"},
+        {"army not raised: the veteran stays", SOLDIERS, 0, false, SOLDIERS, ""},
+        {"a computer power's veteran stays", SOLDIERS, 1, true, SOLDIERS, ""},
+    };
+    game_header_set_state_flags(
+        static_cast<u8>(game_header_state_flags() | STATE_FLAG_INDEPENDENCE));
+    father(0, 11);
+    father(1, 11);
+    i16 y = 1;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        boxes.calls.clear();
+        nation_set_flags(0, r.army_raised ? 0x08 : 0x00);
+        const i16 u = world.unit(r.type, r.nation, 5, y++);
+        unit_set_specialty(static_cast<u16>(u), 21);
+        if (*r.box != 0) boxes.answer(0);
+        call_unit_try_promote(u, 24, 16);
+        EXPECT_EQ(unit_type(static_cast<u16>(u)), r.new_type);
+        EXPECT_EQ(unit_specialty(static_cast<u16>(u)), 21);
+        if (*r.box != 0) {
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].section, r.box);
+        } else {
+            EXPECT_TRUE(boxes.calls.empty());
+        }
+    }
+    EXPECT_TRUE(drawn.empty()); // father 11: no draw
+}
+
 // ---- the natives' raids ----
 
 TEST_F(Combat, RaidDrawOrder) {
@@ -510,6 +595,145 @@ TEST_F(Combat, RaidDrawOrder) {
     EXPECT_EQ(colony_stock(3, 3), 10);
 }
 
+TEST_F(Combat, GoldRaidTakesADrawnShareOrNothing) {
+    struct row {
+        const char *name;
+        i32 gold;
+        u8 people;  // the power's population byte
+        u16 amount; // the draw
+        u16 hi;     // its upper bound: gold x 3 colonists / (people + 1) + 10
+        i32 gold_after;
+        const char *box;
+    };
+    const row rows[] = {
+        {"a share of 1000 gold", 1000, 5, 300, 510, 700, "RAIDGOLD"},
+        {"below 50 asked: nothing", 40, 5, 30, 30, 40, "RAIDNOTHING"},
+        {"more than the treasury: nothing", 100, 0, 250, 310, 100, "RAIDNOTHING"},
+    };
+    player_set_controller(2, PLAYER_HUMAN);
+    game_header_set_difficulty(2);
+    game_header_set_turn(100);
+    i16 y = 1;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        boxes.calls.clear();
+        drawn.clear();
+        fakes.calls.clear();
+        nation_set_gold_field(2, r.gold);
+        ds_write8(static_cast<u16>(COMBAT_COLONIST_UNITS + 2), r.people);
+        const i16 c = world.colony(2, 5, y, "Coffers");
+        colony_set_population(static_cast<u16>(c), 3);
+        const i16 v = world.village(1, 8, y, 3);
+        village_set_tension(static_cast<u16>(v), 2, 30);
+        ++y;
+        draws = {12, 4, r.amount};
+        boxes.answer(0);
+        call_tribe_raid_colony(5, c, v, 0, BRAVES);
+        EXPECT_EQ(drawn, (std::vector<std::pair<u16, u16>>{{0, 12}, {1, 4}, {50, r.hi}}));
+        EXPECT_EQ(nation_gold_field(2), r.gold_after);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].section, r.box);
+        EXPECT_EQ(village_tension(static_cast<u16>(v), 2), 0);
+        if (r.gold_after != r.gold) {
+            EXPECT_EQ(boxes.calls[0].numbers[0], r.amount);
+            EXPECT_EQ(fakes.calls_of("tribe_change_alarm"),
+                      (std::vector<std::string>{"tribe_change_alarm 1 2 -8 0"}));
+        } else {
+            EXPECT_EQ(fakes.count("tribe_change_alarm"), 0u);
+        }
+    }
+}
+
+TEST_F(Combat, BuildingRaidsOnTheCapitolWarehouseAndArmory) {
+    constexpr i16 CAPITOL = 30, ANNEX = 31, WAREHOUSE = 15, WAREHOUSE_ANNEX = 16;
+    constexpr i16 ARMORY = 3, MAGAZINE = 4;
+    // The built families put the Capitol above the Town Halls, whose family a raid never burns;
+    // a names file with the Capitol in a family of its own lets a raid reach it.
+    call_building_set_levels(CAPITOL, 0xFF, 0xFF, 3, ANNEX);
+    for (u16 b = 0; b < 42; ++b)
+        ds_write16(static_cast<u16>(building_type_record_at(b) + BUILDING_NAME),
+                   static_cast<u16>(500 + b));
+    const i16 gunsmith = call_building_job(ARMORY);
+    ASSERT_GE(gunsmith, 0);
+    struct row {
+        const char *name;
+        std::vector<i16> buildings;
+        u8 capitol, storage; // levels
+        i16 drawn_building;
+        i16 cleared; // the building whose bit goes, or -1
+        u8 capitol_after, storage_after;
+        i16 named;      // the building named in the box
+        int carpenters; // gunsmiths moved to the carpenter's bench
+    };
+    const row rows[] = {
+        {"capitol at level 2", {CAPITOL}, 2, 0, CAPITOL, -1, 1, 0, ANNEX, 0},
+        {"capitol at level 1", {CAPITOL}, 1, 0, CAPITOL, CAPITOL, 0, 0, ANNEX, 0},
+        {"warehouse at level 2", {WAREHOUSE}, 0, 2, WAREHOUSE, -1, 0, 1, WAREHOUSE_ANNEX, 0},
+        {"warehouse at level 1", {WAREHOUSE}, 0, 1, WAREHOUSE, WAREHOUSE, 0, 0, WAREHOUSE, 0},
+        {"armory: its gunsmiths turn carpenters", {ARMORY}, 0, 0, ARMORY, ARMORY, 0, 0, ARMORY, 2},
+        {"magazine above the armory: nobody moves",
+         {ARMORY, MAGAZINE},
+         0,
+         0,
+         ARMORY,
+         MAGAZINE,
+         0,
+         0,
+         MAGAZINE,
+         0},
+    };
+    player_set_controller(2, PLAYER_HUMAN);
+    game_header_set_difficulty(4);
+    game_header_set_turn(100);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        boxes.calls.clear();
+        std::vector<std::pair<u16, u16>> named;
+        fakes.take("message_set_table_string", 2, [&named](const auto &a) {
+            named.emplace_back(a[0], a[1]);
+            return 0u;
+        });
+        // Colonies at x 5 (rows 1-4), then x 7; the raiders' villages at x 8, then x 4.
+        const i16 at = static_cast<i16>(&r - rows), y = static_cast<i16>(1 + at % 4);
+        const i16 c = world.colony(2, at < 4 ? 5 : 7, y, "Burnt");
+        world.colonist(c, static_cast<u8>(gunsmith), 28);
+        world.colonist(c, 0, 28);
+        world.colonist(c, static_cast<u8>(gunsmith), 28);
+        for (const i16 b : r.buildings) {
+            const u16 byte = static_cast<u16>(b / 8);
+            colony_set_buildings(
+                static_cast<u16>(c), byte,
+                static_cast<u8>(colony_buildings(static_cast<u16>(c), byte) | (1 << (b % 8))));
+        }
+        colony_set_capitol_level(static_cast<u16>(c), r.capitol);
+        colony_set_storage_level(static_cast<u16>(c), r.storage);
+        const i16 v = world.village(1, at < 4 ? 8 : 4, y, 3);
+        // The damage roll, the kind (a building), the building test 0 <= difficulty + 2, then
+        // the building drawn.
+        draws = {12, 2, 0, static_cast<u16>(r.drawn_building)};
+        boxes.answer(0);
+        call_tribe_raid_colony(5, c, v, 0, BRAVES);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].section, "RAIDBURN");
+        EXPECT_EQ(colony_capitol_level(static_cast<u16>(c)), r.capitol_after);
+        EXPECT_EQ(colony_storage_level(static_cast<u16>(c)), r.storage_after);
+        call_colony_select(c);
+        for (const i16 b : r.buildings)
+            EXPECT_EQ(call_current_colony_has_building(b) != 0, b != r.cleared) << b;
+        ASSERT_FALSE(named.empty());
+        std::pair<u16, u16> last_string2{0, 0};
+        for (const auto &n : named)
+            if (n.first == 2) last_string2 = n;
+        EXPECT_EQ(last_string2.second, 500 + r.named);
+        int carpenters = 0;
+        for (i16 i = 0; i < 3; ++i)
+            carpenters += call_selected_colony_colonist_job(i) == 13 ? 1 : 0;
+        EXPECT_EQ(carpenters, r.carpenters);
+        EXPECT_EQ(fakes.calls_of("tribe_change_alarm").back(), "tribe_change_alarm 1 2 -12 0");
+        fakes.forget("message_set_table_string");
+    }
+}
+
 // ---- treasure ----
 
 TEST_F(Combat, TreasureShares) {
@@ -558,30 +782,55 @@ TEST_F(Combat, TreasureDeclinedStays) {
 // ---- the aftermath ----
 
 TEST_F(Combat, HumanTakesAnUndefendedColony) {
-    const i16 c = world.colony(3, 6, 2, "Prize");
-    for (int i = 0; i < 5; ++i) world.colonist(c, 0, 28);
+    // Five colonists without soldiers, of a power with 1000 gold and ten colonists in all: shown,
+    // the capture takes 500 gold and says so; unseen it changes the owner, the statistics and
+    // the bells alike, but takes no gold and shows nothing.
+    struct row {
+        const char *name;
+        u16 shown;
+        i16 x, y; // the colony; the soldier attacks from the tile to its left
+        i32 loot;
+    };
+    const row rows[] = {{"shown", 1, 6, 2, 500}, {"not shown", 0, 5, 4, 0}};
     const i16 other = world.colony(3, 7, 4, "Other");
     for (int i = 0; i < 5; ++i) world.colonist(other, 0, 28);
-    colony_set_liberty_bells(static_cast<u16>(c), 90);
-    nation_set_gold_field(3, 1000);
-    nation_set_gold_field(0, 0);
-    ds_write8(static_cast<u16>(0x940C + 3), 10);
     game_header_set_difficulty(4);
-    const i16 w = world.unit(SOLDIERS, 0, 5, 2);
-    draws = {0, 1, 99}; // the defending colonist, the battle, the promotion
     fakes.take("combat_show_analysis", 13);
-    boxes.answer(0);
-    call_unit_attack(w, 6, 2, 1, 1);
-    EXPECT_EQ(colony_nation(static_cast<u16>(c)), 0);
-    EXPECT_EQ(colony_liberty_bells(static_cast<u16>(c)), 60);
-    EXPECT_EQ(nation_gold_field(0), 500);
-    EXPECT_EQ(nation_gold_field(3), 500);
-    ASSERT_FALSE(boxes.calls.empty());
-    EXPECT_EQ(boxes.calls.back().section, "CAPTURED");
-    EXPECT_EQ(boxes.calls.back().numbers[0], 500);
-    EXPECT_EQ(unit_x(static_cast<u16>(w)), 6);
-    EXPECT_EQ(fakes.count("colony_screen_run"), 1u);
-    EXPECT_EQ(world_check(), "");
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        boxes.calls.clear();
+        fakes.calls.clear();
+        const i16 c = world.colony(3, r.x, r.y, "Prize");
+        for (int i = 0; i < 5; ++i) world.colonist(c, 0, 28);
+        colony_set_liberty_bells(static_cast<u16>(c), 90);
+        nation_set_gold_field(3, 1000);
+        nation_set_gold_field(0, 0);
+        ds_write8(static_cast<u16>(0x940C + 3), 10);
+        const u8 colonies[2] = {ds_read8(0x9298 + 0), ds_read8(0x9298 + 3)};
+        const u8 people = ds_read8(0x940C + 0);
+        const i16 w = world.unit(SOLDIERS, 0, static_cast<i16>(r.x - 1), r.y);
+        draws = {0, 1, 99}; // the defending colonist, the battle, the promotion
+        if (r.shown) boxes.answer(0);
+        call_unit_attack(w, r.x, r.y, r.shown, 1);
+        EXPECT_EQ(colony_nation(static_cast<u16>(c)), 0);
+        EXPECT_EQ(colony_liberty_bells(static_cast<u16>(c)), 60);
+        EXPECT_EQ(ds_read8(0x9298 + 0), colonies[0] + 1);
+        EXPECT_EQ(ds_read8(0x9298 + 3), colonies[1] - 1);
+        EXPECT_EQ(ds_read8(0x940C + 0), people + 5);
+        EXPECT_EQ(ds_read8(0x940C + 3), 5);
+        EXPECT_EQ(nation_gold_field(0), r.loot);
+        EXPECT_EQ(nation_gold_field(3), 1000 - r.loot);
+        if (r.shown) {
+            ASSERT_FALSE(boxes.calls.empty());
+            EXPECT_EQ(boxes.calls.back().section, "CAPTURED");
+            EXPECT_EQ(boxes.calls.back().numbers[0], 500);
+        } else {
+            EXPECT_TRUE(boxes.calls.empty());
+        }
+        EXPECT_EQ(unit_x(static_cast<u16>(w)), r.x);
+        EXPECT_EQ(fakes.count("colony_screen_run"), r.shown);
+        EXPECT_EQ(world_check(), "");
+    }
 }
 
 TEST_F(Combat, CapitalTreasureOfALevelThreeTribe) {
@@ -608,6 +857,65 @@ TEST_F(Combat, CapitalTreasureOfALevelThreeTribe) {
     EXPECT_EQ(boxes.calls.back().section, "LOOT");
     EXPECT_EQ(boxes.calls.back().numbers[0], (4 + 2) * 40 * 100);
     EXPECT_EQ(drawn.back(), (std::pair<u16, u16>{0, 4}));
+}
+
+TEST_F(Combat, ConvertsFromAMissionOfTheWinner) {
+    struct row {
+        const char *name;
+        u8 mission;
+        std::vector<u16> fathers;
+        u16 draw;
+        bool convert;
+    };
+    // p = 4, + 4 for a Jesuit mission, + 4 for power 2, + 4 with father 23, - 4 with father 24.
+    const row rows[] = {
+        {"jesuit mission, draw 7 of p 8", 0x10, {}, 7, true},
+        {"jesuit mission, draw 8 of p 8", 0x10, {}, 8, false},
+        {"plain mission, draw 3 of p 4", 0x00, {}, 3, true},
+        {"plain mission, draw 4 of p 4", 0x00, {}, 4, false},
+        {"father 23 adds four", 0x00, {23}, 7, true},
+        {"father 24 takes four", 0x10, {24}, 4, false},
+        {"another power's mission", 0x01, {}, 0, false},
+    };
+    i16 at = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        // Soldiers at x 4 or 7 beside a village at x 5 or 8, on rows 1 to 4.
+        const i16 x = at < 4 ? 4 : 7, y = static_cast<i16>(1 + at % 4);
+        ++at;
+        nation_set_father_bits(0, 2, 0);
+        nation_set_father_bits(0, 3, 0);
+        for (const u16 f : r.fathers) father(0, f);
+        boxes.calls.clear();
+        drawn.clear();
+        village_here = world.village(1, static_cast<i16>(x + 1), y, 3);
+        village_set_mission(static_cast<u16>(village_here), r.mission);
+        const i16 w = world.unit(SOLDIERS, 0, x, y);
+        const i16 units = game_header_unit_count();
+        // The battle (won), the promotion (none), then the converts' draw.
+        draws = {1, 99, r.draw};
+        if (r.convert) boxes.answer(0);
+        call_unit_attack(w, static_cast<i16>(x + 1), y, 0, 1);
+        const bool mission_of_w = (r.mission & 0x0F) == 0;
+        ASSERT_EQ(drawn.size(), mission_of_w ? 3u : 2u);
+        if (mission_of_w) {
+            EXPECT_EQ(drawn[2], (std::pair<u16, u16>{0, 12}));
+        }
+        EXPECT_EQ(village_population(static_cast<u16>(village_here)), 2);
+        EXPECT_EQ(game_header_unit_count(), units + (r.convert ? 1 : 0));
+        if (r.convert) {
+            const u16 convert = static_cast<u16>(game_header_unit_count() - 1);
+            EXPECT_EQ(unit_type(convert), COLONISTS);
+            EXPECT_EQ(unit_nation(convert), 0);
+            EXPECT_EQ(unit_specialty(convert), 27);
+            EXPECT_EQ(unit_x(convert), x);
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].section, "INDIANSLAVES");
+        } else {
+            EXPECT_TRUE(boxes.calls.empty());
+        }
+        EXPECT_EQ(world_check(), "");
+    }
 }
 
 // ---- the battle odds box ----
@@ -645,6 +953,93 @@ TEST_F(Combat, OddsBoxOfAPlainAttack) {
     EXPECT_NE(values[0].find(" 138 96 "), std::string::npos); // column x + 80
     EXPECT_NE(values[2].find(" 240 96 "), std::string::npos);
     EXPECT_EQ(fakes.count("unit_draw"), 2u);
+    EXPECT_EQ(fakes.count("wait_for_key_or_click"), 1u);
+}
+
+// The same box drawn by the real frame and tiny-font routines onto the screen surface: a pixel
+// table of the frame's edges, the title's row and the two rows of lines.
+TEST_F(Combat, OddsBoxPixelsOnTheScreenSurface) {
+    constexpr u16 SCREEN_PIXELS = 0x4000, STRINGS = 0x6000, FONT = 0x9800;
+    constexpr u8 PAPER = 0x21, OUTLINE = 0x22, DARK = 0x23, LIGHT = 0x24, BEHIND = 0x25;
+    const i16 w = world.unit(SOLDIERS, 1, 5, 2);
+    const i16 d = world.unit(SOLDIERS, 3, 6, 2);
+    const renderer_ops *saved_renderer = renderer_current;
+    renderer_current = &renderer_vga_ops;
+    dos_surface_write(cpu.DS, SCREEN_SURFACE, {200, 320, 0, SCREEN_PIXELS});
+    mem_fill(SCREEN_PIXELS, 0, BEHIND, 320 * 200);
+    ds_write16(MESSAGE_BACKGROUND_COLOR, PAPER);
+    ds_write16(MESSAGE_OUTLINE_COLOR, OUTLINE);
+    ds_write16(MESSAGE_FRAME_DARK_COLOR, DARK);
+    ds_write16(MESSAGE_FRAME_LIGHT_COLOR, LIGHT);
+    ds_write16(MESSAGE_PATTERN_SURFACE, 0);
+    ds_write16(MESSAGE_FRAMELESS_NOW, 0);
+    // Every text of the string table is "Xn"; the tiny font draws each glyph as a 3 x 5 block.
+    u16 at = 0;
+    for (int n = 0; n < 200; ++n) {
+        const std::string text = "X" + std::to_string(n);
+        mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
+        at = static_cast<u16>(at + text.size() + 1);
+    }
+    ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
+    const far_pointer font = fake_tiny_font(FONT);
+    for (u16 r = 0; r < 5; ++r) far_write8(far_add(font, static_cast<u16>(400 + r)), 0xFF);
+    ds_write_far(TINY_FONT, font);
+    fakes.take("unit_draw", 3, nullptr, {"ax", "dx", "bx"});
+    fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
+    fakes.take("wait_for_key_or_click", 0);
+    fakes.take("screen_redraw_all", 0);
+    clear_modifiers();
+    call_unit_defence_strength(d, w);
+    call_unit_combat_strength(w, 1);
+    call_combat_show_analysis(w, d, 5, 2, 6, 2, 1, 3, -1, -1, 24, 16, 7);
+    renderer_current = saved_renderer;
+    const u8 label = ds_read8(0x0830), value = ds_read8(0x0831);
+    auto pixel = [&](int x, int y) {
+        return mem_read8(SCREEN_PIXELS, static_cast<u16>(y * 320 + x));
+    };
+    auto row_has = [&](int x0, int x1, int y, u8 colour) {
+        for (int x = x0; x <= x1; ++x)
+            if (pixel(x, y) == colour) return true;
+        return false;
+    };
+    struct row {
+        const char *what;
+        int x, y;
+        u8 colour;
+    };
+    // N = 3: h = 66, the frame from (53, 67) to (266, 132).
+    const row pixels[] = {
+        {"above the frame", 53, 66, BEHIND},
+        {"frame's top left", 53, 67, 0},
+        {"frame's bottom right", 266, 132, 0},
+        {"below the frame", 266, 133, BEHIND},
+        {"left of the frame", 52, 100, BEHIND},
+        {"outline", 54, 68, OUTLINE},
+        {"paper", 60, 86, PAPER},
+        {"paper below the rows", 60, 126, PAPER},
+    };
+    for (const auto &p : pixels) EXPECT_EQ(pixel(p.x, p.y), p.colour) << p.what;
+    // The title in the label colour from y 76, centred (x 56 to 264); nothing of it above.
+    EXPECT_TRUE(row_has(140, 180, 76, label));
+    EXPECT_FALSE(row_has(56, 264, 75, label));
+    // The rows' texts 6 below y 90 and 110: the attacker's name at x 75 (after its picture),
+    // its attack bonus at x 58, the defender's name at x 177; the values end at x + 80.
+    struct text_row {
+        const char *what;
+        int x0, x1, y;
+        u8 colour;
+        bool drawn;
+    };
+    const text_row texts[] = {
+        {"attacker's name", 75, 85, 96, label, true},
+        {"attacker's bonus line", 58, 68, 116, label, true},
+        {"defender's name", 177, 187, 96, label, true},
+        {"attacker's base", 120, 137, 96, value, true},
+        {"defender's base", 222, 239, 96, value, true},
+        {"defender's second row", 160, 260, 116, label, false},
+        {"no third row", 58, 260, 123, label, false},
+    };
+    for (const auto &t : texts) EXPECT_EQ(row_has(t.x0, t.x1, t.y, t.colour), t.drawn) << t.what;
     EXPECT_EQ(fakes.count("wait_for_key_or_click"), 1u);
 }
 

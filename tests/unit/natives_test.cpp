@@ -7,6 +7,9 @@
 
 #include "call_recorder.h"
 #include "colony_record.h"
+#include "crt_data.h"
+#include "fixes.h"
+#include "font.h"
 #include "game_header.h"
 #include "glue_map.h"
 #include "glue_native_movement.h"
@@ -14,12 +17,20 @@
 #include "glue_tribe_relations.h"
 #include "glue_unit_query.h"
 #include "glue_village_table.h"
+#include "headless_script.h"
 #include "map_layers.h"
+#include "map_view.h"
+#include "map_view_draw.h"
 #include "names.h"
 #include "nation_record.h"
 #include "native_movement.h"
 #include "natives_needs.h"
 #include "natives_turn.h"
+#include "random.h"
+#include "recording_renderer.h"
+#include "renderer.h"
+#include "settings.h"
+#include "surface.h"
 #include "text_box_double.h"
 #include "tribe_record.h"
 #include "tribe_relations.h"
@@ -28,6 +39,7 @@
 #include "village_record.h"
 #include "village_table.h"
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -614,6 +626,131 @@ TEST_F(NativeMoves, AUnitWithoutAHomeIsDeletedAndTheNextKeepsItsMoves) {
     EXPECT_EQ(unit_moves_used(0), 0); // the unit now at the index did not move
     EXPECT_EQ(unit_x(0), 1);
     EXPECT_EQ(world_check(), "");
+}
+
+// The planner's debug display, headless through the script runner: the scores stand on the
+// candidate tiles of the map view until a key goes on.
+TEST_F(NativeMoves, TheDebugDisplayShowsTheScoresUntilAKey) {
+    constexpr u8 MAP_COLOUR = 0x2A, SCORE_COLOUR = 15;
+    const i16 u = scene({"ppp", "ppp", "ppp"});
+    ds_write16(NATIVE_DEBUG_OPTIONS, NATIVE_DEBUG_MOVES);
+    game_header_set_reveal_all(1);
+    // A view of 16-pixel tiles from tile (0, 0), below the top line; the map drawn in one colour.
+    for (const auto &[word, value] : {std::pair<u16, u16>{MAP_VIEW_ZOOM, 0},
+                                      {MAP_VIEW_TILE_WIDTH, 16},
+                                      {MAP_VIEW_TILE_HEIGHT, 16},
+                                      {MAP_VIEW_FIRST_X, 0},
+                                      {MAP_VIEW_FIRST_Y, 0},
+                                      {MAP_VIEW_MARGIN_X, 0},
+                                      {MAP_VIEW_MARGIN_Y, 0},
+                                      {MAP_VIEW_LAST_X, 4},
+                                      {MAP_VIEW_LAST_Y, 4}})
+        ds_write16(word, value);
+    const renderer_ops *saved_renderer = renderer_current;
+    renderer_current = &renderer_vga_ops;
+    dos_surface_write(cpu.DS, VGA_SCREEN_SURFACE, {200, 320, 0, HEADLESS_VGA_SEGMENT});
+    mem_fill(HEADLESS_VGA_SEGMENT, 0, MAP_COLOUR, 320 * 200);
+    // A tiny font whose every glyph is a solid block.
+    const far_pointer font = fake_tiny_font(0x9800);
+    for (u16 r = 0; r < 5; ++r) far_write8(far_add(font, static_cast<u16>(400 + r)), 0xFF);
+    ds_write_far(TINY_FONT, font);
+    fakes.take("unit_set_seen_by", 2);
+    fakes.take("map_view_redraw_tile", 2);
+    u16 direction = 0;
+    {
+        headless_script run("wait 0.5\nshot planner\nwait 0.1\nkey Return\n");
+        direction = call_native_unit_choose_direction(u);
+        EXPECT_GE(virtual_clock_ms, 600.0) << "the planner waited for the script's key";
+        bmp_image shot;
+        ASSERT_TRUE(run.shot("planner", shot));
+        struct tile_check {
+            int x, y;
+            bool score;
+        };
+        // Each of the eight land tiles around the brave is a candidate (its home village too)
+        // and shows its score (a black box and the digits); its own tile and the ocean around
+        // the scene show none.
+        for (const tile_check t : {tile_check{1, 1, true},
+                                   {3, 1, true},
+                                   {2, 2, false},
+                                   {1, 3, true},
+                                   {3, 3, true},
+                                   {0, 0, false},
+                                   {2, 0, false},
+                                   {4, 2, false},
+                                   {4, 4, false}}) {
+            SCOPED_TRACE(std::to_string(t.x) + "," + std::to_string(t.y));
+            const shot_region r{16 * t.x, 8 + 16 * t.y, 16, 16};
+            EXPECT_EQ(region_count(shot, r, SCORE_COLOUR) > 0, t.score);
+            EXPECT_EQ(region_count(shot, r, 0) > 0, t.score);
+            EXPECT_GT(region_count(shot, r, MAP_COLOUR), 0);
+        }
+    }
+    renderer_current = saved_renderer;
+    EXPECT_LE(direction, NATIVE_STAY);
+    EXPECT_EQ(unit_direction(static_cast<u16>(u)), direction);
+}
+
+// ---- the "random" fix: reseeds of the tribes' turns ------------------------------------------
+
+class NativesReseed : public Natives {
+  protected:
+    void SetUp() override {
+        Natives::SetUp();
+        random_fix_state = {0, 0, {0, 0}};
+        fixed_seed = -1;
+        // The real generator: each draw notes the seed it starts from.
+        fakes.forget("random_reseed");
+        fakes.take("random_between", 2, [this](const std::vector<u16> &a) -> u32 {
+            seeds.push_back(ds_read32(CRT_RAND_SEED));
+            return random_between(a[0], a[1]);
+        });
+        plains(6, 4);
+        world.village(INCAS, 3, 2, 3);
+        meet(INCAS, ENGLAND, RELATION_MET | RELATION_PEACE);
+        tribe_set_alarm_field(INCAS, ENGLAND, 60); // the accumulator's draws
+        mem_write32(0x0040, 0x006C, 0x00010005);   // the BIOS clock: seed 5
+    }
+    void TearDown() override {
+        fixed_seed = -1;
+        random_fix_state = {0, 0, {0, 0}};
+        Natives::TearDown();
+    }
+    // The seed at the first draw of the tribe's turn.
+    u32 first_seed_of_a_turn() {
+        seeds.clear();
+        call_tribe_process_turn(INCAS);
+        EXPECT_FALSE(seeds.empty());
+        return seeds.empty() ? 0 : seeds.front();
+    }
+    std::vector<u32> seeds;
+};
+
+TEST_F(NativesReseed, WithTheFixATurnGoesOnFromTheRunsSeed) {
+    ASSERT_TRUE(fix_enabled(FIX_RANDOM)) << "the tests run with every fix on";
+    fixed_seed = 1234; // KESTU_SEED
+    // The first reseed of the run takes KESTU_SEED.
+    EXPECT_EQ(first_seed_of_a_turn(), 1234u);
+    // The next turn goes on with the sequence: no reseed.
+    const u32 left = ds_read32(CRT_RAND_SEED);
+    EXPECT_EQ(first_seed_of_a_turn(), left);
+    // A seed set in between (as a generator of maps does) is undone by the turn's reseed.
+    const u32 before = ds_read32(CRT_RAND_SEED);
+    random_seed(7);
+    random_between(0, 9);
+    EXPECT_EQ(first_seed_of_a_turn(), before);
+}
+
+TEST_F(NativesReseed, WithoutTheFixEveryTurnReseedsFromTheClock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KESTU_FIXES", "none", 1);
+            const u32 first = first_seed_of_a_turn();
+            const u32 second = first_seed_of_a_turn();
+            std::exit(!fix_enabled(FIX_RANDOM) && first == 5 && second == 5 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // ---- twenty turns ----------------------------------------------------------------------------

@@ -1,0 +1,95 @@
+#include "headless_script.h"
+
+#include "dispatch.h"
+#include "machine_boot.h"
+#include "scoped_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace kestu_test {
+
+namespace {
+
+u32 fixed_host_ticks() {
+    return 5000;
+}
+
+} // namespace
+
+headless_script::headless_script(const std::string &script_text)
+    : saved_hooks(poll_hooks), saved_outputs(script_out), saved_poll_hook(glue_poll_hook) {
+    const std::string shots = folder.make_folder("shots");
+    const std::string path = folder.write("run.script", script_text);
+    {
+        const scoped_environment env({{"KESTU_SHOTS", shots.c_str()},
+                                      {"KESTU_SCRIPT_QUIT", nullptr},
+                                      {"KESTU_SHOT_INFO", nullptr},
+                                      {"KESTU_HD_SHOTS", nullptr},
+                                      {"KESTU_SHOT_POINTER", nullptr},
+                                      {"KESTU_WINDOW_SHOTS", nullptr}});
+        EXPECT_TRUE(script_load(path.c_str()));
+    }
+    // The machine as a boot leaves it: every vector at its BIOS service, the keyboard buffer.
+    machine_reset_vectors();
+    machine_setup_bios_data();
+    // Polls without a window or a sound card: frames are not presented, the host's clock
+    // stands still and the virtual clock runs as the machine waits.
+    poll_hooks.present = [](int, int) {};
+    poll_hooks.audio_step = [](u32) {};
+    poll_hooks.host_ticks = fixed_host_ticks;
+    script_out.present = [] {};
+    script_out.read_window = [](std::vector<u32> &, int &, int &) { return false; };
+    script_out.game_frame = [](std::vector<u8> &, int &, int &) { return false; };
+    script_out.hd_frame = [](std::vector<u32> &, int &, int &) { return false; };
+    script_out.exit = [](int status) { ADD_FAILURE() << "the script ended the run: " << status; };
+    next_frame_ms = 1u << 30;
+    next_timer_tick_ms = 0;
+    last_poll_ms = 0xFFFFFFFF;
+    poll_active = 0;
+    machine_clock_use_virtual(true);
+    virtual_clock_ms = 0;
+    glue_poll_hook = poll_from_c;
+    cpu.flags.IF = 1;
+}
+
+headless_script::~headless_script() {
+    script_reset();
+    machine_clock_use_virtual(false);
+    poll_hooks = saved_hooks;
+    script_out = saved_outputs;
+    glue_poll_hook = saved_poll_hook;
+}
+
+bool headless_script::shot(const std::string &name, bmp_image &image) const {
+    std::string why;
+    const std::string path = folder.path("shots/" + name + ".bmp");
+    if (const char *keep = std::getenv("KESTU_KEEP_SHOTS")) {
+        std::error_code ignored;
+        std::filesystem::copy_file(path, std::string(keep) + "/" + name + ".bmp",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+    if (read_bmp(path, image, why) && image.bits == 8) return true;
+    ADD_FAILURE() << "no shot " << name << ": " << why;
+    return false;
+}
+
+std::set<u8> region_colours(const bmp_image &image, const shot_region &r) {
+    std::set<u8> out;
+    for (int y = r.y; y < r.y + r.height && y < image.height; ++y)
+        for (int x = r.x; x < r.x + r.width && x < image.width; ++x)
+            out.insert(image.index[static_cast<std::size_t>(y) * image.width + x]);
+    return out;
+}
+
+int region_count(const bmp_image &image, const shot_region &r, u8 colour) {
+    int n = 0;
+    for (int y = r.y; y < r.y + r.height && y < image.height; ++y)
+        for (int x = r.x; x < r.x + r.width && x < image.width; ++x)
+            n += image.index[static_cast<std::size_t>(y) * image.width + x] == colour ? 1 : 0;
+    return n;
+}
+
+} // namespace kestu_test
