@@ -12,6 +12,7 @@
 #include "glue_village_learning.h"
 #include "glue_village_missions.h"
 #include "glue_village_pressure.h"
+#include "glue_village_table.h"
 #include "glue_village_trade.h"
 #include "glue_village_visit.h"
 #include "names.h"
@@ -512,8 +513,9 @@ TEST_F(Visits, LessonOutcomes) {
         EXPECT_EQ(unit_specialty(static_cast<u16>(u)),
                   r.specialty_after == 0 ? k : r.specialty_after)
             << r.name;
-        if (r.alarm_change)
+        if (r.alarm_change) {
             EXPECT_EQ(alarm_changes(), std::vector<std::string>{r.alarm_change}) << r.name;
+        }
     }
 }
 
@@ -553,8 +555,9 @@ TEST_F(Visits, TheChiefAndTheScout) {
         ASSERT_EQ(boxes.calls.size(), static_cast<std::size_t>(r.boxes)) << r.name;
         EXPECT_EQ(boxes.calls.back().section, r.last) << r.name;
         EXPECT_EQ(game_header_unit_count(), r.result == 1 ? 0 : 1) << r.name;
-        if (r.last == std::string("WELLSEASONED"))
+        if (r.last == std::string("WELLSEASONED")) {
             EXPECT_EQ(unit_specialty(static_cast<u16>(u)), LEARN_SPECIALTY_SCOUT);
+        }
     }
 }
 
