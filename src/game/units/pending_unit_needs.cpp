@@ -24,6 +24,7 @@
 #include "glue_text_file.h"
 #include "glue_tribe_relations.h"
 #include "glue_village_table.h"
+#include "glue_village_visit.h"
 
 #include "glue_treasure.h"
 #include "glue_unit_animation.h"
@@ -39,9 +40,6 @@ u16 needs_tribe_alarm(i16 tribe, i16 nation) {
     return static_cast<u16>(call_tribe_alarm(tribe, nation));
 }
 
-u16 pending_unit_enter_village(i16, i16, i16) {
-    placeholder_stop("unit_enter_village"); // has no C function yet
-}
 u16 pending_unit_enter_foreign_colony(i16, i16) {
     placeholder_stop("unit_enter_foreign_colony"); // has no C function yet
 }
@@ -107,7 +105,7 @@ const unit_needs_table unit_needs_default = {
     call_village_at,
     call_village_select,
     call_village_find_nearest,
-    pending_unit_enter_village,
+    call_unit_enter_village,
     pending_unit_enter_foreign_colony,
     call_unit_attack,
     pending_unit_check_contacts,
