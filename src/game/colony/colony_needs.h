@@ -69,7 +69,6 @@ void trade_route_delete_stop(i16 stop);
 i16 selected_colony_approve_job_change(i16 colonist, i16 job);
 } // namespace colony_pending
 
-void nation_add_liberty_bells(i16 nation, i16 bells);
 i16 selected_colony_ai_exports(i16 good);
 
 // The providers' entries: call wrappers, or placeholders until the provider is built.

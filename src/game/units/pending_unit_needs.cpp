@@ -7,6 +7,7 @@
 #include "glue_colony_table.h"
 #include "glue_combat.h"
 #include "glue_combat_strength.h"
+#include "glue_contacts.h"
 #include "glue_explore.h"
 #include "glue_immigration.h"
 #include "glue_map.h"
@@ -44,9 +45,6 @@ u16 pending_unit_enter_village(i16, i16, i16) {
 }
 u16 pending_unit_enter_foreign_colony(i16, i16) {
     placeholder_stop("unit_enter_foreign_colony"); // has no C function yet
-}
-void pending_unit_check_contacts(i16, i16, i16) {
-    placeholder_stop("unit_check_contacts"); // has no C function yet
 }
 
 i32 pending_nation_gold(i16) {
@@ -110,7 +108,7 @@ const unit_needs_table unit_needs_default = {
     pending_unit_enter_village,
     pending_unit_enter_foreign_colony,
     call_unit_attack,
-    pending_unit_check_contacts,
+    call_unit_check_contacts,
     call_unit_cash_treasure,
     call_unit_combat_strength,
     call_map_view_redraw_area,

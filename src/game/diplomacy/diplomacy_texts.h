@@ -1,0 +1,56 @@
+// The section names and other near texts of the relations, contacts, founding fathers and the
+// congress hall (rows of the data-segment ledger, owners relations, fathers and congress), and
+// the data-segment tables that these modules share.
+#pragma once
+
+#include "machine.h"
+
+// ---- relation bits (nation_record +52 + m, tribe_record +58 + m) ----
+constexpr u8 RELATION_CONTACT = 0x20;
+constexpr u8 RELATION_TREATY = 0x40;
+constexpr u8 RELATION_CROWN_WAR = 0x10;
+constexpr u8 RELATION_PIRACY_GRIEVANCE = 0x80;
+constexpr u8 RELATION_BACKED_DOWN = 0x08;
+constexpr u8 RELATION_FROZEN = 0x02;
+constexpr u8 RELATION_STANDING = 0x60; // contact and treaty: (byte AND 60h) = 20h is war
+
+// ---- power_rank ----
+constexpr u16 RANK_ORDER = 0xA150; // u8[4]: the powers by rank, 0A153h the leader
+constexpr u16 RANK_LEADER = 0xA153;
+constexpr u16 RANK_OF_POWER = 0x917C; // u8 per power: 0 lowest .. 3 leading
+
+// ---- leader traits: three signed bytes a power, the first the aggression ----
+constexpr u16 LEADER_TRAITS = 0x9566;
+constexpr u16 LEADER_TRAIT_SIZE = 3;
+
+// ---- game header words of these modules ----
+constexpr u16 HEADER_FIRST_HOLDERS = 0x53A9; // u8[25]: the first power to get each father
+constexpr u16 HEADER_LAST_MEETING = 0x53C8;  // i16 per power: the turn of the last meeting
+
+// ---- the texts (data segment) ----
+constexpr u16 DIPLOMACY_TEXT_SIGNTREATY = 0x1260;   // "SIGNTREATY"
+constexpr u16 DIPLOMACY_TEXT_DECLAREWAR = 0x126C;   // "DECLAREWAR"
+constexpr u16 DIPLOMACY_TEXT_CANCELTREATY = 0x1278; // "CANCELTREATY"
+constexpr u16 FATHERS_TEXT_WHICHFREEDOM = 0x1286;   // "WHICHFREEDOM"
+constexpr u16 FATHERS_TEXT_AMBUSHHINT = 0x1294;     // "AMBUSHHINT"
+constexpr u16 FATHERS_TEXT_CONSIDER = 0x12A0;       // "CONSIDER"
+constexpr u16 FATHERS_TEXT_FREEDOM = 0x12AA;        // "FREEDOM"
+constexpr u16 CONGRESS_TEXT_SHEET = 0x1234;         // "CC-"
+constexpr u16 CONGRESS_TEXT_ZERO = 0x1238;          // "0"
+constexpr u16 CONGRESS_PORTRAIT_ORDER = 0x123A;     // u8[25]: the father in each slot
+constexpr u16 CONGRESS_TEXT_BACKGROUND = 0x1253;    // "CCBKGD"
+constexpr u16 CONTACTS_TEXT_SHIPSLOW = 0x12B2;
+constexpr u16 CONTACTS_TEXT_SHIPRUN = 0x12BB;
+constexpr u16 CONTACTS_TEXT_INDIANWELCOME = 0x12C3;
+constexpr u16 CONTACTS_TEXT_INDIANSHUN = 0x12D1;
+constexpr u16 CONTACTS_TEXT_INDIANPEACE = 0x12DC;
+constexpr u16 CONTACTS_TEXT_INDIANCOME = 0x12E8;
+constexpr u16 CONTACTS_TEXT_INDIANBEGFOOD = 0x12F3;
+constexpr u16 CONTACTS_TEXT_INDIANSCONVERT = 0x1301;
+constexpr u16 CONTACTS_TEXT_INDIANGIVESTUFF = 0x1310;
+constexpr u16 CONTACTS_TEXT_INDIANGIVEFOOD = 0x1320;
+constexpr u16 CONTACTS_TEXT_INDIANCOMMENT = 0x132F;
+constexpr u16 CONTACTS_TEXT_INDIANWAGONS = 0x133D;
+constexpr u16 CONTACTS_TEXT_INDIANCITY = 0x134A;
+constexpr u16 CONTACTS_TEXT_GREAT = 0x1355;
+constexpr u16 CONTACTS_TEXT_MEEKNESS = 0x135B;

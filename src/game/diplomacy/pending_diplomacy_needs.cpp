@@ -1,0 +1,13 @@
+// Placeholders for what the contacts need of modules built elsewhere (diplomacy_needs.h).
+// Delete each group when its provider exists.
+#include "diplomacy_needs.h"
+
+#include "placeholder.h"
+
+u16 nations_negotiate(i16, i16, i16, i16, i16) {
+    placeholder_stop("nations_negotiate"); // has no C function yet
+}
+
+void selected_village_compute_trade_values() {
+    placeholder_stop("selected_village_compute_trade_values"); // has no C function yet
+}
