@@ -8,6 +8,7 @@
 #include "diplomacy_texts.h"
 #include "fixes.h"
 #include "game_header.h"
+#include "glue_colony_visit.h"
 #include "glue_congress.h"
 #include "glue_contacts.h"
 #include "glue_fathers.h"
@@ -785,6 +786,150 @@ TEST_F(Begging, GivenFoodBringsAGift) {
     EXPECT_EQ(village_tension(static_cast<u16>(home), 0), 0);
     EXPECT_EQ(tribe_turn_state(2, 0), 2);
     EXPECT_EQ(boxes.calls[1].section, "INDIANGIVESTUFF");
+}
+
+// ---- visits to foreign colonies --------------------------------------------------------------
+
+class Visits : public Contacts {
+  protected:
+    i16 colony = -1;
+    void SetUp() override {
+        Contacts::SetUp();
+        world.map({"::::::", ":pppp:", ":pppp:", "::::::"});
+        colony = world.colony(1, 3, 1, "Fort Royal");
+        fakes.take("random_reseed", 0);
+        fakes.take("colony_screen_run", 1);
+        fakes.take("unit_use_up_moves", 1);
+    }
+    void stock(u16 good, u16 amount) {
+        ds_write16(
+            static_cast<u16>(colony_record_offset(static_cast<u16>(colony)) + 154 + 2 * good),
+            amount);
+    }
+    u16 stock_of(u16 good) const {
+        return ds_read16(
+            static_cast<u16>(colony_record_offset(static_cast<u16>(colony)) + 154 + 2 * good));
+    }
+    static void price(u16 n, u16 good, u8 p) {
+        ds_write8(static_cast<u16>(0x84BC + 16 * n + good), p);
+    }
+};
+
+TEST_F(Visits, ASeasonedScoutSpiesOrIsCaught) {
+    fakes.take("selected_colony_building_level", 1, [](const auto &) { return 3u; }); // Fortress
+    game_header_set_difficulty(2);
+    for (const u16 draw : {9, 10}) {
+        SCOPED_TRACE(draw);
+        const i16 scout = world.unit(5, 0, 2, 1);
+        unit_set_specialty(static_cast<u16>(scout), 22);
+        boxes.calls.clear();
+        fakes.calls.clear();
+        drawn.clear();
+        boxes.answer(2);
+        if (draw == 9) boxes.answer(0);
+        draws = {draw};
+        const i16 units = game_header_unit_count();
+        EXPECT_EQ(call_unit_enter_foreign_colony(scout, colony), 1u);
+        EXPECT_EQ(drawn, (std::vector<std::pair<u16, u16>>{{1, 36}})) << "w = (6 + 12) / 2 = 9";
+        EXPECT_EQ(boxes.calls[0].section, "SCOUTCOLONY");
+        EXPECT_EQ(boxes.calls[0].argument, 3);
+        if (draw == 9) {
+            ASSERT_EQ(boxes.calls.size(), 2u);
+            EXPECT_EQ(boxes.calls[1].section, "LOSTOURSCOUTS");
+            EXPECT_EQ(game_header_unit_count(), units - 1);
+            EXPECT_EQ(stock_of(8), 100u);
+            EXPECT_EQ(fakes.count("unit_use_up_moves"), 0u) << "a lost scout is not touched";
+        } else {
+            EXPECT_EQ(fakes.calls_of("colony_screen_run"),
+                      (std::vector<std::string>{"colony_screen_run " + std::to_string(colony)}));
+            EXPECT_EQ(ds_read16(0x0B98), 0);
+            EXPECT_EQ(ds_read8(0x0337), 1);
+            EXPECT_EQ(fakes.count("unit_use_up_moves"), 1u);
+        }
+    }
+}
+
+TEST_F(Visits, SeeingTheMayorIsAFirstMeetingAndStormingGoesOn) {
+    const i16 scout = world.unit(5, 0, 2, 2);
+    boxes.answer(1);
+    EXPECT_EQ(call_unit_enter_foreign_colony(scout, colony), 1u);
+    EXPECT_EQ(
+        fakes.calls_of("nations_negotiate"),
+        (std::vector<std::string>{"nations_negotiate 0 1 " + std::to_string(scout) + " 1 1"}));
+    boxes.answer(3);
+    EXPECT_EQ(call_unit_enter_foreign_colony(scout, colony), 0u);
+    const i16 soldier = world.unit(1, 0, 2, 2);
+    EXPECT_EQ(call_unit_enter_foreign_colony(soldier, colony), 0u);
+    // During the war of independence the soldier is held back with a word.
+    game_header_set_state_flags(STATE_FLAG_INDEPENDENCE);
+    boxes.answer(0);
+    EXPECT_EQ(call_unit_enter_foreign_colony(soldier, colony), 1u);
+    EXPECT_EQ(boxes.calls.back().section, "NOWARSDURINGREV");
+}
+
+TEST_F(Visits, TradeOffersNoStapleGoodsBeforeIndependence) {
+    relate(0, 1, RELATION_CONTACT | RELATION_TREATY);
+    give_father(0, 4);
+    game_header_set_difficulty(2);
+    for (u16 g = 0; g < 16; ++g) price(1, g, 0);
+    price(1, 4, 3); // furs: 100 are worth 300
+    for (const u16 g : {0, 5, 14, 15}) {
+        stock(g, 100);
+        price(1, g, 3);
+    }
+    stock(11, 100);
+    price(1, 11, 2);
+    struct row {
+        const char *name;
+        i16 answer;
+        u8 cargo, amount;
+        i32 gold;
+        u16 furs;
+    };
+    const row rows[] = {
+        {"exchange", 1, 11, 100, 0, 100},
+        {"sell: 300 less 10 percent", 2, 0, 0, 270, 200},
+        {"keep", 3, 4, 100, 270, 200},
+        {"Escape keeps the cargo", -1, 4, 100, 270, 200},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const i16 wagon = world.unit(12, 0, 2, 1);
+        world.cargo(wagon, 4, 100);
+        draws = {10};
+        drawn.clear();
+        boxes.calls.clear();
+        boxes.answer(r.answer);
+        EXPECT_EQ(call_unit_enter_foreign_colony(wagon, colony), 1u);
+        EXPECT_EQ(drawn, (std::vector<std::pair<u16, u16>>{{10, 36}}));
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].section, "TRADEWITH");
+        EXPECT_EQ(boxes.calls[0].argument, 1);
+        EXPECT_EQ(boxes.calls[0].numbers[0], 100); // the cloth offered
+        EXPECT_EQ(boxes.calls[0].numbers[2], 270);
+        const u16 w = static_cast<u16>(wagon);
+        EXPECT_EQ(unit_holds_used(w) ? unit_hold_cargo(w, 0) : 0, r.cargo);
+        EXPECT_EQ(unit_holds_used(w) ? unit_hold_amount(w, 0) : 0, r.amount);
+        EXPECT_EQ(nation_gold_field(0), r.gold);
+        EXPECT_EQ(stock_of(4), r.furs);
+        EXPECT_EQ(stock_of(11), 100u) << "the colony keeps its own stock";
+    }
+}
+
+TEST_F(Visits, EscapeFromTheHoldChoiceEndsTheVisit) {
+    relate(0, 1, RELATION_CONTACT | RELATION_TREATY);
+    give_father(0, 4);
+    const i16 ship = world.unit(15, 0, 2, 1);
+    world.cargo(ship, 4, 100);
+    world.cargo(ship, 2, 50);
+    fakes.take("message_load", 0, [](const auto &) { return 0x70000010u; }, {"ax", "bx", "dx"});
+    fakes.take("message_add_element", 5);
+    fakes.take("message_run", 2, [](const auto &) { return 0xFFFFu; });
+    fakes.take("memory_free", 2);
+    EXPECT_EQ(call_unit_enter_foreign_colony(ship, colony), 1u);
+    EXPECT_EQ(fakes.count("message_add_element"), 3u) << "two holds and the cancel label";
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_EQ(unit_holds_used(static_cast<u16>(ship)), 2);
 }
 
 } // namespace

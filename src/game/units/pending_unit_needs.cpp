@@ -5,6 +5,7 @@
 #include "glue_building.h"
 #include "glue_colony_screen.h"
 #include "glue_colony_table.h"
+#include "glue_colony_visit.h"
 #include "glue_combat.h"
 #include "glue_combat_strength.h"
 #include "glue_contacts.h"
@@ -42,9 +43,6 @@ u16 needs_tribe_alarm(i16 tribe, i16 nation) {
 
 u16 pending_unit_enter_village(i16, i16, i16) {
     placeholder_stop("unit_enter_village"); // has no C function yet
-}
-u16 pending_unit_enter_foreign_colony(i16, i16) {
-    placeholder_stop("unit_enter_foreign_colony"); // has no C function yet
 }
 
 i32 pending_nation_gold(i16) {
@@ -106,7 +104,7 @@ const unit_needs_table unit_needs_default = {
     call_village_select,
     call_village_find_nearest,
     pending_unit_enter_village,
-    pending_unit_enter_foreign_colony,
+    call_unit_enter_foreign_colony,
     call_unit_attack,
     call_unit_check_contacts,
     call_unit_cash_treasure,
