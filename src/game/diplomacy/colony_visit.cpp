@@ -2,7 +2,6 @@
 #include "colony_visit.h"
 
 #include "colony_record.h"
-#include "diplomacy_needs.h"
 #include "diplomacy_texts.h"
 #include "game_header.h"
 #include "message.h"
@@ -16,7 +15,6 @@
 #include "glue_colony_table.h"
 #include "glue_colony_visit.h"
 #include "glue_contacts.h"
-#include "glue_diplomacy_needs.h"
 #include "glue_map_view_draw.h"
 #include "glue_memory.h"
 #include "glue_message.h"
@@ -24,6 +22,7 @@
 #include "glue_message_show.h"
 #include "glue_message_text.h"
 #include "glue_nation.h"
+#include "glue_negotiation.h"
 #include "glue_path_local.h"
 #include "glue_random.h"
 #include "glue_text_build.h"

@@ -30,6 +30,7 @@
 #include "glue_message_show.h"
 #include "glue_message_text.h"
 #include "glue_nation.h"
+#include "glue_negotiation.h"
 #include "glue_pedia_woodcut.h"
 #include "glue_production.h"
 #include "glue_random.h"

@@ -3,8 +3,6 @@
 // meetings of two tribes and of a power with a tribe (first contact and its peace offer, then
 // the natives' visits to colonies and wagon trains: begging, gifts, converts and demands), and
 // the small helpers that the diplomacy texts share.
-//
-// A meeting of two powers goes to nations_negotiate (diplomacy_needs.h).
 #pragma once
 
 #include "machine.h"

@@ -4,10 +4,6 @@
 
 #include "placeholder.h"
 
-u16 nations_negotiate(i16, i16, i16, i16, i16) {
-    placeholder_stop("nations_negotiate"); // has no C function yet
-}
-
 void selected_village_compute_trade_values() {
     placeholder_stop("selected_village_compute_trade_values"); // has no C function yet
 }
