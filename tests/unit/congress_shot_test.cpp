@@ -6,6 +6,7 @@
 #include "call_recorder.h"
 #include "gfx_files.h"
 #include "glue_congress.h"
+#include "glue_nation.h"
 #include "glue_sprite.h"
 #include "nation.h"
 #include "pack_tools.h"

@@ -12,6 +12,7 @@
 #include "glue_congress.h"
 #include "glue_contacts.h"
 #include "glue_fathers.h"
+#include "glue_negotiation.h"
 #include "glue_relations.h"
 #include "names.h"
 #include "nation.h"
@@ -930,6 +931,122 @@ TEST_F(Visits, EscapeFromTheHoldChoiceEndsTheVisit) {
     EXPECT_EQ(fakes.count("message_add_element"), 3u) << "two holds and the cancel label";
     EXPECT_TRUE(boxes.calls.empty());
     EXPECT_EQ(unit_holds_used(static_cast<u16>(ship)), 2);
+}
+
+// ---- negotiations ----------------------------------------------------------------------------
+
+class Negotiation : public Diplomacy {
+  protected:
+    void SetUp() override {
+        Diplomacy::SetUp();
+        fakes.take("sound_command", 1);
+        fakes.take("first_event_show", 1);
+        fakes.take("map_view_redraw_tile", 2);
+        game_header_set_difficulty(2);
+        for (u16 n = 0; n < 4; ++n) {
+            stats(n, 3, 10, 10, 10);
+            nation_set_gold_field(n, 5000);
+        }
+        for (u16 n = 0; n < 4; ++n) ds_write16(static_cast<u16>(HEADER_LAST_MEETING + 2 * n), 0);
+        scout = world.unit(5, 0, 2, 2);
+    }
+    i16 scout = -1;
+    std::vector<std::string> sections() const {
+        std::vector<std::string> out;
+        for (const auto &c : boxes.calls) out.push_back(c.section);
+        return out;
+    }
+};
+
+TEST_F(Negotiation, MeetingsAreSpacedAndComputerPowersOnlyUpdate) {
+    turn(30);
+    relate(0, 1, RELATION_CONTACT | RELATION_TREATY);
+    ds_write16(HEADER_LAST_MEETING + 2, 20);
+    EXPECT_EQ(call_nations_negotiate(0, 1, scout, 3, 0), 0u) << "within 16 turns";
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_EQ(nation_treaty_standing(1, 0), 8) << "the standing is written at every call";
+    fakes.take("nations_update_relations", 2);
+    EXPECT_EQ(call_nations_negotiate(2, 1, scout, 3, 0), 1u);
+    EXPECT_EQ(fakes.calls_of("nations_update_relations"),
+              (std::vector<std::string>{"nations_update_relations 2 1"}));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(Negotiation, AFirstMeetingMakesPeace) {
+    turn(30);
+    boxes.answer(0); // greeting
+    boxes.answer(1); // worthy of peace
+    boxes.answer(1); // the terms accepted
+    EXPECT_EQ(call_nations_negotiate(0, 1, scout, 3, 0), 1u);
+    EXPECT_EQ(sections(), (std::vector<std::string>{"HELLOFIRST", "WORTHY", "PEACEMEEK"}));
+    EXPECT_EQ(fakes.calls_of("first_event_show"),
+              (std::vector<std::string>{"first_event_show 10"}));
+    EXPECT_EQ(fakes.calls_of("sound_command"),
+              (std::vector<std::string>{"sound_command " + std::to_string(0x8021)}));
+    EXPECT_EQ(nation_relation_field(0, 1) & RELATION_TREATY, RELATION_TREATY);
+    EXPECT_EQ(ds_read16(HEADER_LAST_MEETING + 2), 46u) << "the next meeting 32 turns away";
+    EXPECT_EQ(nation_treaty_standing(1, 0), 8);
+    // With father 19 the standing is halved.
+    give_father(0, 19);
+    ds_write16(HEADER_LAST_MEETING + 2, 0);
+    boxes.answer(0);
+    boxes.answer(1);
+    call_nations_negotiate(0, 1, scout, 3, 0);
+    EXPECT_EQ(nation_treaty_standing(1, 0), 4);
+}
+
+TEST_F(Negotiation, TheKingsWarRaisesTheTributeAndARefusalMeansWar) {
+    turn(85); // from turn 80 at difficulty 2 a power may be aggressive
+    nation_set_relation_field(0, 1, RELATION_CROWN_WAR);
+    ds_write16(HEADER_LAST_MEETING + 2, 80); // the king's war, 5 turns ago
+    ds_write8(static_cast<u16>(STATS_FIELD_FORCE), 0);
+    for (const i16 answer : {1, 2}) {
+        SCOPED_TRACE(answer == 1 ? "refused" : "paid");
+        nation_set_gold_field(0, 5000);
+        nation_set_gold_field(1, 5000);
+        nation_set_relation_field(0, 1, RELATION_CROWN_WAR);
+        nation_set_relation_field(1, 0, 0);
+        ds_write16(HEADER_LAST_MEETING + 2, 80);
+        boxes.calls.clear();
+        boxes.answer(0);
+        boxes.answer(answer);
+        if (answer == 2) {
+            boxes.answer(1); // worthy
+            boxes.answer(1); // terms
+        }
+        EXPECT_EQ(call_nations_negotiate(0, 1, scout, 3, 1), 1u);
+        ASSERT_GE(boxes.calls.size(), 2u);
+        EXPECT_EQ(boxes.calls[1].section, "TRIBUTE");
+        EXPECT_EQ(boxes.calls[1].numbers[0], 1500) << "500 x difficulty + 500";
+        if (answer == 1) {
+            EXPECT_EQ(sections(), (std::vector<std::string>{"HELLOFIRST", "TRIBUTE", "WARMANLY"}));
+            EXPECT_EQ(nation_gold_field(0), 5000);
+        } else {
+            EXPECT_EQ(sections(),
+                      (std::vector<std::string>{"HELLOFIRST", "TRIBUTE", "WORTHY", "PEACEMANLY"}));
+            EXPECT_EQ(nation_gold_field(0), 3500);
+            EXPECT_EQ(nation_gold_field(1), 6500);
+        }
+    }
+}
+
+TEST_F(Negotiation, AStrongerPartnerBacksDown) {
+    turn(90);
+    relate(0, 1, RELATION_CONTACT | RELATION_TREATY);
+    // Power 1 stands strong where power 0 has a colony: it would want war ...
+    region(STATS_REGION_COLONIES, 0, 3, 1);
+    region(STATS_REGION_FIELD_FORCE, 0, 3, 10);
+    region(STATS_REGION_FIELD_FORCE, 1, 3, 50);
+    ds_write8(static_cast<u16>(STATS_FIELD_FORCE), 10);
+    ds_write8(static_cast<u16>(STATS_FIELD_FORCE + 1), 50);
+    // ... but power 0's army is the greater.
+    stats(0, 3, 10, 10, 100);
+    boxes.answer(0);
+    boxes.answer(1);
+    EXPECT_EQ(call_nations_negotiate(0, 1, scout, 3, 0), 1u);
+    EXPECT_EQ(sections(), (std::vector<std::string>{"HELLOMEEK", "OLDPEACEMEEK"}));
+    EXPECT_EQ(nation_relation_field(1, 0) & RELATION_BACKED_DOWN, RELATION_BACKED_DOWN);
+    EXPECT_EQ(nation_relation_field(0, 1) & RELATION_TREATY, RELATION_TREATY);
 }
 
 } // namespace

@@ -380,7 +380,7 @@ bool requests(talks &t) {
         t.tribute = REFUSED;
     } else if (t.tribute != REFUSED && t.stance == TALKS_TEXT_MANLY && t.goods_good >= 0) {
         const u16 good = static_cast<u16>(t.goods_good);
-        t.great(0, TALKS_TEXT_LEADER2);
+        t.great(0, VISIT_TEXT_LEADER2);
         call_message_set_number(0, static_cast<u32>(static_cast<i32>(t.goods_amount)));
         call_message_set_table_string(1, ds_read16(static_cast<u16>(NAMES_GOODS + 2 * good)));
         t.adjective(2, b);
@@ -401,7 +401,7 @@ bool requests(talks &t) {
 void declare_war_box(talks &t, u16 stance) {
     call_crt_strcpy(t.buffer, TALKS_TEXT_WAR);
     call_crt_strcat(t.buffer, stance);
-    t.great(0, TALKS_TEXT_LEADER2);
+    t.great(0, VISIT_TEXT_LEADER2);
     t.country(1, t.b);
     t.war_mood();
     t.show_buffer();
@@ -564,7 +564,7 @@ void dialogue(talks &t, i16 unit) {
             t.end_treaty();
             return;
         }
-        t.great(0, TALKS_TEXT_LEADER2);
+        t.great(0, VISIT_TEXT_LEADER2);
         t.country(1, b);
         if (t.tribute == REFUSED) {
             t.war_mood();
@@ -584,7 +584,7 @@ void dialogue(talks &t, i16 unit) {
     if (treaty(a, b)) {
         t.name(TALKS_TEXT_OLDPEACE);
     } else {
-        t.great(0, TALKS_TEXT_LEADER2);
+        t.great(0, VISIT_TEXT_LEADER2);
         t.adjective(1, a);
         t.adjective(2, b);
         if (t.independent || t.show(TALKS_TEXT_WORTHY) == 1) {
