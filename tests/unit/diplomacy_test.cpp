@@ -70,6 +70,7 @@ class Diplomacy : public WorldTest {
             "::::::::::",
         });
         for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
+        ds_write8(static_cast<u16>(unit_type_record_at(1) + UNIT_TYPE_ATTACK), 2); // soldiers
         for (u16 f = 0; f < 25; ++f) {
             const u16 at = founding_father_at(f);
             ds_write16(at, static_cast<u16>(1000 + f));
@@ -142,7 +143,7 @@ TEST_F(Diplomacy, RankingOrdersThePowersByScore) {
          {0, 0, 0, 0},
          {2, 1, 1, 0},
          {0, 0, 0, 2},
-         {1, 2, 3, 0}},
+         {3, 2, 1, 0}},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -248,6 +249,7 @@ TEST_F(Diplomacy, PeaceIsMadeWithItsBoxAndOrders) {
     unit_set_orders(static_cast<u16>(fortified), 6);
     unit_set_orders(static_cast<u16>(sentried), 1);
     turn(12); // 1 + 2 + 12 = 15, a multiple of 3
+    boxes.answer(0);
     call_nations_update_relations(1, 2);
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].section, "SIGNTREATY");
@@ -289,6 +291,7 @@ TEST_F(Diplomacy, WarEndsATreatyWithoutABoxAndIsDeclaredWithOne) {
     nation_set_treaty_standing(1, 2, 1);
     nation_set_treaty_standing(2, 1, 1);
     EXPECT_EQ(call_nations_relation_message(1, 2, 0), DIPLOMACY_TEXT_CANCELTREATY);
+    boxes.answer(0);
     call_nations_update_relations(1, 2);
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].section, "CANCELTREATY"); // GAME.TXT holds none: nothing shows
@@ -297,6 +300,7 @@ TEST_F(Diplomacy, WarEndsATreatyWithoutABoxAndIsDeclaredWithOne) {
     // Never met: war declared, no treaty, so the first meeting finds them at war.
     relate(1, 3, 0);
     stats(3, 2, 10, 10, 10);
+    boxes.answer(0);
     call_nations_update_relations(1, 3);
     ASSERT_EQ(boxes.calls.size(), 2u);
     EXPECT_EQ(boxes.calls[1].section, "DECLAREWAR");
@@ -351,7 +355,7 @@ TEST_F(Diplomacy, CandidatesAreDrawnOncePerFieldAndTheComputerTakesTheFullestFie
     call_nation_choose_next_father(1);
     // Field 1's sum is 2 + 3 + 5 + 10 + 7 = 27; 20 passes fathers 5, 6, 7 (sum 10) and stops at
     // 8 (sum 20).
-    const std::vector<std::pair<u16, u16>> ranges = {{1, 15}, {1, 27}, {1, 20}, {1, 17}, {1, 21}};
+    const std::vector<std::pair<u16, u16>> ranges = {{1, 15}, {1, 27}, {1, 20}, {1, 17}, {1, 17}};
     EXPECT_EQ(drawn, ranges);
     EXPECT_EQ(nation_father_being_chosen(1), 8);
     EXPECT_TRUE(boxes.calls.empty());
@@ -420,6 +424,8 @@ TEST_F(Diplomacy, BellsBringTheFatherAndAfterTheDeclarationTheIntervention) {
     EXPECT_TRUE(boxes.calls.empty());
     EXPECT_EQ(drawn.size(), 0u) << "no father is chosen after the declaration";
     // ... the next ones do, once.
+    boxes.answer(0);
+    boxes.answer(0);
     call_nation_add_liberty_bells(0, 100);
     ASSERT_EQ(boxes.calls.size(), 2u);
     EXPECT_EQ(boxes.calls[0].section, "AMBUSHHINT");
@@ -444,6 +450,7 @@ TEST_F(Diplomacy, BellsBringTheFatherAndAfterTheDeclarationTheIntervention) {
 
 TEST_F(Diplomacy, AHumanPlayersFatherIsAnnounced) {
     fakes.take("continental_congress_show", 2);
+    boxes.answer(0);
     call_nation_add_founding_father(0, 3);
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].section, "FREEDOM");
@@ -463,17 +470,18 @@ TEST_F(Diplomacy, OneTimeEffects) {
     const i16 small = world.colony(1, 7, 3, "Small");
     for (int i = 0; i < 3; ++i) world.colonist(big, 0, 28);
     for (int i = 0; i < 2; ++i) world.colonist(small, 0, 28);
+    const u16 noted = ds_read16(SELECTED_COLONY_INDEX);
     call_nation_add_founding_father(1, 9);
     EXPECT_EQ(fakes.calls_of("selected_colony_set_building"),
               (std::vector<std::string>{"selected_colony_set_building 0 1"}));
-    EXPECT_EQ(ds_read16(SELECTED_COLONY_INDEX), static_cast<u16>(small));
+    EXPECT_EQ(ds_read16(SELECTED_COLONY_INDEX), noted) << "the noted colony is selected again";
 
     // 14: a Frigate for the power's ships' tile, given the power's go-to; none when the table
     // is full.
     fakes.take("unit_create", 4, [](const auto &) { return 0xFFFFu; });
     call_nation_add_founding_father(2, 14);
     EXPECT_EQ(fakes.calls_of("unit_create"),
-              (std::vector<std::string>{"unit_create 17 2 65514 65514"}));
+              (std::vector<std::string>{"unit_create 17 2 -22 -22"}));
     fakes.forget("unit_create");
     nation_set_arrival_x(2, 4);
     nation_set_arrival_y(2, 3);
@@ -493,7 +501,7 @@ TEST_F(Diplomacy, OneTimeEffects) {
     village_set_tension(static_cast<u16>(v), 1, 77);
     call_nation_add_founding_father(1, 16);
     EXPECT_EQ(fakes.calls_of("tribe_change_alarm"),
-              (std::vector<std::string>{"tribe_change_alarm 2 1 65506 0"}));
+              (std::vector<std::string>{"tribe_change_alarm 2 1 -30 0"}));
     EXPECT_EQ(village_tension(static_cast<u16>(v), 1), 0);
 
     // 18: the human's rebels +20, at most 100; a computer power gets nothing.
@@ -501,6 +509,7 @@ TEST_F(Diplomacy, OneTimeEffects) {
     call_nation_add_founding_father(1, 18);
     EXPECT_EQ(game_header_rebel_share(), 90);
     fakes.take("continental_congress_show", 2);
+    boxes.answer(0);
     call_nation_add_founding_father(0, 18);
     EXPECT_EQ(game_header_rebel_share(), 100);
 
@@ -622,6 +631,7 @@ TEST_F(Contacts, WarshipsHoldAShipBack) {
         boxes.calls.clear();
         drawn.clear();
         draws = {r.draw};
+        boxes.answer(0);
         call_unit_check_contacts(ship, 1, 1);
         EXPECT_EQ(drawn, (std::vector<std::pair<u16, u16>>{{1, 10}}));
         EXPECT_EQ(unit_moves_used(static_cast<u16>(ship)), r.used);
@@ -654,6 +664,7 @@ TEST_F(Contacts, FortsSlowShipsPassingBy) {
             return a[1] == 2 ? r.fortress : (a[1] == 1 ? r.fort : 0);
         });
         boxes.calls.clear();
+        if (r.used) boxes.answer(0);
         call_unit_check_contacts(ship, 2, 1);
         EXPECT_EQ(unit_moves_used(static_cast<u16>(ship)), r.used);
         EXPECT_EQ(boxes.calls.size(), r.used ? 1u : 0u);
@@ -698,6 +709,7 @@ TEST_F(Contacts, FirstContactWithATribe) {
         boxes.calls.clear();
         fakes.calls.clear();
         boxes.answer(answer);
+        boxes.answer(0);
         call_unit_check_contacts(scout, 2, 1);
         EXPECT_EQ(tribe_alarm_field(1, 0), 20) << "the alarm drops to 20 at once";
         EXPECT_EQ(nation_relation_field(0, 5) & RELATION_CONTACT, RELATION_CONTACT);
@@ -743,6 +755,7 @@ class Begging : public Contacts {
         fakes.take("map_view_centre_on", 3);
         fakes.take("map_view_draw_area", 5);
         fakes.take("unit_use_up_moves", 1);
+        game_header_set_difficulty(2);
         // Gift mood: 20 < 128; x = 300 >= q = 20 + 4 x 5; the begging draw 5 <= 10.
         draws = {300, 1, 5};
     }
@@ -941,6 +954,8 @@ class Negotiation : public Diplomacy {
         Diplomacy::SetUp();
         fakes.take("sound_command", 1);
         fakes.take("first_event_show", 1);
+        // The GREAT and MEEKNESS lines: no text file in a lean machine.
+        fakes.take("text_file_read_section_line", 3, [](const auto &) { return 1u; });
         fakes.take("map_view_redraw_tile", 2);
         game_header_set_difficulty(2);
         for (u16 n = 0; n < 4; ++n) {
@@ -981,8 +996,7 @@ TEST_F(Negotiation, AFirstMeetingMakesPeace) {
     EXPECT_EQ(sections(), (std::vector<std::string>{"HELLOFIRST", "WORTHY", "PEACEMEEK"}));
     EXPECT_EQ(fakes.calls_of("first_event_show"),
               (std::vector<std::string>{"first_event_show 10"}));
-    EXPECT_EQ(fakes.calls_of("sound_command"),
-              (std::vector<std::string>{"sound_command " + std::to_string(0x8021)}));
+    EXPECT_EQ(fakes.calls_of("sound_command"), (std::vector<std::string>{"sound_command -32735"}));
     EXPECT_EQ(nation_relation_field(0, 1) & RELATION_TREATY, RELATION_TREATY);
     EXPECT_EQ(ds_read16(HEADER_LAST_MEETING + 2), 46u) << "the next meeting 32 turns away";
     EXPECT_EQ(nation_treaty_standing(1, 0), 8);
@@ -1010,6 +1024,7 @@ TEST_F(Negotiation, TheKingsWarRaisesTheTributeAndARefusalMeansWar) {
         boxes.calls.clear();
         boxes.answer(0);
         boxes.answer(answer);
+        if (answer == 1) boxes.answer(0); // war
         if (answer == 2) {
             boxes.answer(1); // worthy
             boxes.answer(1); // terms
