@@ -6,4 +6,3 @@
 #include "machine.h"
 
 // ---- provided by the natives ----
-

@@ -3,4 +3,3 @@
 #include "advisor_needs.h"
 
 #include "placeholder.h"
-
