@@ -627,6 +627,58 @@ def make_court(pack):
                          hot=lambda k, cv: COURT_ENVOY_AT)
 
 
+# ---- The continental congress -----------------------------------------------------------------
+# The hall (CCBKGD): a gallery of five rows of five niches under a vaulted ceiling. Each founding
+# father's portrait sheet (CC-00 to CC-24) carries in its first sprite's position words the
+# centre column and bottom row of the niche that the portrait order gives him (slot s = the
+# father's place in CONGRESS_ORDER, row s // 5, column s % 5).
+CONGRESS_ORDER = (6, 20, 1, 23, 24, 22, 7, 3, 8, 18, 4, 21, 10, 13, 0, 17, 5, 12, 15, 11, 2, 9,
+                  14, 19, 16)
+CONGRESS_FIELD_RAMPS = ("gold", "sea", "red", "forest", "grey")
+
+
+def congress_niche(slot):
+    return 44 + 58 * (slot % 5), 56 + 36 * (slot // 5)
+
+
+def congress_picture():
+    w, h = 320, 200
+    cv = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            v = 5 + (x // 16 + y // 16) % 2 + noise(x, y, 77) * 1.5
+            cv.px[y * w + x] = shade("wood", v)
+    cv.rect(0, 0, w, 18, shade("parchment", 12))  # the ceiling's frieze
+    for x in range(0, w, 20):
+        cv.rect(x + 2, 4, x + 16, 14, shade("gold", 9))
+    for slot in range(25):
+        cx, bottom = congress_niche(slot)
+        cv.rect(cx - 22, bottom - 34, cx + 22, bottom + 1, shade("wood", 2))  # the niche
+        cv.rect(cx - 24, bottom + 1, cx + 24, bottom + 3, shade("gold", 8))  # its sill
+    cv.frame(0, 0, w, h, shade("wood", 3))
+    cv.frame(1, 1, w - 1, h - 1, shade("gold", 10))
+    return cv
+
+
+def congress_portrait(father, field):
+    """A framed half-figure 36 wide and 32 high in the colours of the father's field."""
+    cv = Canvas(36, 32, shade("parchment", 9 + father % 4))
+    cv.frame(0, 0, 36, 32, shade("gold", 11))
+    cv.polygon([(6, 31), (30, 31), (26, 22), (10, 22)], shade(CONGRESS_FIELD_RAMPS[field], 8))
+    cv.rect(16, 22, 20, 31, 15)  # the neckcloth
+    face(cv, 18, 14, 7, father % 2, shade("sand", 11 + father % 3))
+    cv.rect(11, 5, 25, 8, shade("grey", 14 - 2 * (father % 3)))  # a powdered wig
+    return cv
+
+
+def make_congress(pack, fields):
+    pack.picture("CCBKGD", congress_picture(), True)
+    for father in range(25):
+        at = congress_niche(CONGRESS_ORDER.index(father))
+        pack.sprites(f"CC-{father:02d}", [congress_portrait(father, fields[father])],
+                     hot=lambda n, cv, at=at: at)
+
+
 # ---- The pack -------------------------------------------------------------------------------
 
 
@@ -758,6 +810,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
         pack.sprites(f"SCORE{rank + 1:02d}", [score_picture(rank)],
                      hot=lambda n, cv: EXPLOITS_PICTURE_AT)
     make_court(pack)
+    make_congress(pack, [f // 5 for f in range(25)])
     make_woodcuts.make_woodcuts(pack, Canvas, shade, wood_picture)
     pack.sprites("MENUCOLR", [solid_sprite(2, 2, c) for c in (shade("wood", 8), 15, 0, 14, 7,
                                                                  shade("wood", 4), 8)])

@@ -66,7 +66,6 @@ namespace colony_pending {
 i16 selected_colony_approve_job_change(i16 colonist, i16 job);
 } // namespace colony_pending
 
-void nation_add_liberty_bells(i16 nation, i16 bells);
 i16 selected_colony_ai_exports(i16 good);
 
 // The providers' entries: call wrappers, or placeholders until the provider is built.

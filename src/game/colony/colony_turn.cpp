@@ -21,6 +21,7 @@
 #include "glue_colony_table.h"
 #include "glue_colony_turn.h"
 #include "glue_crt_string.h"
+#include "glue_fathers.h"
 #include "glue_fort_fire.h"
 #include "glue_game_flow_needs.h"
 #include "glue_market.h"

@@ -12,9 +12,6 @@ i16 selected_colony_approve_job_change(i16, i16) {
 
 } // namespace colony_pending
 
-void nation_add_liberty_bells(i16, i16) {
-    placeholder_stop("nation_add_liberty_bells"); // has no C function yet
-}
 i16 selected_colony_ai_exports(i16) {
     placeholder_stop("selected_colony_ai_exports"); // has no C function yet
 }

@@ -25,10 +25,6 @@ void status_panel_draw(u16 show) {
     placeholder_stop("status_panel_draw"); // has no C function yet
 }
 
-void european_nations_rank() {
-    placeholder_stop("european_nations_rank"); // has no C function yet
-}
-
 void europe_screen_run(u16 nation, u16 mode) {
     (void)nation;
     (void)mode;

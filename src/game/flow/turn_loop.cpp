@@ -25,6 +25,7 @@
 
 #include "glue_natives_turn.h"
 #include "glue_random.h"
+#include "glue_relations.h"
 #include "glue_save_file.h"
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"

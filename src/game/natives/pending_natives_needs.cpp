@@ -3,14 +3,12 @@
 // the call wrapper.
 #include "glue_combat.h"
 #include "glue_combat_strength.h"
+#include "glue_contacts.h"
 #include "natives_needs.h"
 #include "placeholder.h"
 
 namespace {
 
-void pending_unit_check_contacts(i16, i16, i16) {
-    placeholder_stop("unit_check_contacts"); // has no C function yet
-}
 i16 needs_unit_stack_choose_defender(i16 unit, i16 nation) {
     return static_cast<i16>(call_unit_stack_choose_defender(unit, nation));
 }
@@ -24,7 +22,7 @@ i16 needs_unit_defence_strength(i16 defender, i16 attacker) {
 } // namespace
 
 const natives_needs_table natives_needs_default = {
-    pending_unit_check_contacts,
+    call_unit_check_contacts,
     needs_unit_stack_choose_defender,
     needs_unit_combat_strength,
     needs_unit_defence_strength,

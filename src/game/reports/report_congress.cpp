@@ -3,6 +3,8 @@
 #include "advisor_needs.h"
 #include "game_header.h"
 #include "glue_advisor_needs.h"
+#include "glue_congress.h"
+#include "glue_fathers.h"
 #include "glue_icon.h"
 #include "glue_nation.h"
 #include "glue_report_frame.h"

@@ -5,8 +5,10 @@
 #include "glue_building.h"
 #include "glue_colony_screen.h"
 #include "glue_colony_table.h"
+#include "glue_colony_visit.h"
 #include "glue_combat.h"
 #include "glue_combat_strength.h"
+#include "glue_contacts.h"
 #include "glue_explore.h"
 #include "glue_immigration.h"
 #include "glue_map.h"
@@ -38,13 +40,6 @@ void needs_tribe_select(i16 tribe) {
 }
 u16 needs_tribe_alarm(i16 tribe, i16 nation) {
     return static_cast<u16>(call_tribe_alarm(tribe, nation));
-}
-
-u16 pending_unit_enter_foreign_colony(i16, i16) {
-    placeholder_stop("unit_enter_foreign_colony"); // has no C function yet
-}
-void pending_unit_check_contacts(i16, i16, i16) {
-    placeholder_stop("unit_check_contacts"); // has no C function yet
 }
 
 i32 pending_nation_gold(i16) {
@@ -106,9 +101,9 @@ const unit_needs_table unit_needs_default = {
     call_village_select,
     call_village_find_nearest,
     call_unit_enter_village,
-    pending_unit_enter_foreign_colony,
+    call_unit_enter_foreign_colony,
     call_unit_attack,
-    pending_unit_check_contacts,
+    call_unit_check_contacts,
     call_unit_cash_treasure,
     call_unit_combat_strength,
     call_map_view_redraw_area,
