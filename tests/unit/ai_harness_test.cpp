@@ -84,6 +84,11 @@ TEST_F(AiHarness, MilitaryUnitsPlayToTheEndOfTheirMovesTheSameWayForTheSameSeed)
         EXPECT_GE(h.trace.size(), 3u * 12u);
         ASSERT_EQ(world_check(), "");
     }
+    // The units stepped (letter "9", orders 12 toward a neighbour) and moved.
+    int steps = 0;
+    for (const std::string &t : traces[0])
+        if (t.find(": 9 o12") != std::string::npos) ++steps;
+    EXPECT_GT(steps, 0);
     EXPECT_EQ(traces[0], traces[1]);
     EXPECT_EQ(draws[0], draws[1]);
     EXPECT_FALSE(draws[0].empty());

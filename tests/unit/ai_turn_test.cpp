@@ -164,8 +164,8 @@ TEST_F(Ai, GoalTablesFullAndResetFromLocal) {
     EXPECT_EQ(goal(3, 63, 0), 62);
 
     call_ai_local_goals_clear(3);
-    call_ai_local_goal_add(3, 1, 1, 0, 4);
-    call_ai_local_goal_add(3, 1, 1, 0, 2); // lower: a second entry
+    call_ai_local_goal_add(3, 1, 1, 0, 2);
+    call_ai_local_goal_add(3, 1, 1, 0, 4); // higher: a second entry, ahead
     call_ai_local_goal_add(3, 4, 4, 6, 3);
     EXPECT_EQ(goals(3, AI_LOCAL_GOALS).size(), 3u);
     call_ai_goals_reset_from_local(3);
@@ -274,7 +274,7 @@ TEST_F(Ai, ExpansionScores) {
         {3, 30, 0, 9, 0, -1, 8}, // no flagged colony
         {4, 20, 10, 4, 1, 1, 5}, // m = 16 / 3 = 5, h = 5
         {2, 10, 0, 3, 1, 0, 0},  // s = 1 + 2 x (3 - 8) = -9
-        {2, 10, 0, 9, 1, 4, 8},  // a saved trait of 4 divides by 1: m = 8
+        {2, 10, 0, 9, 1, 4, 4},  // a saved trait of 4 divides by 1: m = 8, s = 8 - 4
     };
     for (const row &r : rows) {
         statistics(1, r.colonies, r.colonists, r.holds, r.population, r.flagged, r.trait);
@@ -302,8 +302,9 @@ TEST_F(Ai, FoundingModifiersAndScores) {
     EXPECT_EQ(call_ai_unit_colony_founding_modifier(1, pioneer, 2), 0); // 5 + 2, never positive
     EXPECT_EQ(call_ai_unit_colony_founding_modifier(1, convert, 2), 5 - 4 + 2 - 20);
     EXPECT_EQ(call_ai_unit_colony_founding_modifier(1, colonist, 2), 0); // 5 - 4 + 2
-    // Expansion 8 plus the region's score of the unit's region 2 (size 0: -1 + 4).
-    EXPECT_EQ(call_ai_unit_colony_founding_score(1, pioneer), 0 + 3 + 8);
+    // Expansion 8 plus the region's score of the unit's region 2 (size 0, no colony counted:
+    // 0 + 2 + 4).
+    EXPECT_EQ(call_ai_unit_colony_founding_score(1, pioneer), 0 + 6 + 8);
     // On water: no region score.
     const i16 ship = world.unit(UNIT_CARAVEL, 1, 2, 2);
     EXPECT_EQ(call_ai_unit_colony_founding_score(1, ship), 8);
@@ -575,6 +576,7 @@ TEST_F(AiPlanner, StepChoiceDrawsInDirectionOrderAndKeepsTheFirstBest) {
         for (i16 x = 0; x < 12; ++x) map_tile_set_visibility(x, y, 0xF0);
     drawn.clear();
     unit_set_orders(static_cast<u16>(u), 0);
+    unit_set_direction(static_cast<u16>(u), 8); // no heading to keep
     EXPECT_EQ(call_ai_unit_plan(u), 0);
     EXPECT_EQ(unit_direction(static_cast<u16>(u)), 0);
 }
