@@ -61,7 +61,9 @@ TEST(AiBuyUnitGlue, OriginalRunsOverlay13AndPushesBothWords) {
               glue_entry_ai_buy_unit);
 }
 
-TEST(AiBuyUnitGlue, DirectCallReachesTheBodyStillAPlaceholder) {
+// The body runs: its first callee, the purchase test of the computer players' second part, is
+// still a placeholder.
+TEST(AiBuyUnitGlue, DirectCallReachesTheBody) {
     EXPECT_EXIT(
         {
             cpu.SS = 0x2000;
@@ -70,7 +72,7 @@ TEST(AiBuyUnitGlue, DirectCallReachesTheBodyStillAPlaceholder) {
             glue_poll_counter = 32;
             call_ai_buy_unit(3, 0);
         },
-        ::testing::ExitedWithCode(255), "kestu: ai_buy_unit has no C function yet");
+        ::testing::ExitedWithCode(255), "kestu: ai_purchase_allowed has no C function yet");
 }
 
 } // namespace

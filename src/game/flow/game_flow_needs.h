@@ -16,7 +16,6 @@ void trial_program_start();
 void trial_turn_end();
 // Writes the trial's outputs with the end reason (near text) and ends the process.
 void trial_write_outputs(u16 reason);
-void ai_nation_turn(u16 nation);
 
 // ---- provided by the map screen's other parts ----
 void screen_redraw_all();

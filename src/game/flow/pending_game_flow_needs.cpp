@@ -11,11 +11,6 @@ void form_draw_bar(far_pointer form, far_pointer item, u16 show) {
     placeholder_stop("form_draw_bar"); // has no C function yet
 }
 
-void ai_nation_turn(u16 nation) {
-    (void)nation;
-    placeholder_stop("ai_nation_turn"); // has no C function yet
-}
-
 void screen_redraw_all() {
     placeholder_stop("screen_redraw_all"); // has no C function yet
 }

@@ -1,0 +1,88 @@
+#include "ai_harness.h"
+
+#include "ai_turn.h"
+#include "game_header.h"
+#include "glue_ai_turn.h"
+#include "glue_statistics.h"
+#include "natives_needs.h"
+#include "random.h"
+#include "unit.h"
+#include "unit_needs.h"
+
+namespace kestu_test {
+
+namespace {
+
+ai_harness *active = nullptr;
+
+std::string step_of(i16 u) {
+    const u16 w = static_cast<u16>(u);
+    const char letter = static_cast<char>(unit_plan_letter(w));
+    return std::to_string(u) + ": " +
+           (letter >= 32 && letter < 127 ? std::string(1, letter) : "?") + " o" +
+           std::to_string(unit_orders(w)) + " ->" + std::to_string(unit_target_x(w)) + "," +
+           std::to_string(unit_target_y(w)) + " @" + std::to_string(unit_x(w)) + "," +
+           std::to_string(unit_y(w));
+}
+
+} // namespace
+
+ai_harness::ai_harness(u32 seed) {
+    active = this;
+    ds_write32(0x28EE, seed);
+    for (u16 n = 0; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
+    fakes.take("random_between", 2, [](const std::vector<u16> &a) -> u32 {
+        const u16 v = random_between(a[0], a[1]);
+        active->draws.push_back(std::to_string(a[0]) + "-" + std::to_string(a[1]) + ":" +
+                                std::to_string(v));
+        return v;
+    });
+    fakes.take("ai_unit_turn", 1, [](const std::vector<u16> &a) -> u32 {
+        const i16 u = static_cast<i16>(a[0]);
+        const u16 nation = unit_nation(static_cast<u16>(u));
+        const u16 r = ai_unit_turn(u);
+        active->trace.push_back(std::to_string(active->turn) + " " + std::to_string(nation) + " " +
+                                step_of(u));
+        return r;
+    });
+    fakes.take("random_reseed", 0);
+    fakes.take("ai_trial_settings", 0, [](const std::vector<u16> &) -> u32 { return 1; });
+    for (const char *name : {"music_update", "mouse_reset_events", "mouse_poll"})
+        fakes.take(name, 0);
+    for (const char *name : {"turn_indicator_fill", "ai_nation_buy_in_europe", "ai_colony_plan",
+                             "sound_command", "music_change_mood", "music_event_mood",
+                             "first_event_show", "map_view_redraw", "screen_show_bytes"})
+        fakes.take(name, 1);
+    fakes.take("ai_turn_indicator_mark", 2);
+    fakes.take("map_view_redraw_tile", 2);
+    fakes.take("map_view_draw_area", 5);
+    fakes.take("unit_animate_move", 7);
+    for (const char *name :
+         {"ai_plan_settlers", "ai_plan_transport", "ai_plan_specialists", "ai_plan_pioneer_road"})
+        fakes.take(name, 0);
+    unit_needs.unit_check_contacts = [](i16, i16, i16) {};
+    natives_needs.unit_check_contacts = [](i16, i16, i16) {};
+}
+
+ai_harness::~ai_harness() {
+    unit_needs = unit_needs_default;
+    natives_needs = natives_needs_default;
+    active = nullptr;
+}
+
+void ai_harness::play_power(u16 nation) {
+    call_nation_gather_statistics(nation);
+    call_ai_nation_turn(nation);
+}
+
+void ai_harness::play(int turns) {
+    for (int t = 0; t < turns; ++t, ++turn) {
+        for (u16 n = 0; n < 4; ++n) play_power(n);
+        game_header_set_turn(static_cast<i16>(game_header_turn() + 1));
+        // A new turn: every unit may move again.
+        for (i16 u = 0; u < static_cast<i16>(ds_read16(UNIT_COUNT)); ++u)
+            unit_set_moves_used(static_cast<u16>(u), 0);
+    }
+}
+
+} // namespace kestu_test
