@@ -3,6 +3,7 @@
 
 #include "colony_record.h"
 #include "game_header.h"
+#include "glue_europe_screen.h"
 #include "glue_colony_table.h"
 #include "glue_colony_turn.h"
 #include "glue_europe_needs.h"

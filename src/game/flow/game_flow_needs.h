@@ -24,5 +24,4 @@ void status_panel_draw(u16 show);
 
 // ---- provided by the European powers, the natives and the contacts ----
 void european_nations_rank();
-void europe_screen_run(u16 nation, u16 mode);
 void mercenaries_offer();

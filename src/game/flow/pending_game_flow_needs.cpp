@@ -29,12 +29,6 @@ void european_nations_rank() {
     placeholder_stop("european_nations_rank"); // has no C function yet
 }
 
-void europe_screen_run(u16 nation, u16 mode) {
-    (void)nation;
-    (void)mode;
-    placeholder_stop("europe_screen_run"); // has no C function yet
-}
-
 void mercenaries_offer() {
     placeholder_stop("mercenaries_offer"); // has no C function yet
 }
