@@ -19,6 +19,7 @@
 #include "glue_europe_trade.h"
 #include "glue_europe_training.h"
 #include "glue_font.h"
+#include "glue_names.h"
 #include "glue_nation.h"
 #include "nation_record.h"
 #include "recording_renderer.h"
@@ -79,19 +80,26 @@ class EuropeScreen : public WorldTest {
         label(NAMES_SEASONS + 2, "Autumn");
         label(NAMES_LABELS_CTITLE + 2, "Gold:");
         label(NAMES_LABELS_CTITLE + 18, "Tax:");
-        const char *cmessage[19] = {"bought for", "sold for",   "moved to",     ". Price:",
-                                    "No room for", "Nothing to carry", "Not enough",
-                                    "to fill the hold!", "too costly!", "No", "in the hold!",
-                                    "Nothing to move!", "at", "Buying", "Selling", "Loading",
-                                    "Unloading", "% Tax:", ". Net:"};
+        const char *cmessage[19] = {"bought for",   "sold for",
+                                    "moved to",     ". Price:",
+                                    "No room for",  "Nothing to carry",
+                                    "Not enough",   "to fill the hold!",
+                                    "too costly!",  "No",
+                                    "in the hold!", "Nothing to move!",
+                                    "at",           "Buying",
+                                    "Selling",      "Loading",
+                                    "Unloading",    "% Tax:",
+                                    ". Net:"};
         for (u16 k = 0; k < 19; ++k)
             label(static_cast<u16>(NAMES_LABELS_CMESSAGE + 2 * k), cmessage[k]);
         const std::pair<u16, const char *> misc[] = {
-            {3, "None"},     {7, "Arriving in"}, {9, "Due Shortly"}, {10, "Going to"},
-            {11, "Harbour Empty"}, {13, "(Cost:"}, {14, ")"}, {23, "Loading"}, {26, "in"},
-            {124, "Asking"}, {125, "Bidding"}, {131, "Boycott"}, {135, "Sold"}, {136, "Bought"},
-            {137, "at"},     {138, "$/ton"},     {139, "Price"},      {140, "% Tax"},
-            {141, "Net"},    {210, "Exit"}};
+            {3, "None"},      {7, "Arriving in"},    {9, "Due Shortly"},
+            {10, "Going to"}, {11, "Harbour Empty"}, {13, "(Cost:"},
+            {14, ")"},        {23, "Loading"},       {26, "in"},
+            {124, "Asking"},  {125, "Bidding"},      {131, "Boycott"},
+            {135, "Sold"},    {136, "Bought"},       {137, "at"},
+            {138, "$/ton"},   {139, "Price"},        {140, "% Tax"},
+            {141, "Net"},     {210, "Exit"}};
         for (const auto &[k, text] : misc) label(static_cast<u16>(NAMES_LABELS_MISC + 2 * k), text);
         const char *goods[16] = {"Food",  "Sugar",       "Tobacco", "Cotton", "Furs",   "Lumber",
                                  "Ore",   "Silver",      "Horses",  "Rum",    "Cigars", "Cloth",
@@ -105,6 +113,7 @@ class EuropeScreen : public WorldTest {
         set_gold(1000);
         ds_write16(0x538A, 1600);
         ds_write16(0x538C, 0);
+        fakes.take("status_wait", 0); // a shown status would wait for the clock
     }
     void TearDown() override {
         renderer_current = saved_renderer;
@@ -123,19 +132,15 @@ class EuropeScreen : public WorldTest {
     static void set_gold(i32 g) {
         ds_write32(static_cast<u16>(NATION_RECORDS + 42), static_cast<u32>(g));
     }
-    static i32 gold() {
-        return static_cast<i32>(ds_read32(static_cast<u16>(NATION_RECORDS + 42)));
-    }
-    i16 ship(u8 type = GALLEON) {
-        return world.unit(type, 0, PORT, PORT);
-    }
+    static i32 gold() { return static_cast<i32>(ds_read32(static_cast<u16>(NATION_RECORDS + 42))); }
+    i16 ship(u8 type = GALLEON) { return world.unit(type, 0, PORT, PORT); }
     // Fixed prices: sell `bid`, buy `ask` for every goods.
-    void prices(call_recorder &fakes, u16 bid, u16 ask) {
+    void prices(u16 bid, u16 ask) {
         fakes.take("european_market_sell_price", 1, [bid](const auto &) { return bid; });
         fakes.take("european_market_buy_price", 1, [ask](const auto &) { return ask; });
     }
     // The status texts shown, as they stood when shown.
-    void watch_status(call_recorder &fakes) {
+    void watch_status() {
         fakes.take("status_show_and_draw", 2, [this](const auto &) -> u32 {
             shown.push_back(trimmed(ds_text(STATUS_TEXT)));
             return 0;
@@ -162,7 +167,7 @@ class EuropeScreen : public WorldTest {
 TEST_F(EuropeScreen, PointerPositionsToAreas) {
     const struct {
         i16 x, y, area;
-    } rows[] = {{310, 190, 11}, {300, 100, 5}, {10, 190, 0}, {304, 185, 0}, {150, 150, 1},
+    } rows[] = {{310, 190, 11}, {300, 100, 5}, {10, 190, 0},  {304, 185, 0}, {150, 150, 1},
                 {80, 130, 2},   {10, 130, 3},  {250, 150, 4}, {100, 50, 15}, {319, 199, 11}};
     for (const auto &r : rows) {
         mouse(r.x, r.y, false, false, false);
@@ -191,8 +196,8 @@ TEST_F(EuropeScreen, DropsLandOnlyWhereTheyMay) {
         mouse(static_cast<i16>(x), static_cast<i16>(y), false, false, true);
         call_europe_screen_handle_mouse();
     }
-    EXPECT_EQ(fakes.calls, (std::vector<std::string>{"europe_screen_click_market",
-                                                     "europe_screen_click_port"}));
+    EXPECT_EQ(fakes.calls,
+              (std::vector<std::string>{"europe_screen_click_market", "europe_screen_click_port"}));
 }
 
 TEST_F(EuropeScreen, APressOnExitLeavesWhereverItIsReleased) {
@@ -282,10 +287,12 @@ TEST_F(EuropeScreen, PortHeaderAndHolds) {
         return 0;
     });
     std::vector<u16> sprites;
-    fakes.take("sprite_draw", 3, [&](const auto &a) -> u32 {
-        sprites.push_back(a[0]);
-        return 0;
-    }, {"ax", "dx", "bx"});
+    fakes.take("sprite_draw", 3,
+               [&](const auto &a) -> u32 {
+                   sprites.push_back(a[0]);
+                   return 0;
+               },
+               {"ax", "dx", "bx"});
     fakes.take("unit_draw", 3, nullptr, {"ax", "dx", "bx"});
     const i16 caravel = ship(CARAVEL);
     world.cargo(caravel, 1, 60);
@@ -303,12 +310,14 @@ TEST_F(EuropeScreen, PortHeaderAndHolds) {
 }
 
 TEST_F(EuropeScreen, MarketCursorColours) {
-    prices(fakes, 3, 5);
+    prices(3, 5);
     std::vector<u16> colours;
-    fakes.take("draw_rectangle_outline", 6, [&](const auto &a) -> u32 {
-        colours.push_back(a[3]);
-        return 0;
-    }, {"ax", "dx", "bx"});
+    fakes.take("draw_rectangle_outline", 6,
+               [&](const auto &a) -> u32 {
+                   colours.push_back(a[3]);
+                   return 0;
+               },
+               {"ax", "dx", "bx"});
     es_set(ES_FOCUS, 0);
     es_set(ES_BLINK_PHASE, 0);
     call_europe_screen_draw_market(0);
@@ -325,8 +334,8 @@ class EuropeTrades : public EuropeScreen {
   protected:
     void SetUp() override {
         EuropeScreen::SetUp();
-        prices(fakes, 4, 5);
-        watch_status(fakes);
+        prices(4, 5);
+        watch_status();
         fakes.take("european_market_buy", 3, [this](const auto &a) -> u32 {
             const i16 amount = static_cast<i16>(a[2]);
             set_gold(gold() - 5 * amount);
@@ -412,7 +421,7 @@ TEST_F(EuropeTrades, DragStatusAndDescription) {
         return 0;
     });
     fakes.take("fill_rectangle", 6, nullptr, {"ax", "dx", "bx"});
-    prices(fakes, 3, 5);
+    prices(3, 5);
     call_europe_screen_describe_goods(1);
     call_europe_screen_describe_goods(0);
     call_europe_screen_describe_goods(15);
@@ -423,8 +432,7 @@ TEST_F(EuropeTrades, DragStatusAndDescription) {
     stack_frame text(80);
     mem_write_block(cpu.SS, text.at(), drawn[2].first.c_str(),
                     static_cast<u32>(drawn[2].first.size() + 1));
-    const i16 width =
-        static_cast<i16>(call_font_text_width(0, text.far(), ds_read_far(TINY_FONT)));
+    const i16 width = static_cast<i16>(call_font_text_width(0, text.far(), ds_read_far(TINY_FONT)));
     EXPECT_EQ(drawn[2].second - 1, 304 - width);
 }
 
@@ -455,8 +463,7 @@ class EuropeShips : public EuropeScreen {
     void SetUp() override {
         EuropeScreen::SetUp();
         for (const char *f : {"europe_screen_draw", "europe_screen_redraw"}) fakes.take(f, 0);
-        fakes.take("message_load", 0, [](const auto &) { return 0x12340000u; },
-                   {"ax", "bx", "dx"});
+        fakes.take("message_load", 0, [](const auto &) { return 0x12340000u; }, {"ax", "bx", "dx"});
         fakes.take("message_add_icon", 8);
         fakes.take("message_run", 2, [this](const auto &) { return answer; });
         fakes.take("memory_free", 2);
@@ -478,7 +485,7 @@ class EuropeShips : public EuropeScreen {
         fakes.take("sound_command", 1);
         fakes.take("european_market_record_purchase", 2);
         fakes.take("european_market_record_sale", 2);
-        prices(fakes, 2, 3);
+        prices(2, 3);
     }
     u16 answer = 0;
     std::vector<i16> offered, disabled;
@@ -570,10 +577,10 @@ TEST_F(EuropeShips, DockOptionsOfferedAndGreyed) {
 TEST_F(EuropeShips, TurningAboutTakesWhatFollowsAndFits) {
     const i16 out = es_tile(-24);
     const i16 other = world.unit(CARAVEL, 0, out, out);
-    const i16 big = world.unit(1, 0, out, out);   // room 1 each in the builder's table
+    const i16 big = world.unit(1, 0, out, out); // room 1 each in the builder's table
     const i16 small = world.unit(0, 0, out, out);
     const i16 s = world.unit(CARAVEL, 0, out, out); // first in the stack: s, small, big, other
-    world.cargo(s, 1, 100);                          // one hold of two left free
+    world.cargo(s, 1, 100);                         // one hold of two left free
     es_set(ES_SEA_SHIP, s);
     es_set(ES_SEA_BOX, 2);
     es_set(ES_PRESS_KIND, ES_DRAG_SEA_SHIP);
@@ -594,7 +601,10 @@ TEST_F(EuropeShips, TrainingOffersCheapestFirstAndWhatTheGoldCovers) {
     const u16 ore = 6;
     for (u16 k = 0; k < JOBS; ++k)
         ds_write16(static_cast<u16>(NAMES_JOB_RECORDS + 8 * k + JOB_PRICE),
-                   static_cast<u16>(k == ore ? 600 : k == 5 ? 700 : k == 0 ? 1100 : 0xFFFF));
+                   static_cast<u16>(k == ore ? 600
+                                    : k == 5 ? 700
+                                    : k == 0 ? 1100
+                                             : 0xFFFF));
     set_gold(600);
     answer = 0;
     call_europe_train();
@@ -617,6 +627,7 @@ TEST_F(EuropeShips, TrainingOffersCheapestFirstAndWhatTheGoldCovers) {
 }
 
 TEST_F(EuropeShips, ArtilleryCostsMoreEachTime) {
+    call_buildings_init(); // the wares' table
     set_gold(5000);
     answer = 2; // Artillery, the first ware
     for (i32 price : {500, 600, 700}) {
@@ -642,10 +653,10 @@ TEST_F(EuropeShips, CursorKeysByFocus) {
         u16 key;
         i16 focus_after, cursor_after;
     } rows[] = {
-        {0, 1, 0, 0, TAB, 1, 0},   {1, 1, 0, 0, TAB, 0, 0},  {0, 0, 0, 0, TAB, 0, 0},
-        {0, 1, 3, 0, TAB, 1, 0},   {1, 1, 3, 0, TAB, 2, 0},  {2, 1, 3, 0, TAB, 0, 0},
-        {2, 0, 8, 7, UP, 2, 2},    {2, 0, 8, 6, DOWN, 2, 0}, {2, 0, 4, 2, DOWN, 2, 0},
-        {1, 5, 0, 0, DOWN, 1, 0},  {1, 5, 0, 2, UP, 1, 0},   {1, 5, 0, 4, LEFT, 1, 3},
+        {0, 1, 0, 0, TAB, 1, 0},   {1, 1, 0, 0, TAB, 0, 0},    {0, 0, 0, 0, TAB, 0, 0},
+        {0, 1, 3, 0, TAB, 1, 0},   {1, 1, 3, 0, TAB, 2, 0},    {2, 1, 3, 0, TAB, 0, 0},
+        {2, 0, 8, 7, UP, 2, 2},    {2, 0, 8, 6, DOWN, 2, 0},   {2, 0, 4, 2, DOWN, 2, 0},
+        {1, 5, 0, 0, DOWN, 1, 0},  {1, 5, 0, 2, UP, 1, 0},     {1, 5, 0, 4, LEFT, 1, 3},
         {0, 1, 0, 0, LEFT, 0, 15}, {0, 1, 0, 15, RIGHT, 0, 0},
     };
     for (const auto &r : rows) {
@@ -661,7 +672,9 @@ TEST_F(EuropeShips, CursorKeysByFocus) {
         const i16 cursor = r.focus_after == 0   ? ds_read8(ES_MARKET_CURSOR)
                            : r.focus_after == 1 ? es_word(ES_SHIP_CURSOR)
                                                 : es_word(ES_DOCK_SLOT);
-        if (r.key != TAB) EXPECT_EQ(cursor, r.cursor_after) << r.focus << " " << r.key;
+        if (r.key != TAB) {
+            EXPECT_EQ(cursor, r.cursor_after) << r.focus << " " << r.key;
+        }
     }
     // Enter on another ship selects it; a second Enter opens its orders.
     ship(GALLEON);

@@ -24,8 +24,8 @@ constexpr u16 BLINK_TICKS = 20;
 constexpr u8 COLOUR_CURSOR = 10, COLOUR_CURSOR_BRIGHT = 14, COLOUR_FRAME_PRESSED = 15;
 constexpr u16 COLOUR_PRICES = 47, COLOUR_TEXT = 15;
 constexpr u8 BUTTON_DARK = 48, BUTTON_LIGHT = 57;
-constexpr u16 MISC_DUE_SHORTLY = 9, MISC_GOING_TO = 10, MISC_HARBOUR_EMPTY = 11,
-              MISC_LOADING = 23, MISC_EXIT = 210;
+constexpr u16 MISC_DUE_SHORTLY = 9, MISC_GOING_TO = 10, MISC_HARBOUR_EMPTY = 11, MISC_LOADING = 23,
+              MISC_EXIT = 210;
 constexpr u16 CTITLE_GOLD = 1, CTITLE_TAX = 9;
 constexpr u16 MERCHANTMAN = 14;
 
@@ -145,10 +145,10 @@ void europe_screen_draw_market(u16 show) {
         prices.add_number(call_european_market_sell_price(static_cast<i16>(g)));
         prices.add("/");
         prices.add_number(call_european_market_buy_price(static_cast<i16>(g)));
-        const i16 w = static_cast<i16>(
-            call_font_text_width(0, prices.far(), ds_read_far(TINY_FONT)));
-        call_tiny_text_draw_colored(prices.far(), static_cast<u16>(cell + 9 - ((w + 1) >> 1)),
-                                    194, COLOUR_PRICES);
+        const i16 w =
+            static_cast<i16>(call_font_text_width(0, prices.far(), ds_read_far(TINY_FONT)));
+        call_tiny_text_draw_colored(prices.far(), static_cast<u16>(cell + 9 - ((w + 1) >> 1)), 194,
+                                    COLOUR_PRICES);
         if (call_european_market_boycotted(static_cast<i16>(g)) != 0)
             draw_icon(ES_ICON_BOYCOTT, static_cast<i16>(cell + 5), 184);
         if (g == cursor) {
@@ -204,8 +204,8 @@ void europe_screen_draw_docks(u16 show) {
         }
         stack_frame counter(2);
         ds_write16(counter.at(), 0);
-        const bool port_press = es_button_held() && es_word(ES_PRESS_KIND) == 1 &&
-                                es_word(ES_PORT_PART) == 0;
+        const bool port_press =
+            es_button_held() && es_word(ES_PRESS_KIND) == 1 && es_word(ES_PORT_PART) == 0;
         for (i16 i = 0; i < ships; ++i) {
             const bool selected = i == es_word(ES_SELECTED_SHIP);
             const bool cursor = i == es_word(ES_SHIP_CURSOR);
@@ -215,8 +215,7 @@ void europe_screen_draw_docks(u16 show) {
                 if (cursor && es_word(ES_FOCUS) == 1 && es_word(ES_BLINK_PHASE) == 1)
                     colour = COLOUR_FRAME_PRESSED;
             }
-            call_europe_screen_draw_ship(call_europe_nth_ship(i), 146, 5, 2, counter.at(),
-                                         colour);
+            call_europe_screen_draw_ship(call_europe_nth_ship(i), 146, 5, 2, counter.at(), colour);
         }
         if (sel >= 0) {
             const u16 holds = es_type_holds(type);
@@ -320,8 +319,8 @@ void europe_screen_draw_outbound_ships(u16 show) {
     label.add_entry(es_misc(MISC_GOING_TO));
     draw_centered(label, 72, 70, 120);
     colony_screen_text country(32);
-    country.add_far(far_make(DATA_SEGMENT,
-                             static_cast<u16>(ES_PLAYER_RECORDS + 52 * es_power() + 24)));
+    country.add_far(
+        far_make(DATA_SEGMENT, static_cast<u16>(ES_PLAYER_RECORDS + 52 * es_power() + 24)));
     draw_centered(country, 72, 70, static_cast<i16>(es_tiny_height() + 121));
     stack_frame counter(2);
     call_europe_screen_draw_ships_on_tiles(-28, -24, 73, counter.at());

@@ -22,8 +22,8 @@
 #include "glue_report_economy.h"
 #include "glue_report_foreign.h"
 #include "glue_report_labor.h"
-#include "glue_report_naval.h"
 #include "glue_report_natives.h"
+#include "glue_report_naval.h"
 #include "glue_score.h"
 #include "glue_status_line.h"
 
@@ -233,7 +233,9 @@ void europe_screen_handle_key(u16 key) {
         if (key == '[' || key == ']') {
             const i8 changed = static_cast<i8>(rate + (key == '[' ? -1 : 1));
             // The rate stays within what the king may ask.
-            ds_write8(tax, static_cast<u8>(changed < 0 ? 0 : changed > TAX_LIMIT ? TAX_LIMIT : changed));
+            ds_write8(tax, static_cast<u8>(changed < 0           ? 0
+                                           : changed > TAX_LIMIT ? TAX_LIMIT
+                                                                 : changed));
             redraw();
         } else if (key == '$') {
             call_nation_add_gold(es_power(), CHEAT_GOLD);

@@ -7,6 +7,7 @@
 #include "glue_europe_screen.h"
 #include "glue_europe_ships.h"
 #include "glue_europe_trade.h"
+#include "glue_game_flow_needs.h"
 #include "glue_input_helpers.h"
 #include "glue_keyboard.h"
 #include "glue_map_view.h"
@@ -15,7 +16,6 @@
 #include "glue_mouse.h"
 #include "glue_nation.h"
 #include "glue_pointer.h"
-#include "glue_game_flow_needs.h"
 #include "glue_save_file.h"
 #include "glue_sound_music.h"
 #include "glue_status_line.h"
@@ -29,8 +29,8 @@ constexpr u16 ARRIVAL_TICKS = 120;
 constexpr u16 DEMO_SLOT = 5;
 constexpr u32 DEMO_TICKS = 599;
 constexpr u16 MISC_ARRIVING_IN = 7;
-constexpr u16 TUTORIAL_ON = GAME_HEADER + 2; // bit 7
-constexpr u16 EUROPE_SHOWN = GAME_HEADER;    // bit 5
+constexpr u16 TUTORIAL_ON = GAME_HEADER + 2;            // bit 7
+constexpr u16 EUROPE_SHOWN = GAME_HEADER;               // bit 5
 constexpr u16 CHEAP_DESCRIPTIONS_OFF = GAME_HEADER + 4; // bit 0
 
 i32 now() {
@@ -42,8 +42,12 @@ struct area_row {
     u16 x, y, w, h;
 };
 constexpr area_row AREAS[] = {
-    {ES_AREA_EXIT, 305, 179, 15, 21}, {5, 281, 89, 37, 32},  {0, 0, 179, 305, 21},
-    {1, 143, 118, 81, 60},            {2, 72, 118, 70, 51},  {3, 1, 118, 70, 51},
+    {ES_AREA_EXIT, 305, 179, 15, 21},
+    {5, 281, 89, 37, 32},
+    {0, 0, 179, 305, 21},
+    {1, 143, 118, 81, 60},
+    {2, 72, 118, 70, 51},
+    {3, 1, 118, 70, 51},
     {4, 224, 120, 96, 59},
 };
 
@@ -199,7 +203,8 @@ void europe_screen_set_drag_pointer(u16 sprite, u16 silhouette, far_pointer shee
 }
 
 void europe_screen_drag_goods(i16 goods, i16 amount) {
-    const u16 icon = static_cast<u16>(ES_ICON_GOODS + goods + (amount < 100 ? ES_ICON_PART_LOAD : 0));
+    const u16 icon =
+        static_cast<u16>(ES_ICON_GOODS + goods + (amount < 100 ? ES_ICON_PART_LOAD : 0));
     call_europe_screen_set_drag_pointer(icon, 0, es_icons());
     es_set(ES_DRAGGING, 1);
     es_set(ES_PRESS_KIND, ES_DRAG_CARGO);

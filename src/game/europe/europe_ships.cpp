@@ -41,8 +41,7 @@ constexpr u16 LINE_BUFFER = 128;
 constexpr u16 ADVISOR = 2;
 constexpr u16 SOUND_MUSKETS = 88, SOUND_HORSES = 92, SOUND_ORDAIN = 0x8024;
 constexpr u16 MUSKETS = 15, TOOLS = 14, HORSES = 8;
-constexpr u8 COLONISTS = 0, SOLDIERS = 1, PIONEERS = 2, MISSIONARIES = 3, DRAGOONS = 4,
-             SCOUTS = 5;
+constexpr u8 COLONISTS = 0, SOLDIERS = 1, PIONEERS = 2, MISSIONARIES = 3, DRAGOONS = 4, SCOUTS = 5;
 constexpr u8 CONVERT = 27, JESUIT = 24;
 
 i16 word_at(u16 at) {
@@ -69,8 +68,8 @@ bool mouse_in(i16 x, i16 y, i16 w, i16 h) {
 }
 bool in_ship_slot(i16 slot, i16 base_x, i16 limit, i16 gap) {
     stack_frame r(10);
-    if (call_europe_ship_slot_position(slot, base_x, limit, gap, r.at(0), r.at(2), r.at(4),
-                                       r.at(6), r.at(8)) != 0)
+    if (call_europe_ship_slot_position(slot, base_x, limit, gap, r.at(0), r.at(2), r.at(4), r.at(6),
+                                       r.at(8)) != 0)
         return false;
     return mouse_in(word_at(r.at(2)), word_at(r.at(4)), word_at(r.at(6)), word_at(r.at(8)));
 }
@@ -83,7 +82,8 @@ struct option_box {
         if (far_is_null(message)) return false;
         if (call_text_file_open_section(ES_GAME_FILE, options) != 0) return false;
         const far_pointer flags = far_add(message, MESSAGE_FLAGS);
-        far_write8(flags, static_cast<u8>(far_read8(flags) | MESSAGE_CLICK_ENDS | MESSAGE_UNIT_ICONS));
+        far_write8(flags,
+                   static_cast<u8>(far_read8(flags) | MESSAGE_CLICK_ENDS | MESSAGE_UNIT_ICONS));
         call_message_add_icon(message, es_icons(), static_cast<u16>(unit), 0, 0);
         return true;
     }
@@ -132,9 +132,11 @@ void europe_screen_status_ship(i16 ship, u16 label) {
     call_status_append_table_string(call_nation_adjective(n));
     call_status_append_table_string(es_type_name(es_unit_type(ship)));
     call_status_append_table_string(es_misc(label));
-    if (label == MISC_IN) call_status_append_table_string(es_label(NAMES_HOME_PORT, static_cast<u16>(n)));
+    if (label == MISC_IN)
+        call_status_append_table_string(es_label(NAMES_HOME_PORT, static_cast<u16>(n)));
     if (label == MISC_GOING_TO)
-        call_status_append(far_make(DATA_SEGMENT, static_cast<u16>(ES_PLAYER_RECORDS + 52 * n + 24)));
+        call_status_append(
+            far_make(DATA_SEGMENT, static_cast<u16>(ES_PLAYER_RECORDS + 52 * n + 24)));
     call_status_show_and_draw(1, 0);
 }
 
@@ -166,9 +168,9 @@ void europe_screen_click_ship() {
             if (!boycott_cleared(g)) return;
             call_europe_buy_goods(ship, g, 1, shift_held() ? 1 : 0);
         } else {
-            call_europe_screen_transfer_goods_amount(call_europe_nth_ship(es_word(ES_SELECTED_SHIP)),
-                                                     ship, es_word(ES_DRAG_HOLD),
-                                                     shift_held() ? 1 : 0);
+            call_europe_screen_transfer_goods_amount(
+                call_europe_nth_ship(es_word(ES_SELECTED_SHIP)), ship, es_word(ES_DRAG_HOLD),
+                shift_held() ? 1 : 0);
         }
         return;
     }
@@ -192,7 +194,8 @@ void europe_screen_click_ship() {
 
 void europe_screen_click_ship_cargo() {
     if (es_word(ES_SHIPS) <= 0) return;
-    const i16 s = static_cast<i16>(std::clamp<i16>(static_cast<i16>(es_mouse_x() - 147), 0, 71) / 12);
+    const i16 s =
+        static_cast<i16>(std::clamp<i16>(static_cast<i16>(es_mouse_x() - 147), 0, 71) / 12);
     const i16 ship = call_europe_selected_ship();
     const i16 g = call_unit_cargo_type(ship, s);
     if (es_word(ES_PRESS_KIND) == ES_DRAG_CARGO) {
@@ -299,7 +302,8 @@ void europe_ship_set_sail(i16 index) {
             call_message_add_icon(m, es_icons(), call_unit_icon(static_cast<u16>(u)), 0, 0);
         for (i16 s = 0; s < ds_read8(es_unit_at(ship, UNIT_HOLDS_USED)); ++s) {
             const i16 g = call_unit_cargo_type(ship, s);
-            if (g >= 0) call_message_add_icon(m, es_icons(), static_cast<u16>(ES_ICON_GOODS + g), 0, 0);
+            if (g >= 0)
+                call_message_add_icon(m, es_icons(), static_cast<u16>(ES_ICON_GOODS + g), 0, 0);
         }
         call_unit_stack_move_to(ship, es_tile(ES_PORT_TILE), es_tile(ES_PORT_TILE));
         if (call_message_run(m) == 1) {
@@ -364,8 +368,7 @@ void europe_screen_click_dock_units() {
         if (call_europe_dock_unit_slot_position(i, 233, r.at(0), r.at(2), r.at(4), r.at(6),
                                                 r.at(8)) != 0)
             continue;
-        if (mouse_in(word_at(r.at(2)), word_at(r.at(4)), word_at(r.at(6)), word_at(r.at(8))))
-            break;
+        if (mouse_in(word_at(r.at(2)), word_at(r.at(4)), word_at(r.at(6)), word_at(r.at(8)))) break;
     }
     if (i >= units || !es_active()) return;
     es_set(ES_FOCUS, 2);
@@ -374,7 +377,8 @@ void europe_screen_click_dock_units() {
     if (es_released() && mouse_in(224, 120, 96, 59)) {
         if (es_right()) {
             if (units > 0)
-                call_europe_screen_show_unit_pedia(call_europe_nth_dock_unit(es_word(ES_DOCK_SLOT)));
+                call_europe_screen_show_unit_pedia(
+                    call_europe_nth_dock_unit(es_word(ES_DOCK_SLOT)));
         } else {
             call_europe_screen_dock_unit_options();
         }
@@ -406,15 +410,20 @@ void europe_screen_dock_unit_options() {
     const u8 t = static_cast<u8>(es_unit_type(u));
     const u8 o = orders_of(u);
     const u8 p = ds_read8(es_unit_at(u, UNIT_SPECIALTY));
-    auto buy = [](u16 g) { return static_cast<i16>(call_european_market_buy_price(static_cast<i16>(g))); };
-    auto sell = [](u16 g) { return static_cast<i16>(call_european_market_sell_price(static_cast<i16>(g))); };
+    auto buy = [](u16 g) {
+        return static_cast<i16>(call_european_market_buy_price(static_cast<i16>(g)));
+    };
+    auto sell = [](u16 g) {
+        return static_cast<i16>(call_european_market_sell_price(static_cast<i16>(g)));
+    };
     const i32 muskets_buy = 50 * buy(MUSKETS), muskets_sell = 50 * sell(MUSKETS);
     const i32 tools_buy = 100 * buy(TOOLS), tools_sell = 100 * sell(TOOLS);
     const i32 horses_buy = 50 * buy(HORSES), horses_sell = 50 * sell(HORSES);
     const bool soldier = t == SOLDIERS || t == DRAGOONS;
     call_message_set_number(0, static_cast<u32>(soldier ? muskets_sell : muskets_buy));
     call_message_set_number(1, static_cast<u32>(t == PIONEERS ? tools_sell : tools_buy));
-    call_message_set_number(2, static_cast<u32>(t == DRAGOONS || t == SCOUTS ? horses_sell : horses_buy));
+    call_message_set_number(
+        2, static_cast<u32>(t == DRAGOONS || t == SCOUTS ? horses_sell : horses_buy));
     option_box box;
     if (!box.open(ES_SECTION_EUROPEARM, ES_SECTION_ARMOPTIONS, u)) {
         box.close();
@@ -489,7 +498,8 @@ void europe_screen_dock_unit_options() {
 
 void europe_screen_click_buttons() {
     if (!es_active()) return;
-    const i16 b = static_cast<i16>(std::clamp<i16>(static_cast<i16>(es_mouse_y() - 89), 0, 32) / 11);
+    const i16 b =
+        static_cast<i16>(std::clamp<i16>(static_cast<i16>(es_mouse_y() - 89), 0, 32) / 11);
     if (es_pressed() || es_released() || b != es_word(ES_PRESSED_BUTTON)) {
         es_set(ES_PRESSED_BUTTON, b);
         call_europe_screen_draw_buttons(1);

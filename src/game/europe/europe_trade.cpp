@@ -27,8 +27,8 @@ namespace {
 
 constexpr u16 LABEL_BOUGHT_FOR = 0, LABEL_SOLD_FOR = 1, LABEL_MOVED_TO = 2, LABEL_NO_ROOM = 4,
               LABEL_NOTHING_TO_CARRY = 5, LABEL_TOO_COSTLY = 8, LABEL_NO = 9,
-              LABEL_IN_THE_HOLD = 10, LABEL_NOTHING_TO_MOVE = 11, LABEL_AT = 12,
-              LABEL_BUYING = 13, LABEL_SELLING = 14, LABEL_TAX = 17, LABEL_NET = 18;
+              LABEL_IN_THE_HOLD = 10, LABEL_NOTHING_TO_MOVE = 11, LABEL_AT = 12, LABEL_BUYING = 13,
+              LABEL_SELLING = 14, LABEL_TAX = 17, LABEL_NET = 18;
 constexpr u16 MISC_ASKING = 124, MISC_BIDDING = 125, MISC_BOYCOTT = 131, MISC_SOLD = 135,
               MISC_BOUGHT = 136, MISC_AT = 137, MISC_PER_TON = 138, MISC_PRICE = 139,
               MISC_TAX = 140, MISC_NET = 141;
@@ -109,8 +109,7 @@ void europe_screen_receipt_show() {
     call_screen_show_rectangle(0, 8, 0, 80, 320, 8);
 }
 
-void europe_screen_receipt_add_line(u16 buffer, u16 label_word, i16 amount, i16 goods,
-                                    i16 price) {
+void europe_screen_receipt_add_line(u16 buffer, u16 label_word, i16 amount, i16 goods, i16 price) {
     (void)buffer; // the line is built in a bounded buffer of its own
     colony_screen_text t(LINE_BUFFER);
     t.add_label(label_word);
@@ -182,8 +181,8 @@ u16 europe_buy_goods(i16 unit, i16 goods, u16 act, u16 ask) {
 
     call_europe_screen_receipt_clear();
     stack_frame line(LINE_BUFFER);
-    call_europe_screen_receipt_add_line(line.at(), static_cast<u16>(NAMES_LABELS_MISC + 2 * MISC_BOUGHT),
-                                        amount, goods, price);
+    call_europe_screen_receipt_add_line(
+        line.at(), static_cast<u16>(NAMES_LABELS_MISC + 2 * MISC_BOUGHT), amount, goods, price);
     colony_screen_text second(LINE_BUFFER);
     second.add_entry(es_misc(MISC_PRICE));
     second.add(": ");
@@ -249,8 +248,8 @@ u16 europe_sell_goods(i16 unit, i16 goods, u16 ask) {
 
     call_europe_screen_receipt_clear();
     stack_frame line(LINE_BUFFER);
-    call_europe_screen_receipt_add_line(line.at(), static_cast<u16>(NAMES_LABELS_MISC + 2 * MISC_SOLD),
-                                        sold, goods, price);
+    call_europe_screen_receipt_add_line(
+        line.at(), static_cast<u16>(NAMES_LABELS_MISC + 2 * MISC_SOLD), sold, goods, price);
     {
         colony_screen_text label(LINE_BUFFER);
         label.add_entry(es_misc(MISC_PRICE));
@@ -376,8 +375,7 @@ void europe_screen_describe_goods(i16 goods) {
         t.add_number(call_european_market_buy_price(goods));
     }
     t.add(")");
-    const i16 w =
-        static_cast<i16>(call_font_text_width(0, t.far(), ds_read_far(TINY_FONT)));
+    const i16 w = static_cast<i16>(call_font_text_width(0, t.far(), ds_read_far(TINY_FONT)));
     i16 x = static_cast<i16>(19 * goods + 10 - ((w + 1) >> 1));
     x = std::max<i16>(0, std::min<i16>(x, static_cast<i16>(304 - w)));
     call_fill_rectangle(static_cast<u16>(x), 193, static_cast<u16>(w + 1), 0, 7, es_screen());
@@ -427,7 +425,6 @@ void europe_screen_click_market() {
     es_set(ES_DRAG_SOURCE, 1);
     es_set(ES_DRAG_GOODS, c);
     es_set(ES_DRAG_AMOUNT, 100);
-    call_europe_screen_status_trade(c, static_cast<i16>(call_european_market_buy_price(c)), 1,
-                                    100);
+    call_europe_screen_status_trade(c, static_cast<i16>(call_european_market_buy_price(c)), 1, 100);
     call_europe_screen_drag_goods(c, 100);
 }

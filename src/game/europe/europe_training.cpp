@@ -2,9 +2,9 @@
 
 #include "colony_screen_text.h"
 #include "europe_screen_state.h"
+#include "glue_crt_number.h"
 #include "glue_europe_draw.h"
 #include "glue_europe_ships.h"
-#include "glue_crt_number.h"
 #include "glue_europe_training.h"
 #include "glue_keyboard.h"
 #include "glue_memory.h"
@@ -40,8 +40,8 @@ i16 ware_price(u16 k) {
     const u16 type = ds_read8(static_cast<u16>(ware_row(k) + 1));
     i16 price = word_at(static_cast<u16>(ware_row(k) + 4));
     if (type == ARTILLERY)
-        price = static_cast<i16>(price + 100 * word_at(static_cast<u16>(es_record() +
-                                                                        NATION_ARTILLERY_BOUGHT)));
+        price = static_cast<i16>(
+            price + 100 * word_at(static_cast<u16>(es_record() + NATION_ARTILLERY_BOUGHT)));
     return price;
 }
 far_pointer menu_box(u16 section) {
@@ -76,7 +76,8 @@ i16 europe_create_unit(u16 specialty) {
     const i16 n = es_power();
     u16 type = 0;
     if (specialty == VETERAN) {
-        const bool human = n <= 3 && ds_read8(static_cast<u16>(ES_PLAYER_RECORDS + 52 * n + 49)) == 0;
+        const bool human =
+            n <= 3 && ds_read8(static_cast<u16>(ES_PLAYER_RECORDS + 52 * n + 49)) == 0;
         const u16 top = human ? static_cast<u16>(ds_read8(ES_DIFFICULTY) + 4) : 5;
         type = call_random_between(0, top) == 0 ? 4 : 1;
     } else if (specialty == SCOUT) {
@@ -86,8 +87,8 @@ i16 europe_create_unit(u16 specialty) {
     } else if (specialty == PIONEER) {
         type = 2;
     }
-    const i16 u = call_unit_create(type, static_cast<u16>(n), es_tile(ES_PORT_TILE),
-                                   es_tile(ES_PORT_TILE));
+    const i16 u =
+        call_unit_create(type, static_cast<u16>(n), es_tile(ES_PORT_TILE), es_tile(ES_PORT_TILE));
     if (u < 0) return u;
     ds_write8(es_unit_at(u, UNIT_ORDERS), 1);
     ds_write8(es_unit_at(u, UNIT_SPECIALTY), static_cast<u8>(specialty));
@@ -132,8 +133,8 @@ void europe_train() {
         for (u16 i = 0; i < count && i < MENU_LINES; ++i) {
             const u8 k = ds_read8(static_cast<u16>(specialties.at() + i));
             add_priced_line(m,
-                            ds_read16(static_cast<u16>(NAMES_JOB_RECORDS +
-                                                       NAMES_JOB_RECORD_SIZE * k + JOB_EXPERTS_NAME)),
+                            ds_read16(static_cast<u16>(
+                                NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * k + JOB_EXPERTS_NAME)),
                             ES_TRAIN_COLUMN, job_price(k), static_cast<u16>(k + 2));
         }
         const i16 answer = static_cast<i16>(run_box(m));

@@ -4,8 +4,8 @@
 #include "game_flow.h"
 #include "game_flow_needs.h"
 #include "game_header.h"
-#include "glue_europe_screen.h"
 #include "glue_colony_screen.h"
+#include "glue_europe_screen.h"
 
 #include "glue_chaining.h"
 #include "glue_colony_table.h"
