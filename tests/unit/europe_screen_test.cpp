@@ -553,7 +553,9 @@ TEST_F(EuropeShips, ArmingConversionsAndTheirGold) {
         call_europe_screen_dock_unit_options();
         EXPECT_EQ(unit_type(static_cast<u16>(u)), r.becomes) << int(r.type) << " " << r.choice;
         EXPECT_EQ(gold(), r.gold_after) << int(r.type) << " " << r.choice;
-        if (r.becomes == 2) EXPECT_EQ(ds_read8(es_unit_at(u, UNIT_TOOLS)), 100);
+        if (r.becomes == 2) {
+            EXPECT_EQ(ds_read8(es_unit_at(u, UNIT_TOOLS)), 100);
+        }
     }
 }
 
