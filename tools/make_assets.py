@@ -331,6 +331,36 @@ def colony_picture():
     return cv
 
 
+def europe_picture():
+    """The Europe screen's background: the home port's sky and quay over y 8-117, the two boxes
+    of ships at sea (inbound 1-70, outbound 72-141, y 118-168), the port 143-223 x 118-177 with
+    the six holds of the selected ship (x 147 + 12s, y 165, 10 x 12), the docks 224-319 x 120-178,
+    the three buttons' panel 281-317 x 89-120, and the market row's sixteen cells of 19 pixels
+    over y 179-199 with the exit button at 305-319."""
+    cv = wood_picture(320, 200, 7)
+    cv.rect(0, 0, 319, 6, shade("wood", 3))
+    cv.rect(0, 8, 319, 87, shade("sea", 13))
+    cv.rect(0, 88, 319, 117, shade("sea", 6))
+    cv.rect(200, 70, 319, 117, shade("rock", 7))
+    for x0, x1 in ((1, 70), (72, 141)):
+        cv.rect(x0, 118, x1, 168, 0)
+        cv.rect(x0 + 1, 119, x1 - 1, 167, shade("sea", 8))
+    cv.rect(143, 118, 223, 177, 0)
+    cv.rect(144, 119, 222, 176, shade("sea", 7))
+    for s in range(6):
+        cv.rect(147 + 12 * s - 1, 164, 147 + 12 * s + 10, 177, 0)
+        cv.rect(147 + 12 * s, 165, 147 + 12 * s + 9, 176, shade("wood", 8))
+    cv.rect(224, 120, 319, 178, shade("wood", 6))
+    for y in (137, 160):
+        cv.rect(225, y + 17, 318, y + 18, shade("wood", 3))
+    cv.rect(281, 89, 317, 120, shade("wood", 4))
+    for k in range(16):
+        cv.rect(19 * k, 179, 19 * k + 18, 199, 0)
+        cv.rect(19 * k + 1, 180, 19 * k + 17, 198, shade("parchment", 10))
+    cv.rect(305, 179, 319, 199, shade("wood", 4))
+    return cv
+
+
 def parchment_picture(w, h, seed):
     cv = Canvas(w, h)
     for y in range(h):
@@ -767,6 +797,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.picture("WOODPAN2", wood_picture(320, 200, 2), True,
                  {252 + k: c for k, c in enumerate(EXPLOITS_TEXT_COLOURS)})
     pack.picture("COLONY", colony_picture(), False)
+    pack.picture("EUROPE", europe_picture(), False)
     pack.picture("OPENING", landscape_picture(960, 132, 4), True)
     pack.picture("OPENBORD", wood_picture(320, 200, 5), False)
     pack.picture("CLOS-BKG", landscape_picture(320, 200, 6), True)

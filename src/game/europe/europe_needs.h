@@ -7,15 +7,13 @@
 
 #include "machine.h"
 
-// ---- provided by the Europe screen ----
-// A unit of the selected power on its docks with the specialty; its index, negative for none.
-i16 europe_create_unit(u16 specialty);
-void europe_screen_reload();
-void europe_screen_redraw();
-i16 europe_count_dock_units();
-
 // ---- provided by independence ----
 void nation_update_rebel_sentiment(u16 nation);
+
+// ---- provided by the trade routes ----
+// Unloads one hold of the carrier by the value of its goods (in Europe: sells it); 0 when a
+// hold was unloaded.
+u16 unit_unload_all_cargo(i16 unit, i16 in_europe);
 
 // ---- provided by the voyages ----
 

@@ -6,6 +6,7 @@
 #include "glue_colony_table.h"
 #include "glue_colony_turn.h"
 #include "glue_europe_needs.h"
+#include "glue_europe_screen.h"
 #include "glue_game_flow_needs.h"
 #include "glue_immigration.h"
 #include "glue_king.h"

@@ -4,21 +4,10 @@
 
 #include "placeholder.h"
 
-i16 europe_create_unit(u16 specialty) {
-    (void)specialty;
-    placeholder_stop("europe_create_unit"); // has no C function yet
-}
-
-void europe_screen_reload() {
-    placeholder_stop("europe_screen_reload"); // has no C function yet
-}
-
-void europe_screen_redraw() {
-    placeholder_stop("europe_screen_redraw"); // has no C function yet
-}
-
-i16 europe_count_dock_units() {
-    placeholder_stop("europe_count_dock_units"); // has no C function yet
+u16 unit_unload_all_cargo(i16 unit, i16 in_europe) {
+    (void)unit;
+    (void)in_europe;
+    placeholder_stop("unit_unload_all_cargo"); // has no C function yet
 }
 
 void nation_update_rebel_sentiment(u16 nation) {

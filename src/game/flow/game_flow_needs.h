@@ -22,5 +22,4 @@ void screen_redraw_all();
 void status_panel_draw(u16 show);
 
 // ---- provided by the European powers, the natives and the contacts ----
-void europe_screen_run(u16 nation, u16 mode);
 void mercenaries_offer();

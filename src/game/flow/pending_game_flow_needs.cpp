@@ -20,12 +20,6 @@ void status_panel_draw(u16 show) {
     placeholder_stop("status_panel_draw"); // has no C function yet
 }
 
-void europe_screen_run(u16 nation, u16 mode) {
-    (void)nation;
-    (void)mode;
-    placeholder_stop("europe_screen_run"); // has no C function yet
-}
-
 void mercenaries_offer() {
     placeholder_stop("mercenaries_offer"); // has no C function yet
 }

@@ -6,6 +6,7 @@
 #include "game_header.h"
 #include "glue_ai_turn.h"
 #include "glue_colony_screen.h"
+#include "glue_europe_screen.h"
 
 #include "glue_chaining.h"
 #include "glue_colony_table.h"

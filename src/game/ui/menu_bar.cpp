@@ -5,6 +5,7 @@
 #include "form.h"
 #include "game_header.h"
 #include "glue_colony_table.h"
+#include "glue_europe_screen.h"
 #include "glue_form.h"
 #include "glue_game_flow_needs.h"
 #include "glue_map.h"
