@@ -66,7 +66,6 @@ namespace colony_pending {
 void trade_route_select(i16 route);
 void trade_route_select_stop(i16 stop);
 void trade_route_delete_stop(i16 stop);
-i16 selected_colony_approve_job_change(i16 colonist, i16 job);
 } // namespace colony_pending
 
 void nation_add_liberty_bells(i16 nation, i16 bells);

@@ -15,9 +15,6 @@ void trade_route_select_stop(i16) {
 void trade_route_delete_stop(i16) {
     placeholder_stop("trade_route_delete_stop"); // has no C function yet
 }
-i16 selected_colony_approve_job_change(i16, i16) {
-    placeholder_stop("selected_colony_approve_job_change"); // has no C function yet
-}
 
 } // namespace colony_pending
 
