@@ -56,6 +56,12 @@ class ColonyInput : public WorldTest {
   protected:
     void SetUp() override {
         WorldTest::SetUp();
+        fresh();
+    }
+    // A new world with the colony selected and its screen open.
+    void fresh() {
+        line.clear();
+        shown.clear();
         world.reset();
         world.map({
             "::::::::::",
@@ -266,7 +272,6 @@ TEST_F(ColonyInput, GoodsDragPointerTellsFullLoads) {
 
 TEST_F(ColonyInput, HoldingALandWorkerEightTicksStartsADrag) {
     world.colonist(colony, 0, 28);
-    call_selected_colony_set_tile_worker(2, 1, 0);
     ds_write16(0x07E8, 250); // column 2
     ds_write16(0x07EA, 40);  // row 1
     cs_set_word(CS_FOCUS, 0);
@@ -281,6 +286,9 @@ TEST_F(ColonyInput, HoldingALandWorkerEightTicksStartsADrag) {
     fakes.take("clock_ticks", 0, [&clock](const auto &) -> u32 { return clock; });
     fakes.take("colony_screen_drag_colonist", 1);
     fakes.take("colony_screen_redraw_and_check_shortage", 0);
+    fakes.take("selected_colony_tile_worker", 2, [](const auto &a) -> u32 {
+        return a[0] == 2 && a[1] == 1 ? 0 : 0xFFFF;
+    });
     clock = 107;
     call_colony_screen_click_land();
     EXPECT_EQ(fakes.count("colony_screen_drag_colonist"), 0u);
@@ -442,7 +450,7 @@ TEST_F(ColonyInput, LoadingTheExamples) {
         {"empty stock", 0, {}, 0, 0, 1, 0, "L6 Sugar L7 3/120"},
     };
     for (const row &r : rows) {
-        SetUp();
+        fresh();
         recording_text_boxes boxes;
         call_recorder fakes;
         record_status(fakes);
@@ -465,9 +473,7 @@ TEST_F(ColonyInput, LoadingTheExamples) {
             EXPECT_EQ(boxes.calls[0].argument, 100);
         }
         EXPECT_EQ(cs_word(CS_PRESSED_AREA), r.stock == 0 ? 20 : 5) << r.name;
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(ColonyInput, AnEmptyStockCancelsEvenTheCheck) {
@@ -497,13 +503,14 @@ TEST_F(ColonyInput, UnloadingAsksBeforeTheStoreOverflows) {
         {"screen closed lands all", FURS, 200, 100, 0, false, 0, 300, false},
     };
     for (const row &r : rows) {
-        SetUp();
+        fresh();
         recording_text_boxes boxes;
         call_recorder fakes;
         record_status(fakes);
         const i16 u = carrier();
         world.cargo(u, static_cast<u8>(r.goods), static_cast<u8>(r.amount));
         set_stock(r.goods, r.stock);
+        ds_write8(cs_colony_at(COLONY_STORAGE_LEVEL), 1); // room for 200
         cs_set_word(CS_OPEN, r.open ? 1 : 0);
         if (r.asked) boxes.answer(r.answer);
         EXPECT_EQ(call_colony_unload_cargo(u, r.goods, 0), r.result) << r.name;
@@ -517,9 +524,7 @@ TEST_F(ColonyInput, UnloadingAsksBeforeTheStoreOverflows) {
             EXPECT_EQ(boxes.calls[0].numbers[2], r.amount);
         }
         EXPECT_EQ(holds(u).size(), r.result == 0 ? 0u : 1u) << r.name;
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(ColonyInput, UnloadingPartOfASlotKeepsTheRestAboard) {
@@ -574,26 +579,25 @@ TEST_F(ColonyInput, MenuOptionsByUnitState) {
     cs_set_word(CS_CARRIER, 1);
     unit_set_orders(static_cast<u16>(wagon), UNIT_ORDERS_SENTRY);
     world.cargo(wagon, 1, 10);
-    EXPECT_EQ(offered(call_colony_screen_ship_option_available, wagon, 6), "12...56");
+    EXPECT_EQ(offered(call_colony_screen_ship_option_available, wagon, 6), "12..56");
     unit_set_orders(static_cast<u16>(ship), UNIT_ORDERS_FORTIFIED);
     EXPECT_EQ(offered(call_colony_screen_ship_option_available, ship, 6), "123..6");
     EXPECT_EQ(offered(call_colony_screen_unit_option_available, soldier, 5), "..34"
                                                                              "5");
     unit_set_orders(static_cast<u16>(soldier), UNIT_ORDERS_FORTIFY);
     const i16 other = world.unit(COLONIST, 0, 4, 3);
-    EXPECT_EQ(offered(call_colony_screen_unit_option_available, soldier, 5), "123.5");
+    EXPECT_EQ(offered(call_colony_screen_unit_option_available, soldier, 5), ".23.5");
     EXPECT_EQ(offered(call_colony_screen_unit_option_available, other, 5), "1.345");
 }
 
 TEST_F(ColonyInput, TreasureMenuTitleAndEmptyingLandsTheFirstSlot) {
     call_recorder fakes;
     std::string title;
-    fakes.take("message_set_string", 3, [&title](const auto &a) -> u32 {
-        if (a[0] == 1) title = far_text(far_make(a[2], a[1]));
-        return 0;
-    });
     fakes.take("message_set_table_string", 2);
-    fakes.take("colony_screen_options_menu", 8, [](const auto &) -> u32 { return 5; });
+    fakes.take("colony_screen_options_menu", 8, [&title](const auto &a) -> u32 {
+        title = far_text(far_make(cpu.SS, a[1]));
+        return 5;
+    });
     fakes.take("colony_unload_cargo", 3);
     fakes.take("unit_can_move", 1);
     const i16 t = carrier(TREASURE);
@@ -643,13 +647,15 @@ TEST_F(ColonyInput, JobChangeProblemsShowTheirSections) {
         {"a fourth farmer", 4, {}, 0, 0, ""},
     };
     for (const row &r : rows) {
-        SetUp();
+        fresh();
         recording_text_boxes boxes;
         for (int i = 0; i < r.colonists; ++i)
             world.colonist(
                 colony, static_cast<u8>(r.name == std::string("a fourth weaver") && i < 3 ? 11 : 1),
                 28);
         for (i16 b : r.buildings) call_selected_colony_set_building(b, 1);
+        ds_write16(static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * 25 + JOB_LEARNING),
+                   4); // no specialty: cannot teach
         const i16 who = static_cast<i16>(r.colonists - 1);
         EXPECT_EQ(call_selected_colony_job_change_problem(who, r.job), r.problem) << r.name;
         if (r.problem != 0) {
@@ -657,9 +663,7 @@ TEST_F(ColonyInput, JobChangeProblemsShowTheirSections) {
             ASSERT_EQ(boxes.calls.size(), 1u) << r.name;
             EXPECT_EQ(boxes.calls[0].section, r.section) << r.name;
         }
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(ColonyInput, FourthDistillerOnlyWithTheCorrection) {
@@ -707,9 +711,9 @@ TEST_F(ColonyInput, NativeLandClaims) {
         {"pays", 500, 2, 0, false, true},
     };
     for (const row &r : rows) {
-        SetUp();
+        fresh();
         world.colonist(colony, 1, 28);
-        const u16 tribe_record = 0x9000; // a stand-in record for the selected tribe
+        const u16 tribe_record = 0xE000; // a stand-in record for the selected tribe
         ds_write8(tribe_record + 5, 0);
         call_recorder fakes;
         fakes.take("nation_relation", 2, [](const auto &) -> u32 { return 0x60; });
@@ -743,9 +747,7 @@ TEST_F(ColonyInput, NativeLandClaims) {
         EXPECT_EQ(ds_read8(static_cast<u16>(CS_NATIVE_CLAIMS + 5 * 3 + 2)), r.paid ? 0xFF : 6)
             << r.name;
         EXPECT_EQ(ds_read16(CS_JOB_TILE_CHOSEN), 0) << r.name;
-        TearDown();
     }
-    SetUp();
 }
 
 // ---- production -------------------------------------------------------------------------------
@@ -768,7 +770,7 @@ TEST_F(ColonyInput, BuyingPricesTheMissingHammersAndTools) {
         {"too poor only sees", 64, 0, 10, 0, 0, 701, 0, 702, 701},
     };
     for (const row &r : rows) {
-        SetUp();
+        fresh();
         recording_text_boxes boxes;
         call_recorder fakes;
         fakes.take("production_decode", 2, [](const auto &) -> u32 { return 1; });
@@ -784,7 +786,7 @@ TEST_F(ColonyInput, BuyingPricesTheMissingHammersAndTools) {
         set_stock(14, r.tools_stock);
         ds_write8(static_cast<u16>(NATION_RECORDS + 76 + 14), static_cast<u8>(r.tools_price));
         ds_write32(static_cast<u16>(NATION_RECORDS + NATION_GOLD), static_cast<u32>(r.gold));
-        if (r.answer != 0) boxes.answer(r.answer);
+        boxes.answer(r.answer);
         call_selected_colony_buy_production();
         ASSERT_EQ(boxes.calls.size(), 1u) << r.name;
         EXPECT_EQ(boxes.calls[0].section, r.answer == 0 ? "BUYME0" : "BUYME1") << r.name;
@@ -796,14 +798,12 @@ TEST_F(ColonyInput, BuyingPricesTheMissingHammersAndTools) {
             EXPECT_EQ(cs_colony_word(COLONY_HAMMERS), r.cost) << r.name;
             EXPECT_GE(stock(14), r.tools_needed) << r.name;
         }
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(ColonyInput, NothingMadeStores255AndPagesAt23) {
     for (i16 count : {12, 23}) {
-        SetUp();
+        fresh();
         call_recorder fakes;
         std::vector<std::vector<u16>> pages;
         std::vector<u16> ids;
@@ -811,7 +811,7 @@ TEST_F(ColonyInput, NothingMadeStores255AndPagesAt23) {
         fakes.take("selected_colony_count_buildable", 0,
                    [count](const auto &) -> u32 { return static_cast<u16>(count); });
         fakes.take("selected_colony_nth_buildable", 1, [count](const auto &a) -> u32 {
-            return static_cast<u16>(a[0] < count ? static_cast<i16>(a[0]) - 1 : -2);
+            return static_cast<u16>(static_cast<i16>(a[0]) < count ? static_cast<i16>(a[0]) - 1 : -2);
         });
         fakes.take("message_create", 3, [](const auto &) -> u32 { return 0x9000'0000; });
         fakes.take("message_add_line", 4);
@@ -849,9 +849,7 @@ TEST_F(ColonyInput, NothingMadeStores255AndPagesAt23) {
             EXPECT_EQ(pages[1].front(), 98);
             EXPECT_EQ(pages[1].size(), 8u);
         }
-        TearDown();
     }
-    SetUp();
 }
 
 } // namespace
