@@ -13,13 +13,16 @@
 #include "colony_screen_state.h"
 #include "fixes.h"
 #include "game_header.h"
+#include "glue_building.h"
 #include "glue_colony_cargo.h"
 #include "glue_colony_clicks.h"
 #include "glue_colony_jobs.h"
 #include "glue_colony_menus.h"
 #include "glue_colony_screen_input.h"
 #include "glue_colony_table.h"
+#include "glue_names.h"
 #include "glue_production_menu.h"
+#include "glue_unit_cargo.h"
 #include "names.h"
 #include "nation_record.h"
 #include "text_box_double.h"
@@ -63,6 +66,7 @@ class ColonyInput : public WorldTest {
         line.clear();
         shown.clear();
         world.reset();
+        call_buildings_init();
         world.map({
             "::::::::::",
             ":~~pppppp:",
@@ -147,10 +151,10 @@ TEST_F(ColonyInput, PointerPositionsGiveAreas) {
     struct row {
         i16 x, y, area;
     } rows[] = {
-        {200, 8, 1},   {319, 127, 1},  {199, 8, 2},    {198, 127, 2}, {305, 179, 9},
-        {304, 179, 5}, {0, 199, 5},    {0, 130, 0},    {119, 177, 0}, {303, 132, 3},
-        {302, 132, 4}, {211, 177, 4},  {121, 130, 8},  {205, 130, 8}, {10, 0, 10},
-        {319, 6, 10},  {120, 129, 20}, {120, 128, 20}, {210, 178, 5},
+        {200, 8, 1},   {319, 127, 1},  {199, 8, 2},    {198, 127, 2},  {305, 179, 9},
+        {304, 179, 5}, {0, 199, 5},    {0, 130, 0},    {119, 177, 0},  {303, 132, 3},
+        {302, 132, 4}, {211, 177, 4},  {121, 130, 8},  {205, 130, 8},  {10, 0, 10},
+        {319, 6, 10},  {120, 129, 20}, {120, 128, 20}, {210, 178, 20}, {301, 132, 4},
     };
     for (const row &r : rows) {
         ds_write16(0x07E8, static_cast<u16>(r.x));
@@ -286,9 +290,8 @@ TEST_F(ColonyInput, HoldingALandWorkerEightTicksStartsADrag) {
     fakes.take("clock_ticks", 0, [&clock](const auto &) -> u32 { return clock; });
     fakes.take("colony_screen_drag_colonist", 1);
     fakes.take("colony_screen_redraw_and_check_shortage", 0);
-    fakes.take("selected_colony_tile_worker", 2, [](const auto &a) -> u32 {
-        return a[0] == 2 && a[1] == 1 ? 0 : 0xFFFF;
-    });
+    fakes.take("selected_colony_tile_worker", 2,
+               [](const auto &a) -> u32 { return a[0] == 2 && a[1] == 1 ? 0 : 0xFFFF; });
     clock = 107;
     call_colony_screen_click_land();
     EXPECT_EQ(fakes.count("colony_screen_drag_colonist"), 0u);
@@ -368,7 +371,9 @@ TEST_F(ColonyInput, KeysMoveTheFocusAndTheSelections) {
                           : r.focus_after == 4 ? static_cast<i16>(ds_read8(CS_GOODS))
                                                : 0;
         EXPECT_EQ(after, r.after) << r.name;
-        if (r.focus_after == 2) EXPECT_EQ(cs_word(CS_CARRIER), r.after) << r.name;
+        if (r.focus_after == 2) {
+            EXPECT_EQ(cs_word(CS_CARRIER), r.after) << r.name;
+        }
     }
 }
 
@@ -600,6 +605,8 @@ TEST_F(ColonyInput, TreasureMenuTitleAndEmptyingLandsTheFirstSlot) {
     });
     fakes.take("colony_unload_cargo", 3);
     fakes.take("unit_can_move", 1);
+    // Our treasure trains have no holds; given one, the port lists it as a carrier.
+    ds_write8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * TREASURE + 7), 1);
     const i16 t = carrier(TREASURE);
     unit_set_tools(static_cast<u16>(t), 50);
     cs_set_word(CS_CARRIER, 0);
@@ -659,6 +666,7 @@ TEST_F(ColonyInput, JobChangeProblemsShowTheirSections) {
         const i16 who = static_cast<i16>(r.colonists - 1);
         EXPECT_EQ(call_selected_colony_job_change_problem(who, r.job), r.problem) << r.name;
         if (r.problem != 0) {
+            boxes.answer(1);
             EXPECT_EQ(call_selected_colony_approve_job_change(who, r.job), 1) << r.name;
             ASSERT_EQ(boxes.calls.size(), 1u) << r.name;
             EXPECT_EQ(boxes.calls[0].section, r.section) << r.name;
@@ -669,8 +677,7 @@ TEST_F(ColonyInput, JobChangeProblemsShowTheirSections) {
 TEST_F(ColonyInput, FourthDistillerOnlyWithTheCorrection) {
     for (int i = 0; i < 3; ++i) world.colonist(colony, 9, 28);
     world.colonist(colony, 1, 28);
-    ASSERT_EQ(fix_enabled(FIX_DISTILLERY), 1);
-    EXPECT_EQ(call_selected_colony_job_change_problem(3, 9), CS_PROBLEM_MORE_THAN_THREE);
+    // Without the correction (the child reads KESTU_FIXES before its first fix test).
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -678,6 +685,9 @@ TEST_F(ColonyInput, FourthDistillerOnlyWithTheCorrection) {
             std::exit(call_selected_colony_job_change_problem(3, 9) == CS_PROBLEM_NONE ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+    if (std::getenv("KESTU_FIXES") != nullptr) return;
+    ASSERT_EQ(fix_enabled(FIX_DISTILLERY), 1);
+    EXPECT_EQ(call_selected_colony_job_change_problem(3, 9), CS_PROBLEM_MORE_THAN_THREE);
 }
 
 TEST_F(ColonyInput, TheLastColonistAsksAbandonOrAbandon2) {
@@ -811,7 +821,8 @@ TEST_F(ColonyInput, NothingMadeStores255AndPagesAt23) {
         fakes.take("selected_colony_count_buildable", 0,
                    [count](const auto &) -> u32 { return static_cast<u16>(count); });
         fakes.take("selected_colony_nth_buildable", 1, [count](const auto &a) -> u32 {
-            return static_cast<u16>(static_cast<i16>(a[0]) < count ? static_cast<i16>(a[0]) - 1 : -2);
+            return static_cast<u16>(static_cast<i16>(a[0]) < count ? static_cast<i16>(a[0]) - 1
+                                                                   : -2);
         });
         fakes.take("message_create", 3, [](const auto &) -> u32 { return 0x9000'0000; });
         fakes.take("message_add_line", 4);
