@@ -4,6 +4,7 @@
 #include "colony_needs.h"
 
 #include "glue_best_tile.h"
+#include "glue_colony_jobs.h"
 #include "glue_explore.h"
 #include "glue_map.h"
 #include "glue_message_show.h"
@@ -143,7 +144,7 @@ const colony_needs_table colony_needs_default = {
     needs_tribe_change_alarm,
     call_tribe_settlement_class,
     needs_message_show_game_text,
-    colony_pending::selected_colony_approve_job_change,
+    call_selected_colony_approve_job_change,
     needs_selected_colony_update,
     needs_selected_colony_set_export,
     needs_selected_colony_storage_capacity,

@@ -61,11 +61,6 @@ struct colony_needs_table {
     i16 (*selected_colony_place_colonist_on_best_tile)(i16 colonist, i16 job);
 };
 extern colony_needs_table colony_needs;
-// The placeholders of the providers not built yet (pending_colony_needs.cpp).
-namespace colony_pending {
-i16 selected_colony_approve_job_change(i16 colonist, i16 job);
-} // namespace colony_pending
-
 i16 selected_colony_ai_exports(i16 good);
 
 // The providers' entries: call wrappers, or placeholders until the provider is built.

@@ -4,14 +4,6 @@
 #include "colony_needs.h"
 #include "placeholder.h"
 
-namespace colony_pending {
-
-i16 selected_colony_approve_job_change(i16, i16) {
-    placeholder_stop("selected_colony_approve_job_change"); // has no C function yet
-}
-
-} // namespace colony_pending
-
 i16 selected_colony_ai_exports(i16) {
     placeholder_stop("selected_colony_ai_exports"); // has no C function yet
 }

@@ -1,0 +1,866 @@
+// The colony screen's input: the mouse areas and the drop matrix, the keys, the cargo
+// transfers, the unit menus and the custom house, the job-change approval with its refusals
+// and land claims, and the production menu's purchase. States come from the world builder; the
+// text boxes answer through the recording double, and the status line, the redraws and the
+// menus' boxes are stood in by a call recorder that notes what they were given.
+#include "call_recorder.h"
+#include "colony_cargo.h"
+#include "colony_clicks.h"
+#include "colony_jobs.h"
+#include "colony_menus.h"
+#include "colony_record.h"
+#include "colony_screen_input.h"
+#include "colony_screen_state.h"
+#include "fixes.h"
+#include "game_header.h"
+#include "glue_building.h"
+#include "glue_colony_cargo.h"
+#include "glue_colony_clicks.h"
+#include "glue_colony_jobs.h"
+#include "glue_colony_menus.h"
+#include "glue_colony_screen_input.h"
+#include "glue_colony_table.h"
+#include "glue_names.h"
+#include "glue_production_menu.h"
+#include "glue_unit_cargo.h"
+#include "names.h"
+#include "nation_record.h"
+#include "text_box_double.h"
+#include "unit.h"
+#include "world_fixture.h"
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace kestu_test;
+
+namespace {
+
+constexpr u8 CARAVEL = 13, WAGON_TRAIN = 12, TREASURE = 10, SOLDIER = 2, COLONIST = 0;
+constexpr i16 SUGAR = 1, ORE = 6, FOOD = 0, CLOTH = 11, FURS = 4;
+constexpr u16 GOODS_NAME_BASE = 100, TYPE_NAME_BASE = 200;
+const char *const GOODS[16] = {"Food",  "Sugar",       "Tobacco", "Cotton", "Furs",   "Lumber",
+                               "Ore",   "Silver",      "Horses",  "Rum",    "Cigars", "Cloth",
+                               "Coats", "Trade Goods", "Tools",   "Muskets"};
+
+std::string far_text(far_pointer p) {
+    std::string s;
+    for (u16 i = 0; i < 200; ++i) {
+        const u8 c = far_read8(far_add(p, i));
+        if (c == 0) break;
+        s += static_cast<char>(c);
+    }
+    return s;
+}
+
+class ColonyInput : public WorldTest {
+  protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        fresh();
+    }
+    // A new world with the colony selected and its screen open.
+    void fresh() {
+        line.clear();
+        shown.clear();
+        world.reset();
+        call_buildings_init();
+        world.map({
+            "::::::::::",
+            ":~~pppppp:",
+            ":~~pppppp:",
+            ":~~pppppp:",
+            ":~~pppppp:",
+            ":~~pppppp:",
+            "::::::::::",
+        });
+        colony = world.colony(0, 4, 3, "Alpha");
+        call_colony_select(colony);
+        for (u16 g = 0; g < 16; ++g)
+            ds_write16(static_cast<u16>(NAMES_GOODS + 2 * g),
+                       static_cast<u16>(GOODS_NAME_BASE + g));
+        for (u16 t = 0; t < 23; ++t)
+            ds_write16(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * t),
+                       static_cast<u16>(TYPE_NAME_BASE + t));
+        cs_set_word(CS_OPEN, 1);
+    }
+    // The status line and the redraws, noted as text: "L4 Sugar ! 3/120" and so on.
+    void record_status(call_recorder &fakes) {
+        fakes.take("status_hide", 1, [this](const auto &) -> u32 {
+            line.clear();
+            return 0;
+        });
+        fakes.take("status_append_message_label", 1, [this](const auto &a) -> u32 {
+            line += "L" + std::to_string(a[0]) + " ";
+            return 0;
+        });
+        fakes.take("status_append_table_string", 1, [this](const auto &a) -> u32 {
+            line += name(a[0]) + " ";
+            return 0;
+        });
+        fakes.take("status_append_number", 1, [this](const auto &a) -> u32 {
+            line += std::to_string(a[0]) + " ";
+            return 0;
+        });
+        fakes.take("status_append", 2, [this](const auto &a) -> u32 {
+            line += far_text(far_make(a[1], a[0])) + " ";
+            return 0;
+        });
+        fakes.take("status_remove_last_character", 0, [this](const auto &) -> u32 {
+            if (!line.empty()) line.pop_back();
+            return 0;
+        });
+        fakes.take("status_show_and_draw", 2, [this](const auto &a) -> u32 {
+            shown.push_back(line + std::to_string(a[0]) + "/" + std::to_string(a[1]));
+            return 0;
+        });
+        fakes.take("colony_screen_redraw", 0);
+        fakes.take("colony_screen_redraw_and_check_shortage", 0);
+    }
+    static std::string name(u16 entry) {
+        if (entry >= GOODS_NAME_BASE && entry < GOODS_NAME_BASE + 16)
+            return GOODS[entry - GOODS_NAME_BASE];
+        return "T" + std::to_string(entry - TYPE_NAME_BASE);
+    }
+    i16 stock(i16 g) { return cs_colony_word(static_cast<u16>(COLONY_STOCK + 2 * g)); }
+    void set_stock(i16 g, i16 v) {
+        ds_write16(cs_colony_at(static_cast<u16>(COLONY_STOCK + 2 * g)), static_cast<u16>(v));
+    }
+    i16 carrier(u8 type = CARAVEL) {
+        const i16 u = world.unit(type, 0, 4, 3);
+        cs_set_word(CS_CARRIER_COUNT, 1);
+        return u;
+    }
+    std::vector<std::pair<int, int>> holds(i16 u) {
+        std::vector<std::pair<int, int>> v;
+        for (u16 s = 0; s < unit_holds_used(static_cast<u16>(u)); ++s)
+            v.emplace_back(call_unit_cargo_type(u, static_cast<i16>(s)),
+                           call_unit_cargo_amount(u, static_cast<i16>(s)));
+        return v;
+    }
+    i16 colony = 0;
+    std::string line;
+    std::vector<std::string> shown;
+};
+
+// ---- mouse ------------------------------------------------------------------------------------
+
+TEST_F(ColonyInput, PointerPositionsGiveAreas) {
+    struct row {
+        i16 x, y, area;
+    } rows[] = {
+        {200, 8, 1},    {319, 127, 1},  {199, 8, 20},   {198, 127, 2},  {305, 179, 9},
+        {304, 179, 5},  {0, 199, 5},    {0, 130, 0},    {119, 177, 0},  {303, 132, 3},
+        {302, 132, 20}, {211, 177, 4},  {121, 130, 8},  {205, 130, 20}, {10, 0, 10},
+        {319, 6, 10},   {120, 129, 20}, {120, 128, 20}, {210, 178, 20}, {301, 132, 4},
+    };
+    for (const row &r : rows) {
+        ds_write16(0x07E8, static_cast<u16>(r.x));
+        ds_write16(0x07EA, static_cast<u16>(r.y));
+        EXPECT_EQ(call_colony_screen_area_at_mouse(), r.area) << r.x << "," << r.y;
+    }
+}
+
+TEST_F(ColonyInput, DropsReachOnlyTheirTargets) {
+    const char *handlers[] = {"colony_screen_click_population", "colony_screen_click_land",
+                              "colony_screen_click_buildings",  "colony_screen_click_info_tabs",
+                              "colony_screen_click_info_panel", "colony_screen_click_goods",
+                              "colony_screen_click_port",       "colony_screen_click_exit",
+                              "colony_screen_rename_colony"};
+    struct row {
+        i16 kind, x, y;
+        const char *handler; // nullptr: nothing runs
+    } rows[] = {
+        {7, 150, 150, "colony_screen_click_port"},
+        {7, 50, 190, "colony_screen_click_goods"},
+        {7, 50, 50, nullptr},
+        {7, 250, 50, nullptr},
+        {7, 50, 150, nullptr},
+        {7, 310, 150, nullptr},
+        {6, 50, 150, "colony_screen_click_population"},
+        {6, 250, 50, "colony_screen_click_land"},
+        {6, 50, 50, "colony_screen_click_buildings"},
+        {6, 150, 150, nullptr},
+        {6, 50, 190, nullptr},
+        {6, 312, 190, nullptr},
+    };
+    for (const row &r : rows) {
+        call_recorder fakes;
+        for (const char *h : handlers) fakes.take(h, 0);
+        cs_set_word(CS_PRESSED_AREA, r.kind);
+        ds_write16(CS_MOUSE_PRESSED, 0);
+        ds_write16(CS_MOUSE_ACTIVE, 1);
+        ds_write16(0x07E8, static_cast<u16>(r.x));
+        ds_write16(0x07EA, static_cast<u16>(r.y));
+        call_colony_screen_handle_mouse();
+        const std::vector<std::string> expected =
+            r.handler ? std::vector<std::string>{r.handler} : std::vector<std::string>{};
+        EXPECT_EQ(fakes.calls, expected) << r.kind << " at " << r.x << "," << r.y;
+        EXPECT_EQ(cs_word(CS_PRESSED_AREA), r.kind); // the drag kind stays through the pass
+    }
+}
+
+TEST_F(ColonyInput, RestsDescribeOnlyBuildingsLandAndGoods) {
+    struct row {
+        i16 x, y;
+        u8 options;
+        bool runs;
+    } rows[] = {{50, 50, 0, true},   {50, 50, 2, false},   {250, 50, 0, true},
+                {250, 50, 1, false}, {50, 190, 0, true},   {50, 190, 1, false},
+                {50, 150, 0, false}, {150, 150, 0, false}, {312, 190, 0, false}};
+    for (const row &r : rows) {
+        call_recorder fakes;
+        for (const char *h : {"colony_screen_click_buildings", "colony_screen_click_land",
+                              "colony_screen_click_goods", "colony_screen_click_population",
+                              "colony_screen_click_port", "colony_screen_click_exit"})
+            fakes.take(h, 0);
+        ds_write8(GAME_HEADER + 4, r.options);
+        ds_write16(CS_MOUSE_PRESSED, 0);
+        ds_write16(CS_MOUSE_ACTIVE, 0);
+        ds_write16(0x07E8, static_cast<u16>(r.x));
+        ds_write16(0x07EA, static_cast<u16>(r.y));
+        call_colony_screen_handle_mouse();
+        EXPECT_EQ(fakes.calls.size(), r.runs ? 1u : 0u) << r.x << "," << r.y;
+    }
+}
+
+TEST_F(ColonyInput, ExitClosesOnReleaseOfAPressBegunOnIt) {
+    // Pressed on the exit, released over the land: closes.
+    cs_set_word(CS_RUNNING, 1);
+    cs_set_word(CS_PRESSED_AREA, 9);
+    ds_write16(CS_MOUSE_PRESSED, 0);
+    ds_write16(CS_MOUSE_ACTIVE, 1);
+    ds_write16(CS_MOUSE_RELEASED, 1);
+    ds_write16(0x07E8, 250);
+    ds_write16(0x07EA, 50);
+    {
+        call_recorder fakes;
+        fakes.take("colony_screen_click_land", 0);
+        call_colony_screen_handle_mouse();
+        EXPECT_EQ(fakes.count("colony_screen_click_land"), 0u);
+    }
+    EXPECT_EQ(cs_word(CS_RUNNING), 0);
+    // Pressed over the land, released over the exit: the land's handler has the release.
+    cs_set_word(CS_RUNNING, 1);
+    cs_set_word(CS_PRESSED_AREA, 1);
+    ds_write16(0x07E8, 310);
+    ds_write16(0x07EA, 190);
+    call_recorder fakes;
+    fakes.take("colony_screen_click_land", 0);
+    call_colony_screen_handle_mouse();
+    EXPECT_EQ(fakes.count("colony_screen_click_land"), 1u);
+    EXPECT_EQ(cs_word(CS_RUNNING), 1);
+}
+
+TEST_F(ColonyInput, EmptyPopulationRowHitsNobody) {
+    ds_write16(0x07E8, 40);
+    EXPECT_EQ(call_colony_screen_colonist_at_mouse(), -1);
+}
+
+TEST_F(ColonyInput, GoodsDragPointerTellsFullLoads) {
+    call_recorder fakes;
+    fakes.take("colony_screen_set_drag_pointer", 4);
+    call_colony_screen_drag_goods(SUGAR, 100);
+    call_colony_screen_drag_goods(SUGAR, 99);
+    const auto calls = fakes.calls_of("colony_screen_set_drag_pointer");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].substr(0, 34), "colony_screen_set_drag_pointer 24 ");
+    EXPECT_EQ(calls[1].substr(0, 34), "colony_screen_set_drag_pointer 40 ");
+    EXPECT_EQ(cs_word(CS_PRESSED_AREA), CS_DRAG_GOODS);
+    EXPECT_EQ(cs_word(CS_DRAGGING), 1);
+}
+
+// ---- press and hold -----------------------------------------------------------------------------
+
+TEST_F(ColonyInput, HoldingALandWorkerEightTicksStartsADrag) {
+    world.colonist(colony, 0, 28);
+    ds_write16(0x07E8, 250); // column 2
+    ds_write16(0x07EA, 40);  // row 1
+    cs_set_word(CS_FOCUS, 0);
+    cs_set_word(CS_TILE_X, 2);
+    cs_set_word(CS_TILE_Y, 1);
+    ds_write16(CS_MOUSE_ACTIVE, 1);
+    ds_write16(CS_MOUSE_BUTTONS, 1);
+    cs_set_word(CS_PRESS_SEEN, 1);
+    u32 clock = 100;
+    ds_write32(CS_CLICK_TIME, 108);
+    call_recorder fakes;
+    fakes.take("clock_ticks", 0, [&clock](const auto &) -> u32 { return clock; });
+    fakes.take("colony_screen_drag_colonist", 1);
+    fakes.take("colony_screen_redraw_and_check_shortage", 0);
+    fakes.take("selected_colony_tile_worker", 2,
+               [](const auto &a) -> u32 { return a[0] == 2 && a[1] == 1 ? 0 : 0xFFFF; });
+    clock = 107;
+    call_colony_screen_click_land();
+    EXPECT_EQ(fakes.count("colony_screen_drag_colonist"), 0u);
+    clock = 108;
+    call_colony_screen_click_land();
+    EXPECT_EQ(fakes.calls_of("colony_screen_drag_colonist"),
+              (std::vector<std::string>{"colony_screen_drag_colonist 0"}));
+    // Sliding onto another cell without a new press: no drag from it.
+    ds_write16(0x07E8, 275);
+    call_colony_screen_click_land();
+    EXPECT_EQ(cs_word(CS_PRESS_SEEN), 0);
+    EXPECT_EQ(fakes.count("colony_screen_drag_colonist"), 1u);
+}
+
+TEST_F(ColonyInput, SecondClickOnTheChosenColonistOpensTheJobMenu) {
+    world.colonist(colony, 0, 28);
+    call_recorder fakes;
+    fakes.take("colony_screen_colonist_at_mouse", 0, [](const auto &) -> u32 { return 0; });
+    fakes.take("colony_screen_area_at_mouse", 0, [](const auto &) -> u32 { return 0; });
+    fakes.take("colony_screen_colonist_job_menu", 0);
+    fakes.take("colony_screen_redraw_and_check_shortage", 0);
+    cs_set_word(CS_COLONIST, 5);
+    cs_set_word(CS_SELECTED_COLONIST, 5);
+    ds_write16(CS_MOUSE_ACTIVE, 1);
+    ds_write16(CS_MOUSE_RELEASED, 1);
+    call_colony_screen_click_population(); // first click chooses
+    EXPECT_EQ(cs_word(CS_COLONIST), 0);
+    EXPECT_EQ(fakes.count("colony_screen_colonist_job_menu"), 0u);
+    call_colony_screen_click_population(); // the second opens the menu
+    EXPECT_EQ(fakes.count("colony_screen_colonist_job_menu"), 1u);
+}
+
+// ---- keys -------------------------------------------------------------------------------------
+
+TEST_F(ColonyInput, KeysMoveTheFocusAndTheSelections) {
+    struct row {
+        const char *name;
+        i16 focus, key, carriers, listed, tab, before; // before: the selection word
+        i16 focus_after, after;
+    } rows[] = {
+        {"tab skips the empty port", 1, 9, 0, 0, 1, 0, 4, 0},
+        {"tab to the port", 1, 9, 1, 0, 0, 0, 2, 0},
+        {"tab skips a hidden list", 2, 9, 1, 3, 0, 0, 4, 0},
+        {"tab to the units", 2, 9, 1, 3, 1, 0, 3, 0},
+        {"tab wraps", 4, 9, 1, 0, 0, 0, 0, 0},
+        {"port up from 2", 2, 328, 8, 0, 0, 2, 2, 6},
+        {"port up from 6", 2, 328, 8, 0, 0, 6, 2, 2},
+        {"port up from 8", 2, 328, 9, 0, 0, 8, 2, 0},
+        {"port down from 8", 2, 336, 9, 0, 0, 8, 2, 3},
+        {"port left wraps", 2, 331, 3, 0, 0, 0, 2, 2},
+        {"port right wraps", 2, 333, 3, 0, 0, 2, 2, 0},
+        {"units up", 3, 328, 1, 30, 1, 3, 3, 8},
+        {"units up middle", 3, 328, 1, 30, 1, 10, 3, 27},
+        {"units down from the top", 3, 336, 1, 30, 1, 3, 3, 22},
+        {"units down from 25", 3, 336, 1, 30, 1, 25, 3, 8},
+        {"units up past the list", 3, 328, 1, 6, 1, 3, 3, 0},
+        {"units hidden tab ignores", 3, 333, 1, 6, 0, 3, 3, 3},
+        {"goods wrap left", 4, 331, 0, 0, 0, 0, 4, 15},
+        {"goods down", 4, 336, 0, 0, 0, 15, 4, 0},
+    };
+    for (const row &r : rows) {
+        call_recorder fakes;
+        for (const char *f : {"colony_screen_redraw", "colony_screen_redraw_and_check_shortage",
+                              "colony_screen_blink"})
+            fakes.take(f, 0);
+        cs_set_word(CS_FOCUS, r.focus);
+        cs_set_word(CS_CARRIER_COUNT, r.carriers);
+        ds_write16(0x8D76, static_cast<u16>(r.listed));
+        ds_write8(CS_TAB, static_cast<u8>(r.tab));
+        cs_set_word(CS_CARRIER_POINTED, r.before);
+        cs_set_word(CS_UNIT_INDEX, r.before);
+        ds_write8(CS_GOODS, static_cast<u8>(r.before));
+        call_colony_screen_handle_key(r.key);
+        EXPECT_EQ(cs_word(CS_FOCUS), r.focus_after) << r.name;
+        const i16 after = r.focus_after == 2   ? cs_word(CS_CARRIER_POINTED)
+                          : r.focus_after == 3 ? cs_word(CS_UNIT_INDEX)
+                          : r.focus_after == 4 ? static_cast<i16>(ds_read8(CS_GOODS))
+                                               : 0;
+        EXPECT_EQ(after, r.after) << r.name;
+        if (r.focus_after == 2) {
+            EXPECT_EQ(cs_word(CS_CARRIER), r.after) << r.name;
+        }
+    }
+}
+
+TEST_F(ColonyInput, LandCursorWrapsWithinTheInnerCells) {
+    call_recorder fakes;
+    fakes.take("colony_screen_blink", 0);
+    cs_set_word(CS_FOCUS, 0);
+    cs_set_word(CS_TILE_X, 1);
+    cs_set_word(CS_TILE_Y, 3);
+    call_colony_screen_handle_key(331); // Left from the first column
+    EXPECT_EQ(cs_word(CS_TILE_X), 3);
+    call_colony_screen_handle_key(337); // PgDn from the last row
+    EXPECT_EQ(cs_word(CS_TILE_X), 1);
+    EXPECT_EQ(cs_word(CS_TILE_Y), 1);
+    EXPECT_EQ(fakes.count("colony_screen_blink"), 2u);
+}
+
+TEST_F(ColonyInput, CheatKeysNeedTheCheatBitAndStayBounded) {
+    call_recorder fakes;
+    for (const char *f : {"colony_screen_redraw", "colony_screen_draw", "colony_screen_blink",
+                          "colony_screen_redraw_and_check_shortage"})
+        fakes.take(f, f == std::string("colony_screen_draw") ? 1 : 0);
+    cs_set_word(CS_FOCUS, 4);
+    ds_write8(CS_GOODS, static_cast<u8>(ORE));
+    set_stock(ORE, 32700);
+    call_colony_screen_handle_key('%');
+    EXPECT_EQ(stock(ORE), 32700); // no cheat bit: nothing
+    ds_write8(GAME_HEADER + 3, 0x20);
+    call_colony_screen_handle_key('%');
+    EXPECT_EQ(stock(ORE), 32767); // stops at the top of the stock word
+    set_stock(ORE, 80);
+    call_colony_screen_handle_key('^');
+    EXPECT_EQ(stock(ORE), 0);
+    const u16 gold = static_cast<u16>(NATION_RECORDS + NATION_GOLD);
+    ds_write32(gold, 999500);
+    call_colony_screen_handle_key('$');
+    EXPECT_EQ(static_cast<i32>(ds_read32(gold)), 999999);
+    for (int i = 0; i < 32; ++i) world.colonist(colony, 0, 28);
+    call_colony_screen_handle_key('T');
+    EXPECT_EQ(colony_population(static_cast<u16>(colony)), 32); // a 33rd is refused
+    EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(ColonyInput, NothingToCarryWithoutACarrier) {
+    call_recorder fakes;
+    record_status(fakes);
+    call_colony_screen_handle_key('+');
+    EXPECT_EQ(shown, (std::vector<std::string>{"L5 3/120"}));
+    fakes.take("unit_load_colony_goods", 1);
+    call_colony_screen_handle_key('L');
+    EXPECT_EQ(fakes.count("unit_load_colony_goods"), 0u);
+}
+
+// ---- cargo ------------------------------------------------------------------------------------
+
+TEST_F(ColonyInput, LoadingTheExamples) {
+    struct row {
+        const char *name;
+        i16 stock;
+        std::vector<std::pair<u8, u8>> cargo; // the caravel's holds before
+        i16 ask, typed;                       // typed: -2 no prompt answer, -1 Escape
+        u16 result;
+        i16 stock_after;
+        const char *status;
+    } rows[] = {
+        {"no prompt loads a hold", 300, {}, 0, 0, 0, 200, "100 Sugar L2 T13 1/120"},
+        {"prompt 500 gives 100", 300, {}, 1, 500, 0, 200, "100 Sugar L2 T13 1/120"},
+        {"prompt 0 refuses", 300, {}, 1, 0, 1, 300, ""},
+        {"escape refuses", 300, {}, 1, -1, 1, 300, ""},
+        {"full holds", 300, {{ORE, 100}, {CLOTH, 100}}, 0, 0, 1, 300, "L4 Sugar! 3/120"},
+        {"a slot of 70 takes 30",
+         300,
+         {{SUGAR, 70}, {ORE, 100}},
+         0,
+         0,
+         0,
+         270,
+         "30 Sugar L2 T13 1/120"},
+        {"empty stock", 0, {}, 0, 0, 1, 0, "L6 Sugar L7 3/120"},
+    };
+    for (const row &r : rows) {
+        fresh();
+        recording_text_boxes boxes;
+        call_recorder fakes;
+        record_status(fakes);
+        const i16 u = carrier();
+        for (const auto &[g, n] : r.cargo) world.cargo(u, g, n);
+        set_stock(SUGAR, r.stock);
+        if (r.ask != 0) {
+            if (r.typed == -1)
+                boxes.answer(-1);
+            else
+                boxes.answer_number(r.typed);
+        }
+        cs_set_word(CS_PRESSED_AREA, 5);
+        EXPECT_EQ(call_colony_load_cargo(u, SUGAR, 1, r.ask), r.result) << r.name;
+        EXPECT_EQ(stock(SUGAR), r.stock_after) << r.name;
+        EXPECT_EQ(shown.empty() ? "" : shown.back(), std::string(r.status)) << r.name;
+        if (r.ask != 0) {
+            ASSERT_EQ(boxes.calls.size(), 1u) << r.name;
+            EXPECT_EQ(boxes.calls[0].section, "HOWMUCH1");
+            EXPECT_EQ(boxes.calls[0].argument, 100);
+        }
+        EXPECT_EQ(cs_word(CS_PRESSED_AREA), r.stock == 0 ? 20 : 5) << r.name;
+    }
+}
+
+TEST_F(ColonyInput, AnEmptyStockCancelsEvenTheCheck) {
+    call_recorder fakes;
+    record_status(fakes);
+    const i16 u = carrier();
+    cs_set_word(CS_PRESSED_AREA, 5);
+    ds_write16(CS_MOUSE_BUTTONS, 1);
+    EXPECT_EQ(call_colony_load_cargo(u, SUGAR, 0, 0), 1);
+    EXPECT_EQ(cs_word(CS_PRESSED_AREA), 20);
+    EXPECT_EQ(shown, (std::vector<std::string>{"L6 Sugar L7 3/0"})); // held: no expiry
+}
+
+TEST_F(ColonyInput, UnloadingAsksBeforeTheStoreOverflows) {
+    struct row {
+        const char *name;
+        i16 goods, stock, amount, answer;
+        bool open;
+        u16 result;
+        i16 stock_after;
+        bool asked;
+    } rows[] = {
+        {"keep aboard", ORE, 150, 80, 1, true, 1, 150, true},
+        {"land all", ORE, 150, 80, 2, true, 0, 230, true},
+        {"food never asks", FOOD, 150, 80, 0, true, 0, 230, false},
+        {"room enough", ORE, 100, 80, 0, true, 0, 180, false},
+        {"screen closed lands all", FURS, 200, 100, 0, false, 0, 300, false},
+    };
+    for (const row &r : rows) {
+        fresh();
+        recording_text_boxes boxes;
+        call_recorder fakes;
+        record_status(fakes);
+        const i16 u = carrier();
+        world.cargo(u, static_cast<u8>(r.goods), static_cast<u8>(r.amount));
+        set_stock(r.goods, r.stock);
+        ds_write8(cs_colony_at(COLONY_STORAGE_LEVEL), 1); // room for 200
+        cs_set_word(CS_OPEN, r.open ? 1 : 0);
+        if (r.asked) boxes.answer(r.answer);
+        EXPECT_EQ(call_colony_unload_cargo(u, r.goods, 0), r.result) << r.name;
+        EXPECT_EQ(stock(r.goods), r.stock_after) << r.name;
+        EXPECT_EQ(boxes.calls.size(), r.asked ? 1u : 0u) << r.name;
+        if (r.asked) {
+            EXPECT_EQ(boxes.calls[0].section, "WAREHOUSEFULL");
+            EXPECT_EQ(boxes.calls[0].strings[0], "Alpha");
+            EXPECT_EQ(boxes.calls[0].numbers[0], r.stock);
+            EXPECT_EQ(boxes.calls[0].numbers[1], 200);
+            EXPECT_EQ(boxes.calls[0].numbers[2], r.amount);
+        }
+        EXPECT_EQ(holds(u).size(), r.result == 0 ? 0u : 1u) << r.name;
+    }
+}
+
+TEST_F(ColonyInput, UnloadingPartOfASlotKeepsTheRestAboard) {
+    recording_text_boxes boxes;
+    call_recorder fakes;
+    record_status(fakes);
+    const i16 u = carrier();
+    world.cargo(u, static_cast<u8>(ORE), 80);
+    world.cargo(u, static_cast<u8>(CLOTH), 100);
+    boxes.answer_number(30);
+    EXPECT_EQ(call_colony_unload_cargo(u, ORE, 1), 0);
+    EXPECT_EQ(stock(ORE), 30);
+    EXPECT_EQ(holds(u), (std::vector<std::pair<int, int>>{{CLOTH, 100}, {ORE, 50}}));
+    EXPECT_EQ(boxes.calls[0].section, "HOWMUCH2");
+    EXPECT_EQ(shown.back(), "30 Ore L2 Alpha 1/120");
+    // Nothing of the goods aboard.
+    EXPECT_EQ(call_colony_unload_cargo(u, SUGAR, 0), 1);
+    EXPECT_EQ(shown.back(), "L9 Sugar L10 3/120");
+}
+
+TEST_F(ColonyInput, CarrierToCarrierMovesWhatFits) {
+    recording_text_boxes boxes;
+    call_recorder fakes;
+    record_status(fakes);
+    const i16 a = carrier(), b = carrier();
+    world.cargo(a, static_cast<u8>(CLOTH), 100);
+    world.cargo(b, static_cast<u8>(CLOTH), 60);
+    world.cargo(b, static_cast<u8>(ORE), 100);
+    boxes.answer_number(100);
+    EXPECT_EQ(call_colony_screen_transfer_goods_amount(a, b, 0, 1), 0);
+    EXPECT_EQ(boxes.calls[0].numbers[0], 40); // the prompt's default
+    EXPECT_EQ(holds(a), (std::vector<std::pair<int, int>>{{CLOTH, 60}}));
+    EXPECT_EQ(holds(b), (std::vector<std::pair<int, int>>{{CLOTH, 100}, {ORE, 100}}));
+    EXPECT_EQ(shown.back(), "40 Cloth L2 T13 1/120");
+    EXPECT_EQ(call_colony_screen_transfer_goods_amount(a, b, 0, 0), 1);
+    EXPECT_EQ(shown.back(), "L4 3/120");
+}
+
+// ---- menus ------------------------------------------------------------------------------------
+
+TEST_F(ColonyInput, MenuOptionsByUnitState) {
+    const i16 ship = carrier(), wagon = world.unit(WAGON_TRAIN, 0, 4, 3);
+    const i16 soldier = world.unit(SOLDIER, 0, 4, 3);
+    ds_write16(0x8D78, static_cast<u16>(soldier));
+    auto offered = [](u16 (*test)(i16, i16), i16 u, int count) {
+        std::string s;
+        for (i16 i = 1; i <= count; ++i) s += test(u, i) ? char('0' + i) : '.';
+        return s;
+    };
+    cs_set_word(CS_CARRIER, 0);
+    EXPECT_EQ(offered(call_colony_screen_ship_option_available, ship, 6), "..34.6");
+    cs_set_word(CS_CARRIER, 1);
+    unit_set_orders(static_cast<u16>(wagon), UNIT_ORDERS_SENTRY);
+    world.cargo(wagon, 1, 10);
+    EXPECT_EQ(offered(call_colony_screen_ship_option_available, wagon, 6), "12..56");
+    unit_set_orders(static_cast<u16>(ship), UNIT_ORDERS_FORTIFIED);
+    EXPECT_EQ(offered(call_colony_screen_ship_option_available, ship, 6), "123..6");
+    EXPECT_EQ(offered(call_colony_screen_unit_option_available, soldier, 5), "..34"
+                                                                             "5");
+    unit_set_orders(static_cast<u16>(soldier), UNIT_ORDERS_FORTIFY);
+    const i16 other = world.unit(COLONIST, 0, 4, 3);
+    EXPECT_EQ(offered(call_colony_screen_unit_option_available, soldier, 5), ".23.5");
+    EXPECT_EQ(offered(call_colony_screen_unit_option_available, other, 5), "1.345");
+}
+
+TEST_F(ColonyInput, TreasureMenuTitleAndEmptyingLandsTheFirstSlot) {
+    call_recorder fakes;
+    std::string title;
+    fakes.take("message_set_table_string", 2);
+    fakes.take("colony_screen_options_menu", 8, [&title](const auto &a) -> u32 {
+        title = far_text(far_make(cpu.SS, a[1]));
+        return 5;
+    });
+    fakes.take("colony_unload_cargo", 3);
+    fakes.take("unit_can_move", 1);
+    // Our treasure trains have no holds; given one, the port lists it as a carrier.
+    ds_write8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * TREASURE + 7), 1);
+    const i16 t = carrier(TREASURE);
+    unit_set_tools(static_cast<u16>(t), 50);
+    cs_set_word(CS_CARRIER, 0);
+    call_colony_screen_ship_options();
+    EXPECT_EQ(title, " (5000$)");
+    EXPECT_EQ(fakes.calls_of("colony_unload_cargo").size(), 1u);
+}
+
+TEST_F(ColonyInput, CustomHouseWritesEveryExportBit) {
+    call_recorder fakes;
+    fakes.take("message_load", 0, [](const auto &) -> u32 { return 0x9000'0000; },
+               {"ax", "bx", "dx"});
+    fakes.take("message_add_element", 5);
+    fakes.take("memory_free", 2);
+    fakes.take("colony_screen_redraw", 0);
+    fakes.take("string_table_entry_far", 1, [](const auto &) -> u32 { return 0; });
+    fakes.take("message_run", 2, [](const auto &) -> u32 {
+        u16 flags = ds_read16(0x1F54);
+        flags = static_cast<u16>((flags | 1u << FURS) & ~(1u << SUGAR)); // tick Furs, untick Sugar
+        ds_write16(0x1F54, flags);
+        return 0;
+    });
+    const u16 exports = cs_colony_at(COLONY_EXPORTS);
+    ds_write8(exports, 0x82);     // Sugar and Cigars... bit 1 and bit 7
+    ds_write8(exports + 1, 0x05); // Horses and Rum
+    call_colony_screen_custom_house_dialog();
+    EXPECT_EQ(ds_read8(exports), 0x90);
+    EXPECT_EQ(ds_read8(exports + 1), 0x05);
+}
+
+// ---- job changes ------------------------------------------------------------------------------
+
+TEST_F(ColonyInput, JobChangeProblemsShowTheirSections) {
+    struct row {
+        const char *name;
+        int colonists; // free colonists working as farmers
+        std::vector<i16> buildings;
+        i16 job, problem;
+        const char *section;
+    } rows[] = {
+        {"keep the stockade", 3, {0}, 19 + 2, 21, "KEEPSTOCKADE"},
+        {"a fourth weaver", 4, {}, 11, 22, "MORETHANTHREE"},
+        {"fisherman without docks", 2, {}, 8, 13, "NODOCKS"},
+        {"free colonist teacher", 2, {12}, 18, 16, "NOTEACHER"},
+        {"a fourth farmer", 4, {}, 0, 0, ""},
+    };
+    for (const row &r : rows) {
+        fresh();
+        recording_text_boxes boxes;
+        for (int i = 0; i < r.colonists; ++i)
+            world.colonist(
+                colony, static_cast<u8>(r.name == std::string("a fourth weaver") && i < 3 ? 11 : 1),
+                28);
+        for (i16 b : r.buildings) call_selected_colony_set_building(b, 1);
+        ds_write16(static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * 25 + JOB_LEARNING),
+                   4); // no specialty: cannot teach
+        const i16 who = static_cast<i16>(r.colonists - 1);
+        EXPECT_EQ(call_selected_colony_job_change_problem(who, r.job), r.problem) << r.name;
+        if (r.problem != 0) {
+            boxes.answer(1);
+            EXPECT_EQ(call_selected_colony_approve_job_change(who, r.job), 1) << r.name;
+            ASSERT_EQ(boxes.calls.size(), 1u) << r.name;
+            EXPECT_EQ(boxes.calls[0].section, r.section) << r.name;
+        }
+    }
+}
+
+TEST_F(ColonyInput, FourthDistillerOnlyWithTheCorrection) {
+    for (int i = 0; i < 3; ++i) world.colonist(colony, 9, 28);
+    world.colonist(colony, 1, 28);
+    // Without the correction (the child reads KESTU_FIXES before its first fix test).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KESTU_FIXES", "none", 1);
+            std::exit(call_selected_colony_job_change_problem(3, 9) == CS_PROBLEM_NONE ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    if (std::getenv("KESTU_FIXES") != nullptr) return;
+    ASSERT_EQ(fix_enabled(FIX_DISTILLERY), 1);
+    EXPECT_EQ(call_selected_colony_job_change_problem(3, 9), CS_PROBLEM_MORE_THAN_THREE);
+}
+
+TEST_F(ColonyInput, TheLastColonistAsksAbandonOrAbandon2) {
+    world.colonist(colony, 1, 28);
+    recording_text_boxes boxes;
+    boxes.answer(2);
+    EXPECT_EQ(call_selected_colony_approve_job_change(0, 19), 1);
+    ds_write16(0x538A, 1576);
+    boxes.answer(1);
+    cs_set_word(CS_RUNNING, 1);
+    EXPECT_EQ(call_selected_colony_approve_job_change(0, 19), 0);
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].section, "ABANDON");
+    EXPECT_EQ(boxes.calls[1].section, "ABANDON2");
+    EXPECT_EQ(boxes.calls[1].strings[0], "Alpha");
+    EXPECT_EQ(colony_population(static_cast<u16>(colony)), 0);
+    EXPECT_EQ(cs_word(CS_RUNNING), 0);
+}
+
+TEST_F(ColonyInput, NativeLandClaims) {
+    struct row {
+        const char *name;
+        i32 gold;
+        i16 answer;
+        u16 result;
+        bool disabled, paid;
+    } rows[] = {
+        {"too poor, takes it", 100, 3, 0, true, false},
+        {"leaves", 100, 1, 1, true, false},
+        {"escape takes it", 500, -1, 0, false, false},
+        {"pays", 500, 2, 0, false, true},
+    };
+    for (const row &r : rows) {
+        fresh();
+        world.colonist(colony, 1, 28);
+        const u16 tribe_record = 0xE000; // a stand-in record for the selected tribe
+        ds_write8(tribe_record + 5, 0);
+        call_recorder fakes;
+        fakes.take("nation_relation", 2, [](const auto &) -> u32 { return 0x60; });
+        fakes.take("nation_adjective", 1, [](const auto &) -> u32 { return 7; });
+        fakes.take("message_set_table_string", 2);
+        fakes.take("message_set_number", 3);
+        fakes.take("village_find_nearest", 4);
+        fakes.take("tribe_select", 1, [tribe_record](const auto &) -> u32 {
+            ds_write16(0x8D4E, tribe_record);
+            ds_write16(0x8D52, 2);
+            return 0;
+        });
+        fakes.take("village_land_price", 4, [](const auto &) -> u32 { return 150; });
+        fakes.take("message_load", 0, [](const auto &) -> u32 { return 0x9000'0000; },
+                   {"ax", "bx", "dx"});
+        fakes.take("message_element_set_disabled", 4);
+        fakes.take("message_run", 2,
+                   [&r](const auto &) -> u32 { return static_cast<u16>(r.answer); });
+        fakes.take("memory_free", 2);
+        fakes.take("message_show_with_tribe_leader", 2);
+        fakes.take("selected_colony_set_tile_worked", 3);
+        ds_write32(static_cast<u16>(NATION_RECORDS + NATION_GOLD), static_cast<u32>(r.gold));
+        ds_write8(static_cast<u16>(CS_NATIVE_CLAIMS + 5 * 3 + 2), 6);
+        call_colony_screen_set_job_tile(3, 2);
+        EXPECT_EQ(call_selected_colony_approve_job_change(0, 1), r.result) << r.name;
+        EXPECT_EQ(fakes.count("message_element_set_disabled"), r.disabled ? 1u : 0u) << r.name;
+        EXPECT_EQ(static_cast<i32>(ds_read32(static_cast<u16>(NATION_RECORDS + NATION_GOLD))),
+                  r.paid ? r.gold - 150 : r.gold)
+            << r.name;
+        EXPECT_EQ(ds_read8(tribe_record + 5), r.paid ? 1 : 0) << r.name;
+        EXPECT_EQ(ds_read8(static_cast<u16>(CS_NATIVE_CLAIMS + 5 * 3 + 2)), r.paid ? 0xFF : 6)
+            << r.name;
+        EXPECT_EQ(ds_read16(CS_JOB_TILE_CHOSEN), 0) << r.name;
+    }
+}
+
+// ---- production -------------------------------------------------------------------------------
+
+TEST_F(ColonyInput, BuyingPricesTheMissingHammersAndTools) {
+    struct row {
+        const char *name;
+        i16 cost, tools_needed, hammers, tools_stock;
+        i8 tools_price;
+        i32 gold;
+        i16 answer;
+        u16 price;
+        i32 gold_after;
+    } rows[] = {
+        {"64 hammers, 10 gathered", 64, 0, 10, 0, 0, 5000, 2, 702, 5000 - 702},
+        {"nothing gathered doubles", 64, 0, 0, 0, 0, 5000, 2, 1664, 5000 - 1664},
+        {"the tools part", 20, 40, 20, 15, 2, 5000, 2, 150, 5000 - 150},
+        {"exact gold leaves 0", 64, 0, 10, 0, 0, 702, 2, 702, 0},
+        {"not now", 64, 0, 10, 0, 0, 5000, 1, 702, 5000},
+        {"too poor only sees", 64, 0, 10, 0, 0, 701, 0, 702, 701},
+    };
+    for (const row &r : rows) {
+        fresh();
+        recording_text_boxes boxes;
+        call_recorder fakes;
+        fakes.take("production_decode", 2, [](const auto &) -> u32 { return 1; });
+        fakes.take("production_cost", 2, [&r](const auto &a) -> u32 {
+            ds_write16(a[1], static_cast<u16>(r.tools_needed));
+            return static_cast<u16>(r.cost);
+        });
+        fakes.take("production_name", 1, [](const auto &) -> u32 { return 0x9000'0000; });
+        fakes.take("colony_screen_redraw", 0);
+        mem_write8(0x9000, 0, 0);
+        ds_write8(cs_colony_at(COLONY_PRODUCTION_CODE), 5);
+        ds_write16(cs_colony_at(COLONY_HAMMERS), static_cast<u16>(r.hammers));
+        set_stock(14, r.tools_stock);
+        ds_write8(static_cast<u16>(NATION_RECORDS + 76 + 14), static_cast<u8>(r.tools_price));
+        ds_write32(static_cast<u16>(NATION_RECORDS + NATION_GOLD), static_cast<u32>(r.gold));
+        boxes.answer(r.answer);
+        call_selected_colony_buy_production();
+        ASSERT_EQ(boxes.calls.size(), 1u) << r.name;
+        EXPECT_EQ(boxes.calls[0].section, r.answer == 0 ? "BUYME0" : "BUYME1") << r.name;
+        EXPECT_EQ(boxes.calls[0].numbers[0], r.price) << r.name;
+        EXPECT_EQ(static_cast<i32>(ds_read32(static_cast<u16>(NATION_RECORDS + NATION_GOLD))),
+                  r.gold_after)
+            << r.name;
+        if (r.answer == 2) {
+            EXPECT_EQ(cs_colony_word(COLONY_HAMMERS), r.cost) << r.name;
+            EXPECT_GE(stock(14), r.tools_needed) << r.name;
+        }
+    }
+}
+
+TEST_F(ColonyInput, NothingMadeStores255AndPagesAt23) {
+    for (i16 count : {12, 23}) {
+        fresh();
+        call_recorder fakes;
+        std::vector<std::vector<u16>> pages;
+        std::vector<u16> ids;
+        std::vector<i16> answers = count == 12 ? std::vector<i16>{1} : std::vector<i16>{99, 98, 1};
+        fakes.take("selected_colony_count_buildable", 0,
+                   [count](const auto &) -> u32 { return static_cast<u16>(count); });
+        fakes.take("selected_colony_nth_buildable", 1, [count](const auto &a) -> u32 {
+            return static_cast<u16>(static_cast<i16>(a[0]) < count ? static_cast<i16>(a[0]) - 1
+                                                                   : -2);
+        });
+        fakes.take("message_create", 3, [](const auto &) -> u32 { return 0x9000'0000; });
+        fakes.take("message_add_line", 4);
+        fakes.take("string_table_entry_far", 1, [](const auto &) -> u32 { return 0; });
+        fakes.take("message_add_element", 5, [&ids](const auto &a) -> u32 {
+            ids.push_back(a[4]);
+            return 0;
+        });
+        fakes.take("production_menu_add_line", 3, [&ids](const auto &a) -> u32 {
+            ids.push_back(static_cast<u16>(a[2] + 2));
+            return 0;
+        });
+        fakes.take("message_element_set_highlighted", 4);
+        fakes.take("message_run", 2, [&](const auto &) -> u32 {
+            pages.push_back(ids);
+            ids.clear();
+            const i16 a = answers.front();
+            answers.erase(answers.begin());
+            return static_cast<u16>(a);
+        });
+        fakes.take("memory_free", 2);
+        fakes.take("colony_screen_redraw", 0);
+        ds_write8(cs_colony_at(COLONY_PRODUCTION_CODE), 5);
+        ds_write8(cs_colony_at(COLONY_REQUEST_FLAGS), 0x80);
+        call_selected_colony_choose_production();
+        EXPECT_EQ(ds_read8(cs_colony_at(COLONY_PRODUCTION_CODE)), 0xFF);
+        EXPECT_EQ(ds_read8(cs_colony_at(COLONY_REQUEST_FLAGS)), 0x00);
+        if (count == 12) {
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(pages[0].size(), 12u);
+        } else {
+            ASSERT_EQ(pages.size(), 3u);
+            EXPECT_EQ(pages[0].size(), 17u);
+            EXPECT_EQ(pages[0].back(), 99);
+            EXPECT_EQ(pages[1].front(), 98);
+            EXPECT_EQ(pages[1].size(), 8u);
+        }
+    }
+}
+
+} // namespace
