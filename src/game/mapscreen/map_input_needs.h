@@ -6,33 +6,23 @@
 
 #include "machine.h"
 
-// ---- provided by the orders of the selected unit and founding from the map ----
-// All of the Orders menu's options enabled and shown.
-void orders_menu_reset();
-// Sets the word at DS:colonist to 1 when the unit can work as a colonist and the word at
-// DS:pioneer to 1 for Pioneers; never clears them.
-void unit_order_abilities(i16 unit, u16 colonist, u16 pioneer);
-void tutorial_advise_selected_unit();
-void selected_unit_wait();
-void selected_unit_fortify();
-void selected_unit_sentry();
-void selected_unit_build_colony();
-void selected_unit_plow();
-void selected_unit_build_road();
-void selected_unit_load_cargo();
-void selected_unit_unload_cargo();
-void selected_unit_go_to();
-void selected_unit_trade_route();
-void selected_unit_sail_to_europe();
-void selected_unit_no_orders();
-void selected_unit_dump_cargo();
-void selected_unit_disband();
-
 // ---- provided by the trade routes ----
 void unit_follow_trade_route(i16 unit, i16 retarget);
 void trade_route_edit();
 void trade_route_create();
 void trade_route_delete_dialog();
+// A colony index, 999 for Europe, 1000 for a stop's removal, or -1 (cancelled).
+i16 unit_choose_destination(i16 unit, i16 preselected, i16 skip_own_colony, i16 offer_removal);
+// A route of the kind (0 all, 1 land, 2 sea) chosen in the box of the section (near name), or -1.
+i16 trade_route_choose(u16 kind, i16 preselected, u16 section);
+// A stop of the selected route, or -1.
+i16 trade_route_choose_stop(i16 preselected);
+void trade_route_select(i16 route);
+
+// ---- provided by the units' cargo ----
+// 0 when goods of the selected colony were loaded (or all cargo unloaded there).
+u16 unit_load_colony_goods(i16 unit);
+u16 unit_unload_all_cargo(i16 unit, u16 flag);
 
 // ---- provided by the saved games ----
 

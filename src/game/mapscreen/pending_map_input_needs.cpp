@@ -4,77 +4,6 @@
 
 #include "placeholder.h"
 
-void orders_menu_reset() {
-    placeholder_stop("orders_menu_reset"); // has no C function yet
-}
-
-void unit_order_abilities(i16 unit, u16 colonist, u16 pioneer) {
-    (void)unit;
-    (void)colonist;
-    (void)pioneer;
-    placeholder_stop("unit_order_abilities"); // has no C function yet
-}
-
-void tutorial_advise_selected_unit() {
-    placeholder_stop("tutorial_advise_selected_unit"); // has no C function yet
-}
-
-void selected_unit_wait() {
-    placeholder_stop("selected_unit_wait"); // has no C function yet
-}
-
-void selected_unit_fortify() {
-    placeholder_stop("selected_unit_fortify"); // has no C function yet
-}
-
-void selected_unit_sentry() {
-    placeholder_stop("selected_unit_sentry"); // has no C function yet
-}
-
-void selected_unit_build_colony() {
-    placeholder_stop("selected_unit_build_colony"); // has no C function yet
-}
-
-void selected_unit_plow() {
-    placeholder_stop("selected_unit_plow"); // has no C function yet
-}
-
-void selected_unit_build_road() {
-    placeholder_stop("selected_unit_build_road"); // has no C function yet
-}
-
-void selected_unit_load_cargo() {
-    placeholder_stop("selected_unit_load_cargo"); // has no C function yet
-}
-
-void selected_unit_unload_cargo() {
-    placeholder_stop("selected_unit_unload_cargo"); // has no C function yet
-}
-
-void selected_unit_go_to() {
-    placeholder_stop("selected_unit_go_to"); // has no C function yet
-}
-
-void selected_unit_trade_route() {
-    placeholder_stop("selected_unit_trade_route"); // has no C function yet
-}
-
-void selected_unit_sail_to_europe() {
-    placeholder_stop("selected_unit_sail_to_europe"); // has no C function yet
-}
-
-void selected_unit_no_orders() {
-    placeholder_stop("selected_unit_no_orders"); // has no C function yet
-}
-
-void selected_unit_dump_cargo() {
-    placeholder_stop("selected_unit_dump_cargo"); // has no C function yet
-}
-
-void selected_unit_disband() {
-    placeholder_stop("selected_unit_disband"); // has no C function yet
-}
-
 void unit_follow_trade_route(i16 unit, i16 retarget) {
     (void)unit;
     (void)retarget;
@@ -91,6 +20,42 @@ void trade_route_create() {
 
 void trade_route_delete_dialog() {
     placeholder_stop("trade_route_delete_dialog"); // has no C function yet
+}
+
+i16 unit_choose_destination(i16 unit, i16 preselected, i16 skip_own_colony, i16 offer_removal) {
+    (void)unit;
+    (void)preselected;
+    (void)skip_own_colony;
+    (void)offer_removal;
+    placeholder_stop("unit_choose_destination"); // has no C function yet
+}
+
+i16 trade_route_choose(u16 kind, i16 preselected, u16 section) {
+    (void)kind;
+    (void)preselected;
+    (void)section;
+    placeholder_stop("trade_route_choose"); // has no C function yet
+}
+
+i16 trade_route_choose_stop(i16 preselected) {
+    (void)preselected;
+    placeholder_stop("trade_route_choose_stop"); // has no C function yet
+}
+
+void trade_route_select(i16 route) {
+    (void)route;
+    placeholder_stop("trade_route_select"); // has no C function yet
+}
+
+u16 unit_load_colony_goods(i16 unit) {
+    (void)unit;
+    placeholder_stop("unit_load_colony_goods"); // has no C function yet
+}
+
+u16 unit_unload_all_cargo(i16 unit, u16 flag) {
+    (void)unit;
+    (void)flag;
+    placeholder_stop("unit_unload_all_cargo"); // has no C function yet
 }
 
 void menu_declare_independence() {
