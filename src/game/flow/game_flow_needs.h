@@ -20,7 +20,6 @@ void ai_nation_turn(u16 nation);
 
 // ---- provided by the map screen's other parts ----
 void screen_redraw_all();
-void status_panel_draw(u16 show);
 
 // ---- provided by the European powers, the natives and the contacts ----
 void european_nations_rank();

@@ -18,6 +18,7 @@
 #include "glue_nation.h"
 #include "glue_sound_music.h"
 #include "glue_status_line.h"
+#include "glue_status_panel.h"
 #include "glue_text_build.h"
 #include "glue_text_file.h"
 #include "glue_unit_actions.h"
