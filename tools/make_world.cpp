@@ -3,17 +3,18 @@
 //
 // usage: make_world SEED SIZE FORMS TEMPERATURE CLIMATE VARIETY MAP_FILE PNG_FILE [HUMAN]
 //
-// It runs the new-game order up to the colony-site values: random_seed(SEED), map_generate(0)
-// on a 58 x 72 map, map_clear_occupant_nations, path_build_coarse_grid and
-// map_compute_site_values; then map_save writes the map file (the emulated file calls go to the
-// named host file). The natives are not built yet, so no villages are placed. The voyage
-// picture is not shown (voyage_step does nothing here). The terrain and resource worth come from
-// the built-in NAMES.TXT, as the names tables read them. It prints the seed word and the four
+// It runs the new-game order up to the native villages: random_seed(SEED), map_generate(0)
+// on a 58 x 72 map, map_clear_occupant_nations, path_build_coarse_grid,
+// map_compute_site_values and map_generate_villages (the villages and their braves; the
+// Europeans' starting units are not placed); then map_save writes the map file (the emulated
+// file calls go to the named host file). The voyage picture is not shown (voyage_step does
+// nothing here). The terrain and resource worth come from the built-in NAMES.TXT, as the names
+// tables read them. It prints the seed word, the number of villages and units, and the four
 // arrival tiles. The same arguments give the same bytes.
 //
 // The preview: 4 x 4 pixels a tile, a colour per terrain type, a dark dot on hills, a dark
-// cross on mountains, a blue centre line on rivers (wider on major ones), a red square on the
-// arrival tiles.
+// cross on mountains, a blue centre line on rivers (wider on major ones), a dark red 2 x 2 dot
+// on villages (yellow on a tribe's capital), a red square on the arrival tiles.
 #include "dispatch.h"
 #include "exe_load.h"
 #include "game_header.h"
@@ -24,6 +25,7 @@
 #include "glue_path_regions.h"
 #include "glue_random.h"
 #include "glue_site_values.h"
+#include "glue_village_placement.h"
 #include "machine.h"
 #include "map_file.h"
 #include "map_generate.h"
@@ -32,6 +34,7 @@
 #include "nation_record.h"
 #include "renderer.h"
 #include "sprite.h"
+#include "village_record.h"
 
 #include <lodepng.h>
 
@@ -193,6 +196,15 @@ bool write_preview(const char *path) {
             }
         }
     }
+    const rgb village = {120, 40, 20}, capital = {250, 210, 40};
+    for (u16 v = 0; v < ds_read16(VILLAGE_COUNT); ++v) {
+        const int x0 = village_x(v) * SCALE + 1, y0 = village_y(v) * SCALE + 1;
+        const rgb c = (village_flags(v) & VILLAGE_CAPITAL) ? capital : village;
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                if (x0 + dx < static_cast<int>(pw) && y0 + dy < static_cast<int>(ph))
+                    put(x0 + dx, y0 + dy, c);
+    }
     for (u16 n = 0; n < 4; ++n) {
         const int x0 = nation_arrival_x(n) * SCALE, y0 = nation_arrival_y(n) * SCALE;
         for (int dy = 0; dy < SCALE; ++dy)
@@ -263,6 +275,7 @@ int main(int argc, char **argv) {
     call_map_clear_occupant_nations();
     call_path_build_coarse_grid();
     call_map_compute_site_values();
+    call_map_generate_villages();
 
     map_out = std::fopen(argv[7], "wb");
     if (!map_out) {
@@ -281,6 +294,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::printf("seed word %u\n", map_seed_word());
+    std::printf("%u villages, %d units\n", ds_read16(VILLAGE_COUNT), game_header_unit_count());
     for (u16 n = 0; n < 4; ++n)
         std::printf("nation %u arrives at %u, %u\n", n, nation_arrival_x(n), nation_arrival_y(n));
     return 0;

@@ -107,6 +107,26 @@ TEST(GameFlowE2E, ANewGameGoesFromTheMenuThroughTheSettings) {
     EXPECT_TRUE(contains(after_the_settings, stop)) << r.err;
 }
 
+// The demonstration (switch D) skips the menu: a new random world is made and the computer
+// plays every power; the run goes on until a callee not built yet, or until the script's end.
+TEST(GameFlowE2E, TheDemonstrationMakesAWorldWithoutTheMenu) {
+    temp_folder t;
+    const auto r = run_standalone(t, "KESTU_COMMAND_LINE=/D " + script(t, "wait 600\n"));
+    const std::string stop = stopped_at(r.err);
+    if (contains(before_the_menu, stop)) GTEST_SKIP() << "stopped at " << stop;
+    if (!stop.empty()) {
+        // Past the world's making, into the first round.
+        EXPECT_TRUE(contains(after_the_settings, stop)) << r.err;
+        return;
+    }
+    // Rounds were played: each one is saved in slot 9.
+    EXPECT_EQ(r.status, 0) << r.err;
+    bool saved = false;
+    for (const auto &e : fs::recursive_directory_iterator(t.root))
+        saved = saved || e.path().filename() == "COLONY09.SAV";
+    EXPECT_TRUE(saved) << r.err;
+}
+
 TEST(GameFlowE2E, AMissingPackFileEndsWithItsExitValueInTextMode) {
     temp_folder t;
     const fs::path pack = fs::path(t.root) / "pack";

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Golden runs of the world-making tool: a few (seed, options) each made twice, the two runs
 byte-identical, the map file and the preview matching their recorded SHA-256 hashes, the map
-file's header 58 x 72 version 4.
+file's header 58 x 72 version 4, the villages placed.
 
 usage: world_tool_golden.py MAKE_WORLD WORK_DIR
 Set KESTU_REFRESH_GOLDEN=1 to print the hashes of this build instead of checking them.
@@ -9,18 +9,19 @@ Set KESTU_REFRESH_GOLDEN=1 to print the hashes of this build instead of checking
 
 import hashlib
 import os
+import re
 import struct
 import subprocess
 import sys
 
 # seed, size, forms, temperature, climate, variety: map file hash, preview hash
 CASES = [
-    ((1, 1, 1, 1, 1, 1), "b322c1622c958373a3722420e789b9abb10f3edc13896359afecc4d8871c1a40",
-     "99c472bba2410e77908c95904b6db8b962ec5ac8c83c96c3715841929730eab1"),
-    ((4242, 0, 0, 0, 0, 0), "997d67db83da31254482d7caf5a0d963f6fd623b6b54b02d965ebd19ebc8ecc3",
-     "35376d0dfd981d4d991f1f2db7d3ab397700e37fd224a89eaf10e307ffbbd8c4"),
-    ((65535, 2, 2, 2, 2, 3), "10398b6f34bccc59007cdd5293baf38e0d7ad15b8c7dd3a5d4345c6f7a1beae1",
-     "52c1f4c09d5386758bd11ac6e8c53924ef4f9bb2fba31eec976376dc7465dd3a"),
+    ((1, 1, 1, 1, 1, 1), "96c18b26a1a96690f4d45fae363a4efc9919a20b682106edca44f7f11f60ddd0",
+     "e5d3fe9adcbe0b27c581ef481187613818a1239a68c096cdc3ce0b2fa2d0ab62"),
+    ((4242, 0, 0, 0, 0, 0), "e444f1a888c0dd506515bc2ab95f982b817cc50576ea497ec0e659622d87267c",
+     "7ef8202ce495ef6a7b5d151721d8d5fe7260cb27c07fbda7f731312978a7fdcb"),
+    ((65535, 2, 2, 2, 2, 3), "24b980306a7f2d6e76254bf826e590a0f9c0e721086d79e03122c34fe9bed01f",
+     "1d309b94fd10a84326afcc005d4026f43b5cfb5fa199996de3e72a2eda49808d"),
 ]
 
 
@@ -55,6 +56,10 @@ def main():
         if (width, height, version) != (58, 72, 4) or len(map_bytes) != 6 + 3 * 58 * 72:
             print(f"world_tool_golden: {case}: header {width} x {height} v{version}, "
                   f"{len(map_bytes)} bytes")
+            failures += 1
+        villages = re.search(r"^(\d+) villages, (\d+) units$", out, re.M)
+        if villages is None or not 8 < int(villages.group(1)) <= 84:
+            print(f"world_tool_golden: {case}: no villages in {out!r}")
             failures += 1
         if "seed word" not in out or out.count("arrives at") != 4:
             print(f"world_tool_golden: {case}: output {out!r}")

@@ -205,6 +205,62 @@ TEST_F(HdTest, VerifyWithoutAScaleGivesScaleOne) {
     EXPECT_EQ(renderer_tee_ops.presents_itself(), 0);
 }
 
+// Alone, the hd renderer's simple primitives also write the DOS memory off the VGA frame, where
+// the game reads its data back (the world generator's map layers); on the frame, and for every
+// other operation, the DOS memory stays as it is.
+TEST_F(HdTest, AloneTheSimplePrimitivesWriteDataSurfacesOffTheFrame) {
+    hd_init();
+    const surface_view layer = dos_view(0x7000, 0, 58, 72);
+    const surface_view frame = dos_view(0xA000, 0, 320, 200);
+    const renderer_ops &hd = renderer_hd_ops;
+    struct row {
+        const char *name;
+        void (*draw)(const renderer_ops &, const surface_view *);
+        std::vector<u32> written; // offsets from the view's start
+    };
+    const row rows[] = {
+        {"fill_rectangle",
+         [](const renderer_ops &r, const surface_view *v) { r.fill_rectangle(v, 1, 1, 2, 2, 7); },
+         {59, 60, 117, 118}},
+        {"set_pixel",
+         [](const renderer_ops &r, const surface_view *v) { r.set_pixel(v, 3, 2, 7); },
+         {119}},
+        {"set_pixel_wrapped",
+         [](const renderer_ops &r, const surface_view *v) { r.set_pixel_wrapped(v, 4, 0, 7); },
+         {4}},
+        {"draw_horizontal_line",
+         [](const renderer_ops &r, const surface_view *v) {
+             r.draw_horizontal_line(v, 0, 1, 3, 7);
+         },
+         {174, 175}},
+        {"draw_vertical_line",
+         [](const renderer_ops &r, const surface_view *v) { r.draw_vertical_line(v, 5, 0, 1, 7); },
+         {5, 63}},
+    };
+    for (const row &r : rows) {
+        std::memset(dos_memory + 0x70000, 0, 400);
+        std::memset(hd_shadow + 0x70000, 0, 400);
+        r.draw(hd, &layer);
+        for (u32 i = 0; i < 400; ++i) {
+            const u8 want =
+                std::find(r.written.begin(), r.written.end(), i) != r.written.end() ? 7 : 0;
+            ASSERT_EQ(dos_memory[0x70000 + i], want) << r.name << " at " << i;
+            ASSERT_EQ(hd_shadow[0x70000 + i], want) << r.name << " at " << i;
+        }
+        std::memset(dos_memory + VGA, 0, 1000);
+        r.draw(hd, &frame);
+        for (u32 i = 0; i < 1000; ++i)
+            ASSERT_EQ(dos_memory[VGA + i], 0) << r.name << " wrote the frame's DOS memory";
+    }
+    // A copy stays on the shadow.
+    std::memset(dos_memory + 0x70000, 0, 400);
+    hd_shadow[0x70400] = 9;
+    const surface_view source = dos_view(0x7000, 0x400, 4, 1);
+    hd.copy_rectangle(&layer, 0, 0, &source, 0, 0, 1, 1);
+    EXPECT_EQ(hd_shadow[0x70000], 9);
+    EXPECT_EQ(dos_memory[0x70000], 0);
+}
+
 // ---- tags through the primitives ----------------------------------------------------------------
 
 // Every drawing primitive on a tagged area of the VGA frame clears the tags of exactly the bytes

@@ -366,15 +366,71 @@ void hd_renderer_reset() {
     hd_debug_level = 0;
 }
 
+// ---- the hd renderer alone: data the game reads back -------------------------------------------
+
+namespace {
+
+// The game also draws data with the simple primitives: the world generator fills and plots the
+// map's layers (terrain, flags, the scratch layer) as surfaces and then reads them back from its
+// memory as tiles. Alone, the hd renderer would leave those bytes unwritten and the generator
+// would wait for land that never comes; so off the VGA frame these primitives also write the DOS
+// memory, as the 8-bit renderer does. Sprites, glyphs, copies and pictures stay on the shadow
+// only, and the VGA frame's DOS memory is never written. (Under tee the vga half writes it.)
+bool game_reads_back(const surface_view *v) {
+    if (is_host(v)) return false;
+    const u32 at = wrapped(v->segment, v->offset);
+    return at < VGA_FRAME || at >= VGA_FRAME + 0x10000;
+}
+void use_dos_memory() {
+    render8_memory_base = dos_memory;
+    render8_hd_pass = 0;
+}
+
+void alone_fill_rectangle(const surface_view *v, int x, int y, int w, int h, u8 c) {
+    if (game_reads_back(v)) {
+        use_dos_memory();
+        render8_fill_rectangle(v, x, y, w, h, c);
+    }
+    hd_fill_rectangle(v, x, y, w, h, c);
+}
+void alone_set_pixel(const surface_view *v, int x, int y, u8 c) {
+    if (game_reads_back(v))
+        dos_memory[wrapped(v->segment, static_cast<u32>(x + v->offset + y * v->width))] = c;
+    hd_set_pixel(v, x, y, c);
+}
+void alone_set_pixel_wrapped(const surface_view *v, int x, int y, u8 c) {
+    if (game_reads_back(v)) {
+        use_dos_memory();
+        render8_set_pixel_wrapped(v, x, y, c);
+    }
+    hd_set_pixel_wrapped(v, x, y, c);
+}
+void alone_draw_horizontal_line(const surface_view *v, int x1, int x2, int y, u8 c) {
+    if (game_reads_back(v)) {
+        use_dos_memory();
+        render8_draw_horizontal_line(v, x1, x2, y, c);
+    }
+    hd_draw_horizontal_line(v, x1, x2, y, c);
+}
+void alone_draw_vertical_line(const surface_view *v, int x, int y1, int y2, u8 c) {
+    if (game_reads_back(v)) {
+        use_dos_memory();
+        render8_draw_vertical_line(v, x, y1, y2, c);
+    }
+    hd_draw_vertical_line(v, x, y1, y2, c);
+}
+
+} // namespace
+
 const renderer_ops renderer_hd_ops = {
     "hd",
-    hd_fill_rectangle,            // 0
+    alone_fill_rectangle,         // 0
     hd_copy_rectangle,            // 1
-    hd_set_pixel,                 // 2
-    hd_set_pixel_wrapped,         // 3
+    alone_set_pixel,              // 2
+    alone_set_pixel_wrapped,      // 3
     hd_get_pixel,                 // 4
-    hd_draw_horizontal_line,      // 5
-    hd_draw_vertical_line,        // 6
+    alone_draw_horizontal_line,   // 5
+    alone_draw_vertical_line,     // 6
     hd_draw_sprite_op,            // 7
     hd_draw_terrain_tile,         // 8
     hd_draw_glyph,                // 9

@@ -1,8 +1,6 @@
 // What the AI trial calls in game modules: the score, the rivals' break-away and the two map
 // accessors. Every such call goes through the table trial_needs, so the tests can put doubles
-// in its place (the outputs are tested on the world fixture before the score and Europe
-// exist). Each default entry is the function's call wrapper once its owner has built it, and a
-// placeholder of pending_trial_needs.cpp until then.
+// in its place; each default entry is the function's call wrapper.
 #pragma once
 
 #include "machine.h"
@@ -19,9 +17,3 @@ struct trial_needs_table {
 };
 extern trial_needs_table trial_needs;
 extern const trial_needs_table trial_needs_default;
-
-// Placeholders until the owners land; each stops the machine as conventions ask.
-u16 trial_pending_report_score(u16 draw);
-void trial_pending_nation_rivals_break_away();
-u16 trial_pending_map_terrain_type(i16 x, i16 y);
-u16 trial_pending_map_is_water(i16 x, i16 y);
