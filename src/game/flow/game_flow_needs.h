@@ -19,7 +19,6 @@ void trial_write_outputs(u16 reason);
 
 // ---- provided by the map screen's other parts ----
 void screen_redraw_all();
-void status_panel_draw(u16 show);
 
 // ---- provided by the European powers, the natives and the contacts ----
 void mercenaries_offer();

@@ -15,10 +15,6 @@ void screen_redraw_all() {
     placeholder_stop("screen_redraw_all"); // has no C function yet
 }
 
-void status_panel_draw(u16 show) {
-    (void)show;
-    placeholder_stop("status_panel_draw"); // has no C function yet
-}
 
 void mercenaries_offer() {
     placeholder_stop("mercenaries_offer"); // has no C function yet

@@ -9,6 +9,7 @@
 #include "glue_map.h"
 #include "glue_map_view.h"
 #include "glue_pointer.h"
+#include "glue_status_panel.h"
 #include "glue_timer.h"
 #include "glue_unit_actions.h"
 #include "glue_unit_selection.h"

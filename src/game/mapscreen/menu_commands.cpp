@@ -1,6 +1,7 @@
 #include "menu_commands.h"
 
 #include "game_header.h"
+#include "glue_colony_site.h"
 #include "glue_game_flow_needs.h"
 #include "glue_hall_of_fame.h"
 #include "glue_map_input_needs.h"
@@ -21,6 +22,7 @@
 #include "glue_score.h"
 #include "glue_sound_music.h"
 #include "glue_trade_route_editor.h"
+#include "glue_unit_orders.h"
 #include "glue_unit_selection.h"
 #include "map_input.h"
 #include "map_view.h"
