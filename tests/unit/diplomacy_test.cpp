@@ -804,7 +804,7 @@ TEST_F(Begging, GivenFoodBringsAGift) {
 
 // ---- visits to foreign colonies --------------------------------------------------------------
 
-class Visits : public Contacts {
+class ColonyVisits : public Contacts {
   protected:
     i16 colony = -1;
     void SetUp() override {
@@ -829,7 +829,7 @@ class Visits : public Contacts {
     }
 };
 
-TEST_F(Visits, ASeasonedScoutSpiesOrIsCaught) {
+TEST_F(ColonyVisits, ASeasonedScoutSpiesOrIsCaught) {
     fakes.take("selected_colony_building_level", 1, [](const auto &) { return 3u; }); // Fortress
     game_header_set_difficulty(2);
     for (const u16 draw : {9, 10}) {
@@ -863,7 +863,7 @@ TEST_F(Visits, ASeasonedScoutSpiesOrIsCaught) {
     }
 }
 
-TEST_F(Visits, SeeingTheMayorIsAFirstMeetingAndStormingGoesOn) {
+TEST_F(ColonyVisits, SeeingTheMayorIsAFirstMeetingAndStormingGoesOn) {
     const i16 scout = world.unit(5, 0, 2, 2);
     boxes.answer(1);
     EXPECT_EQ(call_unit_enter_foreign_colony(scout, colony), 1u);
@@ -881,7 +881,7 @@ TEST_F(Visits, SeeingTheMayorIsAFirstMeetingAndStormingGoesOn) {
     EXPECT_EQ(boxes.calls.back().section, "NOWARSDURINGREV");
 }
 
-TEST_F(Visits, TradeOffersNoStapleGoodsBeforeIndependence) {
+TEST_F(ColonyVisits, TradeOffersNoStapleGoodsBeforeIndependence) {
     relate(0, 1, RELATION_CONTACT | RELATION_TREATY);
     give_father(0, 4);
     game_header_set_difficulty(2);
@@ -930,7 +930,7 @@ TEST_F(Visits, TradeOffersNoStapleGoodsBeforeIndependence) {
     }
 }
 
-TEST_F(Visits, EscapeFromTheHoldChoiceEndsTheVisit) {
+TEST_F(ColonyVisits, EscapeFromTheHoldChoiceEndsTheVisit) {
     relate(0, 1, RELATION_CONTACT | RELATION_TREATY);
     give_father(0, 4);
     const i16 ship = world.unit(15, 0, 2, 1);

@@ -22,6 +22,7 @@
 #include "glue_save_file.h"
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
+#include "glue_status_panel.h"
 #include "glue_timer.h"
 #include "glue_top_line.h"
 #include "glue_unit_actions.h"

@@ -24,4 +24,4 @@ void colony_screen_click_ship();
 void colony_screen_click_ship_cargo();
 void colony_screen_click_goods();
 
-constexpr u16 CS_SECTION_RENAMECOLONY = 0x0DC4;
+constexpr u16 CS_SECTION_RENAMECOLONY = 0x0B1B;

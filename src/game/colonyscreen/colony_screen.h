@@ -21,7 +21,7 @@ void colony_screen_toggle_numbers();
 void colony_screen_redraw_parts(u16 with_tabs);
 
 constexpr u16 CS_SECTION_TUTORIAL4 = 0x0BA7;
-constexpr u16 CS_SECTION_TUTORIAL12 = 0x0DDF;
+constexpr u16 CS_SECTION_TUTORIAL12 = 0x0B28;
 constexpr u16 CS_SECTION_TUTORIAL16 = 0x0BBD;
 constexpr u16 CS_DEMO_SLOT = 5;
 constexpr u32 CS_DEMO_TICKS = 599;

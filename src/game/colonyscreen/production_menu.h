@@ -9,5 +9,5 @@ void production_menu_add_line(far_pointer box, i16 code);
 void selected_colony_choose_production();
 void selected_colony_buy_production();
 
-constexpr u16 CS_SECTION_BUYME0 = 0x0DD1;
-constexpr u16 CS_SECTION_BUYME1 = 0x0DD8;
+constexpr u16 CS_SECTION_BUYME0 = 0x0B0D;
+constexpr u16 CS_SECTION_BUYME1 = 0x0B14;

@@ -26,6 +26,7 @@
 #include "glue_report_naval.h"
 #include "glue_score.h"
 #include "glue_status_line.h"
+#include "glue_trade_route_follow.h"
 
 namespace {
 

@@ -11,9 +11,6 @@
 void nation_update_rebel_sentiment(u16 nation);
 
 // ---- provided by the trade routes ----
-// Unloads one hold of the carrier by the value of its goods (in Europe: sells it); 0 when a
-// hold was unloaded.
-u16 unit_unload_all_cargo(i16 unit, i16 in_europe);
 
 // ---- provided by the voyages ----
 

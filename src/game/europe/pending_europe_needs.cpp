@@ -4,12 +4,6 @@
 
 #include "placeholder.h"
 
-u16 unit_unload_all_cargo(i16 unit, i16 in_europe) {
-    (void)unit;
-    (void)in_europe;
-    placeholder_stop("unit_unload_all_cargo"); // has no C function yet
-}
-
 void nation_update_rebel_sentiment(u16 nation) {
     (void)nation;
     placeholder_stop("nation_update_rebel_sentiment"); // has no C function yet

@@ -4,9 +4,9 @@
 
 #include "machine.h"
 
-constexpr u16 TEXT_COLONY = 0x0E10;      // "COLONY"
-constexpr u16 TEXT_SAV = 0x0E17;         // ".SAV"
-constexpr u16 TEXT_TMP = 0x0E1C;         // ".TMP"
+constexpr u16 TEXT_COLONY = 0x0B41;      // "COLONY"
+constexpr u16 TEXT_SAV = 0x0B48;         // ".SAV"
+constexpr u16 TEXT_TMP = 0x0B4D;         // ".TMP"
 constexpr u16 TEXT_EMPTY = 0x0E21;       // "(EMPTY)"
 constexpr u16 TEXT_MORE = 0x0E29;        // "(More)"
 constexpr u16 TEXT_SAVEGAME = 0x0E30;    // "SAVEGAME"

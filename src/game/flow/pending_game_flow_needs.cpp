@@ -15,7 +15,6 @@ void screen_redraw_all() {
     placeholder_stop("screen_redraw_all"); // has no C function yet
 }
 
-
 void mercenaries_offer() {
     placeholder_stop("mercenaries_offer"); // has no C function yet
 }

@@ -22,7 +22,7 @@
 
 #include "machine.h"
 
-constexpr u16 SAVE_BLOCK_TABLE = 0x0D10;
+constexpr u16 SAVE_BLOCK_TABLE = 0x0D1D;
 constexpr u16 SAVE_BLOCK_COUNT = 42;
 constexpr u16 SAVE_BLOCK_ENTRY_SIZE = 6;
 constexpr u64 SAVE_FIXED_BLOCK_MASK = 0x3FFFFFFFF4Full;

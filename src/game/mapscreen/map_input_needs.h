@@ -6,7 +6,6 @@
 
 #include "machine.h"
 
-
 // ---- provided by the saved games ----
 
 // ---- provided by independence ----

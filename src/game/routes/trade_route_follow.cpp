@@ -2,7 +2,9 @@
 
 #include "colony_record.h"
 #include "game_header.h"
+#include "glue_colony_cargo.h"
 #include "glue_colony_table.h"
+#include "glue_europe_trade.h"
 #include "glue_keyboard.h"
 #include "glue_map.h"
 #include "glue_market.h"
@@ -13,7 +15,6 @@
 #include "glue_status_line.h"
 #include "glue_text_file.h"
 #include "glue_trade_route.h"
-#include "glue_trade_route_needs.h"
 #include "glue_unit_actions.h"
 #include "glue_unit_cargo.h"
 #include "glue_unit_query.h"
