@@ -26,6 +26,7 @@
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
 #include "glue_status_line.h"
+#include "glue_status_panel.h"
 #include "glue_timer.h"
 #include "glue_unit_table.h"
 #include "names.h"

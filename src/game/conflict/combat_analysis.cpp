@@ -25,6 +25,7 @@
 #include "glue_reports_needs.h"
 #include "glue_screen_show.h"
 #include "glue_sprite.h"
+#include "glue_status_panel.h"
 #include "glue_surface.h"
 #include "glue_text_build.h"
 #include "glue_text_file.h"

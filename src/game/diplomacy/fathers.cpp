@@ -30,6 +30,7 @@
 #include "glue_pedia_pages.h"
 #include "glue_random.h"
 #include "glue_sound_music.h"
+#include "glue_status_panel.h"
 #include "glue_text_build.h"
 #include "glue_tribe_relations.h"
 #include "glue_unit_table.h"

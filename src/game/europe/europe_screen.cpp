@@ -19,6 +19,7 @@
 #include "glue_save_file.h"
 #include "glue_sound_music.h"
 #include "glue_status_line.h"
+#include "glue_status_panel.h"
 #include "glue_timer.h"
 #include "pointer.h"
 

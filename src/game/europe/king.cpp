@@ -17,6 +17,7 @@
 #include "glue_nation.h"
 #include "glue_random.h"
 #include "glue_sound_music.h"
+#include "glue_status_panel.h"
 #include "glue_text_file.h"
 #include "glue_unit_table.h"
 #include "message.h"

@@ -9,6 +9,7 @@
 #include "glue_game_end.h"
 #include "glue_game_flow_needs.h"
 #include "glue_hall_of_fame.h"
+#include "glue_status_panel.h"
 
 #include "glue_king_audience.h"
 #include "glue_message_show.h"

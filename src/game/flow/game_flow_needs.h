@@ -8,7 +8,6 @@
 
 // ---- provided by the wide map mode ----
 // Draws a form's bar: the form, the item (null: none), show.
-void form_draw_bar(far_pointer form, far_pointer item, u16 show);
 
 // ---- provided by the computer players and AI trials ----
 u16 ai_trial_settings();
@@ -18,7 +17,6 @@ void trial_turn_end();
 void trial_write_outputs(u16 reason);
 
 // ---- provided by the map screen's other parts ----
-void screen_redraw_all();
 
 // ---- provided by the European powers, the natives and the contacts ----
 void mercenaries_offer();

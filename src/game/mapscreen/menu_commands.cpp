@@ -21,6 +21,7 @@
 #include "glue_save_dialogs.h"
 #include "glue_score.h"
 #include "glue_sound_music.h"
+#include "glue_status_panel.h"
 #include "glue_trade_route_editor.h"
 #include "glue_unit_orders.h"
 #include "glue_unit_selection.h"

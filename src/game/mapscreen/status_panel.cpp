@@ -1,5 +1,7 @@
 #include "status_panel.h"
 
+#include "poll.h"
+
 #include "colony_record.h"
 #include "draw.h"
 #include "font.h"
@@ -635,6 +637,17 @@ void status_panel_draw_cargo(i16 unit, u16 x, u16 y) {
         call_sprite_draw(icon, x, SCREEN_SURFACE, y, sheet);
         x = static_cast<u16>(x + sprite_width(sheet, icon) + 1);
     }
+}
+
+// The profile slot of the whole redraw.
+const char profile_name_screen_redraw_all[] = "screen_redraw_all";
+
+// The wide map mode, which lays the map screen out for a window of any size, is not in this
+// build yet: every window mode gets the classic 320 x 200 layout.
+void screen_redraw_all() {
+    const unsigned long long start = profile_enabled() ? profile_now() : 0;
+    call_map_screen_redraw_panels();
+    profile_record(profile_name_screen_redraw_all, start);
 }
 
 void map_screen_redraw_panels() {

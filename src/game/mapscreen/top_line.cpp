@@ -2,6 +2,7 @@
 
 #include "game_flow_needs.h"
 #include "glue_draw.h"
+#include "glue_form_pulldown.h"
 #include "glue_game_flow_needs.h"
 #include "glue_screen_show.h"
 #include "glue_status_line.h"

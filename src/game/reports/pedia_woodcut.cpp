@@ -13,6 +13,7 @@
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
 #include "glue_sprite.h"
+#include "glue_status_panel.h"
 #include "glue_text_file.h"
 #include "palette.h"
 #include "palette_cycle.h"

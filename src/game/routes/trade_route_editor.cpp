@@ -17,6 +17,7 @@
 #include "glue_screen_show.h"
 #include "glue_sound_music.h"
 #include "glue_sprite.h"
+#include "glue_status_panel.h"
 #include "glue_text_build.h"
 #include "glue_text_file.h"
 #include "glue_timer.h"

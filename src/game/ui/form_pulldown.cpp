@@ -341,3 +341,27 @@ void form_item_pull_down(far_pointer item) {
     call_mouse_reset_events();
     call_form_draw_bar(form, 0, 1);
 }
+
+void form_draw_bar(far_pointer form, far_pointer selected, u16 show) {
+    const far_pointer style = far_add(form, FORM_BAR_STYLE);
+    const u16 bar = static_cast<u16>(call_form_font_height(form_far(style, FORM_STYLE_FONT)) +
+                                     form_word(form, FORM_TITLE_TOP) + 1);
+    call_form_fill_rectangle(0, 0, 320, 0, far_read8(far_add(form, FORM_BAR_COLOR2)),
+                             far_read8(far_add(form, FORM_BAR_COLOR)), 0, 0, 0, bar, screen());
+    const u16 margin = form_word(form, FORM_TITLE_MARGIN);
+    for (far_pointer item = form_first_item(form); !far_is_null(item);
+         item = form_item_next(item)) {
+        if (form_item_hidden(item)) continue;
+        if (item == selected) {
+            call_form_fill_rectangle(form_word(item, ITEM_X), 0,
+                                     static_cast<u16>(form_word(item, ITEM_WIDTH) + 2 * margin), 0,
+                                     far_read8(far_add(form, FORM_OPEN_TITLE_COLOR2)),
+                                     far_read8(far_add(form, FORM_OPEN_TITLE_COLOR)), 0, 0, 0, bar,
+                                     screen());
+        }
+        call_form_draw_text(style, form_far(item, ITEM_TEXT),
+                            static_cast<u16>(form_word(item, ITEM_X) + margin),
+                            form_word(form, FORM_TITLE_TOP), 0);
+    }
+    if (show != 0) call_screen_show_rectangle(0, 0, 0, bar, 320, 0);
+}

@@ -25,3 +25,7 @@ void form_item_pull_down(far_pointer item);
 u16 form_check_click(u16 pull_down, far_pointer form);
 u16 form_check_menu_hotkey(u16 key, far_pointer form);
 u16 form_check_option_hotkey(u16 key, far_pointer form);
+// The menu bar across the top of the screen with the form's visible items, the selected one
+// (or none) on its open-title colour; shown at once when show is nonzero. The wide map mode's
+// stretch of the bar is not in this build yet.
+void form_draw_bar(far_pointer form, far_pointer selected, u16 show);

@@ -17,6 +17,7 @@
 #include "glue_message_show.h"
 #include "glue_nation.h"
 #include "glue_pedia_terrain.h"
+#include "glue_status_panel.h"
 #include "glue_text_file.h"
 #include "glue_unit_table.h"
 #include "glue_village_table.h"
