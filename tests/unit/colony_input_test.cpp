@@ -731,7 +731,7 @@ TEST_F(ColonyInput, NativeLandClaims) {
         fakes.take("message_set_table_string", 2);
         fakes.take("message_set_number", 3);
         fakes.take("village_find_nearest", 4);
-        fakes.take("tribe_select", 1, [tribe_record](const auto &) -> u32 {
+        fakes.take("tribe_select", 1, [](const auto &) -> u32 {
             ds_write16(0x8D4E, tribe_record);
             ds_write16(0x8D52, 2);
             return 0;

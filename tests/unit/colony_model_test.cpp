@@ -39,8 +39,8 @@ using namespace kestu_test;
 namespace {
 
 constexpr u8 ENGLAND = 0, FRANCE = 1;
-constexpr u8 COLONISTS = 0, SOLDIERS = 1, PIONEERS = 2, DRAGOONS = 4, CARAVEL = 13;
-constexpr u16 FOOD = 0, HORSES = 8, TOOLS = 14, MUSKETS = 15;
+constexpr u8 COLONISTS = 0, SOLDIERS = 1, PIONEERS = 2, DRAGOONS = 4;
+constexpr u16 HORSES = 8, TOOLS = 14, MUSKETS = 15;
 
 // ---- the doubles behind colony_needs -----------------------------------------------------------
 

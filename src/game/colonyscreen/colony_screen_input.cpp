@@ -110,9 +110,9 @@ constexpr std::array<report, 8> REPORTS = {
     call_report_indian_advisor,       // F9
 };
 
-constexpr i16 KEY_TAB = 9, KEY_ENTER = 13, KEY_ESC = 27, KEY_F1 = 315, KEY_F2 = 316, KEY_F9 = 323,
-              KEY_F10 = 324, KEY_HOME = 327, KEY_UP = 328, KEY_PGUP = 329, KEY_LEFT = 331,
-              KEY_RIGHT = 333, KEY_END = 335, KEY_DOWN = 336, KEY_PGDN = 337;
+constexpr i16 KEY_TAB = 9, KEY_ENTER = 13, KEY_ESC = 27, KEY_F1 = 315, KEY_F2 = 316, KEY_F10 = 324,
+              KEY_HOME = 327, KEY_UP = 328, KEY_PGUP = 329, KEY_LEFT = 331, KEY_RIGHT = 333,
+              KEY_END = 335, KEY_DOWN = 336, KEY_PGDN = 337;
 
 i16 population() {
     return static_cast<i8>(cs_colony_byte(COLONY_POPULATION));

@@ -66,7 +66,6 @@ constexpr u16 SELL_PRICES = 0x84BC;
 constexpr u16 DEMAND_MADE = 1;
 constexpr u16 DEMAND_SETTLED = 2;
 constexpr u16 STOCK_LINE = 96;
-constexpr u16 MOOD_NATIVES = 4;
 
 bool is_ship(u8 type) {
     return unit_type_is_ship(type);

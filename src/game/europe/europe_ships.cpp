@@ -36,7 +36,6 @@
 namespace {
 
 constexpr u16 MISC_DUE_SHORTLY = 9, MISC_GOING_TO = 10, MISC_IN = 26;
-constexpr u8 PARKED = 254; // (-2, -2)
 constexpr u16 LINE_BUFFER = 128;
 constexpr u16 ADVISOR = 2;
 constexpr u16 SOUND_MUSKETS = 88, SOUND_HORSES = 92, SOUND_ORDAIN = 0x8024;
