@@ -8,25 +8,17 @@
 #include "glue_message_show.h"
 #include "glue_nation.h"
 #include "glue_pedia_woodcut.h"
+#include "glue_save_file.h"
 #include "glue_unit_query.h"
 #include "glue_unit_stack.h"
 #include "glue_unit_table.h"
-#include "placeholder.h"
-
-namespace {
-
-void pending_game_save_slot(u16) {
-    placeholder_stop("game_save_slot"); // has no C function yet
-}
-
-} // namespace
 
 const map_needs_table map_needs_default = {
     [](u16 text, i16 a, i16 b, i16 c) {
         call_debug_warning(text, static_cast<u16>(a), static_cast<u16>(b), static_cast<u16>(c));
     },
     call_keyboard_flush,
-    pending_game_save_slot,
+    [](u16 slot) { call_game_save_slot(slot); },
     [](i16 x, i16 y) -> u16 { return static_cast<u16>(call_unit_stack_at(x, y)); },
     [](i16 unit, i16 nation) { call_unit_stack_set_seen_by(unit, static_cast<u16>(nation)); },
     call_unit_stack_move_to,

@@ -42,10 +42,6 @@ u16 needs_tribe_alarm(i16 tribe, i16 nation) {
     return static_cast<u16>(call_tribe_alarm(tribe, nation));
 }
 
-i32 pending_nation_gold(i16) {
-    placeholder_stop("nation_gold"); // has no C function yet
-}
-
 } // namespace
 
 const unit_needs_table unit_needs_default = {
@@ -122,7 +118,7 @@ const unit_needs_table unit_needs_default = {
     call_music_play_track,
     [](u16 event) { call_first_event_show(event); },
     call_screen_show_bytes,
-    pending_nation_gold,
+    [](i16 nation) { return static_cast<i32>(call_nation_gold(nation)); },
     call_village_land_price,
     call_tribe_settlement_class,
     call_colony_find_nearest,
