@@ -9,6 +9,7 @@
 #include "glue_nation.h"
 #include "glue_sprite.h"
 #include "nation.h"
+#include "pack_figures.h"
 #include "pack_tools.h"
 #include "renderer.h"
 #include "settings.h"
@@ -35,34 +36,15 @@ constexpr int W = 320, H = 200;
 
 using frame = std::vector<u8>;
 
-struct box {
-    int left, top, right, bottom; // inclusive
-    bool holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
-std::string pack_folder() {
-    return std::string(KESTU_TEST_BINARY_DIR) + "/assets";
-}
-
 std::string sheet_name(int father) {
     char name[8];
     std::snprintf(name, sizeof name, "CC-%02d", father);
     return name;
 }
 
-// Where the pack places a portrait: its position words (centre column, bottom row) and the size
-// of its sprite.
+// Where the pack places a portrait.
 box portrait_box(int father) {
-    const std::string sheet = sheet_name(father);
-    const asset_set_row *set = asset_layout_set(sheet.c_str());
-    const asset_sprite_row *s = set ? asset_layout_set_sprite(set, 0) : nullptr;
-    if (!s) return {0, 0, -1, -1};
-    asset_png_image image;
-    const std::string png = pack_folder() + "/sprites/" + sheet + "/000.png";
-    if (asset_load_png(png.c_str(), &image) != 0) return {0, 0, -1, -1};
-    const int w = image.width, h = image.height;
-    asset_png_free(&image);
-    return {s->hot_x - w / 2 - 1, s->hot_y - h - 1, s->hot_x + w / 2 + 1, s->hot_y + 1};
+    return pack_figure_box(sheet_name(father));
 }
 
 class CongressShot : public WorldTest {

@@ -13,6 +13,7 @@
 #include "glue_sprite.h"
 #include "king_audience.h"
 #include "message.h"
+#include "pack_figures.h"
 #include "pack_tools.h"
 #include "palette_cycle.h"
 #include "renderer.h"
@@ -42,29 +43,6 @@ constexpr int W = 320, H = 200;
 const char *const ENVOYS[] = {"ENGLND", "FRANCE", "SPAIN", "DUTCH"};
 
 using frame = std::vector<u8>;
-
-struct box {
-    int left, top, right, bottom; // inclusive
-    bool holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
-std::string pack_folder() {
-    return std::string(KESTU_TEST_BINARY_DIR) + "/assets";
-}
-
-// Where the pack places a sheet's figure: its position words (centre column, bottom row) and
-// the size of its first sprite, one pixel of slack around.
-box figure_box(const std::string &sheet) {
-    const asset_set_row *set = asset_layout_set(sheet.c_str());
-    const asset_sprite_row *s = set ? asset_layout_set_sprite(set, 0) : nullptr;
-    if (!s) return {0, 0, -1, -1};
-    asset_png_image image;
-    const std::string png = pack_folder() + "/sprites/" + sheet + "/000.png";
-    if (asset_load_png(png.c_str(), &image) != 0) return {0, 0, -1, -1};
-    const int w = image.width, h = image.height;
-    asset_png_free(&image);
-    return {s->hot_x - w / 2 - 1, s->hot_y - h - 1, s->hot_x + w / 2 + 1, s->hot_y + 1};
-}
 
 class CourtShot : public WorldTest {
   protected:
@@ -204,7 +182,7 @@ TEST_F(CourtShot, TheCourtFrameHoldsThePictureAndBothFiguresAtTheirPositionWords
         EXPECT_EQ(black, 0);
 
         const std::string envoy = ENVOYS[r.human] + std::to_string(r.a);
-        const std::vector<box> boxes{figure_box(r.king), figure_box(envoy)};
+        const std::vector<box> boxes{pack_figure_box(r.king), pack_figure_box(envoy)};
         ASSERT_LE(boxes[0].left, boxes[0].right) << r.king;
         ASSERT_LE(boxes[1].left, boxes[1].right) << envoy;
         std::vector<int> inside;
@@ -245,7 +223,7 @@ TEST_F(CourtShot, TheKingSpeaksInTheCourtsFontAndTheStateWordsComeBack) {
 // missing picture skips the audience; the state words come back each time.
 TEST_F(CourtShot, MissingCourtFilesLeaveOutWhatTheyHold) {
     game_header_set_human_nation(1);
-    const box envoy = figure_box("FRANCE1"), king = figure_box("KING1");
+    const box envoy = pack_figure_box("FRANCE1"), king = pack_figure_box("KING1");
     struct row {
         const char *file;
         int shows;
