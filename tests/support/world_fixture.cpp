@@ -129,7 +129,10 @@ i16 stack_first(u8 x, u8 y) {
 void world_builder::reset(u16 human_nation) {
     std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
     if (exe_load_builtin_data() != 0) throw std::runtime_error("built-in data segment damaged");
+    new_game(human_nation);
+}
 
+void world_builder::new_game(u16 human_nation) {
     game_header_set_game_options(0xC6);
     game_header_set_sound_and_advice_flags(0x0E);
     game_header_set_year(1492);

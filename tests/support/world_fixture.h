@@ -53,6 +53,9 @@ class world_builder {
     // 0, capitals at 1, 1). The unit type table's holds and room bytes are filled for the
     // carriers and the European land units, as the names tables would.
     void reset(u16 human_nation = 0);
+    // The new game's records of reset (header, players, nations, tribes, unit type bytes)
+    // written over the memory as it is: for a machine a test has set up otherwise.
+    void new_game(u16 human_nation = 0);
 
     // The map, from its terrain art: size, layers, terrain; every tile unoccupied (occupant 15,
     // region 0), unseen and without flags.

@@ -310,10 +310,17 @@ TEST_F(Orders, DISABLED_AbilitiesAndTheTreatyNeighbour) {
     ds_write16(words.at(0), 0);
     ds_write16(words.at(2), 0);
     call_unit_order_abilities(world.unit(PIONEER, 0, 3, 3), words.at(0), words.at(2));
-    EXPECT_EQ(ds_read16(words.at(0)), 0); // a Pioneer is no colonist
+    EXPECT_EQ(ds_read16(words.at(0)), 1); // a Pioneer has a job: it can work as a colonist
     EXPECT_EQ(ds_read16(words.at(2)), 1);
+    ds_write16(words.at(0), 0);
+    ds_write16(words.at(2), 0);
     call_unit_order_abilities(world.unit(COLONIST, 0, 3, 3), words.at(0), words.at(2));
     EXPECT_EQ(ds_read16(words.at(0)), 1);
+    EXPECT_EQ(ds_read16(words.at(2)), 0);
+    ds_write16(words.at(0), 0);
+    call_unit_order_abilities(world.unit(CARAVEL, 0, 1, 0), words.at(0), words.at(2));
+    EXPECT_EQ(ds_read16(words.at(0)), 0); // a ship has no job
+    EXPECT_EQ(ds_read16(words.at(2)), 0);
     world.colony(2, 5, 5, "Other");
     EXPECT_EQ(call_unit_next_to_foreign_colony(0, 4, 4), -1);
     ds_write8(nation_field(0, NATION_RELATION + 2), 0x40);
@@ -336,14 +343,14 @@ TEST_F(Orders, DISABLED_BuildColonyRefusalsInOrder) {
         bool founded;
     };
     const std::vector<found_case> cases = {
-        {"at sea", 1, 1, 2, {}, {"SEACOLONY"}, false},
+        {"at sea", 8, 1, 2, {}, {"SEACOLONY"}, false},
         {"mountains", 5, 4, 2, {}, {"TOOMOUNTAIN"}, false},
         {"a lake only: no port, stop", 7, 2, 2, {1}, {"NOPORT"}, false},
         {"a lake only: no port, go on", 7, 2, 2, {2}, {"NOPORT"}, true},
-        {"coast at difficulty 2", 2, 3, 2, {}, {}, true},
+        {"coast at difficulty 2", 1, 3, 2, {}, {}, true},
         {"no forest at difficulty 0: stop", 3, 5, 0, {1}, {"TUTNOLUMBER"}, false},
         {"no forest at difficulty 0: go on", 3, 5, 0, {2}, {"TUTNOLUMBER"}, true},
-        {"forest near at difficulty 1", 2, 3, 1, {}, {}, true},
+        {"forest near at difficulty 1", 1, 3, 1, {}, {}, true},
     };
     for (const found_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,12 +416,15 @@ TEST_F(Orders, DISABLED_SiteHelpers) {
     // A forest only late, and only around a colony without open land.
     game_header_set_turn(20);
     EXPECT_EQ(call_map_tile_site_terrain_ok(3, 2), 0);
-    // The good-site hint: a coast, a resource and food around, once.
+    // The good-site hint: a coast, a resource and food around. Plains feed, forests do not.
+    for (u16 t = 2; t <= 5; ++t)
+        ds_write8(static_cast<u16>(terrain_type_record_at(t) + TERRAIN_YIELDS), 3);
     fakes.take("map_special_resource", 2,
                [](const args &a) { return a[0] == 2 && a[1] == 2 ? 5u : 0xFFFFu; });
     EXPECT_EQ(call_map_tile_good_colony_site(7, 2), 0); // a lake is not a port
-    EXPECT_EQ(call_map_tile_good_colony_site(2, 3), 0); // too near the colony? no: 2 away
-    EXPECT_EQ(call_map_tile_good_colony_site(2, 2), 1);
+    EXPECT_EQ(call_map_tile_good_colony_site(2, 3), 0); // no water next to it
+    // (1, 2): the sea of region 1, the resource at (2, 2) and five plains around.
+    EXPECT_EQ(call_map_tile_good_colony_site(1, 2), 1);
     EXPECT_EQ(sections(), (std::vector<std::string>{"TUTORIAL3"}));
 }
 
@@ -489,6 +499,7 @@ class Panel : public Orders {
 
 // Not passing yet: its world fixture still needs work (see the branch's report).
 TEST_F(Panel, DISABLED_MovesInThirds) {
+    ds_write8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * SOLDIER + 4), 3);
     const struct {
         u8 used;
         const char *text;
@@ -507,8 +518,8 @@ TEST_F(Panel, DISABLED_MovesInThirds) {
     }
     texts.clear();
     const u16 four = static_cast<u16>(select(world.unit(SOLDIER, 0, 3, 3)));
-    unit_set_moves_used(four, 0);
-    ds_write8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * SOLDIER + 4), 4);
+    unit_set_moves_used(four, 2);
+    ds_write8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * SOLDIER + 4), 6);
     call_status_panel_draw_contents(0, 0);
     EXPECT_EQ(texts[2], " 1 1/3");
 }

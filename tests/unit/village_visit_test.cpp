@@ -7,6 +7,8 @@
 
 #include "call_recorder.h"
 #include "colony_record.h"
+#include "crt_data.h"
+#include "fixes.h"
 #include "game_header.h"
 #include "glue_trade_values.h"
 #include "glue_village_learning.h"
@@ -17,6 +19,8 @@
 #include "glue_village_visit.h"
 #include "names.h"
 #include "nation_record.h"
+#include "random.h"
+#include "settings.h"
 #include "text_box_double.h"
 #include "trade_values.h"
 #include "tribe_record.h"
@@ -29,6 +33,7 @@
 #include "village_trade.h"
 #include "village_visit.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -964,6 +969,64 @@ TEST_F(Trading, RidingIntoAHostileVillage) {
         EXPECT_EQ(game_header_unit_count(), r.result == 1 ? 0 : 1) << r.draw;
         EXPECT_EQ(fakes.count("unit_trade_with_village"), r.draw > 200 ? 1u : 0u) << r.draw;
     }
+}
+
+// ---- the "random" fix and KESTU_SEED -----------------------------------------------------------
+
+// A village's lesson draws from a seed of its own place. With the "random" fix the visit gives
+// the run its sequence back where it was; without it every reseed starts the run over (from
+// KESTU_SEED here, so the draws after any visit repeat).
+class VisitsReseed : public Visits {
+  protected:
+    void SetUp() override {
+        Visits::SetUp();
+        random_fix_state = {0, 0, {0, 0}};
+        fixed_seed = 1234; // KESTU_SEED=1234
+        for (const char *name : {"random_between", "random_reseed", "random_seed"})
+            fakes.forget(name);
+        village(INCAS, 4);
+        tribe_set_level(INCAS, 2);
+        unit = world.unit(UNIT_COLONISTS, ENGLAND, 4, 3);
+    }
+    void TearDown() override {
+        fixed_seed = -1;
+        random_fix_state = {0, 0, {0, 0}};
+        Visits::TearDown();
+    }
+    // The skill the village teaches (asked only) and the seed the run goes on from.
+    std::pair<i16, u32> visit() const {
+        const i16 k = call_unit_learn_from_village(unit, ENGLAND, TRIBE_FIRST_NATION + INCAS, 1);
+        return {k, ds_read32(CRT_RAND_SEED)};
+    }
+    i16 unit = -1;
+};
+
+TEST_F(VisitsReseed, WithTheFixAVisitLeavesTheRunsSequenceWhereItWas) {
+    ASSERT_TRUE(fix_enabled(FIX_RANDOM)) << "the tests run with every fix on";
+    // The run's first reseed takes KESTU_SEED; the village's own seed is undone afterwards.
+    const auto first = visit();
+    EXPECT_EQ(first.second, 1234u);
+    for (int i = 0; i < 3; ++i) random_between(0, 99);
+    const u32 before = ds_read32(CRT_RAND_SEED);
+    const auto second = visit();
+    EXPECT_EQ(second.first, first.first) << "the same skill every time";
+    EXPECT_EQ(second.second, before) << "the run's sequence goes on";
+}
+
+TEST_F(VisitsReseed, WithoutTheFixEveryVisitStartsTheSequenceOver) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KESTU_FIXES", "none", 1);
+            const auto first = visit();
+            for (int i = 0; i < 3; ++i) random_between(0, 99);
+            const auto second = visit();
+            std::exit(!fix_enabled(FIX_RANDOM) && first.first == second.first &&
+                              first.second == 1234u && second.second == 1234u
+                          ? 0
+                          : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,0 +1,407 @@
+// Scripted sessions on a fixture world: the real text boxes over the emulated DOS (the message
+// fixture's block fonts), the built-in names and game texts, the script runner's keys and shots
+// under the virtual clock. The orders go in through the map screen's menu command entry and
+// the village visits through unit_enter_village's call wrapper, as the map screen and the unit
+// mover hand them over; each box is shot and answered by the script, and the shots and the
+// status panel's drawing are compared against baselines (KESTU_REFRESH_BASELINES=1 rewrites
+// them). Stood in: the map view's redraws and centring, sounds and music, the first-event
+// woodcuts and the colony screen, which these sessions do not look at.
+#include "message_fixture.h"
+
+#include "call_recorder.h"
+#include "colony_record.h"
+#include "game_header.h"
+#include "glue_colony_table.h"
+#include "glue_menu_commands.h"
+#include "glue_names.h"
+#include "glue_status_panel.h"
+#include "glue_village_table.h"
+#include "glue_village_visit.h"
+#include "headless_script.h"
+#include "map_view.h"
+#include "names.h"
+#include "nation_record.h"
+#include "poll.h"
+#include "recording_renderer.h"
+#include "sprite.h"
+#include "tribe_record.h"
+#include "unit.h"
+#include "unit_selection.h"
+#include "village_record.h"
+#include "world_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kestu_test;
+using namespace message_test;
+
+namespace {
+
+constexpr u8 ENGLAND = 0, FRANCE = 1;
+constexpr u8 INCAS = 0, ARAWAKS = 2, SIOUX = 6;
+constexpr u8 MET = 0x20, PEACE = 0x40;
+constexpr u8 COLONIST = 0, SOLDIER = 1, PIONEER = 2, MISSIONARY = 3, SCOUT = 5, WAGON = 12,
+             CARAVEL = 13, PRIVATEER = 16;
+// The world's layers take 7000h-7FFFh; the fixture's fonts and the sprite sheet move below.
+constexpr u16 FONT_AT = 0x6000, TINY_AT = 0x6100, SHEET_AT = 0x6200;
+
+std::string read_text(const std::string &path) {
+    std::string out;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// The text against the baseline of that name; KESTU_REFRESH_BASELINES=1 writes it instead.
+void expect_baseline(const std::string &name, const std::string &text) {
+    const std::string path =
+        std::string(KESTU_TEST_SOURCE_DIR) + "/tests/unit/map_session_baselines/" + name + ".txt";
+    if (std::getenv("KESTU_REFRESH_BASELINES") != nullptr) {
+        FILE *f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        return;
+    }
+    EXPECT_EQ(text, read_text(path)) << name << " (" << path << ")";
+}
+
+// The recorded drawing with each run of glyphs on one line joined into its text:
+// 'T 242,51 c15 "Spring 1492"'.
+std::string drawing(const std::vector<std::string> &ops) {
+    std::string out, text;
+    int tx = 0, ty = 0, next_x = -1;
+    std::string colour;
+    const auto flush = [&] {
+        if (!text.empty())
+            out += "T " + std::to_string(tx) + "," + std::to_string(ty) + " " + colour + " \"" +
+                   text + "\"\n";
+        text.clear();
+    };
+    for (const std::string &op : ops) {
+        int x = 0, y = 0;
+        char c[8] = {};
+        if (op.size() > 2 && op[0] == 'G' &&
+            std::sscanf(op.c_str() + 3, "%d,%d %7s", &x, &y, c) == 3) {
+            if (text.empty() || y != ty || colour != c || x < next_x - 1 || x > next_x + 6) {
+                flush();
+                tx = x;
+                ty = y;
+                colour = c;
+            } else if (x > next_x + 1) {
+                text += ' ';
+            }
+            text += op[1];
+            next_x = x + 5;
+            continue;
+        }
+        flush();
+        out += op + "\n";
+    }
+    flush();
+    return out;
+}
+
+// The box part of a shot as text, a character per pixel (". " for colour 0, else a letter
+// per colour), rows from y0 to y1 and columns from x0 to x1.
+std::string shot_text(const bmp_image &shot, int x0, int y0, int x1, int y1) {
+    static const char KEYS[] = ".abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string out;
+    for (int y = y0; y < y1 && y < shot.height; ++y) {
+        for (int x = x0; x < x1 && x < shot.width; ++x) {
+            const u8 c = shot.index[static_cast<std::size_t>(y) * shot.width + x];
+            out += c < sizeof KEYS - 1 ? KEYS[c] : '#';
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// The rows and columns of the shot that differ from colour `background`, as a region.
+shot_region drawn_part(const bmp_image &shot, u8 background) {
+    int x0 = shot.width, y0 = shot.height, x1 = 0, y1 = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (shot.index[static_cast<std::size_t>(y) * shot.width + x] != background) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x + 1);
+                y1 = std::max(y1, y + 1);
+            }
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+void session_pass() {
+    ++message_machine::passes;
+    for (int i = 0; i < 10; ++i) machine_poll();
+    if (message_machine::passes == 20000) {
+        ADD_FAILURE() << "a box did not end";
+        message_machine::trial = true;
+    }
+}
+
+class MapSession : public MessageTest {
+  protected:
+    world_builder world;
+    std::unique_ptr<call_recorder> fakes;
+
+    void SetUp() override {
+        MessageTest::SetUp();
+        copy_builtin("COLONY.TXT");
+        names_write_initial();
+        for (const char *file : {"NAMES.TXT", "LABELS.TXT", "PEDIA.TXT"}) copy_builtin(file);
+        call_names_load();
+        // The fonts move out of the map's way.
+        for (u16 i = 0; i < 1024; ++i) {
+            mem_write8(FONT_AT, i, mem_read8(FONT_SEGMENT, i));
+            mem_write8(TINY_AT, i, mem_read8(TINY_SEGMENT, i));
+        }
+        ds_write_far(MESSAGE_FONT, far_make(FONT_AT, 0));
+        ds_write_far(TINY_FONT, far_make(TINY_AT, 0));
+        const far_pointer sheet = fake_sprite_sheet(SHEET_AT, 200);
+        ds_write_far(PHYS0_SHEET, sheet);
+        ds_write_far(ICONS_SHEET, sheet);
+        world.new_game(ENGLAND);
+        message_needs.music_update = session_pass;
+        fakes = std::make_unique<call_recorder>();
+        for (const char *name :
+             {"map_view_redraw", "sound_command", "music_change_mood", "music_set_next_mood",
+              "first_event_show", "colony_screen_run", "status_panel_draw"})
+            fakes->take(name, 1);
+        fakes->take("map_view_centre_on", 3);
+        fakes->take("map_view_redraw_tile", 2);
+    }
+    void TearDown() override {
+        fakes.reset();
+        MessageTest::TearDown();
+    }
+    static void meet(u8 tribe, u8 n, u8 flags) {
+        tribe_set_relation(tribe, n, flags);
+        nation_set_relation_field(n, TRIBE_FIRST_NATION + tribe, flags);
+    }
+    // The shot's box: the part that differs from the background it was drawn on.
+    static std::string box_text(const bmp_image &shot) {
+        const shot_region r = drawn_part(shot, 0);
+        return shot_text(shot, r.x, r.y, r.x + r.width, r.y + r.height);
+    }
+};
+
+// ---- the status panel ------------------------------------------------------------------------
+
+class PanelShots : public MapSession {
+  protected:
+    void SetUp() override {
+        MapSession::SetUp();
+        world.map({"~~~~~~~~~~", "~ppppggp~~", "~pTTpp~pp~", "~ppppppp~~", "~pppp^pp~~",
+                   "~ppppppp~~", "~~~~~~~~~~"});
+        world.regions({"1111111111", "1........1", "1.....2..1", "1........1", "1........1",
+                       "1........1", "1111111111"});
+        world.visibility({"1111111111", "1111111111", "1111111111", "1111111111", "1111111111",
+                          "1111111111", "1111111111"});
+        world.rivers({"          ", "   -      ", "          ", "          ", "          ",
+                      "          ", "          "});
+        world.roads({"          ", "   #      ", "          ", "          ", "          ",
+                     "          ", "          "});
+        game_header_set_difficulty(2);
+        nation_set_gold_field(ENGLAND, 1234);
+    }
+    std::string panel(i16 x, i16 y, i16 mode, u16 other_turn = 0) {
+        map_screen_set_word(MAP_SCREEN_MODE, mode);
+        map_view_set_word(MAP_CURSOR_X, x);
+        map_view_set_word(MAP_CURSOR_Y, y);
+        recording_renderer r;
+        call_status_panel_draw_contents(1, other_turn);
+        return drawing(r.ops);
+    }
+};
+
+TEST_F(PanelShots, TheSelectedUnitsTileColonyVillageAndTheOtherTurn) {
+    const i16 pioneer = world.unit(PIONEER, ENGLAND, 3, 1);
+    unit_set_moves_used(static_cast<u16>(pioneer), 1);
+    const i16 home = world.colony(ENGLAND, 5, 3, "Haven");
+    colony_set_stock(static_cast<u16>(home), 0, 120);
+    colony_set_stock(static_cast<u16>(home), 14, 40);
+    colony_set_stock(static_cast<u16>(home), 8, 10);
+    world.unit(SOLDIER, ENGLAND, 5, 3);
+    world.village(SIOUX, 2, 4, 3);
+    for (int i = 0; i < 10; ++i) world.unit(COLONIST, ENGLAND, 6, 5);
+    const i16 privateer = world.unit(PRIVATEER, FRANCE, 8, 3);
+    unit_set_nation_seen_by(
+        static_cast<u16>(privateer),
+        static_cast<u8>(unit_nation_seen_by(static_cast<u16>(privateer)) | 0x10));
+    map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, pioneer);
+    expect_baseline("panel_unit", panel(3, 1, MAP_MODE_MOVE));
+    expect_baseline("panel_colony", panel(5, 3, MAP_MODE_VIEW));
+    expect_baseline("panel_village", panel(2, 4, MAP_MODE_VIEW));
+    expect_baseline("panel_stack", panel(6, 5, MAP_MODE_VIEW));
+    expect_baseline("panel_privateer", panel(8, 3, MAP_MODE_VIEW));
+    expect_baseline("panel_lake", panel(6, 2, MAP_MODE_VIEW));
+    expect_baseline("panel_other_turn", panel(3, 1, MAP_MODE_MOVE, 1));
+    world.visibility({"0000000000", "0000000000", "0000000000", "0000000000", "0000000000",
+                      "0000000000", "0000000000"});
+    expect_baseline("panel_unexplored", panel(4, 2, MAP_MODE_VIEW));
+}
+
+// ---- village visits --------------------------------------------------------------------------
+
+// Five parties enter five villages, one of each greeting, through the unit mover's entry; the
+// script shoots each greeting menu and answers it.
+TEST_F(MapSession, VillageGreetingsAreShotAndAnswered) {
+    constexpr u8 AZTECS = 1, APACHES = 7;
+    world.map({"~~~~~~~~~~~", "~ppppppppp~", "~ppppppppp~", "~ppppppppp~", "~ppppppppp~",
+               "~ppppppppp~", "~ppppppppp~", "~~~~~~~~~~~"});
+    struct visit {
+        const char *greeting;
+        u8 tribe;
+        i16 alarm;
+        u8 type;
+        i16 vx, vy;
+        const char *keys; // the script's answer
+        u16 result;
+    };
+    const visit visits[] = {
+        {"happy", INCAS, 0, SCOUT, 2, 2, "key Escape", 1},
+        {"war", APACHES, 80, WAGON, 5, 2, "key Down\nkey Return", 1},
+        {"medium", SIOUX, 30, MISSIONARY, 8, 2, "key Return\nwait 0.5\nshot mission\nkey Return",
+         2},
+        {"bad", AZTECS, 50, SOLDIER, 2, 5, "key Escape", 1},
+        {"savage", ARAWAKS, 0, COLONIST, 5, 5, "key Escape", 1},
+    };
+    std::string script;
+    for (const visit &v : visits) {
+        world.village(v.tribe, v.vx, v.vy, 3);
+        meet(v.tribe, ENGLAND, MET | PEACE);
+        tribe_set_alarm_field(v.tribe, ENGLAND, v.alarm);
+        script += std::string("wait 0.5\nshot ") + v.greeting + "\n" + v.keys + "\n";
+    }
+    {
+        headless_script run(script);
+        for (const visit &v : visits) {
+            SCOPED_TRACE(v.greeting);
+            const i16 u = world.unit(v.type, ENGLAND, v.vx, static_cast<i16>(v.vy + 1));
+            if (v.type == WAGON) world.cargo(u, 11, 50);
+            const i16 count = game_header_unit_count();
+            EXPECT_EQ(call_unit_enter_village(u, v.vx, v.vy), v.result);
+            bmp_image shot;
+            ASSERT_TRUE(run.shot(v.greeting, shot));
+            expect_baseline(std::string("greeting_") + v.greeting, box_text(shot));
+            if (v.result == 1) {
+                EXPECT_EQ(game_header_unit_count(), count);
+                EXPECT_EQ(unit_moves_used(static_cast<u16>(u)),
+                          unit_type_record_moves(unit_type(static_cast<u16>(u))));
+            } else {
+                EXPECT_EQ(game_header_unit_count(), count - 1);
+            }
+        }
+        bmp_image shot;
+        ASSERT_TRUE(run.shot("mission", shot));
+        expect_baseline("mission_founded", box_text(shot));
+    }
+    // The missionary's mission stands in the Sioux village; the others left nothing behind.
+    const i16 sioux = call_village_at(8, 2);
+    ASSERT_GE(sioux, 0);
+    EXPECT_EQ(village_mission(static_cast<u16>(sioux)) & 0x8F, ENGLAND);
+    EXPECT_EQ(fakes->calls_of("first_event_show").size(), 5u);
+    EXPECT_EQ(world_check(), "");
+}
+
+// ---- the orders ------------------------------------------------------------------------------
+
+// A turn of orders through the menu's command entry: a colonist founds a colony with "B"'s
+// order and the name box; a soldier fortifies next to a treaty partner's colony and breaks the
+// treaty; a caravel dumps its second cargo; a pioneer below the selected caravel is disbanded
+// from the view mode, and the caravel stays selected under its new index.
+TEST_F(MapSession, OrdersFoundFortifyDumpAndDisband) {
+    world.map({"~~~~~~~~~~", "~ppppppp~~", "~ppppppp~~", "~ppppppp~~", "~ppppppp~~", "~~~~~~~~~~"});
+    world.regions(
+        {"1111111111", "1.......11", "1.......11", "1.......11", "1.......11", "1111111111"});
+    world.visibility(
+        {"1111111111", "1111111111", "1111111111", "1111111111", "1111111111", "1111111111"});
+    game_header_set_difficulty(2);
+    const i16 french = world.colony(FRANCE, 6, 3, "Rivage");
+    nation_set_relation_field(ENGLAND, FRANCE, PEACE);
+    nation_set_relation_field(FRANCE, ENGLAND, PEACE);
+    const i16 colonist = world.unit(COLONIST, ENGLAND, 2, 1);
+    const i16 pioneer = world.unit(PIONEER, ENGLAND, 3, 4);
+    const i16 soldier = world.unit(SOLDIER, ENGLAND, 5, 3);
+    const i16 caravel = world.unit(CARAVEL, ENGLAND, 8, 2);
+    world.cargo(caravel, 2, 50);
+    world.cargo(caravel, 5, 100);
+    world.cargo(caravel, 7, 30);
+    fakes->take("orders_menu_update", 0);
+    fakes->take("view_mode_enter", 0);
+    (void)french;
+    const auto order = [](i16 unit, u16 id) {
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, unit);
+        call_menu_command_execute(id);
+    };
+    {
+        headless_script run("wait 0.5\nshot colony_name\ntype Haven\nkey Return\n"
+                            "wait 0.5\nshot treaty\nkey Down\nkey Return\n"
+                            "wait 0.5\nshot overboard\nkey Down\nkey Down\nkey Return\n"
+                            "wait 0.5\nshot disband\nkey Return\n");
+        // "B": the colony is founded and named; the colonist works in it.
+        map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
+        order(colonist, ORDER_BUILD_COLONY);
+        ASSERT_EQ(ds_read16(COLONY_COUNT), 2);
+        const i16 haven = call_colony_at(2, 1);
+        ASSERT_GE(haven, 0);
+        char name[32];
+        mem_read_string(cpu.DS, colony_name_offset(static_cast<u16>(haven)), name, sizeof name);
+        EXPECT_STREQ(name, "Haven");
+        // The unit table lost the colonist (or keeps it inside the colony): find the others by
+        // their places.
+        const auto at = [](u8 type, i16 x, i16 y) {
+            for (i16 u = 0; u < game_header_unit_count(); ++u)
+                if (unit_type(static_cast<u16>(u)) == type && unit_x(static_cast<u16>(u)) == x &&
+                    unit_y(static_cast<u16>(u)) == y)
+                    return u;
+            return static_cast<i16>(-1);
+        };
+        const i16 s = at(SOLDIER, 5, 3), c = at(CARAVEL, 8, 2), p = at(PIONEER, 3, 4);
+        ASSERT_GE(s, 0);
+        ASSERT_GE(c, 0);
+        ASSERT_GE(p, 0);
+        ASSERT_LT(p, c);
+        // Fortify: the treaty question, answered "Break it.".
+        order(s, ORDER_FORTIFY);
+        EXPECT_EQ(unit_orders(static_cast<u16>(s)), UNIT_ORDERS_FORTIFY);
+        EXPECT_EQ(nation_relation_field(ENGLAND, FRANCE) & PEACE, 0);
+        EXPECT_EQ(nation_relation_field(FRANCE, ENGLAND) & (PEACE | 0x02), 0x02);
+        // Dump cargo: "Nothing", then the three holds; the second goes over the side.
+        order(c, ORDER_OVERBOARD);
+        ASSERT_EQ(unit_holds_used(static_cast<u16>(c)), 2);
+        EXPECT_EQ(unit_hold_cargo(static_cast<u16>(c), 0), 2);
+        EXPECT_EQ(unit_hold_cargo(static_cast<u16>(c), 1), 7);
+        // Disband in view mode: the head of the cursor's stack, the pioneer; the caravel stays
+        // selected one index lower.
+        const i16 count = game_header_unit_count();
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, c);
+        map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_VIEW);
+        map_view_set_word(MAP_CURSOR_X, 3);
+        map_view_set_word(MAP_CURSOR_Y, 4);
+        call_menu_command_execute(ORDER_DISMISS);
+        EXPECT_EQ(game_header_unit_count(), count - 1);
+        EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), c - 1);
+        EXPECT_EQ(unit_type(static_cast<u16>(c - 1)), CARAVEL);
+        for (const char *shot_name : {"colony_name", "treaty", "overboard", "disband"}) {
+            SCOPED_TRACE(shot_name);
+            bmp_image shot;
+            ASSERT_TRUE(run.shot(shot_name, shot));
+            expect_baseline(std::string("orders_") + shot_name, box_text(shot));
+        }
+    }
+    (void)pioneer;
+    (void)soldier;
+    EXPECT_EQ(world_check(), "");
+}
+
+} // namespace
