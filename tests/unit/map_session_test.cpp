@@ -45,7 +45,7 @@ constexpr u8 ENGLAND = 0, FRANCE = 1;
 constexpr u8 INCAS = 0, ARAWAKS = 2, SIOUX = 6;
 constexpr u8 MET = 0x20, PEACE = 0x40;
 constexpr u8 COLONIST = 0, SOLDIER = 1, PIONEER = 2, MISSIONARY = 3, SCOUT = 5, WAGON = 12,
-             CARAVEL = 13, PRIVATEER = 16;
+             MERCHANTMAN = 14, PRIVATEER = 16;
 // The world's layers take 7000h-7FFFh; the fixture's fonts and the sprite sheet move below.
 constexpr u16 FONT_AT = 0x6000, TINY_AT = 0x6100, SHEET_AT = 0x6200;
 
@@ -100,7 +100,7 @@ std::string drawing(const std::vector<std::string> &ops) {
                 text += ' ';
             }
             text += op[1];
-            next_x = x + 5;
+            next_x = x + (op[1] == ' ' ? 3 : 5);
             continue;
         }
         flush();
@@ -159,6 +159,7 @@ class MapSession : public MessageTest {
         names_write_initial();
         for (const char *file : {"NAMES.TXT", "LABELS.TXT", "PEDIA.TXT"}) copy_builtin(file);
         call_names_load();
+        call_buildings_init();
         // The fonts move out of the map's way.
         for (u16 i = 0; i < 1024; ++i) {
             mem_write8(FONT_AT, i, mem_read8(FONT_SEGMENT, i));
@@ -202,8 +203,8 @@ class PanelShots : public MapSession {
         MapSession::SetUp();
         world.map({"~~~~~~~~~~", "~ppppggp~~", "~pTTpp~pp~", "~ppppppp~~", "~pppp^pp~~",
                    "~ppppppp~~", "~~~~~~~~~~"});
-        world.regions({"1111111111", "1........1", "1.....2..1", "1........1", "1........1",
-                       "1........1", "1111111111"});
+        world.regions({"1111111111", "1.......11", "1.....2..1", "1.......11", "1.......11",
+                       "1.......11", "1111111111"});
         world.visibility({"1111111111", "1111111111", "1111111111", "1111111111", "1111111111",
                           "1111111111", "1111111111"});
         world.rivers({"          ", "   -      ", "          ", "          ", "          ",
@@ -317,8 +318,8 @@ TEST_F(MapSession, VillageGreetingsAreShotAndAnswered) {
 
 // A turn of orders through the menu's command entry: a colonist founds a colony with "B"'s
 // order and the name box; a soldier fortifies next to a treaty partner's colony and breaks the
-// treaty; a caravel dumps its second cargo; a pioneer below the selected caravel is disbanded
-// from the view mode, and the caravel stays selected under its new index.
+// treaty; a merchantman dumps its second cargo; a pioneer below the selected merchantman is
+// disbanded from the view mode, and the merchantman stays selected under its new index.
 TEST_F(MapSession, OrdersFoundFortifyDumpAndDisband) {
     world.map({"~~~~~~~~~~", "~ppppppp~~", "~ppppppp~~", "~ppppppp~~", "~ppppppp~~", "~~~~~~~~~~"});
     world.regions(
@@ -329,13 +330,13 @@ TEST_F(MapSession, OrdersFoundFortifyDumpAndDisband) {
     const i16 french = world.colony(FRANCE, 6, 3, "Rivage");
     nation_set_relation_field(ENGLAND, FRANCE, PEACE);
     nation_set_relation_field(FRANCE, ENGLAND, PEACE);
-    const i16 colonist = world.unit(COLONIST, ENGLAND, 2, 1);
+    const i16 colonist = world.unit(COLONIST, ENGLAND, 7, 1);
     const i16 pioneer = world.unit(PIONEER, ENGLAND, 3, 4);
     const i16 soldier = world.unit(SOLDIER, ENGLAND, 5, 3);
-    const i16 caravel = world.unit(CARAVEL, ENGLAND, 8, 2);
-    world.cargo(caravel, 2, 50);
-    world.cargo(caravel, 5, 100);
-    world.cargo(caravel, 7, 30);
+    const i16 ship = world.unit(MERCHANTMAN, ENGLAND, 8, 2);
+    world.cargo(ship, 2, 50);
+    world.cargo(ship, 5, 100);
+    world.cargo(ship, 7, 30);
     fakes->take("orders_menu_update", 0);
     fakes->take("view_mode_enter", 0);
     (void)french;
@@ -352,7 +353,7 @@ TEST_F(MapSession, OrdersFoundFortifyDumpAndDisband) {
         map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
         order(colonist, ORDER_BUILD_COLONY);
         ASSERT_EQ(ds_read16(COLONY_COUNT), 2);
-        const i16 haven = call_colony_at(2, 1);
+        const i16 haven = call_colony_at(7, 1);
         ASSERT_GE(haven, 0);
         char name[32];
         mem_read_string(cpu.DS, colony_name_offset(static_cast<u16>(haven)), name, sizeof name);
@@ -366,7 +367,7 @@ TEST_F(MapSession, OrdersFoundFortifyDumpAndDisband) {
                     return u;
             return static_cast<i16>(-1);
         };
-        const i16 s = at(SOLDIER, 5, 3), c = at(CARAVEL, 8, 2), p = at(PIONEER, 3, 4);
+        const i16 s = at(SOLDIER, 5, 3), c = at(MERCHANTMAN, 8, 2), p = at(PIONEER, 3, 4);
         ASSERT_GE(s, 0);
         ASSERT_GE(c, 0);
         ASSERT_GE(p, 0);
@@ -381,7 +382,7 @@ TEST_F(MapSession, OrdersFoundFortifyDumpAndDisband) {
         ASSERT_EQ(unit_holds_used(static_cast<u16>(c)), 2);
         EXPECT_EQ(unit_hold_cargo(static_cast<u16>(c), 0), 2);
         EXPECT_EQ(unit_hold_cargo(static_cast<u16>(c), 1), 7);
-        // Disband in view mode: the head of the cursor's stack, the pioneer; the caravel stays
+        // Disband in view mode: the head of the cursor's stack, the pioneer; the merchantman stays
         // selected one index lower.
         const i16 count = game_header_unit_count();
         map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, c);
@@ -391,7 +392,7 @@ TEST_F(MapSession, OrdersFoundFortifyDumpAndDisband) {
         call_menu_command_execute(ORDER_DISMISS);
         EXPECT_EQ(game_header_unit_count(), count - 1);
         EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), c - 1);
-        EXPECT_EQ(unit_type(static_cast<u16>(c - 1)), CARAVEL);
+        EXPECT_EQ(unit_type(static_cast<u16>(c - 1)), MERCHANTMAN);
         for (const char *shot_name : {"colony_name", "treaty", "overboard", "disband"}) {
             SCOPED_TRACE(shot_name);
             bmp_image shot;

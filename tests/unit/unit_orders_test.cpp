@@ -9,6 +9,7 @@
 #include "glue_map.h"
 #include "glue_status_panel.h"
 #include "glue_unit_orders.h"
+#include "glue_unit_table.h"
 #include "map_layers.h"
 #include "map_view.h"
 #include "message.h"
@@ -33,7 +34,7 @@ using namespace kestu_test;
 namespace {
 
 using args = std::vector<u16>;
-constexpr u8 COLONIST = 0, SOLDIER = 1, PIONEER = 2, CARAVEL = 13, PRIVATEER = 16;
+constexpr u8 COLONIST = 0, SOLDIER = 1, PIONEER = 2, CARAVEL = 13, MERCHANTMAN = 14, PRIVATEER = 16;
 constexpr u32 FAKE_MESSAGE = 0x6000'0010;
 
 class Orders : public WorldTest {
@@ -44,11 +45,12 @@ class Orders : public WorldTest {
 
     void SetUp() override {
         WorldTest::SetUp();
-        // Sea on the west and north; a lake (region 2) in the east; mountains at (5, 4).
-        world.map({"~~~~~~~~~~", "~ppppggp~~", "~pTTpp~pp~", "~ppppppp~~", "~pppp^pp~~",
+        // Sea all round (region 1, the only inner sea the east coast at x 8); a lake (region 2)
+        // at (6, 2); mountains at (5, 4); forests at (2, 2), (3, 2) and (7, 4).
+        world.map({"~~~~~~~~~~", "~ppppggp~~", "~pTTpp~pp~", "~ppppppp~~", "~pppp^pT~~",
                    "~ppppppp~~", "~~~~~~~~~~"});
-        world.regions({"1111111111", "1........1", "1.....2..1", "1........1", "1........1",
-                       "1........1", "1111111111"});
+        world.regions({"1111111111", "1.......11", "1.....2..1", "1.......11", "1.......11",
+                       "1.......11", "1111111111"});
         world.visibility({"1111111111", "1111111111", "1111111111", "1111111111", "1111111111",
                           "1111111111", "1111111111"});
         for (const char *name : {"sound_command", "unit_work_plow", "unit_work_road",
@@ -159,11 +161,11 @@ TEST_F(Orders, FortifyAsksOnlyNextToATreatyPartnersColony) {
 // ---------------------------------------------------------------------------------------------
 // Plow, road and the land question
 
-// Not passing yet: its world fixture still needs work (see the branch's report).
-TEST_F(Orders, DISABLED_PlowAndRoadRefuseDoneWorkAndAskOnlyWhereTheClaimCounts) {
+TEST_F(Orders, PlowAndRoadRefuseDoneWorkAndAskOnlyWhereTheClaimCounts) {
     tribe_nearby(1);
     const u16 u = static_cast<u16>(select(world.unit(PIONEER, 0, 5, 3)));
     call_map_set_flags(5, 3, 0x40, 1);
+    boxes.answer(0);
     call_selected_unit_plow();
     EXPECT_EQ(sections(), (std::vector<std::string>{"NOPLOW"}));
     call_map_set_flags(5, 3, 0x40, 0);
@@ -234,9 +236,8 @@ TEST_F(Orders, LandQuestionOutcomesAndPrices) {
 // ---------------------------------------------------------------------------------------------
 // Cargo
 
-// Not passing yet: its world fixture still needs work (see the branch's report).
-TEST_F(Orders, DISABLED_DumpCargoRemovesTheChosenSlotAndAlwaysFreesTheBox) {
-    const i16 ship = select(world.unit(CARAVEL, 0, 1, 1));
+TEST_F(Orders, DumpCargoRemovesTheChosenSlotAndAlwaysFreesTheBox) {
+    const i16 ship = select(world.unit(MERCHANTMAN, 0, 8, 1));
     world.cargo(ship, 2, 50);
     world.cargo(ship, 5, 100);
     world.cargo(ship, 7, 30);
@@ -262,50 +263,128 @@ TEST_F(Orders, DISABLED_DumpCargoRemovesTheChosenSlotAndAlwaysFreesTheBox) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Go to, trade routes and Europe
+
+TEST_F(Orders, GoToTradeRouteAndEuropeSetTheirTargets) {
+    const i16 home = world.colony(0, 4, 3, "Home");
+    i16 destination = home;
+    fakes.take("unit_choose_destination", 4, [&](const args &) { return u32(u16(destination)); });
+    fakes.take("unit_head_for_sea_lane", 1);
+    fakes.take("unit_sail_to_europe", 0);
+    fakes.take("status_show_unit_sailing", 1);
+    const u16 u = static_cast<u16>(select(world.unit(SOLDIER, 0, 2, 4)));
+    // A colony: go-to orders toward its tile.
+    call_selected_unit_go_to();
+    EXPECT_EQ(unit_orders(u), UNIT_ORDERS_GO_TO);
+    EXPECT_EQ(unit_target_x(u), 4);
+    EXPECT_EQ(unit_target_y(u), 3);
+    // Cancelled: nothing changes.
+    unit_set_orders(u, 0);
+    destination = -1;
+    call_selected_unit_go_to();
+    EXPECT_EQ(unit_orders(u), 0);
+    // Europe: toward the sea lane, and after independence a refusal.
+    destination = 999;
+    call_selected_unit_go_to();
+    EXPECT_EQ(fakes.calls_of("unit_head_for_sea_lane"),
+              (std::vector<std::string>{"unit_head_for_sea_lane " + std::to_string(u)}));
+    call_selected_unit_sail_to_europe();
+    EXPECT_EQ(fakes.count("unit_sail_to_europe"), 1u);
+    EXPECT_EQ(fakes.count("status_show_unit_sailing"), 1u);
+    game_header_set_state_flags(STATE_FLAG_INDEPENDENCE);
+    boxes.answer(0);
+    boxes.answer(0);
+    call_selected_unit_go_to();
+    call_selected_unit_sail_to_europe();
+    EXPECT_EQ(sections(), (std::vector<std::string>{"EUROPENOTLEAVE", "EUROPENOTLEAVE"}));
+    EXPECT_EQ(fakes.count("unit_head_for_sea_lane"), 1u);
+    EXPECT_EQ(fakes.count("unit_sail_to_europe"), 1u);
+    // Trade routes: none set up; then route 1 chosen for a unit of route 0, stop 2.
+    boxes.calls.clear();
+    ds_write16(ORDERS_TRADE_ROUTE_COUNT, 0);
+    boxes.answer(0);
+    call_selected_unit_trade_route();
+    EXPECT_EQ(sections(), (std::vector<std::string>{"TRADENONE"}));
+    ds_write16(ORDERS_TRADE_ROUTE_COUNT, 2);
+    i16 route = 0, stop = 3;
+    fakes.take("unit_trade_route", 1, [&](const args &) { return u32(u16(route)); });
+    fakes.take("unit_trade_route_stop", 1, [&](const args &) { return u32(u16(stop)); });
+    fakes.take("unit_set_trade_route", 2, [&](const args &a) {
+        route = static_cast<i16>(a[1]);
+        return 0u;
+    });
+    fakes.take("unit_set_trade_route_stop", 2, [&](const args &a) {
+        stop = static_cast<i16>(a[1]);
+        return 0u;
+    });
+    fakes.take("trade_route_choose", 3, [](const args &a) { return a[0] == 1 ? 1u : 0xFFFFu; });
+    fakes.take("trade_route_select", 1);
+    fakes.take("trade_route_choose_stop", 1, [](const args &a) { return a[0] == 0 ? 2u : 0u; });
+    fakes.take("unit_follow_trade_route", 2);
+    call_selected_unit_trade_route();
+    EXPECT_EQ(route, 1);
+    EXPECT_EQ(stop, 2); // reset to 0 for the new route, then the chosen stop
+    EXPECT_EQ(unit_orders(u), UNIT_ORDERS_TRADE_ROUTE);
+    EXPECT_EQ(fakes.calls_of("unit_follow_trade_route"),
+              (std::vector<std::string>{"unit_follow_trade_route " + std::to_string(u) + " 1"}));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Disband and the selection
 
-// Not passing yet: its world fixture still needs work (see the branch's report).
-TEST_F(Orders, DISABLED_DisbandKeepsTheSelectionAndEntersViewModeWithoutUnits) {
+// The table's deletion lowers the selected index by itself; the selection is taken from before
+// it, so that it is lowered once.
+TEST_F(Orders, DisbandKeepsTheSelectionAndEntersViewModeWithoutUnits) {
     fakes.take("unit_stack_move_to", 3);
-    map_view_set_word(MAP_CURSOR_X, 3);
-    map_view_set_word(MAP_CURSOR_Y, 3);
-    world.occupants({"..........", "..........", "..........", "...0......", "..........",
-                     "..........", ".........."});
-    // A lower unit goes: the same unit stays selected, its index one less.
-    const i16 a = world.unit(SOLDIER, 0, 3, 3);
+    const auto cursor = [](i16 x, i16 y) {
+        map_view_set_word(MAP_CURSOR_X, x);
+        map_view_set_word(MAP_CURSOR_Y, y);
+    };
+    // View mode: the head of the cursor's stack goes; the unit selected two places above it
+    // stays selected under its index one lower.
+    world.unit(SOLDIER, 0, 3, 3);
+    world.unit(PIONEER, 0, 5, 5);
     const i16 b = world.unit(COLONIST, 0, 4, 4);
     map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_VIEW);
     select(b);
+    cursor(3, 3);
     boxes.answer(1);
     call_selected_unit_disband();
-    EXPECT_EQ(game_header_unit_count(), 1);
-    EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), 0);
-    EXPECT_EQ(unit_type(0), COLONIST);
-    (void)a;
-    // The last unit of the table: unit 0 is selected.
+    EXPECT_EQ(game_header_unit_count(), 2);
+    EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), 1);
+    EXPECT_EQ(unit_type(1), COLONIST);
+    EXPECT_EQ(fakes.count("map_view_centre_on"), 0u);
+    // Move mode, the selected unit the last of the table: unit 0 is selected and the view
+    // centred on it.
     map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
-    const i16 c = select(world.unit(SOLDIER, 0, 3, 3));
+    select(1);
+    cursor(4, 4);
     boxes.answer(1);
     call_selected_unit_disband();
     EXPECT_EQ(fakes.calls_of("unit_select"), (std::vector<std::string>{"unit_select 0"}));
-    (void)c;
+    EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), 0);
+    EXPECT_EQ(fakes.calls_of("map_view_centre_on"),
+              (std::vector<std::string>{"map_view_centre_on 5 5 1"}));
     // The only unit: view mode, and no unit is selected that does not exist.
     fakes.calls.clear();
+    cursor(5, 5);
     boxes.answer(1);
     call_selected_unit_disband();
     EXPECT_EQ(game_header_unit_count(), 0);
     EXPECT_EQ(fakes.count("unit_select"), 0u);
     EXPECT_EQ(fakes.count("view_mode_enter"), 1u);
     // "No" keeps the unit.
+    map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
     select(world.unit(SOLDIER, 0, 3, 3));
+    cursor(3, 3);
     boxes.answer(2);
     call_selected_unit_disband();
     EXPECT_EQ(game_header_unit_count(), 1);
     EXPECT_EQ(sections().back(), "SUREDISBAND");
+    EXPECT_EQ(world_check(), "");
 }
 
-// Not passing yet: its world fixture still needs work (see the branch's report).
-TEST_F(Orders, DISABLED_AbilitiesAndTheTreatyNeighbour) {
+TEST_F(Orders, AbilitiesAndTheTreatyNeighbour) {
     stack_frame words(4);
     ds_write16(words.at(0), 0);
     ds_write16(words.at(2), 0);
@@ -332,8 +411,7 @@ TEST_F(Orders, DISABLED_AbilitiesAndTheTreatyNeighbour) {
 // ---------------------------------------------------------------------------------------------
 // Founding a colony
 
-// Not passing yet: its world fixture still needs work (see the branch's report).
-TEST_F(Orders, DISABLED_BuildColonyRefusalsInOrder) {
+TEST_F(Orders, BuildColonyRefusalsInOrder) {
     struct found_case {
         const char *name;
         i16 x, y;
@@ -343,14 +421,14 @@ TEST_F(Orders, DISABLED_BuildColonyRefusalsInOrder) {
         bool founded;
     };
     const std::vector<found_case> cases = {
-        {"at sea", 8, 1, 2, {}, {"SEACOLONY"}, false},
-        {"mountains", 5, 4, 2, {}, {"TOOMOUNTAIN"}, false},
-        {"a lake only: no port, stop", 7, 2, 2, {1}, {"NOPORT"}, false},
-        {"a lake only: no port, go on", 7, 2, 2, {2}, {"NOPORT"}, true},
-        {"coast at difficulty 2", 1, 3, 2, {}, {}, true},
-        {"no forest at difficulty 0: stop", 3, 5, 0, {1}, {"TUTNOLUMBER"}, false},
-        {"no forest at difficulty 0: go on", 3, 5, 0, {2}, {"TUTNOLUMBER"}, true},
-        {"forest near at difficulty 1", 1, 3, 1, {}, {}, true},
+        {"at sea", 8, 1, 2, {0}, {"SEACOLONY"}, false},
+        {"mountains", 5, 4, 2, {0}, {"TOOMOUNTAIN"}, false},
+        {"a lake only: no port, stop", 6, 1, 2, {1}, {"NOPORT"}, false},
+        {"a lake only: no port, go on", 6, 1, 2, {2}, {"NOPORT"}, true},
+        {"the sea at difficulty 2", 7, 3, 2, {}, {}, true},
+        {"no forest at difficulty 0: stop", 7, 1, 0, {1}, {"TUTNOLUMBER"}, false},
+        {"no forest at difficulty 0: go on", 7, 1, 0, {2}, {"TUTNOLUMBER"}, true},
+        {"forest near at difficulty 1", 7, 3, 1, {}, {}, true},
     };
     for (const found_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,24 +441,44 @@ TEST_F(Orders, DISABLED_BuildColonyRefusalsInOrder) {
         EXPECT_EQ(sections(), c.shown);
         EXPECT_EQ(fakes.count("unit_found_colony"), c.founded ? 1u : 0u);
         EXPECT_EQ(unit_orders(u), c.founded ? UNIT_ORDERS_FOUND_COLONY : 0);
-        unit_set_orders(u, 0);
-        unit_set_x(u, 0); // off the site tests of the next case
+        call_unit_delete(static_cast<i16>(u));
     }
+    // Few good tiles around (8, 2) with a village at (7, 1): "TUTNOSPACES" at difficulty 0,
+    // then "TUTNOLUMBER"; each goes on only with its second answer.
+    world.village(0, 7, 1, 3);
+    game_header_set_difficulty(0);
+    fakes.calls.clear();
+    for (const std::vector<i16> &answers_given : {std::vector<i16>{1}, std::vector<i16>{2, 1}}) {
+        boxes.calls.clear();
+        const u16 u = static_cast<u16>(select(world.unit(COLONIST, 0, 8, 2)));
+        for (const i16 a : answers_given) boxes.answer(a);
+        call_selected_unit_build_colony();
+        const std::vector<std::string> expected =
+            answers_given.size() == 1 ? std::vector<std::string>{"TUTNOSPACES"}
+                                      : std::vector<std::string>{"TUTNOSPACES", "TUTNOLUMBER"};
+        EXPECT_EQ(sections(), expected);
+        EXPECT_EQ(unit_orders(u), 0);
+        call_unit_delete(static_cast<i16>(u));
+    }
+    EXPECT_EQ(fakes.count("unit_found_colony"), 0u);
+    select(-1);
+    EXPECT_EQ(world_check(), "");
 }
 
-// Not passing yet: its world fixture still needs work (see the branch's report).
-TEST_F(Orders, DISABLED_BuildColonyNearOthersAndAtTheLimits) {
+TEST_F(Orders, BuildColonyNearOthersAndAtTheLimits) {
     const i16 own = world.colony(0, 4, 3, "Home");
     // Next to a colony: too near; a founding unit one tile away blocks the order.
     const u16 near = static_cast<u16>(select(world.unit(COLONIST, 0, 5, 3)));
+    boxes.answer(0);
     call_selected_unit_build_colony();
     EXPECT_EQ(sections(), (std::vector<std::string>{"TOONEAR"}));
     EXPECT_EQ(boxes.calls[0].strings[0], "Home");
-    unit_set_x(near, 0);
+    call_unit_delete(static_cast<i16>(near));
     boxes.calls.clear();
     const u16 founder = static_cast<u16>(world.unit(COLONIST, 0, 2, 4));
     unit_set_orders(founder, UNIT_ORDERS_FOUND_COLONY);
     select(world.unit(COLONIST, 0, 2, 5));
+    boxes.answer(0);
     call_selected_unit_build_colony();
     EXPECT_EQ(sections(), (std::vector<std::string>{"TOONEARBUILD"}));
     // With 48 colonies in the game a unit in its own colony still joins it.
@@ -393,19 +491,20 @@ TEST_F(Orders, DISABLED_BuildColonyNearOthersAndAtTheLimits) {
                                         std::to_string(joiner)}));
     EXPECT_EQ(fakes.count("map_view_redraw"), 1u);
     select(world.unit(COLONIST, 0, 2, 1));
+    boxes.answer(0);
     call_selected_unit_build_colony();
     EXPECT_EQ(sections(), (std::vector<std::string>{"TOOMANYCOLONIES"}));
     // After independence not even joining.
     boxes.calls.clear();
     game_header_set_state_flags(STATE_FLAG_INDEPENDENCE);
     select(joiner);
+    boxes.answer(0);
     call_selected_unit_build_colony();
     EXPECT_EQ(sections(), (std::vector<std::string>{"NOCOLONIESEITHER"}));
     EXPECT_EQ(fakes.count("colony_unit_join"), 1u);
 }
 
-// Not passing yet: its world fixture still needs work (see the branch's report).
-TEST_F(Orders, DISABLED_SiteHelpers) {
+TEST_F(Orders, SiteHelpers) {
     world.colony(0, 4, 3, "Home");
     EXPECT_EQ(call_map_tile_next_to_own_colony(5, 4, 0), 1);
     EXPECT_EQ(call_map_tile_next_to_own_colony(5, 4, 1), 0);
@@ -420,19 +519,21 @@ TEST_F(Orders, DISABLED_SiteHelpers) {
     for (u16 t = 2; t <= 5; ++t)
         ds_write8(static_cast<u16>(terrain_type_record_at(t) + TERRAIN_YIELDS), 3);
     fakes.take("map_special_resource", 2,
-               [](const args &a) { return a[0] == 2 && a[1] == 2 ? 5u : 0xFFFFu; });
-    EXPECT_EQ(call_map_tile_good_colony_site(7, 2), 0); // a lake is not a port
+               [](const args &a) { return a[0] == 8 && a[1] == 2 ? 5u : 0xFFFFu; });
+    EXPECT_EQ(call_map_tile_good_colony_site(6, 1), 0); // a lake is not a port
     EXPECT_EQ(call_map_tile_good_colony_site(2, 3), 0); // no water next to it
-    // (1, 2): the sea of region 1, the resource at (2, 2) and five plains around.
-    EXPECT_EQ(call_map_tile_good_colony_site(1, 2), 1);
+    // (7, 3): the sea of region 1, the resource at (8, 2) and five plains around.
+    boxes.answer(0);
+    EXPECT_EQ(call_map_tile_good_colony_site(7, 3), 1);
     EXPECT_EQ(sections(), (std::vector<std::string>{"TUTORIAL3"}));
 }
 
-// Not passing yet: its world fixture still needs work (see the branch's report).
-TEST_F(Orders, DISABLED_TutorialHintsComeOnceInOrder) {
+TEST_F(Orders, TutorialHintsComeOnceInOrder) {
     game_header_set_difficulty(0);
     game_header_set_turn(0);
     const i16 u = select(world.unit(SOLDIER, 0, 3, 3));
+    boxes.answer(0);
+    boxes.answer(0);
     call_tutorial_advise_selected_unit();
     call_tutorial_advise_selected_unit();
     call_tutorial_advise_selected_unit();
@@ -497,8 +598,7 @@ class Panel : public Orders {
     }
 };
 
-// Not passing yet: its world fixture still needs work (see the branch's report).
-TEST_F(Panel, DISABLED_MovesInThirds) {
+TEST_F(Panel, MovesInThirds) {
     ds_write8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * SOLDIER + 4), 3);
     const struct {
         u8 used;

@@ -1007,10 +1007,14 @@ TEST_F(VisitsReseed, WithTheFixAVisitLeavesTheRunsSequenceWhereItWas) {
     const auto first = visit();
     EXPECT_EQ(first.second, 1234u);
     for (int i = 0; i < 3; ++i) random_between(0, 99);
+    // The visit's one draw from the run's sequence is the music's; then the lesson's seed.
     const u32 before = ds_read32(CRT_RAND_SEED);
+    random_between(0, 3);
+    const u32 expected = ds_read32(CRT_RAND_SEED);
+    ds_write32(CRT_RAND_SEED, before);
     const auto second = visit();
     EXPECT_EQ(second.first, first.first) << "the same skill every time";
-    EXPECT_EQ(second.second, before) << "the run's sequence goes on";
+    EXPECT_EQ(second.second, expected) << "the run's sequence goes on";
 }
 
 TEST_F(VisitsReseed, WithoutTheFixEveryVisitStartsTheSequenceOver) {

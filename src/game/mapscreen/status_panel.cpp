@@ -7,6 +7,7 @@
 #include "font.h"
 #include "game_header.h"
 #include "glue_colony_table.h"
+#include "glue_crt_string.h"
 #include "glue_draw.h"
 #include "glue_font.h"
 #include "glue_game_header.h"
@@ -527,7 +528,8 @@ void status_panel_draw_contents(u16 show, u16 other_turn) {
                     append(s, " ");
                     call_text_append_table_string(s, label(LABEL_LAND));
                 } else {
-                    call_text_append_table_string(s, call_player_country_name(holder));
+                    // The country name is a text of the player's record, not a string number.
+                    call_crt_strcat(s, call_player_country_name(holder));
                 }
                 p.line();
             }
