@@ -35,6 +35,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_america  # noqa: E402
+import make_declaration_art  # noqa: E402
 import make_error_db  # noqa: E402
 import make_show_art  # noqa: E402
 import make_sounds  # noqa: E402
@@ -805,7 +806,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
         pack.picture(f"REPORT{n}", parchment_picture(320, 200, 10 + n), False)
     for n in range(1, 11):
         pack.picture(f"LEVN{n:04d}", voyage_picture(n), True)
-    for name, seed in (("DECOIND", 30), ("CCBKGD", 31), ("CUSTOMIZ", 32), ("DIFFICUL", 33),
+    for name, seed in (("CCBKGD", 31), ("CUSTOMIZ", 32), ("DIFFICUL", 33),
                        ("NATIONS", 34)):
         pack.picture(name, parchment_picture(320, 200, seed), True)
     # The opening menu's picture.
@@ -842,6 +843,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                      hot=lambda n, cv: EXPLOITS_PICTURE_AT)
     make_court(pack)
     make_congress(pack, [f // 5 for f in range(25)])
+    make_declaration_art.make_declaration(pack, Canvas, shade, noise, TRANSPARENT)
     make_woodcuts.make_woodcuts(pack, Canvas, shade, wood_picture)
     pack.sprites("MENUCOLR", [solid_sprite(2, 2, c) for c in (shade("wood", 8), 15, 0, 14, 7,
                                                                  shade("wood", 4), 8)])
