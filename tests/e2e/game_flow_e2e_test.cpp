@@ -76,7 +76,7 @@ const std::vector<std::string> after_the_settings{"screen_dissolve",
                                                   "ai_plan_transport",
                                                   "ai_plan_specialists",
                                                   "ai_plan_pioneer_road",
-                                                  "nation_update_rebel_sentiment"};
+                                                  "nation_king_expand_ref"};
 
 bool contains(const std::vector<std::string> &list, const std::string &name) {
     for (const std::string &n : list)

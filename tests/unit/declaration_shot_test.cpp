@@ -1,40 +1,21 @@
 // The declaration of independence drawn for real from the asset pack of the build folder: the
 // parchment and the pen's letter sheets converted from the pack, loaded and drawn by the game's
 // own functions stage by stage, and the VGA frame taken while the screen waits for a key.
-#include "asset_convert.h"
-#include "asset_pack.h"
-#include "call_recorder.h"
 #include "game_header.h"
-#include "gfx_files.h"
 #include "glue_independence.h"
-#include "glue_sprite.h"
 #include "independence.h"
-#include "pack_figures.h"
-#include "pack_tools.h"
-#include "renderer.h"
-#include "settings.h"
+#include "pack_shot.h"
 #include "sprite_sizes.h"
-#include "surface.h"
-#include "temp_folder.h"
-#include "world_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 using namespace kestu_test;
 
 namespace {
-
-constexpr u16 SCREEN_PIXELS = 0x8000;
-constexpr u16 BACKGROUND_PIXELS = 0x9000;
-constexpr u32 VGA_FRAME = 0xA0000;
-constexpr int W = 320, H = 200;
-
-using frame = std::vector<u8>;
 
 std::vector<std::string> pen_sheets() {
     std::vector<std::string> out;
@@ -44,57 +25,25 @@ std::vector<std::string> pen_sheets() {
     return out;
 }
 
-class DeclarationShot : public WorldTest {
+class DeclarationShot : public PackShotTest {
   protected:
-    temp_folder t;
-    call_recorder fakes;
-    std::unique_ptr<GfxFolder> files;
-    const renderer_ops *saved_renderer = nullptr;
-    char saved_asset[sizeof folder_set.asset] = {};
-    std::vector<frame> shots;
     u32 ticks = 0;
 
     void SetUp() override {
-        WorldTest::SetUp();
-        std::memcpy(saved_asset, folder_set.asset, sizeof saved_asset);
-        std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", pack_folder().c_str());
-        asset_forget_layout();
-        asset_load_layout();
-        ASSERT_NE(asset_layout_picture("DECOIND"), nullptr)
-            << "the asset pack of the build folder has no declaration (build kestu_assets)";
-        std::vector<u8> out;
-        ASSERT_TRUE(asset_build_picture("DECOIND",
-                                        (pack_folder() + "/pictures/DECOIND.png").c_str(), &out));
-        write_whole_file(t.path("DECOIND.PIK"), out);
-        for (const std::string &name : pen_sheets()) {
-            out.clear();
-            ASSERT_TRUE(asset_build_sprites(name.c_str(),
-                                            (pack_folder() + "/sprites/" + name).c_str(), &out))
-                << name;
-            write_whole_file(t.path(name + ".SS"), out);
-        }
-        files = std::make_unique<GfxFolder>(t.root);
-        saved_renderer = renderer_current;
-        renderer_current = &renderer_vga_ops;
-        dos_surface_write(cpu.DS, SCREEN_SURFACE, {H, W, 0, SCREEN_PIXELS});
-        dos_surface_write(cpu.DS, BACKGROUND_SURFACE, {H, W, 0, BACKGROUND_PIXELS});
-        ASSERT_EQ(call_sprite_arena_create(), 0);
+        PackShotTest::SetUp();
+        use_pack("DECOIND");
+        convert_picture("DECOIND");
+        for (const std::string &name : pen_sheets()) convert_sheet(name);
+        open_files();
         // The clock moves a tick a reading; no key, no click.
         fakes.take("timer_ticks", 0, [this](const std::vector<u16> &) -> u32 { return ticks++; });
         for (const char *name :
              {"mouse_reset_events", "mouse_poll", "key_available", "key_read", "screen_redraw_all"})
             fakes.take(name, 0);
         fakes.take("wait_for_key_or_click", 0, [this](const std::vector<u16> &) -> u32 {
-            shots.emplace_back(dos_memory + VGA_FRAME, dos_memory + VGA_FRAME + W * H);
+            take_shot();
             return 0;
         });
-    }
-    void TearDown() override {
-        renderer_current = saved_renderer;
-        files.reset();
-        std::memcpy(folder_set.asset, saved_asset, sizeof saved_asset);
-        asset_forget_layout();
-        WorldTest::TearDown();
     }
     void sign(const char *leader) {
         player_set_leader_name(0, leader);
