@@ -9,6 +9,7 @@
 #include "settings.h"
 #include "surface.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace kestu_test {
@@ -37,8 +38,11 @@ void PackShotTest::use_pack(const char *picture) {
         << "the asset pack of the build folder has no " << picture << " (build kestu_assets)";
 }
 
+// The game opens its files by upper-cased names, as DOS knows them.
 void PackShotTest::write(const std::string &name, const std::vector<u8> &data) {
-    write_whole_file(t.path(name), data);
+    std::string dos_name = name;
+    for (char &c : dos_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    write_whole_file(t.path(dos_name), data);
 }
 
 void PackShotTest::convert_picture(const std::string &name) {

@@ -41,6 +41,7 @@ class PackShotTest : public WorldTest {
     void use_pack(const char *picture);
     void convert_picture(const std::string &name);
     void convert_sheet(const std::string &name);
+    // Writes a file of the game folder under its upper-cased name.
     void write(const std::string &name, const std::vector<u8> &data);
     // Serves the converted files as the game folder and readies the drawing.
     void open_files();

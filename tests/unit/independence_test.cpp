@@ -4,8 +4,10 @@
 #include "colony_record.h"
 #include "game_header.h"
 #include "glue_independence.h"
+#include "glue_nation.h"
 #include "independence.h"
 #include "map_layers.h"
+#include "names.h"
 #include "nation_record.h"
 #include "scoped_environment.h"
 #include "statistics.h"
@@ -51,6 +53,9 @@ class Independence : public WorldTest {
             fakes.take(name, 1);
         fakes.take("declaration_of_independence_show", 0);
         fakes.take("ai_trial_settings", 0);
+        // The names tables are not loaded: the names' setters are checked by their arguments.
+        fakes.take("message_set_country_name", 3);
+        fakes.take("message_set_table_string", 2);
         new_game_words();
     }
     // The independence words as a new game leaves them.
@@ -125,13 +130,16 @@ TEST_F(Independence, SharesRiseAndFallInTens) {
     for (const step &s : steps) {
         share = s.share;
         boxes.calls.clear();
+        fakes.calls.clear();
+        if (*s.section) boxes.answer(1);
         call_nation_update_rebel_sentiment(0);
         SCOPED_TRACE(s.share);
         if (*s.section) {
             ASSERT_EQ(boxes.calls.size(), 1u);
             EXPECT_EQ(boxes.calls[0].section, s.section);
             EXPECT_EQ(boxes.calls[0].numbers[0], s.share);
-            EXPECT_EQ(boxes.calls[0].strings[0], "Country 0");
+            EXPECT_EQ(fakes.calls_of("message_set_country_name"),
+                      (std::vector<std::string>{"message_set_country_name 0 0 0"}));
             EXPECT_EQ(boxes.calls[0].argument, 1) << "the advisor";
         } else {
             EXPECT_TRUE(boxes.calls.empty());
@@ -139,12 +147,14 @@ TEST_F(Independence, SharesRiseAndFallInTens) {
         EXPECT_EQ(word(INDEPENDENCE_TENTHS_ANNOUNCED), s.announced);
         EXPECT_EQ(word(INDEPENDENCE_REBEL_PERCENT), s.share);
         EXPECT_EQ(ds_read8(nation_field(0, NATION_REBEL_SHARE)), s.share);
+        EXPECT_EQ(fakes.count("nation_king_expand_ref"), 1u);
+        // The human's music: alarm for a rise, calm for a fall.
+        const std::string mood = !*s.section           ? ""
+                                 : s.section[5] == 'D' ? "music_change_mood 1"
+                                                       : "music_change_mood 3";
+        EXPECT_EQ(fakes.calls_of("music_change_mood"),
+                  mood.empty() ? std::vector<std::string>{} : std::vector<std::string>{mood});
     }
-    EXPECT_EQ(fakes.count("nation_king_expand_ref"), std::size(steps));
-    // The human's music: alarm for a rise, calm for a fall.
-    EXPECT_EQ(fakes.calls_of("music_change_mood"),
-              (std::vector<std::string>{"music_change_mood 3", "music_change_mood 1",
-                                        "music_change_mood 1", "music_change_mood 3"}));
 }
 
 TEST_F(Independence, FewColonistsHearNothingButTheSuccessionFollows) {
@@ -238,12 +248,18 @@ class Succession : public Independence {
 TEST_F(Succession, WeakestComputerPowerLeavesAndTheNextInherits) {
     const u8 holds_before = unit_holds_used(static_cast<u16>(ship));
     const u8 amount_before = unit_hold_amount(static_cast<u16>(ship), 1);
+    boxes.answer(1);
     call_war_of_succession();
 
     ASSERT_EQ(sections(), (std::vector<std::string>{"SUCCESSION"}));
     EXPECT_EQ(boxes.calls[0].argument, 2) << "the advisor";
-    EXPECT_EQ(boxes.calls[0].strings[0], "Country 2");
+    EXPECT_EQ(fakes.calls_of("message_set_country_name"),
+              (std::vector<std::string>{"message_set_country_name 0 1 2"}));
     EXPECT_EQ(boxes.calls[0].strings[1], "Country 2");
+    EXPECT_EQ(fakes.calls_of("message_set_table_string"),
+              (std::vector<std::string>{
+                  "message_set_table_string 2 " + std::to_string(call_nation_people_name(1)),
+                  "message_set_table_string 3 " + std::to_string(call_nation_people_name(2))}));
     EXPECT_EQ(word(INDEPENDENCE_TORY_POWER), 2);
     EXPECT_EQ(player_controller(2), PLAYER_NOT_PLAYING);
     EXPECT_EQ(player_controller(1), PLAYER_COMPUTER);
@@ -294,6 +310,7 @@ TEST_F(Succession, HappensAtMostOnceAndNeverInAHotSeatGame) {
     EXPECT_EQ(word(INDEPENDENCE_TORY_POWER), -1);
     game_header_set_game_flags(0);
     set_scores({40, 25, 25, 3});
+    boxes.answer(1);
     call_nation_update_rebel_sentiment(3);
     call_nation_update_rebel_sentiment(3);
     EXPECT_EQ(sections(), (std::vector<std::string>{"SUCCESSION"}));
@@ -340,7 +357,7 @@ TEST_F(Independence, MenuRefusesConfirmsAndHandsOver) {
         std::size_t declarations;
     };
     const row rows[] = {
-        {49, false, {}, {"TOOTORY"}, 0},   {50, false, {1}, {"DECLARE"}, 0},
+        {49, false, {1}, {"TOOTORY"}, 0},  {50, false, {1}, {"DECLARE"}, 0},
         {50, false, {-1}, {"DECLARE"}, 0}, {50, false, {2}, {"DECLARE"}, 1},
         {60, true, {2}, {"MULTIREV"}, 1},  {60, true, {1, 2}, {"MULTIREV", "DECLARE"}, 2},
     };
@@ -361,12 +378,14 @@ TEST_F(Independence, MenuRefusesConfirmsAndHandsOver) {
         if (r.shown.back() == "DECLARE") {
             const i16 human = r.hot_seat ? 2 : 0;
             EXPECT_EQ(game_header_human_nation(), human);
-            EXPECT_EQ(boxes.calls.back().strings[0], "Country " + std::to_string(human));
+            EXPECT_EQ(fakes.calls_of("message_set_country_name").back(),
+                      "message_set_country_name 0 0 " + std::to_string(human));
             EXPECT_EQ(game_header_game_flags() & GAME_FLAG_HOT_SEAT, 0);
         }
     }
     boxes.calls.clear();
     game_header_set_state_flags(STATE_FLAG_INDEPENDENCE);
+    boxes.answer(1);
     call_menu_declare_independence();
     EXPECT_EQ(sections(), (std::vector<std::string>{"ALREADYREVOLUTION"}));
 }
@@ -407,10 +426,15 @@ TEST_F(Declaration, EffectsInTheirOrder) {
     map_tile_set_byte(MAP_LAYER_VISIBILITY, 3, 1, 0x4A);
     map_tile_set_byte(MAP_LAYER_VISIBILITY, 4, 1, 0x53);
     map_tile_set_byte(MAP_LAYER_VISIBILITY, 5, 1, 0x2F);
+    fakes.take("unit_use_up_moves", 1);
+    boxes.answer(1);
+    boxes.answer(1);
     call_nation_declare_independence();
 
     EXPECT_EQ(sections(), (std::vector<std::string>{"SEIZURE", "INDEPENDENCE"}));
-    EXPECT_EQ(boxes.calls[0].strings[0], "Caravel");
+    EXPECT_EQ(fakes.calls_of("message_set_table_string"),
+              (std::vector<std::string>{"message_set_table_string 0 " +
+                                        std::to_string(unit_type_record_name(UNIT_CARAVEL))}));
     EXPECT_EQ(boxes.calls[0].argument, 0);
     EXPECT_EQ(boxes.calls[1].strings[0], "Leader 0");
     EXPECT_EQ(fakes.count("declaration_of_independence_show"), 1u);
@@ -450,7 +474,8 @@ TEST_F(Declaration, EffectsInTheirOrder) {
     ASSERT_EQ(game_header_unit_count(), 1);
     EXPECT_EQ(unit_type(0), UNIT_SOLDIERS);
     EXPECT_EQ(unit_nation(0), 0);
-    EXPECT_NE(unit_moves_used(0), 0);
+    EXPECT_EQ(fakes.calls_of("unit_use_up_moves"),
+              (std::vector<std::string>{"unit_use_up_moves 0"}));
     EXPECT_EQ(fakes.calls_of("map_view_redraw"), (std::vector<std::string>{"map_view_redraw 1"}));
     EXPECT_EQ(world_check(), "");
 }
@@ -460,6 +485,7 @@ TEST_F(Declaration, SuccessionComesFirstWhenItHasNotHappened) {
     player_set_controller(2, PLAYER_COMPUTER);
     set_scores({30, 10, 5, 20});
     fakes.take("nation_gather_statistics", 1);
+    for (int k = 0; k < 3; ++k) boxes.answer(1);
     call_nation_declare_independence();
     EXPECT_EQ(sections(), (std::vector<std::string>{"SUCCESSION", "SEIZURE", "INDEPENDENCE"}));
     EXPECT_EQ(word(INDEPENDENCE_TORY_POWER), 2);
@@ -506,6 +532,7 @@ class Signature : public Independence {
 
     void SetUp() override {
         Independence::SetUp();
+        fakes.forget("declaration_of_independence_show");
         fakes.take("picture_load", 8);
         for (const char *name :
              {"screen_clear", "mouse_reset_events", "mouse_poll", "sprite_arena_reload",
