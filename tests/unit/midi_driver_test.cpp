@@ -145,7 +145,7 @@ TEST_F(GmDriver, AnEqualLegatoNoteSendsNothing) {
 TEST_F(GmDriver, RepeatsAndConditionalCalls) {
     ASSERT_EQ(init(), 0);
     // FEh 02h after a one-note section: the note plays three times in all, then the next.
-    start_score(1, {0x30, 0x01, 0xFE, 0x02, 0x31, 0x01, 0, 0});
+    start_score(1, {0xF4, 0x40, 0x30, 0x01, 0xFE, 0x02, 0x31, 0x01, 0, 0});
     start_log();
     for (int i = 0; i < 5; ++i) tick();
     std::vector<u8> notes;
@@ -171,7 +171,7 @@ TEST_F(GmDriver, RepeatsAndConditionalCalls) {
         start_score(4, score);
         start_log();
         tick();
-        EXPECT_EQ(midi_bytes().at(1), r.expected_note);
+        EXPECT_EQ(slot8(4, 4), r.expected_note);
         if (r.code == 0xCC) {
             tick();
             EXPECT_EQ(slot16(4, 22), S + 7) << "returned after the call and read the next note";
@@ -340,7 +340,7 @@ TEST_F(RolandDriver, InitSendsTheSetUpListsOnce) {
     const std::vector<u8> again = midi_bytes();
     for (std::size_t i = 0; i + first.size() <= again.size(); ++i)
         if (std::equal(first.begin(), first.end(), again.begin() + static_cast<long>(i))) ++found;
-    EXPECT_EQ(found, 1u) << "only the reset's list the second time";
+    EXPECT_EQ(found, 0u) << "the set-up goes out once per loaded image";
 }
 
 TEST_F(RolandDriver, ShutdownResetsThePatchMemoryInFourMessages) {
@@ -393,7 +393,7 @@ TEST_F(GmDriver, TheBendSweepWraps) {
     ASSERT_EQ(init(), 0);
     start_score(1, {0xF2, 0x7C, 0xF5, 0x01, 0x02, 0x10, 0x30, 0x40, 0, 0});
     for (int i = 0; i < 6; ++i) tick();
-    EXPECT_EQ(slot8(1, 17), 0x82);
+    EXPECT_EQ(slot8(1, 17), 0x88) << "7Ch + 6 x 2";
 }
 
 TEST_F(RolandDriver, AScoreByteBCIsANoteAndTheFixedPiecesGuardThemselves) {
@@ -404,9 +404,8 @@ TEST_F(RolandDriver, AScoreByteBCIsANoteAndTheFixedPiecesGuardThemselves) {
     EXPECT_EQ(midi_bytes().back(), 0x00) << "velocity";
     EXPECT_EQ(slot8(1, 4), 0xBC);
     command(0x8024); // the first fixed piece: record 30ABh
-    EXPECT_EQ(slot16(1, 32), 0x7A4E);
+    EXPECT_NE(midi_find_slot_playing(0x7A4E), 0);
     EXPECT_EQ(m16(L().countdown_period), 96);
-    set_slot8(1, 38, 0);
     mset16(L().countdown_period, 5);
     command(0x8024);
     EXPECT_EQ(m16(L().countdown_period), 5) << "playing already: nothing";

@@ -38,13 +38,13 @@ void pset8(u16 at, u8 v) {
 void pset16(u16 at, u16 v) {
     mem_write16(PDATA, at, v);
 }
-u8 voice8(int v, u16 f) {
+u8 pvoice8(int v, u16 f) {
     return p8(static_cast<u16>(pas_voice_record(v) + f));
 }
-u16 voice16(int v, u16 f) {
+u16 pvoice16(int v, u16 f) {
     return p16(static_cast<u16>(pas_voice_record(v) + f));
 }
-void set_voice8(int v, u16 f, u8 x) {
+void set_pvoice8(int v, u16 f, u8 x) {
     pset8(static_cast<u16>(pas_voice_record(v) + f), x);
 }
 
@@ -125,14 +125,14 @@ const std::vector<pas_case> &pas_cases() {
          [] { var_is(1, 3); },
          0x12,
          2,
-         [] { EXPECT_EQ(voice16(0, PAS_V_RETURN), S + 5); }},
+         [] { EXPECT_EQ(pvoice16(0, PAS_V_RETURN), S + 5); }},
         {"CCh equal calls with its condition's count",
          0,
          {0xCC, 0x01, 0x03, 0x10, 0x70, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NOTE, DUR},
          [] { var_is(1, 3); },
          0x12,
          3,
-         [] { EXPECT_EQ(voice16(0, PAS_V_RETURN), S + 5); }},
+         [] { EXPECT_EQ(pvoice16(0, PAS_V_RETURN), S + 5); }},
         {"CDh compares two variables unsigned",
          0,
          {0xCD, 0x00, 0x01, 0x10, 0x70, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NOTE, DUR},
@@ -146,21 +146,21 @@ const std::vector<pas_case> &pas_cases() {
          nullptr,
          4,
          1,
-         [] { EXPECT_EQ(static_cast<i8>(voice8(0, PAS_V_LEVEL)), -51); }},
+         [] { EXPECT_EQ(static_cast<i8>(pvoice8(0, PAS_V_LEVEL)), -51); }},
         {"F1h while stopping only lowers, with two counts",
          0,
          {0xF1, 0xFF, NOTE, DUR},
-         [] { set_voice8(0, PAS_V_STOP, 0xFF), set_voice8(0, PAS_V_LEVEL, 0xF0); },
+         [] { set_pvoice8(0, PAS_V_STOP, 0xFF), set_pvoice8(0, PAS_V_LEVEL, 0xF0); },
          4,
          2,
-         [] { EXPECT_EQ(static_cast<i8>(voice8(0, PAS_V_LEVEL)), -51); }},
+         [] { EXPECT_EQ(static_cast<i8>(pvoice8(0, PAS_V_LEVEL)), -51); }},
         {"F4h halves the velocity always",
          0,
          {0xF4, 0x7E, NOTE, DUR},
-         [] { set_voice8(0, PAS_V_STOP, 0xFF); },
+         [] { set_pvoice8(0, PAS_V_STOP, 0xFF); },
          4,
          2,
-         [] { EXPECT_EQ(voice8(0, PAS_V_VELOCITY), 0x3F); }},
+         [] { EXPECT_EQ(pvoice8(0, PAS_V_VELOCITY), 0x3F); }},
         {"C5h advances 5 and does nothing",
          0,
          {0xC5, 0xF8, 0xFB, 0xFF, 0xFE, NOTE, DUR},
@@ -197,13 +197,16 @@ const std::vector<pas_case> &pas_cases() {
          8,
          4,
          [] { EXPECT_EQ(p8(PAS_VARIABLES + 2), 0x0D); }},
-        {"FEh 02h plays a section three times",
+        {"FEh 02h goes back to the outer mark",
          0,
-         {0xFE, 0x02, NOTE, DUR},
-         [] { set_voice8(0, PAS_V_OUTER_COUNT, 0); },
-         4,
+         {0xFE, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NOTE, DUR},
+         [] { pset16(static_cast<u16>(pas_voice_record(0) + PAS_V_OUTER_START), S + 0x10); },
+         0x12,
          1,
-         [] { EXPECT_EQ(voice16(0, PAS_V_OUTER_COUNT), 2); }},
+         [] {
+             EXPECT_EQ(pvoice16(0, PAS_V_OUTER_COUNT), 2);
+             EXPECT_EQ(pvoice16(0, PAS_V_INNER_START), S + 0x10);
+         }},
         {"F8h on voice 7 loads two operators",
          7,
          {0xF8, 0x01, NOTE, DUR},
@@ -211,8 +214,8 @@ const std::vector<pas_case> &pas_cases() {
          4,
          3,
          [] {
-             EXPECT_EQ(voice8(7, PAS_V_INSTRUMENT), 1);
-             EXPECT_EQ(voice8(7, PAS_V_ALGORITHM), 1);
+             EXPECT_EQ(pvoice8(7, PAS_V_INSTRUMENT), 1);
+             EXPECT_EQ(pvoice8(7, PAS_V_ALGORITHM), 1);
              EXPECT_EQ(p8(PAS_SHADOW_1 + 0xC7), 0x20);
              EXPECT_EQ(p8(PAS_SHADOW_2 + 0xC7), 0x10);
          }},
@@ -226,7 +229,7 @@ TEST_F(PasDriver, ScoreCommandsTable) {
         start_score(c.voice, c.score);
         if (c.before) c.before();
         EXPECT_EQ(step(c.voice), c.commands);
-        EXPECT_EQ(voice16(c.voice, PAS_V_POSITION), S + c.end);
+        EXPECT_EQ(pvoice16(c.voice, PAS_V_POSITION), S + c.end);
         if (c.check) c.check();
         for (int i = 0; i < 8; ++i) var_is(i, 0);
         pset16(PAS_TICKS, 0);
@@ -283,12 +286,13 @@ TEST_F(PasDriver, ARunawayScoreIsEndedByTheBoundAndE0hEndsTheVoice) {
     start_score(1, {0xE0, NOTE, DUR});
     step(1);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(voice8(0, PAS_V_DURATION), 0);
-    EXPECT_EQ(voice8(1, PAS_V_DURATION), 0);
+    EXPECT_EQ(pvoice8(0, PAS_V_DURATION), 0);
+    EXPECT_EQ(pvoice8(1, PAS_V_DURATION), 0);
     EXPECT_NE(err.find("kestu: the PAS driver's voice 0 reads no note"), std::string::npos);
     const auto first = err.find("kestu: the PAS driver's score command e0");
     EXPECT_NE(first, std::string::npos);
-    EXPECT_EQ(err.find("score command e0", first + 1), std::string::npos) << "once per run";
+    EXPECT_EQ(err.find("kestu: the PAS driver's score command e0", first + 1), std::string::npos)
+        << "once per run";
 }
 
 TEST_F(PasDriver, InitByCardKind) {
@@ -307,8 +311,10 @@ TEST_F(PasDriver, InitByCardKind) {
     EXPECT_EQ(values[0], 0x01);
     EXPECT_EQ(second[1], 0x04);
     EXPECT_EQ(values[1], 0x3F);
-    EXPECT_EQ(logged_to(0x38D), (std::vector<u8>{0x99, 0xEE}));
+    // The mixer's ports (FM port + 4, + 5) serve no device here: the saved values read FFh.
     EXPECT_EQ(p8(PAS_MIXER_SAVED), 1);
+    EXPECT_EQ(p8(0x008F), 0xFF);
+    EXPECT_EQ(p8(0x008B), 0xFF);
     EXPECT_EQ(p8(PAS_SHADOW_2 + 0xBD), 0xC0) << "after the reset";
 }
 
@@ -339,17 +345,17 @@ TEST_F(PasDriver, InitKindThirtyThreeWithAnswerThreeSetsTheLevelsWithoutSaving) 
 TEST_F(PasDriver, EffectEightySixStartsVoicesSevenEightAndSix) {
     EXPECT_EQ(init(0x388, 32), 0);
     command(86);
-    EXPECT_EQ(voice16(7, PAS_V_SCORE), 0x02B2);
-    EXPECT_EQ(voice16(8, PAS_V_SCORE), 0x02C4);
-    EXPECT_EQ(voice16(6, PAS_V_SCORE), 0x02D6);
+    EXPECT_EQ(pvoice16(7, PAS_V_SCORE), 0x02B2);
+    EXPECT_EQ(pvoice16(8, PAS_V_SCORE), 0x02C4);
+    EXPECT_EQ(pvoice16(6, PAS_V_SCORE), 0x02D6);
     // With all three busy and none stopping, a further effect is dropped.
     command(64);
-    EXPECT_EQ(voice16(7, PAS_V_SCORE), 0x02B2);
+    EXPECT_EQ(pvoice16(7, PAS_V_SCORE), 0x02B2);
     // A stopping voice 7 takes it.
-    set_voice8(7, PAS_V_STOP, 0xFF);
-    set_voice8(6, PAS_V_STOP, 0);
+    set_pvoice8(7, PAS_V_STOP, 0xFF);
+    set_pvoice8(6, PAS_V_STOP, 0);
     command(64);
-    EXPECT_EQ(voice16(7, PAS_V_SCORE), 0x01F2);
+    EXPECT_EQ(pvoice16(7, PAS_V_SCORE), 0x01F2);
 }
 
 TEST_F(PasDriver, AStoppingVoiceFadesOnAtNineAndEndsAtEight) {
@@ -361,24 +367,24 @@ TEST_F(PasDriver, AStoppingVoiceFadesOnAtNineAndEndsAtEight) {
     for (const row r : {row{9, false}, row{8, true}}) {
         SCOPED_TRACE(r.level_and_velocity);
         start_score(0, {NOTE, 100, 0, 0});
-        set_voice8(0, PAS_V_DURATION, 50);
-        set_voice8(0, PAS_V_STOP, 0xFF);
-        set_voice8(0, PAS_V_VELOCITY, r.level_and_velocity);
+        set_pvoice8(0, PAS_V_DURATION, 50);
+        set_pvoice8(0, PAS_V_STOP, 0xFF);
+        set_pvoice8(0, PAS_V_VELOCITY, r.level_and_velocity);
         mem_write8(LOAD, PAS_IMAGE_FADE_PERIOD, 1);
         mem_write8(LOAD, PAS_IMAGE_FADE_COUNTER, 1);
         tick();
-        EXPECT_EQ(voice16(0, PAS_V_POSITION) == PAS_END_SCORE, r.ended);
-        EXPECT_EQ(voice8(0, PAS_V_STOP), r.ended ? 0 : 0xFF);
-        EXPECT_EQ(voice8(0, PAS_V_MOD1_STEP), r.ended ? 0 : 0xFE);
+        EXPECT_EQ(pvoice16(0, PAS_V_POSITION) == PAS_END_SCORE, r.ended);
+        EXPECT_EQ(pvoice8(0, PAS_V_STOP), r.ended ? 0 : 0xFF);
+        EXPECT_EQ(pvoice8(0, PAS_V_MOD1_STEP), r.ended ? 0 : 0xFE);
     }
     // With the period 0 a stopped voice never fades.
     start_score(0, {NOTE, 100, 0, 0});
-    set_voice8(0, PAS_V_DURATION, 50);
-    set_voice8(0, PAS_V_STOP, 0xFF);
+    set_pvoice8(0, PAS_V_DURATION, 50);
+    set_pvoice8(0, PAS_V_STOP, 0xFF);
     mem_write8(LOAD, PAS_IMAGE_FADE_PERIOD, 0);
     tick();
-    EXPECT_EQ(voice8(0, PAS_V_STOP), 0xFF);
-    EXPECT_EQ(voice8(0, PAS_V_MOD1_STEP), 0);
+    EXPECT_EQ(pvoice8(0, PAS_V_STOP), 0xFF);
+    EXPECT_EQ(pvoice8(0, PAS_V_MOD1_STEP), 0);
 }
 
 TEST_F(PasDriver, ListFiftySevensGuardKeepsItsActionToo) {
@@ -386,13 +392,13 @@ TEST_F(PasDriver, ListFiftySevensGuardKeepsItsActionToo) {
     pas_voice_start(pas_voice_record(0), 0x3496);
     pas_voice_start(pas_voice_record(5), 0x13E4);
     command(57);
-    EXPECT_EQ(voice8(5, PAS_V_STOP), 0) << "no stop request";
-    EXPECT_EQ(voice8(1, PAS_V_DURATION), 0);
+    EXPECT_EQ(pvoice8(5, PAS_V_STOP), 0) << "no stop request";
+    EXPECT_EQ(pvoice8(1, PAS_V_DURATION), 0);
     // Without the guard the list stops the others and starts its voices.
     pas_voice_start(pas_voice_record(0), 0x1111);
     command(57);
-    EXPECT_EQ(voice8(5, PAS_V_STOP), 0xFF);
-    EXPECT_EQ(voice16(1, PAS_V_SCORE), 0x36DF);
+    EXPECT_EQ(pvoice8(5, PAS_V_STOP), 0xFF);
+    EXPECT_EQ(pvoice16(1, PAS_V_SCORE), 0x36DF);
 }
 
 TEST_F(PasDriver, StopsAndFadesTakeTheirGroups) {
@@ -400,10 +406,10 @@ TEST_F(PasDriver, StopsAndFadesTakeTheirGroups) {
     command(32);
     pas_voice_start(pas_voice_record(6), 0x02D6);
     command(2); // fade the music: voices 0-5
-    EXPECT_NE(voice16(6, PAS_V_POSITION), PAS_END_SCORE);
-    EXPECT_EQ(voice16(0, PAS_V_POSITION), PAS_END_SCORE);
+    EXPECT_NE(pvoice16(6, PAS_V_POSITION), PAS_END_SCORE);
+    EXPECT_EQ(pvoice16(0, PAS_V_POSITION), PAS_END_SCORE);
     command(3); // stop the music voices: 0-6
-    EXPECT_EQ(voice8(6, PAS_V_STOP), 0xFF);
+    EXPECT_EQ(pvoice8(6, PAS_V_STOP), 0xFF);
     EXPECT_EQ(mem_read8(LOAD, PAS_IMAGE_FADE_PERIOD), 1);
 }
 

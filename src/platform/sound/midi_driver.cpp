@@ -1312,7 +1312,6 @@ void roland_driver_tick() {
                         --volume;
                         if (L().is_general_midi && volume != 0) --volume;
                         set_slot8(n, VOLUME, volume);
-                        set8(L().channel, static_cast<u8>(n));
                         send_status(static_cast<u8>(0xB0 + n));
                         midi_mpu_write(0x07);
                         count();
