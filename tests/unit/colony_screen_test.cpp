@@ -25,6 +25,7 @@
 #include "glue_colony_table.h"
 #include "glue_names.h"
 #include "glue_production.h"
+#include "glue_unit_cargo.h"
 #include "headless_script.h"
 #include "names.h"
 #include "nation_record.h"
@@ -33,6 +34,7 @@
 #include "sprite.h"
 #include "sprite_sizes.h"
 #include "surface.h"
+#include "text_box_double.h"
 #include "text_file.h"
 #include "unit.h"
 #include "world_fixture.h"
@@ -800,6 +802,40 @@ TEST_F(ColonyScreenHeadless, DemoShowsTheColonyAndAKeySavesSlot5) {
     expect_panels(shot);
     EXPECT_EQ(fakes.calls_of("game_save_slot"), (std::vector<std::string>{"game_save_slot 5"}));
     EXPECT_EQ(ds_read16(0x53C2), 0) << "the demo game ends";
+}
+
+// A session on the screen through the script runner with the screen's own mouse and keys: the
+// script drags Lumber from the goods row onto a wagon train in port, drags part of it back with
+// Shift held (the amount box answered by the recording double) and leaves with Escape.
+class ColonySession : public ColonyScreenHeadless {
+  protected:
+    void SetUp() override {
+        ColonyScreenHeadless::SetUp();
+        for (const char *name : {"colony_screen_handle_mouse", "colony_screen_handle_key",
+                                 "colony_screen_end_drag"})
+            fakes.forget(name);
+        wagon = world.unit(12, 0, 5, 3);
+    }
+    i16 wagon = -1;
+};
+
+TEST_F(ColonySession, GoodsGoToAWagonTrainAndPartOfThemBack) {
+    recording_text_boxes boxes;
+    boxes.answer_number(30);
+    bmp_image loaded;
+    run("wait 0.3\n"
+        "press 105 188\nwait 0.2\nmove 120 170\nwait 0.2\nmove 138 155\nwait 0.2\n"
+        "release 138 155\nwait 0.3\nshot session-loaded\n"
+        "down Shift_L\npress 131 172\nwait 0.2\nmove 105 188\nwait 0.2\nrelease 105 188\n"
+        "wait 0.3\nup Shift_L\nwait 0.2\nkey Escape\n",
+        "session-loaded", loaded);
+    EXPECT_EQ(colony_stock(static_cast<u16>(colony), 5), 50);
+    ASSERT_EQ(unit_holds_used(static_cast<u16>(wagon)), 1u);
+    EXPECT_EQ(call_unit_cargo_amount(wagon, 0), 70);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].section, "HOWMUCH2");
+    expect_panels(loaded);
+    EXPECT_EQ(ds_read16(CS_OPEN), 0);
 }
 
 } // namespace
