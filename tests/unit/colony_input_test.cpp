@@ -971,6 +971,10 @@ class JobMenu : public ColonyInput {
         fakes.take("colony_screen_blink", 0);
         fakes.take("colony_screen_redraw_and_check_shortage", 0);
     }
+    // Every job offered (the fixture's colony has few buildings).
+    static void offer_every_job(call_recorder &fakes) {
+        fakes.take("selected_colony_job_availability", 1, [](const auto &) -> u32 { return 0xFFFE; });
+    }
     // The line of the showing that starts with the element id, "" when none.
     static std::string line_of(const std::vector<std::string> &lines, int id) {
         const std::string head = std::to_string(id) + " ";
@@ -1002,9 +1006,25 @@ TEST_F(JobMenu, AnExpertFarmerOnItsFieldSeesDropSpecialtyAndBothYields) {
     call_selected_colony_set_tile_worker(3, 2, 0);
     call_recorder fakes;
     fake_menu(fakes);
+    // Our fixture's terrain yields nothing: 5 on its own field, 7 on the best free one.
+    fakes.take("selected_colony_tile_production", 4, [](const auto &) -> u32 { return 5; });
+    fakes.take("selected_colony_place_colonist_on_best_tile", 2, [](const auto &) -> u32 {
+        ds_write16(0x8DBE, 7);
+        return 0;
+    });
     call_colony_screen_colonist_job_menu();
     ASSERT_EQ(showings.size(), 1u);
-    for (const std::string &l : showings[0]) ADD_FAILURE() << l; // looked at once
+    const auto &m = showings[0];
+    ASSERT_GE(m.size(), 4u);
+    EXPECT_EQ(m[0], "Choose a Trade for Expert Farmers: ");
+    EXPECT_EQ(m[1], "97 (DROP SPECIALTY)");
+    EXPECT_EQ(m[2], "1 Farmer|    = 5/7 Food [hi] [sel]");
+    EXPECT_EQ(m[3], "2 Sugar Planter|    = 5/7 Sugar");
+    EXPECT_EQ(line_of(m, 9), "9 Fisherman|    = 5/7 Food"); // fish are food
+    // Roles list what they would take; the colony has none of it.
+    EXPECT_EQ(line_of(m, 21), "21 Pioneer|    (20 Tools) [grey]");
+    EXPECT_EQ(line_of(m, 24), "24 Dragoon|    (50 Muskets) (50 Horses) [grey]");
+    EXPECT_EQ(ds_read16(COLONY_JOB_MENU_OPEN), 0);
 }
 
 TEST_F(JobMenu, AFreeColonistFishermanSeesItsJobInTheTitle) {
@@ -1026,7 +1046,7 @@ TEST_F(JobMenu, ASoldierOnTheTileCountsItsOwnMusketsForTheDragoonLine) {
         i16 muskets, horses;
         const char *dragoon;
     } rows[] = {
-        {0, 60, "24 Dragoon|    (50 Muskets) (50 Horses) [hi]"},
+        {0, 60, "24 Dragoon|    (50 Muskets) (50 Horses)"},
         {100, 10, "24 Dragoon|    (50 Muskets) (50 Horses) [grey]"},
     };
     for (const row &r : rows) {
@@ -1037,7 +1057,10 @@ TEST_F(JobMenu, ASoldierOnTheTileCountsItsOwnMusketsForTheDragoonLine) {
         fake_menu(fakes);
         call_colony_screen_colonist_job_menu();
         ASSERT_EQ(showings.size(), 1u);
-        for (const std::string &l : showings[0]) ADD_FAILURE() << l; // looked at once
+        // Only the roles outside the colony; its own Soldier line lists no equipment.
+        EXPECT_EQ(showings[0][0], "Choose a Trade for Free Colonists (Soldier): ");
+        EXPECT_EQ(ids_of(showings[0]), (std::vector<int>{20, 21, 22, 23, 24}));
+        EXPECT_EQ(line_of(showings[0], 22), "22 Soldier|    [sel]");
         EXPECT_EQ(line_of(showings[0], 24), r.dragoon);
         EXPECT_EQ(stock(GOODS_MUSKETS), r.muskets);
         EXPECT_EQ(stock(GOODS_HORSES), r.horses);
@@ -1049,14 +1072,16 @@ TEST_F(JobMenu, MoreThanSixteenJobsPageBackAndForth) {
     world.colonist(colony, 0, 28);
     call_recorder fakes;
     fake_menu(fakes);
+    offer_every_job(fakes);
     answers = {98, 98};
     call_colony_screen_colonist_job_menu();
     ASSERT_EQ(showings.size(), 3u);
-    for (const auto &s : showings) {
-        std::string all;
-        for (int id : ids_of(s)) all += std::to_string(id) + " ";
-        ADD_FAILURE() << all; // looked at once
-    }
+    std::vector<int> first = {}, second = {98};
+    for (int j = 1; j <= 16; ++j) first.push_back(j);
+    first.push_back(98);
+    for (int j = 17; j <= 25; ++j) second.push_back(j);
+    EXPECT_EQ(ids_of(showings[0]), first);
+    EXPECT_EQ(ids_of(showings[1]), second);
     EXPECT_EQ(showings[2], showings[0]);
 }
 
@@ -1072,10 +1097,12 @@ TEST_F(JobMenu, TheStatesmanLineAddsFathersTaxAndNewspaper) {
     });
     fakes.take("nation_has_founding_father", 2,
                [](const auto &a) -> u32 { return a[1] == 15 || a[1] == 17 ? 1 : 0; });
+    offer_every_job(fakes);
+    answers = {98}; // the second page
     call_colony_screen_colonist_job_menu();
-    ASSERT_EQ(showings.size(), 1u);
-    EXPECT_EQ(line_of(showings[0], 18), "18 Statesman|    = 18 Liberty Bells [sel]");
-    EXPECT_EQ(line_of(showings[0], 17), "17 Preacher|    = 6 Liberty Bells");
+    ASSERT_EQ(showings.size(), 2u);
+    EXPECT_EQ(line_of(showings[1], 18), "18 Statesman|    = 18 Liberty Bells [sel]");
+    EXPECT_EQ(line_of(showings[1], 17), "17 Preacher|    = 6 Liberty Bells");
 }
 
 TEST_F(JobMenu, EscapeLeavesTheColonyAndTheUnitByteForByte) {
