@@ -14,6 +14,7 @@
 #include "fixes.h"
 #include "game_header.h"
 #include "glue_building.h"
+#include "glue_colonist.h"
 #include "glue_colony_cargo.h"
 #include "glue_colony_clicks.h"
 #include "glue_colony_jobs.h"
@@ -21,7 +22,6 @@
 #include "glue_colony_screen_input.h"
 #include "glue_colony_table.h"
 #include "glue_colony_tiles.h"
-#include "glue_colonist.h"
 #include "glue_names.h"
 #include "glue_production_menu.h"
 #include "glue_unit_cargo.h"
@@ -866,7 +866,6 @@ TEST_F(ColonyInput, NothingMadeStores255AndPagesAt23) {
     }
 }
 
-
 // ---- the job menu -----------------------------------------------------------------------------
 
 // The job menu's showings as text: the title line, then each element as "id text" with
@@ -882,13 +881,20 @@ class JobMenu : public ColonyInput {
     }
     // Called again after fresh(), which clears the machine.
     void write_names() {
-        const char *workers[28] = {
-            "Farmer",      "Sugar Planter", "Tobacco Planter", "Cotton Planter", "Fur Trapper",
-            "Lumberjack",  "Ore Miner",     "Silver Miner",    "Fisherman",      "Distiller",
-            "Tobacconist", "Weaver",        "Fur Trader",      "Carpenter",      "Blacksmith",
-            "Gunsmith",    "Preacher",      "Statesman",       "Teacher",        "Free Colonist",
-            "Pioneer",     "Soldier",       "Scout",           "Dragoon",        "Missionary",
-            "Indentured Servant", "Convict", "Native Convert"};
+        const char *workers[28] = {"Farmer",          "Sugar Planter",
+                                   "Tobacco Planter", "Cotton Planter",
+                                   "Fur Trapper",     "Lumberjack",
+                                   "Ore Miner",       "Silver Miner",
+                                   "Fisherman",       "Distiller",
+                                   "Tobacconist",     "Weaver",
+                                   "Fur Trader",      "Carpenter",
+                                   "Blacksmith",      "Gunsmith",
+                                   "Preacher",        "Statesman",
+                                   "Teacher",         "Free Colonist",
+                                   "Pioneer",         "Soldier",
+                                   "Scout",           "Dragoon",
+                                   "Missionary",      "Indentured Servant",
+                                   "Convict",         "Native Convert"};
         for (u16 j = 0; j < 28; ++j) {
             const u16 row = static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * j);
             ds_write16(static_cast<u16>(row + JOB_WORKER_NAME), static_cast<u16>(WORKER_BASE + j));
@@ -973,7 +979,8 @@ class JobMenu : public ColonyInput {
     }
     // Every job offered (the fixture's colony has few buildings).
     static void offer_every_job(call_recorder &fakes) {
-        fakes.take("selected_colony_job_availability", 1, [](const auto &) -> u32 { return 0xFFFE; });
+        fakes.take("selected_colony_job_availability", 1,
+                   [](const auto &) -> u32 { return 0xFFFE; });
     }
     // The line of the showing that starts with the element id, "" when none.
     static std::string line_of(const std::vector<std::string> &lines, int id) {
@@ -1140,7 +1147,10 @@ TEST_F(ColonyRefusals, ASiegeLetsOnlySoldiersAndDragoonsLeave) {
         u8 relation; // between the colony's power and the foreign one
         i16 job, problem;
     } rows[] = {
-        {0x20, 20, 20}, {0x20, 21, 0}, {0x20, 23, 0}, {0x60, 20, 0},
+        {0x20, 20, 20},
+        {0x20, 21, 0},
+        {0x20, 23, 0},
+        {0x60, 20, 0},
     };
     for (const row &r : rows) {
         fresh();
@@ -1176,8 +1186,8 @@ TEST_F(ColonyRefusals, TeachersAreLimitedByTheSchoolAndTheTrade) {
     struct row {
         const char *name;
         std::vector<i16> buildings;
-        int teachers;   // colonists already teaching
-        u8 specialty;   // of the new teacher
+        int teachers; // colonists already teaching
+        u8 specialty; // of the new teacher
         i16 problem;
         const char *section, *trade;
     } rows[] = {
@@ -1193,9 +1203,9 @@ TEST_F(ColonyRefusals, TeachersAreLimitedByTheSchoolAndTheTrade) {
         fresh();
         write_names();
         for (u16 j = 0; j < 28; ++j)
-            ds_write16(static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * j +
-                                        JOB_LEARNING),
-                       j == 17 ? 3 : (j == 13 ? 2 : (j >= 18 ? 4 : 1)));
+            ds_write16(
+                static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * j + JOB_LEARNING),
+                j == 17 ? 3 : (j == 13 ? 2 : (j >= 18 ? 4 : 1)));
         for (i16 b : r.buildings) call_selected_colony_set_building(b, 1);
         for (int i = 0; i < r.teachers; ++i) world.colonist(colony, 18, 0);
         world.colonist(colony, 0, r.specialty);
@@ -1335,8 +1345,8 @@ TEST_F(ColonyRefusals, UnitsPresentPickTheEntryUnderThePointer) {
         for (const std::string &c : fakes.calls)
             if (c.rfind("colony_screen_unit_options", 0) == 0 || c.rfind("pedia_show_unit", 0) == 0)
                 opened.push_back(c);
-        EXPECT_EQ(opened, r.shows[0] ? std::vector<std::string>{r.shows}
-                                     : std::vector<std::string>{})
+        EXPECT_EQ(opened,
+                  r.shows[0] ? std::vector<std::string>{r.shows} : std::vector<std::string>{})
             << r.x << "," << r.y;
     }
     // A rest (no button activity) changes nothing.
@@ -1353,7 +1363,8 @@ TEST_F(ColonyRefusals, PortClicksSelectOpenAndTakeDrops) {
     call_recorder fakes;
     fakes.take("selected_colony_nth_carrier", 1,
                [&ships](const auto &a) -> u32 { return static_cast<u16>(ships[a[0]]); });
-    for (const char *f : {"colony_screen_redraw", "colony_screen_ship_options", "colony_screen_reload"})
+    for (const char *f :
+         {"colony_screen_redraw", "colony_screen_ship_options", "colony_screen_reload"})
         fakes.take(f, 0);
     fakes.take("pedia_show_unit", 1);
     fakes.take("pedia_show_cargo", 1);
@@ -1407,9 +1418,9 @@ TEST_F(ColonyRefusals, PortClicksSelectOpenAndTakeDrops) {
     call_colony_screen_click_port();
     ds_write8(CS_DRAG_SOURCE, 0);
     call_colony_screen_click_port();
-    EXPECT_EQ(fakes.calls_of("colony_load_cargo"),
-              (std::vector<std::string>{"colony_load_cargo " + std::to_string(ships[0]) +
-                                        " 6 1 1"}));
+    EXPECT_EQ(
+        fakes.calls_of("colony_load_cargo"),
+        (std::vector<std::string>{"colony_load_cargo " + std::to_string(ships[0]) + " 6 1 1"}));
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // labels by the texts they build, the lower panels and the info panel by what they draw through
 // a recording renderer, and the run loop with its input stood in by a call recorder (a fake
 // clock, keys and releases), over a small world of the world builder.
-#include "building.h"
 #include "bios.h"
+#include "building.h"
 #include "call_recorder.h"
 #include "colony_cargo.h"
 #include "colony_labels.h"
@@ -816,8 +816,8 @@ class ColonySession : public ColonyScreenHeadless {
   protected:
     void SetUp() override {
         ColonyScreenHeadless::SetUp();
-        for (const char *name : {"colony_screen_handle_mouse", "colony_screen_handle_key",
-                                 "colony_screen_end_drag"})
+        for (const char *name :
+             {"colony_screen_handle_mouse", "colony_screen_handle_key", "colony_screen_end_drag"})
             fakes.forget(name);
         wagon = world.unit(12, 0, 5, 3);
         ds_write16(MOUSE_DRIVER_PRESENT, 0xFFFF); // the machine's mouse services answer

@@ -9,9 +9,9 @@
 #include "pack_figures.h"
 #include "pedia_woodcut.h"
 #include "settings.h"
-#include "zebkpack.h"
 #include "sound_music.h"
 #include "world_fixture.h"
+#include "zebkpack.h"
 
 #include <gtest/gtest.h>
 
