@@ -198,7 +198,8 @@ def to_print_tones(cv, game_rgb):
     tone = {}
     for i, c in enumerate(cv.px):
         if c not in tone:
-            tone[c] = PRINT_FIRST + min(PRINT_TONES - 1, round(lightness(c) * (PRINT_TONES - 1) * 1.1))
+            level = round(lightness(c) * (PRINT_TONES - 1) * 1.1)
+            tone[c] = PRINT_FIRST + min(PRINT_TONES - 1, level)
         cv.px[i] = tone[c]
     return cv
 

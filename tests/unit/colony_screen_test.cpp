@@ -809,9 +809,6 @@ TEST_F(ColonyScreenHeadless, DemoShowsTheColonyAndAKeySavesSlot5) {
 // A session on the screen through the script runner with the screen's own mouse and keys: the
 // script drags Lumber from the goods row onto a wagon train in port, drags part of it back with
 // Shift held (the amount box stood in) and leaves with Escape.
-// Not yet passing: the run ends with 50 Lumber in store and an empty wagon train, and the
-// amount is never asked (the Shift state does not reach keyboard_shift_state in this harness,
-// and 70 Lumber go missing on the way); disabled until that is understood.
 class ColonySession : public ColonyScreenHeadless {
   protected:
     void SetUp() override {
@@ -822,15 +819,24 @@ class ColonySession : public ColonyScreenHeadless {
         wagon = world.unit(12, 0, 5, 3);
         ds_write16(MOUSE_DRIVER_PRESENT, 0xFFFF); // the machine's mouse services answer
         bios_mouse_reset();
+        ds_write8(POINTER_X_SHIFT, 1); // the driver counts 640 columns
     }
     i16 wagon = -1;
 };
 
-TEST_F(ColonySession, DISABLED_GoodsGoToAWagonTrainAndPartOfThemBack) {
+TEST_F(ColonySession, GoodsGoToAWagonTrainAndPartOfThemBack) {
     std::vector<u16> asked;
     fakes.take("colony_screen_ask_amount", 2, [&asked](const auto &a) -> u32 {
         asked.push_back(a[0]);
         return 30;
+    });
+    std::vector<std::string> lines;
+    fakes.take("status_show_and_draw", 2, [&lines](const auto &) -> u32 {
+        std::string t;
+        for (u16 i = 0; i < 80 && ds_read8(static_cast<u16>(CS_STATUS_TEXT + i)); ++i)
+            t += static_cast<char>(ds_read8(static_cast<u16>(CS_STATUS_TEXT + i)));
+        lines.push_back(t);
+        return 0;
     });
     bmp_image loaded;
     run("wait 0.3\n"
@@ -839,6 +845,11 @@ TEST_F(ColonySession, DISABLED_GoodsGoToAWagonTrainAndPartOfThemBack) {
         "down Shift_L\npress 131 172\nwait 0.2\nmove 105 188\nwait 0.2\nrelease 105 188\n"
         "wait 0.3\nup Shift_L\nwait 0.2\nkey Escape\n",
         "session-loaded", loaded);
+    // The status line told each move (the fixture gives no message labels: they read "Gold:").
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].rfind("100 Lumber ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[3].rfind("30 Lumber ", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find("Alpha"), std::string::npos) << lines[3];
     EXPECT_EQ(colony_stock(static_cast<u16>(colony), 5), 50);
     ASSERT_EQ(unit_holds_used(static_cast<u16>(wagon)), 1u);
     EXPECT_EQ(call_unit_cargo_amount(wagon, 0), 70);

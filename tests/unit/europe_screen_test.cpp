@@ -719,8 +719,6 @@ TEST_F(EuropeShips, CheatKeysKeepTheTaxInRange) {
 // Sugar from the market onto the ship in port (bought), drags part of it back with Shift held
 // (the amount answered by the recording double) and leaves with Escape. Stood in: the picture
 // file, the map's save and restore, the full-screen redraw, the music.
-// Not yet passing: the drag from the market does not land on the ship in this harness (nothing
-// is bought); disabled until the pointer's path through the script runner is settled.
 class EuropeSession : public EuropeScreen {
   protected:
     void SetUp() override {
@@ -734,10 +732,11 @@ class EuropeSession : public EuropeScreen {
         prices(3, 5);
         ds_write16(MOUSE_DRIVER_PRESENT, 0xFFFF); // the machine's mouse services answer
         bios_mouse_reset();
+        ds_write8(POINTER_X_SHIFT, 1); // the driver counts 640 columns
     }
 };
 
-TEST_F(EuropeSession, DISABLED_SugarBoughtByDragAndPartSoldBackWithShift) {
+TEST_F(EuropeSession, SugarBoughtByDragAndPartSoldBackWithShift) {
     const i16 galleon = ship();
     boxes.answer_number(40);
     bmp_image bought;
@@ -755,6 +754,7 @@ TEST_F(EuropeSession, DISABLED_SugarBoughtByDragAndPartSoldBackWithShift) {
     EXPECT_EQ(call_unit_cargo_amount(galleon, 0), 60);
     EXPECT_EQ(gold(), 1000 - 500 + 40 * 3);
     ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].section, "HOWMUCH5"); // how much to sell
     EXPECT_EQ(ds_read16(ES_OPEN), 0);
     ASSERT_EQ(bought.width, 320);
     // The market row and the port hold what was drawn: more than one colour in each.
