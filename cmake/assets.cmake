@@ -26,6 +26,7 @@ add_custom_command(OUTPUT ${KESTU_ASSET_STAMP}
             --stamp ${KESTU_ASSET_STAMP}
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_assets.py ${CMAKE_SOURCE_DIR}/tools/make_error_db.py
             ${CMAKE_SOURCE_DIR}/tools/make_america.py ${CMAKE_SOURCE_DIR}/tools/make_show_art.py
+            ${CMAKE_SOURCE_DIR}/tools/make_declaration_art.py
             ${CMAKE_SOURCE_DIR}/tools/make_sounds.py ${CMAKE_SOURCE_DIR}/tools/make_woodcuts.py
             kestu_font_strip kestu_sound_tool
     COMMENT "Writing the asset pack")

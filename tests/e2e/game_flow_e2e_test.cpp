@@ -58,25 +58,14 @@ const std::vector<std::string> before_the_menu{"sound_card_driver_letter", "ai_t
 // Callees after the settings of a new game that other modules build: the voyage animation's
 // dissolve, those of the turn loop's first round, and the computer players' second part that
 // their turn calls.
-const std::vector<std::string> after_the_settings{"screen_dissolve",
-                                                  "natives_process_turn",
-                                                  "human_turn_run",
-                                                  "mercenaries_offer",
-                                                  "status_panel_draw",
-                                                  "screen_redraw_all",
-                                                  "european_nations_rank",
-                                                  "menu_bar_create",
-                                                  "turn_indicator_fill",
-                                                  "minimap_centre_on_view",
-                                                  "nation_process_turn",
-                                                  "ai_colony_plan",
-                                                  "ai_nation_buy_in_europe",
-                                                  "ai_purchase_allowed",
-                                                  "ai_plan_settlers",
-                                                  "ai_plan_transport",
-                                                  "ai_plan_specialists",
-                                                  "ai_plan_pioneer_road",
-                                                  "nation_update_rebel_sentiment"};
+const std::vector<std::string> after_the_settings{
+    "screen_dissolve",         "natives_process_turn", "human_turn_run",
+    "mercenaries_offer",       "status_panel_draw",    "screen_redraw_all",
+    "european_nations_rank",   "menu_bar_create",      "turn_indicator_fill",
+    "minimap_centre_on_view",  "nation_process_turn",  "ai_colony_plan",
+    "ai_nation_buy_in_europe", "ai_purchase_allowed",  "ai_plan_settlers",
+    "ai_plan_transport",       "ai_plan_specialists",  "ai_plan_pioneer_road",
+    "nation_king_expand_ref"};
 
 bool contains(const std::vector<std::string> &list, const std::string &name) {
     for (const std::string &n : list)

@@ -2,32 +2,21 @@
 // the figure sheets and the court's font converted from the pack, loaded and drawn by the game's
 // own functions, and the VGA frame taken at the moment the king's words are shown. The text box
 // itself is a stand-in that takes the shot; its drawing is tested with the text boxes.
-#include "asset_convert.h"
-#include "asset_pack.h"
-#include "call_recorder.h"
 #include "font.h"
 #include "game_header.h"
-#include "gfx_files.h"
 #include "glue_king_audience.h"
 #include "glue_picture.h"
-#include "glue_sprite.h"
 #include "king_audience.h"
 #include "message.h"
 #include "pack_figures.h"
-#include "pack_tools.h"
+#include "pack_shot.h"
 #include "palette_cycle.h"
-#include "renderer.h"
-#include "settings.h"
 #include "surface.h"
-#include "temp_folder.h"
-#include "world_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,37 +24,19 @@ using namespace kestu_test;
 
 namespace {
 
-constexpr u16 SCREEN_PIXELS = 0x8000;
-constexpr u16 BACKGROUND_PIXELS = 0x9000;
 constexpr u16 BARE_PIXELS = 0x3000; // free memory between the data segment and the heap
-constexpr u32 VGA_FRAME = 0xA0000;
-constexpr int W = 320, H = 200;
 const char *const ENVOYS[] = {"ENGLND", "FRANCE", "SPAIN", "DUTCH"};
 
-using frame = std::vector<u8>;
-
-class CourtShot : public WorldTest {
+class CourtShot : public PackShotTest {
   protected:
-    temp_folder t;
-    call_recorder fakes;
-    std::unique_ptr<GfxFolder> files;
-    const renderer_ops *saved_renderer = nullptr;
-    char saved_asset[sizeof folder_set.asset] = {};
-
     // What the stand-in of the text box saw.
-    std::vector<frame> shots;
     std::vector<u16> sections;
     std::vector<far_pointer> fonts;
     std::vector<u16> styles;
 
     void SetUp() override {
-        WorldTest::SetUp();
-        std::memcpy(saved_asset, folder_set.asset, sizeof saved_asset);
-        std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", pack_folder().c_str());
-        asset_forget_layout();
-        asset_load_layout();
-        ASSERT_NE(asset_layout_picture("KINGLSS1"), nullptr)
-            << "the asset pack of the build folder has no court (build kestu_assets)";
+        PackShotTest::SetUp();
+        use_pack("KINGLSS1");
         for (const char *p : {"KINGLSS1", "KINGLSS2"}) convert_picture(p);
         for (const char *s : {"KING1", "KINGLOSE", "KINGWIN"}) convert_sheet(s);
         for (const char *e : ENVOYS)
@@ -73,13 +44,7 @@ class CourtShot : public WorldTest {
         std::vector<u8> font;
         ASSERT_TRUE(asset_build_font((pack_folder() + "/fonts/FONTKING.png").c_str(), &font));
         write("FONTKING.FF", font);
-
-        files = std::make_unique<GfxFolder>(t.root);
-        saved_renderer = renderer_current;
-        renderer_current = &renderer_vga_ops;
-        dos_surface_write(cpu.DS, SCREEN_SURFACE, {H, W, 0, SCREEN_PIXELS});
-        dos_surface_write(cpu.DS, BACKGROUND_SURFACE, {H, W, 0, BACKGROUND_PIXELS});
-        ASSERT_EQ(call_sprite_arena_create(), 0);
+        open_files();
         ds_write_far(TINY_FONT, far_make(0x6F00, 0));
         ds_write_far(LARGE_FONT, far_make(0x6F00, 0x10));
 
@@ -87,38 +52,13 @@ class CourtShot : public WorldTest {
         fakes.take("memory_free", 2);
         fakes.take("message_show_game_text", 0,
                    [this](const std::vector<u16> &) -> u32 {
-                       shots.emplace_back(dos_memory + VGA_FRAME, dos_memory + VGA_FRAME + W * H);
+                       take_shot();
                        sections.push_back(cpu.BX);
                        fonts.push_back(ds_read_far(MESSAGE_FONT));
                        styles.push_back(ds_read16(MESSAGE_NEXT_NORMAL_COLOR));
                        return 0;
                    },
                    {"bx"});
-    }
-    void TearDown() override {
-        renderer_current = saved_renderer;
-        files.reset();
-        std::memcpy(folder_set.asset, saved_asset, sizeof saved_asset);
-        asset_forget_layout();
-        WorldTest::TearDown();
-    }
-
-    void write(const std::string &name, const std::vector<u8> &data) {
-        write_whole_file(t.path(name), data);
-    }
-    void convert_picture(const std::string &name) {
-        std::vector<u8> out;
-        ASSERT_TRUE(asset_build_picture(
-            name.c_str(), (pack_folder() + "/pictures/" + name + ".png").c_str(), &out))
-            << name;
-        write(name + ".PIK", out);
-    }
-    void convert_sheet(const std::string &name) {
-        std::vector<u8> out;
-        ASSERT_TRUE(
-            asset_build_sprites(name.c_str(), (pack_folder() + "/sprites/" + name).c_str(), &out))
-            << name;
-        write(name + ".SS", out);
     }
 
     // The court picture alone, as the game loads it.

@@ -7,9 +7,6 @@
 
 #include "machine.h"
 
-// ---- provided by independence ----
-void nation_update_rebel_sentiment(u16 nation);
-
 // ---- provided by the trade routes ----
 
 // ---- provided by the voyages ----

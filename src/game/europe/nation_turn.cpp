@@ -9,6 +9,7 @@
 #include "glue_europe_screen.h"
 #include "glue_game_flow_needs.h"
 #include "glue_immigration.h"
+#include "glue_independence.h"
 #include "glue_king.h"
 #include "glue_map.h"
 #include "glue_map_view.h"

@@ -3,8 +3,3 @@
 #include "europe_needs.h"
 
 #include "placeholder.h"
-
-void nation_update_rebel_sentiment(u16 nation) {
-    (void)nation;
-    placeholder_stop("nation_update_rebel_sentiment"); // has no C function yet
-}

@@ -8,7 +8,4 @@
 
 // ---- provided by the saved games ----
 
-// ---- provided by independence ----
-void menu_declare_independence();
-
 // ---- provided by the reports and the encyclopaedia ----

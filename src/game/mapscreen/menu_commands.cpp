@@ -4,6 +4,7 @@
 #include "glue_colony_site.h"
 #include "glue_game_flow_needs.h"
 #include "glue_hall_of_fame.h"
+#include "glue_independence.h"
 #include "glue_map_input_needs.h"
 #include "glue_map_view.h"
 #include "glue_menu_bar.h"

@@ -3,7 +3,3 @@
 #include "map_input_needs.h"
 
 #include "placeholder.h"
-
-void menu_declare_independence() {
-    placeholder_stop("menu_declare_independence"); // has no C function yet
-}

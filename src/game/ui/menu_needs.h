@@ -9,6 +9,4 @@
 // ---- provided by the European powers ----
 
 // ---- provided by independence ----
-void war_of_succession();
-void nation_declare_independence();
 void intervention_declare_war();

@@ -6,12 +6,6 @@
 
 // ---- European powers ----
 // ---- independence ----
-void war_of_succession() {
-    placeholder_stop("war_of_succession"); // has no C function yet
-}
-void nation_declare_independence() {
-    placeholder_stop("nation_declare_independence"); // has no C function yet
-}
 void intervention_declare_war() {
     placeholder_stop("intervention_declare_war"); // has no C function yet
 }
