@@ -50,8 +50,12 @@ surface_view plane_view(u16 number) {
     return v;
 }
 surface_view display_view() {
-    return {static_cast<i16>(state.height), static_cast<u16>(state.width), SURFACE_HOST_SEGMENT,
-            WIDE_DISPLAY_PLANE_NUMBER,      state.display,                  state.width};
+    return {static_cast<i16>(state.height),
+            static_cast<u16>(state.width),
+            SURFACE_HOST_SEGMENT,
+            WIDE_DISPLAY_PLANE_NUMBER,
+            state.display,
+            state.width};
 }
 
 void release_planes() {
@@ -303,8 +307,8 @@ void status_panel_fill_rest(int x, int y, int width, int height, int origin_x) {
     const dos_surface_value plane = plane_record(HOST_BUFFER_WIDE_PLANE0);
     const u16 pattern = ds_read16(BACKGROUND_PATTERN_SURFACE);
     if (pattern != 0)
-        call_surface_blit_tiled(plane, dos_surface_read(DATA_SEGMENT, pattern),
-                                static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(width),
+        call_surface_blit_tiled(plane, dos_surface_read(DATA_SEGMENT, pattern), static_cast<u16>(x),
+                                static_cast<u16>(y), static_cast<u16>(width),
                                 static_cast<u16>(height), static_cast<u16>(origin_x), 0);
     else
         call_fill_rectangle(static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(width), 0,
@@ -368,7 +372,7 @@ void picture_load_hook() {
     wide_mode_leave();
     const bool background =
         number == HOST_BUFFER_WIDE_PLANE1 || (number > 127 && (number & 8) != 0);
-    const dos_surface_value s = dos_surface_read(
-        DATA_SEGMENT, background ? BACKGROUND_SURFACE : SCREEN_SURFACE);
+    const dos_surface_value s =
+        dos_surface_read(DATA_SEGMENT, background ? BACKGROUND_SURFACE : SCREEN_SURFACE);
     dos_surface_write(cpu.SS, static_cast<u16>(cpu.SP + LOADER_SURFACE), s);
 }

@@ -52,14 +52,14 @@ extern void *(*wide_mode_allocate)(std::size_t count, std::size_t size); // not 
 
 // The host window's drawable size in pixels, 0 x 0 without a window (the platform provides it),
 // and the seam through which the mode reads it (tests put their own in).
-void host_output_size(int *width, int *height);                   // not a game function
+void host_output_size(int *width, int *height);                // not a game function
 extern void (*wide_mode_output_size)(int *width, int *height); // not a game function
 
 // The panel's left column P and shift e (0 while the mode is off).
-int wide_panel_x();       // not a game function
-int wide_panel_shift();   // not a game function
-int wide_plane_height();  // not a game function
-int wide_status_width();  // not a game function; W while the mode is on, else 0
+int wide_panel_x();      // not a game function
+int wide_panel_shift();  // not a game function
+int wide_plane_height(); // not a game function
+int wide_status_width(); // not a game function; W while the mode is on, else 0
 // The plane size the window asks for: screen_size when set, else the window's pixels divided
 // by window_scale; clamped to 320..2048 x 200..1536.
 void wide_wanted_size(int *width, int *height); // not a game function

@@ -54,8 +54,12 @@ surface_view background_view() {
     return v;
 }
 surface_view host_view(u8 *pixels, int width, int height, u16 number) {
-    return {static_cast<i16>(height), static_cast<u16>(width), SURFACE_HOST_SEGMENT, number,
-            pixels, width};
+    return {static_cast<i16>(height),
+            static_cast<u16>(width),
+            SURFACE_HOST_SEGMENT,
+            number,
+            pixels,
+            width};
 }
 
 void ensure_zoom_buffer(int width, int height) {
@@ -115,8 +119,9 @@ void reduce_terrain(i16 x0, i16 y0, i16 x1, i16 y1) {
     const int mx = word(MAP_VIEW_MARGIN_X), my = word(MAP_VIEW_MARGIN_Y);
     const surface_view bg = background_view();
     const int c0 = std::max(0, (x0 - fx + mx) * t);
-    const int c1 = std::min({(x1 - fx + mx + 1) * t, static_cast<int>(word(MAP_VIEW_PIXEL_WIDTH_WORD)),
-                             static_cast<int>(bg.width)});
+    const int c1 =
+        std::min({(x1 - fx + mx + 1) * t, static_cast<int>(word(MAP_VIEW_PIXEL_WIDTH_WORD)),
+                  static_cast<int>(bg.width)});
     const int r0 = std::max(0, (y0 - fy + my) * t);
     const int r1 = std::min((y1 - fy + my + 1) * t, static_cast<int>(bg.height));
     if (c0 < c1 && ensure_column_tables(c1)) {
@@ -125,7 +130,8 @@ void reduce_terrain(i16 x0, i16 y0, i16 x1, i16 y1) {
             zoom.end[j] =
                 std::max(std::min(map_view_zoom_source(j + 1, t), zoom.width), zoom.first[j] + 1);
         }
-        const surface_view src = host_view(zoom.pixels, zoom.width, zoom.height, HOST_BUFFER_TERRAIN);
+        const surface_view src =
+            host_view(zoom.pixels, zoom.width, zoom.height, HOST_BUFFER_TERRAIN);
         for (int r = r0; r < r1; ++r) {
             const int f = map_view_zoom_source(r, t);
             if (f < 0 || f >= zoom.height) continue;
@@ -146,7 +152,8 @@ u8 tile_byte(u16 layer, int x, int y) {
 
 u16 margin_kind(i16 k, i16 j) {
     if (ds_read16(MAP_LARGE_MAP) != 0) return 1;
-    const int x = std::clamp<int>(k, 1, map_width() - 2), y = std::clamp<int>(j, 1, map_height() - 2);
+    const int x = std::clamp<int>(k, 1, map_width() - 2),
+              y = std::clamp<int>(j, 1, map_height() - 2);
     const u8 mask = ds_read8(TILE_SEEN_MASK);
     if (mask != 0 && (tile_byte(MAP_LAYER_VISIBILITY, x, y) & mask) == 0) return 0;
     return call_terrain_type_shown(tile_byte(MAP_LAYER_TERRAIN, x, y)) == TERRAIN_SEA_LANE ? 2 : 1;
@@ -183,7 +190,8 @@ void ensure_object_buffers() {
 }
 
 surface_view object_view(int index) {
-    return host_view(object_buffers[index], ZOOM_BUFFER_WIDTH, ZOOM_BUFFER_HEIGHT, HOST_BUFFER_ZOOM);
+    return host_view(object_buffers[index], ZOOM_BUFFER_WIDTH, ZOOM_BUFFER_HEIGHT,
+                     HOST_BUFFER_ZOOM);
 }
 
 // The object drawn at full size at the cell (72, 40) of buffer index over the colour.
@@ -275,10 +283,12 @@ void map_view_zoom_clip(u16 x0, u16 y0, u16 x1, u16 y1) {
     const int pw = word(MAP_VIEW_PIXEL_WIDTH_WORD), ph = word(MAP_VIEW_PIXEL_HEIGHT_WORD);
     const i16 nx0 = word(x0) == fx ? static_cast<i16>(fx - mx) : word(x0);
     const i16 ny0 = word(y0) == fy ? static_cast<i16>(fy - my) : word(y0);
-    const i16 nx1 = word(x1) == word(MAP_VIEW_LAST_X) ? static_cast<i16>(fx + (t + pw - 1) / t - mx - 1)
-                                                      : word(x1);
-    const i16 ny1 = word(y1) == word(MAP_VIEW_LAST_Y) ? static_cast<i16>(fy + (t + ph - 1) / t - my - 1)
-                                                      : word(y1);
+    const i16 nx1 = word(x1) == word(MAP_VIEW_LAST_X)
+                        ? static_cast<i16>(fx + (t + pw - 1) / t - mx - 1)
+                        : word(x1);
+    const i16 ny1 = word(y1) == word(MAP_VIEW_LAST_Y)
+                        ? static_cast<i16>(fy + (t + ph - 1) / t - my - 1)
+                        : word(y1);
     map_view_set_word(x0, nx0);
     map_view_set_word(y0, ny0);
     map_view_set_word(x1, nx1);
@@ -368,10 +378,10 @@ void map_sprite_draw_reduced(u16 kind, u16 object, u16 flags, i16 x, i16 y,
             const int si = map_view_zoom_source(i, t), si1 = map_view_zoom_source(i + 1, t);
             if (si < -REDUCED_CELL_X || si >= ZOOM_BUFFER_WIDTH - REDUCED_CELL_X) continue;
             if (x + i >= width) continue;
-            renderer_current->reduce_sprite_pixel(
-                &dst, x + i, y + o, &sa, &sb, REDUCED_CELL_X + si, REDUCED_CELL_Y + so,
-                REDUCED_CELL_X + si, REDUCED_CELL_Y + so, REDUCED_CELL_X + si1,
-                REDUCED_CELL_Y + so1);
+            renderer_current->reduce_sprite_pixel(&dst, x + i, y + o, &sa, &sb, REDUCED_CELL_X + si,
+                                                  REDUCED_CELL_Y + so, REDUCED_CELL_X + si,
+                                                  REDUCED_CELL_Y + so, REDUCED_CELL_X + si1,
+                                                  REDUCED_CELL_Y + so1);
         }
     }
     if (kind == 2 && flags != 0) draw_colony_labels(object, flags, x, y, dst, t);

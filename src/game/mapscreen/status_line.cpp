@@ -18,8 +18,8 @@
 #include "mouse.h"
 #include "poll.h"
 #include "surface.h"
-#include "wide_mode.h"
 #include "unit.h"
+#include "wide_mode.h"
 
 #include <cstdio>
 
