@@ -3,12 +3,15 @@
 // real on the vga renderer; the map screen's drawing around it is a recording stand-in.
 #include "call_recorder.h"
 #include "draw.h"
+#include "glue_map_input.h"
 #include "glue_map_view.h"
 #include "glue_map_view_draw.h"
 #include "glue_side_panel.h"
 #include "glue_status_panel.h"
 #include "glue_terrain_draw.h"
+#include "headless_script.h"
 #include "input_helpers.h"
+#include "map_input.h"
 #include "map_layers.h"
 #include "map_view.h"
 #include "map_view_needs.h"
@@ -20,6 +23,8 @@
 #include "side_panel.h"
 #include "status_line.h"
 #include "terrain_draw.h"
+#include "top_line.h"
+#include "unit_selection.h"
 #include "wide_mode.h"
 #include "world_fixture.h"
 
@@ -546,6 +551,48 @@ TEST_F(WideZoom, AReducedUnitKeepsOnlyThePixelsItDrew) {
             const bool inside = x >= 100 && x < 112 && y >= 50 && y < 62;
             EXPECT_EQ(plane(0, x, y), inside ? 9 : 0) << x << "," << y;
         }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A scripted turn: the script runner's keys reach the map screen's input loop through the
+// machine (key queue, interrupt 9, the BIOS buffer) under the virtual clock, in both layouts.
+
+TEST_F(WideMode, AScriptedTurnMovesTheUnitInBothLayouts) {
+    const far_pointer bar = far_make(0x8800, 0); // an empty menu bar: no menu chosen
+    mem_fill(0x8800, 0, 0, 64);
+    ds_write_far(TOP_LINE_MENU_BAR_FORM, bar);
+    for (const char *name : {"music_update", "mouse_poll", "mouse_reset_events", "map_cursor_blink",
+                             "status_expire", "orders_menu_update", "top_line_redraw"})
+        fakes.take(name, 0);
+    for (const char *name :
+         {"form_check_click", "form_check_menu_hotkey", "form_check_option_hotkey"})
+        fakes.take(name, 2, nullptr, {"ax"});
+    fakes.take("form_item_pull_down", 2);
+    fakes.take("wait_for_next_tick", 0, nullptr, {"ax", "dx"});
+    fakes.take("selected_unit_move_by", 2);
+    fakes.take("clock_ticks", 0,
+               [](const args &) { return static_cast<u32>(virtual_clock_ms * 61 / 1000); });
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "classic");
+        if (wide) enter(400, 208);
+        fakes.calls.clear();
+        const i16 u = world.unit(0, 0, 3, 3);
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, u);
+        map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
+        map_screen_set_word(MAP_GAME_GOES_ON, 1);
+        {
+            headless_script run("wait 0.1\nkey Right\nwait 0.1\nkey Down\n");
+            call_map_process_input();
+            call_map_process_input();
+        }
+        EXPECT_EQ(
+            fakes.calls_of("selected_unit_move_by"),
+            (std::vector<std::string>{"selected_unit_move_by 1 0", "selected_unit_move_by 0 1"}));
+        // DS:5390h and DS:5392h: still moving the same unit.
+        EXPECT_EQ(ds_read16(0x5390), MAP_MODE_MOVE);
+        EXPECT_EQ(static_cast<i16>(ds_read16(0x5392)), u);
+        EXPECT_EQ(wide_mode_is_on(), wide ? 1 : 0);
+    }
 }
 
 } // namespace

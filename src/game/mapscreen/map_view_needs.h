@@ -6,6 +6,8 @@
 #include "machine.h"
 #include "surface.h"
 
+constexpr u16 MAP_REDUCED_CURSOR = 3; // the kind of map_sprite_draw_reduced for the cursor
+
 struct map_view_needs_table {
     // ---- the map screen's cursor blink ----
     // Draws or hides the map cursor for the next blink phase.
@@ -22,7 +24,7 @@ struct map_view_needs_table {
     void (*map_view_fill_margins)(i16 x0, i16 y0, i16 x1, i16 y1);
     // An object drawn at full size and reduced to the fine tile size at (x, y) of the surface:
     // kind 0 a unit (flags its drawing flags), 1 a village, 2 a colony (flags nonzero: with its
-    // labels).
+    // labels), 3 the map cursor's frame (object: its sprite of the icon sheet).
     void (*map_sprite_draw_reduced)(u16 kind, u16 object, u16 flags, i16 x, i16 y,
                                     dos_surface_value surface);
     // ---- the natives ----

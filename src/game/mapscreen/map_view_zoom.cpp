@@ -8,8 +8,10 @@
 #include "map.h"
 #include "map_layers.h"
 #include "map_view.h"
+#include "map_view_needs.h"
 #include "poll.h"
 #include "screen_needs.h"
+#include "sprite.h"
 #include "terrain_draw.h"
 
 #include <algorithm>
@@ -99,21 +101,24 @@ i16 word(u16 at) {
     return map_view_word(at);
 }
 
+// The rectangle widened by map_view_zoom_clip, through words on the game stack.
+void widened_by_zoom_clip(i16 &x0, i16 &y0, i16 &x1, i16 &y1) {
+    stack_frame corners(8);
+    map_view_set_word(corners.at(0), x0);
+    map_view_set_word(corners.at(2), y0);
+    map_view_set_word(corners.at(4), x1);
+    map_view_set_word(corners.at(6), y1);
+    call_map_view_zoom_clip(corners.at(0), corners.at(2), corners.at(4), corners.at(6));
+    x0 = map_view_word(corners.at(0));
+    y0 = map_view_word(corners.at(2));
+    x1 = map_view_word(corners.at(4));
+    y1 = map_view_word(corners.at(6));
+}
+
 // The reduction of the buffer onto the background for the tile rectangle (x0, y0)-(x1, y1).
 void reduce_terrain(i16 x0, i16 y0, i16 x1, i16 y1) {
     const unsigned long long start = profile_enabled() ? profile_now() : 0;
-    {
-        stack_frame corners(8);
-        map_view_set_word(corners.at(0), x0);
-        map_view_set_word(corners.at(2), y0);
-        map_view_set_word(corners.at(4), x1);
-        map_view_set_word(corners.at(6), y1);
-        call_map_view_zoom_clip(corners.at(0), corners.at(2), corners.at(4), corners.at(6));
-        x0 = word(corners.at(0));
-        y0 = word(corners.at(2));
-        x1 = word(corners.at(4));
-        y1 = word(corners.at(6));
-    }
+    widened_by_zoom_clip(x0, y0, x1, y1);
     const int t = wide_view_tile_size;
     const int fx = word(MAP_VIEW_FIRST_X), fy = word(MAP_VIEW_FIRST_Y);
     const int mx = word(MAP_VIEW_MARGIN_X), my = word(MAP_VIEW_MARGIN_Y);
@@ -207,6 +212,11 @@ void draw_object(int index, u8 colour, u16 kind, u16 object, u16 flags, u16 labe
         const dos_surface_value screen = dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE);
         dos_surface_write(DATA_SEGMENT, SCREEN_SURFACE, buffer);
         call_unit_draw_direct(object, flags, x, 100, 16, y);
+        dos_surface_write(DATA_SEGMENT, SCREEN_SURFACE, screen);
+    } else if (kind == MAP_REDUCED_CURSOR) {
+        const dos_surface_value screen = dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE);
+        dos_surface_write(DATA_SEGMENT, SCREEN_SURFACE, buffer);
+        map_cursor_sprite_draw(object, x, SCREEN_SURFACE, y, ds_read_far(ICONS_SHEET));
         dos_surface_write(DATA_SEGMENT, SCREEN_SURFACE, screen);
     } else if (kind == 1) {
         call_village_draw_direct(object, x, y, 100, buffer);
@@ -320,19 +330,8 @@ void map_view_fill_margins(i16 x0, i16 y0, i16 x1, i16 y1) {
     if (word(MAP_VIEW_SMALL) != 0) return;
     const i16 mx = word(MAP_VIEW_MARGIN_X), my = word(MAP_VIEW_MARGIN_Y);
     if (mx == 0 && my == 0) return;
-    i16 wx0, wy0, wx1, wy1;
-    {
-        stack_frame corners(8);
-        map_view_set_word(corners.at(0), x0);
-        map_view_set_word(corners.at(2), y0);
-        map_view_set_word(corners.at(4), x1);
-        map_view_set_word(corners.at(6), y1);
-        call_map_view_zoom_clip(corners.at(0), corners.at(2), corners.at(4), corners.at(6));
-        wx0 = word(corners.at(0));
-        wy0 = word(corners.at(2));
-        wx1 = word(corners.at(4));
-        wy1 = word(corners.at(6));
-    }
+    i16 wx0 = x0, wy0 = y0, wx1 = x1, wy1 = y1;
+    widened_by_zoom_clip(wx0, wy0, wx1, wy1);
     if (wx0 == x0 && wy0 == y0 && wx1 == x1 && wy1 == y1) return;
     const int w = word(MAP_VIEW_TILE_WIDTH), h = word(MAP_VIEW_TILE_HEIGHT);
     if (!background_view().pixels || w > 16 || h > 16) return;

@@ -40,6 +40,7 @@ void map_view_draw_terrain_zoomed(i16 x, i16 y, i16 w, i16 nation,
 // The margin tiles around the drawn rectangle (x0, y0)-(x1, y1), clipped to the view.
 void map_view_fill_margins(i16 x0, i16 y0, i16 x1, i16 y1); // not a game function
 // An object reduced to the fine tile size at (x, y) of the surface: kind 0 a unit (flags its
-// drawing flags), 1 a village, 2 a colony (flags nonzero: with its name).
+// drawing flags), 1 a village, 2 a colony (flags nonzero: with its name), 3 the map cursor's
+// frame (object its sprite).
 void map_sprite_draw_reduced(u16 kind, u16 object, u16 flags, i16 x, i16 y,
                              dos_surface_value surface); // not a game function
