@@ -63,7 +63,10 @@ void map_cursor_blink() {
                       dos_surface_read(cpu.DS, BACKGROUND_SURFACE));
     if (!move_mode) {
         call_map_view_draw_units(cx, cy, 1, 1);
-        if (phase == 1)
+        if (phase == 1 && map_view_wide_on() && map_view_wide_size_is_fine())
+            map_view_needs.map_sprite_draw_reduced(MAP_REDUCED_CURSOR, MAP_CURSOR_SPRITE, 0, x, y,
+                                                   dos_surface_read(cpu.DS, SCREEN_SURFACE));
+        else if (phase == 1)
             map_cursor_sprite_draw(
                 static_cast<u16>(MAP_CURSOR_SPRITE + map_view_word(MAP_VIEW_ZOOM)), x,
                 SCREEN_SURFACE, y, ds_read_far(ICONS_SHEET));

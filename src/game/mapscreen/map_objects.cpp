@@ -123,7 +123,8 @@ u16 unit_layout_class(u16 unit) {
 void unit_draw(u16 unit, u16 flags, u16 x, u16 percent, u16 cell_width, u16 y) {
     if (reduced(percent))
         map_view_needs.map_sprite_draw_reduced(0, unit, flags, static_cast<i16>(x),
-                                               static_cast<i16>(y));
+                                               static_cast<i16>(y),
+                                               dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE));
     else
         call_unit_draw_direct(unit, flags, x, percent, cell_width, y);
 }
@@ -131,7 +132,7 @@ void unit_draw(u16 unit, u16 flags, u16 x, u16 percent, u16 cell_width, u16 y) {
 void village_draw(u16 village, u16 x, u16 y, u16 percent, dos_surface_value surface) {
     if (reduced(percent))
         map_view_needs.map_sprite_draw_reduced(1, village, 0, static_cast<i16>(x),
-                                               static_cast<i16>(y));
+                                               static_cast<i16>(y), surface);
     else
         call_village_draw_direct(village, x, y, percent, surface);
 }
@@ -140,7 +141,7 @@ void colony_draw(u16 colony, u16 x, u16 y, u16 name_flag, u16 population_flag, u
                  dos_surface_value surface) {
     if (reduced(percent))
         map_view_needs.map_sprite_draw_reduced(2, colony, name_flag, static_cast<i16>(x),
-                                               static_cast<i16>(y));
+                                               static_cast<i16>(y), surface);
     else
         call_colony_draw_direct(colony, x, y, name_flag, population_flag, percent, surface);
 }

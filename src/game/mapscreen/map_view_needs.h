@@ -1,10 +1,12 @@
 // What the map view's drawing calls in modules that are built elsewhere. Every such call goes
-// through the table map_view_needs, so tests can put doubles in its place; the entries of
-// modules not built yet are placeholders (pending_map_view_needs.cpp), and each becomes the
-// provider's call wrapper in the change that builds it.
+// through the table map_view_needs, so tests can put doubles in its place; the default entries
+// are in pending_map_view_needs.cpp.
 #pragma once
 
 #include "machine.h"
+#include "surface.h"
+
+constexpr u16 MAP_REDUCED_CURSOR = 3; // the kind of map_sprite_draw_reduced for the cursor
 
 struct map_view_needs_table {
     // ---- the map screen's cursor blink ----
@@ -18,11 +20,13 @@ struct map_view_needs_table {
     void (*wide_redirect_pop)();
     // The terrain of a tile rectangle drawn at a fine tile size (full size, then reduced).
     void (*map_view_draw_terrain_zoomed)(i16 x, i16 y, i16 w, i16 nation, i16 h);
-    // The margin tiles around the wide view.
-    void (*map_view_fill_margins)();
-    // An object drawn at full size and reduced to the fine tile size: kind 0 a unit (flags its
-    // drawing flags), 1 a village, 2 a colony (flags nonzero: with its labels).
-    void (*map_sprite_draw_reduced)(u16 kind, u16 object, u16 flags, i16 x, i16 y);
+    // The margin tiles around the drawn rectangle (x0, y0)-(x1, y1) of the wide view.
+    void (*map_view_fill_margins)(i16 x0, i16 y0, i16 x1, i16 y1);
+    // An object drawn at full size and reduced to the fine tile size at (x, y) of the surface:
+    // kind 0 a unit (flags its drawing flags), 1 a village, 2 a colony (flags nonzero: with its
+    // labels), 3 the map cursor's frame (object: its sprite of the icon sheet).
+    void (*map_sprite_draw_reduced)(u16 kind, u16 object, u16 flags, i16 x, i16 y,
+                                    dos_surface_value surface);
     // ---- the natives ----
     // The power that threatens the village most, or -1; its weight at DS:weight when nonzero.
     i16 (*village_most_threatening_nation)(i16 village, u16 weight);

@@ -19,13 +19,14 @@
 #include "poll.h"
 #include "surface.h"
 #include "unit.h"
+#include "wide_mode.h"
 
 #include <cstdio>
 
 namespace {
 
-u16 wide_width_off() {
-    return 0;
+u16 wide_width() {
+    return static_cast<u16>(wide_status_width());
 }
 
 constexpr u16 STATUS_TEXT_MAX = STATUS_TEXT_SIZE - 1;
@@ -78,7 +79,7 @@ void status_show_unit_label_of(u16 unit, u16 label) {
 
 } // namespace
 
-u16 (*status_wide_width)() = wide_width_off;
+u16 (*status_wide_width)() = wide_width;
 
 void status_append(far_pointer text) {
     append_bounded([text](u16 i) { return far_read8(far_add(text, i)); });

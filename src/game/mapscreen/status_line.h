@@ -26,8 +26,8 @@ constexpr u16 STATUS_BACKGROUND_PATTERN = 34;    // the background code that mea
 constexpr u16 STATUS_WAIT_TICKS = 30;            // a text nearer its expiry is waited for
 constexpr u16 STATUS_LABEL_TICKS = 120;
 
-// The wide map mode's plane width while the mode is on, 0 while it is off. The mode is not
-// built yet: the default says off; tests put their own in.
+// The wide map mode's plane width while the mode is on, 0 while it is off (tests put their own
+// in).
 extern u16 (*status_wide_width)(); // not a game function
 
 // Building the text: each appends and then one space, never past 79 characters and the NUL.

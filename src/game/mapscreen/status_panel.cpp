@@ -42,6 +42,7 @@
 #include "unit.h"
 #include "unit_selection.h"
 #include "village_record.h"
+#include "wide_mode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -601,17 +602,29 @@ void status_panel_draw(u16 show) {
         panel_redirect redirect;
         call_status_panel_draw_contents(show, 0);
     }
+    if (!wide_mode_is_on() || wide_redirection_count() != 0) return;
+    status_panel_fill_tiles();
+    if (show == 0) return;
+    // The panel's lower part below the classic screen reaches the display too.
+    const int p = wide_panel_x(), width = wide_plane_width(), height = wide_plane_height();
+    surface_view plane{};
+    surface_view_from(&plane, {static_cast<u16>(height), static_cast<u16>(width),
+                               HOST_BUFFER_WIDE_PLANE0, SURFACE_HOST_SEGMENT});
+    wide_surface_blit(&plane, p, 200, p, 200, width - p, height - 200);
 }
 
 void status_panel_draw_background() {
-    panel_redirect redirect;
-    const u16 pattern = ds_read16(BACKGROUND_PATTERN_SURFACE);
-    if (pattern != 0)
-        call_surface_blit_tiled(screen(), dos_surface_read(DATA_SEGMENT, pattern), 241, 50, 79, 150,
-                                0, 0);
-    else
-        call_fill_rectangle(241, 50, 79, 34, 150, screen());
-    call_draw_rectangle_outline(240, 49, 320, 0, 200, screen());
+    {
+        panel_redirect redirect;
+        const u16 pattern = ds_read16(BACKGROUND_PATTERN_SURFACE);
+        if (pattern != 0)
+            call_surface_blit_tiled(screen(), dos_surface_read(DATA_SEGMENT, pattern), 241, 50, 79,
+                                    150, 0, 0);
+        else
+            call_fill_rectangle(241, 50, 79, 34, 150, screen());
+        call_draw_rectangle_outline(240, 49, 320, 0, 200, screen());
+    }
+    status_panel_fill_tiles();
 }
 
 void status_panel_draw_cargo(i16 unit, u16 x, u16 y) {
@@ -644,11 +657,23 @@ void status_panel_draw_cargo(i16 unit, u16 x, u16 y) {
 // The profile slot of the whole redraw.
 const char profile_name_screen_redraw_all[] = "screen_redraw_all";
 
-// The wide map mode, which lays the map screen out for a window of any size, is not in this
-// build yet: every window mode gets the classic 320 x 200 layout.
+// In a resizable window the first redraw enters the wide map mode and every later one follows
+// the window's size; the planes are cleared and everything is drawn again.
 void screen_redraw_all() {
     const unsigned long long start = profile_enabled() ? profile_now() : 0;
-    call_map_screen_redraw_panels();
+    switch (wide_mode_redraw_begin()) {
+    case WIDE_REDRAW_CLEARED:
+        wide_planes_clear();
+        call_map_screen_redraw_panels();
+        break;
+    case WIDE_REDRAW_REDIRECTED:
+        wide_redirect_push(0, 0, static_cast<u16>(wide_plane_width()),
+                           static_cast<u16>(wide_plane_height()), 0xFFFF);
+        call_map_screen_redraw_panels();
+        wide_redirect_pop();
+        break;
+    case WIDE_REDRAW_PLAIN: call_map_screen_redraw_panels(); break;
+    }
     profile_record(profile_name_screen_redraw_all, start);
 }
 

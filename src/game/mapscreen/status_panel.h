@@ -54,7 +54,8 @@ u16 status_panel_append_position(u16 s);
 void status_panel_draw_unit_line(i16 unit, u16 x, u16 y);
 // The map screen's part of the whole-screen redraw: status area, top line, view and panel.
 void map_screen_redraw_panels();
-// The whole map screen drawn again (the panels, in the classic layout).
+// The whole map screen drawn again; in a resizable window it enters the wide map mode and
+// follows the window's size.
 void screen_redraw_all();
 // The panel with its background (and, in the wide map mode, its margins).
 void status_panel_draw(u16 show);

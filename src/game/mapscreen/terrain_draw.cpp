@@ -212,7 +212,7 @@ void map_view_draw_terrain_rect(i16 x, i16 y, i16 w, i16 nation, i16 h) {
         ds_write16(TILE_BOTTOM_ROW, static_cast<u16>(ds_read16(TILE_BOTTOM_ROW) + th));
         if (inner_row) row_start = static_cast<u16>(row_start + window);
     }
-    if (map_view_wide_on()) map_view_needs.map_view_fill_margins();
+    if (map_view_wide_on()) map_view_needs.map_view_fill_margins(x0, y0, x1, y1);
     // The game's code leaves the clipped height in its own argument word.
     mem_write16(cpu.SS, static_cast<u16>(cpu.SP + 12), static_cast<u16>(y1 - y0 + 1));
 }

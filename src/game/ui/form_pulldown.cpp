@@ -14,6 +14,7 @@
 #include "glue_timer.h"
 #include "input_helpers.h"
 #include "message_needs.h"
+#include "wide_mode.h"
 
 namespace {
 
@@ -364,4 +365,6 @@ void form_draw_bar(far_pointer form, far_pointer selected, u16 show) {
                             form_word(form, FORM_TITLE_TOP), 0);
     }
     if (show != 0) call_screen_show_rectangle(0, 0, 0, bar, 320, 0);
+    // In the wide map mode the bar's colours reach the plane's right edge.
+    wide_menu_bar_stretch(show);
 }

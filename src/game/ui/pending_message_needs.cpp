@@ -1,21 +1,12 @@
-// The default entries of message_needs, and placeholders for what the text boxes need of
-// modules built elsewhere (message_needs.h). Delete each placeholder when its provider exists.
+// The default entries of message_needs (message_needs.h): what the text boxes need of modules
+// built elsewhere.
 #include "message_needs.h"
 
 #include "glue_game_flow_needs.h"
 #include "glue_map_objects.h"
 #include "glue_sound_music.h"
-#include "placeholder.h"
 #include "screen_needs.h"
 #include "screen_show.h"
-
-// ---- wide map mode ----
-void wide_redirect_push(u16, u16, u16, u16, u16) {
-    placeholder_stop("wide_redirect_push"); // has no C function yet
-}
-void wide_redirect_pop() {
-    placeholder_stop("wide_redirect_pop"); // has no C function yet
-}
 
 namespace {
 

@@ -1,7 +1,5 @@
 // What the screen, poll and input modules call in modules that are built elsewhere. Each
-// group names its provider; src/platform/pending_screen_needs.cpp holds stand-ins until the
-// provider exists: placeholders that stop the machine, or the provider's behaviour while its
-// feature is off.
+// group names its provider.
 #pragma once
 
 #include "ports.h"

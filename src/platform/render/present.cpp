@@ -418,6 +418,10 @@ void present_set_game_texture(SDL_Texture *texture, int scale, const u32 *argb) 
     current.argb = argb;
 }
 
+void host_output_size(int *width, int *height) {
+    output_size(width, height);
+}
+
 void present_game_size(int *width, int *height) {
     *width = eight.last_game_w ? eight.last_game_w : FRAME_W;
     *height = eight.last_game_h ? eight.last_game_h : FRAME_H;

@@ -39,6 +39,9 @@ extern int present_sides_flag;
 extern int present_full_refresh;
 // Set by the HD present; the next 8-bit upload is then a full one.
 extern int present_last_was_hd;
+// The window's drawable size in pixels (0 x 0 without a renderer); the wide map mode sizes its
+// planes by it.
+void host_output_size(int *width, int *height);
 // The size of the 8-bit present's last upload (320 x 200 before the first).
 void present_game_size(int *width, int *height);
 
