@@ -8,6 +8,7 @@
 #include "game_flow_needs.h"
 #include "glue_ai_goals.h"
 #include "glue_ai_nation_plan.h"
+#include "glue_ai_colony_plan.h"
 #include "glue_ai_needs.h"
 #include "glue_ai_turn.h"
 #include "glue_ai_unit_plan.h"
