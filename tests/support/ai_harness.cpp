@@ -71,9 +71,9 @@ ai_harness::ai_harness(u32 seed) {
                                 std::to_string(colony_nation(c)) + " colony " + colony_of(c));
         return 0;
     });
-    for (const char *name : {"turn_indicator_fill", "ai_nation_buy_in_europe",
-                             "sound_command", "music_change_mood", "music_event_mood",
-                             "first_event_show", "map_view_redraw", "screen_show_bytes"})
+    for (const char *name :
+         {"turn_indicator_fill", "ai_nation_buy_in_europe", "sound_command", "music_change_mood",
+          "music_event_mood", "first_event_show", "map_view_redraw", "screen_show_bytes"})
         fakes.take(name, 1);
     fakes.take("ai_turn_indicator_mark", 2);
     fakes.take("map_view_redraw_tile", 2);

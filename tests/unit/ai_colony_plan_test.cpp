@@ -87,6 +87,11 @@ class AiColonyPlan : public WorldTest {
             drawn.emplace_back(a[0], a[1]);
             return a[0];
         });
+        fakes.take("nation_change_tax_rate", 2); // the king's letter and its sound
+        fakes.take("map_view_redraw_tile", 2);   // the map screen is not drawn here
+        fakes.take("map_view_redraw_area", 5);
+        fakes.take("map_view_draw_area", 5);
+        fakes.take("map_view_redraw", 1);
         colony = world.colony(1, 7, 4, "Inland");
     }
 
@@ -108,7 +113,7 @@ class AiColonyPlan : public WorldTest {
 TEST_F(AiColonyPlan, TheFrameLiesAtTheGamesOffsets) {
     populate(colony, 3);
     plan(colony);
-    EXPECT_EQ(local(430), 1);                               // the plan nation
+    EXPECT_EQ(local(430), 1);                                      // the plan nation
     EXPECT_EQ(local(52), call_selected_colony_storage_capacity()); // storage capacity
     EXPECT_EQ(cpu.SP, STACK_TOP);
     EXPECT_EQ(world_check(), "");
@@ -161,8 +166,8 @@ TEST_F(AiColonyPlan, ABraveOfACalmTribeAddsNothing) {
 TEST_F(AiColonyPlan, WaterInTheSurveyAndDocks) {
     const i16 coastal = world.colony(1, 3, 4, "Shore");
     populate(coastal, 3);
-    // The reach tiles of a colony without a town hall level: count the water among them.
-    const i16 reach = ds_read8(static_cast<u16>(AI_REACH_COUNTS));
+    plan(coastal);
+    const i16 reach = local(160); // the reach tiles: count the water among them
     int water = 0;
     for (i16 i = 0; i < reach; ++i)
         if (call_map_is_water(static_cast<i16>(3 + ai_reach_dx(i)),
@@ -183,8 +188,10 @@ TEST_F(AiColonyPlan, MoreThanSixteenDefendersWithoutStrategies) {
     populate(colony, 32);
     // 32 colonists and units waiting on the tile: (n - 1) / 2 is above 16.
     for (int k = 0; k < 4; ++k) world.unit(UNIT_COLONISTS, 1, 7, 4);
-    fakes.take("selected_colony_count_tile_units", 0,
-                [](const auto &) -> u32 { ds_write16(COLONY_TILE_JOINABLE, 4); return 0; });
+    fakes.take("selected_colony_count_tile_units", 0, [](const auto &) -> u32 {
+        ds_write16(COLONY_TILE_JOINABLE, 4);
+        return 0;
+    });
     ds_write16(COLONY_TILE_JOINABLE, 4);
     plan(colony);
     EXPECT_EQ(colony_defenders_wanted(static_cast<u16>(colony)), 17);
@@ -204,6 +211,7 @@ TEST_F(AiColonyPlan, AfterAPlanEveryColonistHasNoExperience) {
 TEST_F(AiColonyPlan, TryToBuildStartsTheLowestMissingLevel) {
     populate(colony, 3);
     call_colony_select(colony);
+    fakes.take("selected_colony_can_build", 1, [](const auto &a) -> u32 { return a[0] == 0; });
     EXPECT_EQ(call_selected_colony_try_to_build(2), 0);
     EXPECT_EQ(colony_production_code(static_cast<u16>(colony)), 0); // the Stockade
     EXPECT_EQ(colony_request_flags(static_cast<u16>(colony)) & 0x80, 0);
@@ -224,13 +232,14 @@ TEST_F(AiColonyPlan, BetterFactoryByInputSupplyAndStock) {
         u8 levels; // building bits of 27-29
         i16 stock;
         u16 wanted;
-    } rows[] = {{0x00, 99, 0}, {0x01, 99, 0}, {0x03, 99, 0}, {0x07, 99, 0},
-                {0x03, 100, 1}, {0x07, 100, 0}};
+    } rows[] = {{0x00, 99, 0}, {0x01, 99, 0},  {0x03, 99, 0},
+                {0x07, 99, 0}, {0x03, 100, 1}, {0x07, 100, 0}};
     for (const row &r : rows) {
         const u16 c = static_cast<u16>(colony);
         colony_set_buildings(c, 3, static_cast<u8>(r.levels << 3)); // bits 27-29 of the 48
         colony_set_stock(c, 1, r.stock);
-        EXPECT_EQ(call_ai_colony_needs_better_factory(3), r.wanted) << int(r.levels) << " " << r.stock;
+        EXPECT_EQ(call_ai_colony_needs_better_factory(3), r.wanted)
+            << int(r.levels) << " " << r.stock;
     }
     EXPECT_EQ(ai_factory_byte(3, 0), 27);
     EXPECT_EQ(ai_factory_byte(1, 3), 14);
@@ -281,17 +290,16 @@ class AiColonyRoad : public AiColonyPlan {
         const i16 other = world.colony(1, 7, 7, "South");
         populate(other, 3);
         ds_write8(static_cast<u16>(AI_STATS_REGION_COLONIES + 16 * 1 + 2), 2);
-        fakes.take(
-            "path_local_search", 0,
-            [this](const auto &) -> u32 {
-                ++searches;
-                if (steps.empty()) return 8;
-                const u16 d = steps.front();
-                steps.pop_front();
-                steps.push_back(d); // a walk that goes round and round
-                return d;
-            },
-            {"ax", "dx", "bx"});
+        fakes.take("path_local_search", 0,
+                   [this](const auto &) -> u32 {
+                       ++searches;
+                       if (steps.empty()) return 8;
+                       const u16 d = steps.front();
+                       steps.pop_front();
+                       steps.push_back(d); // a walk that goes round and round
+                       return d;
+                   },
+                   {"ax", "dx", "bx"});
         call_colony_select(colony);
         colony_set_work_timer(static_cast<u16>(colony), 50);
     }

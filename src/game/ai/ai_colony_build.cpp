@@ -69,7 +69,8 @@ void preamble() {
     S(ACP_FOOD_NEEDED, 0);
     S(ACP_EXPERTS, 0);
     S(ACP_BEST_TEACHING_LEVEL, 0);
-    const i16 all = static_cast<i16>(population() + static_cast<i16>(ds_read16(COLONY_TILE_JOINABLE)));
+    const i16 all =
+        static_cast<i16>(population() + static_cast<i16>(ds_read16(COLONY_TILE_JOINABLE)));
     for (i16 i = 0; i < all; ++i) {
         const i16 s = i < population() ? ai_colony_get_at(ACP_SPECIALTIES, i)
                                        : call_selected_colony_colonist_specialty(i);
@@ -87,7 +88,8 @@ void preamble() {
 // The ships of the shipyard (chain step 18): a unit type, or -1 to go on.
 i16 shipyard_ship() {
     const i16 n = plan_nation();
-    if (stat(AI_STATS_COLONISTS, n) / 2 + stat(AI_STATS_COLONIES, n) < stat(AI_STATS_SHIP_HOLDS, n)) {
+    if (stat(AI_STATS_COLONISTS, n) / 2 + stat(AI_STATS_COLONIES, n) <
+        stat(AI_STATS_SHIP_HOLDS, n)) {
         if (units_of_type(n, UNIT_FRIGATE) != 0)
             return stat(AI_ARMED_SHIPS, n) > 3 ? -1 : static_cast<i16>(UNIT_PRIVATEER);
         return stat(AI_ARMED_SHIPS, n) == 0 ? static_cast<i16>(UNIT_PRIVATEER)
@@ -235,7 +237,8 @@ void strategy_say(u16 colony) {
         else if (p >= 3 && !has(18) && call_selected_colony_can_build(18))
             e = 18;
     }
-    e = static_cast<i16>(ai_strategy_decide(n, AI_DECIDE_BUILD_CHOICE, e, static_cast<int>(colony), 0));
+    e = static_cast<i16>(
+        ai_strategy_decide(n, AI_DECIDE_BUILD_CHOICE, e, static_cast<int>(colony), 0));
     set_production(e);
 }
 
@@ -259,11 +262,13 @@ void school() {
             S(ACP_SPECIALTY_TO_TEACH, static_cast<i16>(r)); // the row's index, as the game has it
     }
     S(ACP_STUDENTS, 0);
-    const i16 all = static_cast<i16>(population() + static_cast<i16>(ds_read16(COLONY_TILE_JOINABLE)));
+    const i16 all =
+        static_cast<i16>(population() + static_cast<i16>(ds_read16(COLONY_TILE_JOINABLE)));
     for (i16 i = 0; i < all; ++i) {
         const i16 job = call_selected_colony_colonist_job(i);
         const i16 s = call_selected_colony_colonist_specialty(i);
-        const bool student = call_specialty_is_expert(s) ? s != job && job != 19 && s != 27 : s != 27;
+        const bool student =
+            call_specialty_is_expert(s) ? s != job && job != 19 && s != 27 : s != 27;
         if (!student || G(ACP_STUDENTS) >= 25) continue;
         ai_colony_set_at(ACP_SPECIALTY_COUNTS, G(ACP_STUDENTS), i);
         S(ACP_STUDENTS, static_cast<i16>(G(ACP_STUDENTS) + 1));

@@ -104,10 +104,10 @@ enum ai_colony_local : u16 {
 
 extern u16 ai_colony_frame_base; // the plan's base pointer in the emulated stack segment
 
-i16 ai_colony_get(u16 local); // not a game function
+i16 ai_colony_get(u16 local);             // not a game function
 void ai_colony_set(u16 local, i16 value); // not a game function
 // The element k of a word array of the frame (specialty counts, assigned, specialties, ...).
-i16 ai_colony_get_at(u16 array, i16 k); // not a game function
+i16 ai_colony_get_at(u16 array, i16 k);             // not a game function
 void ai_colony_set_at(u16 array, i16 k, i16 value); // not a game function
 // The data-segment offset of a local (the game's stack lies in its data segment).
 u16 ai_colony_address(u16 local); // not a game function

@@ -6,10 +6,10 @@
 #include "glue_building.h"
 #include "glue_map.h"
 #include "glue_path_local.h"
+#include "glue_production.h"
 #include "glue_random.h"
 #include "glue_unit_actions.h"
 #include "glue_unit_table.h"
-#include "glue_production.h"
 #include "map.h"
 #include "map_layers.h"
 #include "names.h"
@@ -153,7 +153,8 @@ u16 ai_colony_map_owner_nation(i16 x, i16 y) {
 }
 
 i16 ai_colony_stock(i16 n) {
-    return static_cast<i16>(ds_read16(selected_colony_field(static_cast<u16>(COLONY_STOCK + 2 * n))));
+    return static_cast<i16>(
+        ds_read16(selected_colony_field(static_cast<u16>(COLONY_STOCK + 2 * n))));
 }
 
 void ai_colony_mark_flag() {

@@ -126,8 +126,8 @@ void food_first() {
                 static_cast<i16>(short_food * 16) < selected_colony_stock(AI_GOOD_FOOD);
             S(ACP_FOOD_COVERED, covered ? 1 : 0);
             const i16 s = specialty(i);
-            const bool tried = expert(s) ? !covered && sweep == 1
-                                         : !covered || sweep == 1 || s == 27;
+            const bool tried =
+                expert(s) ? !covered && sweep == 1 : !covered || sweep == 1 || s == 27;
             if (!tried) continue;
             if (call_selected_colony_place_colonist_on_best_tile(i, -1) != 0) continue;
             const i16 a = placed_amount();
@@ -196,8 +196,8 @@ void lumber_and_carpenters() {
         const i32 gold = ai_selected_power_gold();
         if (gold > 199) ai_selected_power_set_gold(gold - 200);
     }
-    S(ACP_LUMBER_TOTAL, static_cast<i16>(selected_colony_stock(AI_GOOD_LUMBER) +
-                                         ai_production(AI_GOOD_LUMBER)));
+    S(ACP_LUMBER_TOTAL,
+      static_cast<i16>(selected_colony_stock(AI_GOOD_LUMBER) + ai_production(AI_GOOD_LUMBER)));
     if (G(ACP_LUMBER_TOTAL) <= 1) return;
     for (i16 sweep = 0; sweep < 4; ++sweep) {
         S(ACP_SWEEP, sweep);
@@ -266,8 +266,8 @@ void experts_in_trades() {
             // The teacher's input is -1: the words just before each table are read.
             const i16 g = static_cast<i8>(ds_read8(static_cast<u16>(AI_EXPERT_INPUT + s)));
             if (word(AI_SHORT_AFTER_STOCK, g) == 0)
-                give = static_cast<i16>(ds_read16(selected_colony_field(
-                           static_cast<u16>(COLONY_STOCK + 2 * g)))) > 0 ||
+                give = static_cast<i16>(ds_read16(
+                           selected_colony_field(static_cast<u16>(COLONY_STOCK + 2 * g)))) > 0 ||
                        word(AI_PRODUCTION, g) != 0;
         }
         if (give) {
@@ -316,7 +316,8 @@ i16 job_weight(i16 j, i16 kind) {
     const i16 price = ai_sell_price(nation, static_cast<u16>(kind));
     if (kind == AI_GOOD_TOOLS || kind == AI_GOOD_MUSKETS) {
         w = static_cast<i16>(price + 4);
-        if (ai_turn_number() > 49 && rank(plan_nation()) >= rank(human)) w = static_cast<i16>(w * 2);
+        if (ai_turn_number() > 49 && rank(plan_nation()) >= rank(human))
+            w = static_cast<i16>(w * 2);
         return w;
     }
     return static_cast<i16>(price - ai_sell_price(nation, static_cast<u16>(kind - 8)));
@@ -345,8 +346,7 @@ void factory_jobs() {
                 if (available == 0) available = 1;
                 S(ACP_INPUT_AVAILABLE, available);
             }
-            i16 amount =
-                call_selected_colony_colonist_production(i, ai_colony_address(ACP_CHOSEN));
+            i16 amount = call_selected_colony_colonist_production(i, ai_colony_address(ACP_CHOSEN));
             if (G(ACP_INPUT_AVAILABLE) < amount) amount = G(ACP_INPUT_AVAILABLE);
             S(ACP_AMOUNT, amount);
             S(ACP_WEIGHT, job_weight(j, G(ACP_CHOSEN)));

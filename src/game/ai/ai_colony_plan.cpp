@@ -80,8 +80,7 @@ void set_up(u16 colony) {
     call_selected_colony_update();
     S(ACP_STORAGE_CAPACITY, call_selected_colony_storage_capacity());
     S(ACP_TOWN_HALL_LEVEL, call_selected_colony_town_hall_level());
-    S(ACP_TILES_IN_REACH,
-      ds_read8(static_cast<u16>(AI_REACH_COUNTS + G(ACP_TOWN_HALL_LEVEL))));
+    S(ACP_TILES_IN_REACH, ds_read8(static_cast<u16>(AI_REACH_COUNTS + G(ACP_TOWN_HALL_LEVEL))));
     raise_counter(COLONY_WORK_TIMER);
     raise_counter(COLONY_PLAN_COUNT);
     S(ACP_TOOLS_READY, selected_colony_stock(AI_GOOD_TOOLS) > 19 ? 1 : 0);
@@ -104,8 +103,7 @@ void set_up(u16 colony) {
     S(ACP_VILLAGE, call_village_find_nearest(G(ACP_X), G(ACP_Y), -1, G(ACP_LAND_REGION)));
     S(ACP_VILLAGE_DISTANCE, static_cast<i16>(ds_read16(NEAREST_DISTANCE)));
     if (G(ACP_VILLAGE) >= 0)
-        S(ACP_ALARM,
-          call_tribe_alarm(static_cast<i16>(ds_read16(AI_SELECTED_TRIBE)), nation));
+        S(ACP_ALARM, call_tribe_alarm(static_cast<i16>(ds_read16(AI_SELECTED_TRIBE)), nation));
 }
 
 // The threat that one unit of a foreign stack brings to the colony (phase 2, step 1.2).
@@ -123,8 +121,7 @@ i16 unit_threat(i16 u, i16 dx, i16 dy, bool settlement) {
         const i16 alarm = call_tribe_alarm(static_cast<i16>(owner - 4), nation);
         S(ACP_ALARM, alarm);
         if (alarm <= 24) s = 0;
-        if (village_tension(unit_home(static_cast<u16>(u)), static_cast<u16>(nation)) <= 127)
-            s = 0;
+        if (village_tension(unit_home(static_cast<u16>(u)), static_cast<u16>(nation)) <= 127) s = 0;
     }
     if (settlement) s = static_cast<i16>(s / 2);
     const i16 d = static_cast<i16>(call_map_distance(dx, dy));
@@ -143,8 +140,7 @@ void defenders_wanted(u16 colony) {
             if (u < 0 || unit_nation(static_cast<u16>(u)) == nation) continue;
             const bool settlement = static_cast<i16>(call_map_settlement_nation(tx, ty)) >= 0;
             for (; u >= 0; u = call_unit_next_on_tile(u))
-                S(ACP_THREAT,
-                  static_cast<i16>(G(ACP_THREAT) + unit_threat(u, dx, dy, settlement)));
+                S(ACP_THREAT, static_cast<i16>(G(ACP_THREAT) + unit_threat(u, dx, dy, settlement)));
         }
     i16 threat = G(ACP_THREAT);
     S(ACP_THREAT_FLOOR, std::min<i16>(threat, 16));
@@ -156,9 +152,9 @@ void defenders_wanted(u16 colony) {
 
     const i16 n = static_cast<i16>(selected_colony_population() +
                                    static_cast<i16>(ds_read16(COLONY_TILE_JOINABLE)));
-    i16 wanted = std::min<i16>(std::max<i16>(static_cast<i16>(threat / 8),
-                                             static_cast<i16>((n - 1) / 2)),
-                               static_cast<i16>(n / 2));
+    i16 wanted =
+        std::min<i16>(std::max<i16>(static_cast<i16>(threat / 8), static_cast<i16>((n - 1) / 2)),
+                      static_cast<i16>(n / 2));
     if (ai_independence_declared()) ++wanted;
     if (G(ACP_ADJACENT_ENEMIES) != 0 && n >= 2 && wanted <= 0) wanted = 1;
     if (ai_strategy_applies(nation)) {
@@ -198,13 +194,14 @@ void add(u16 local, i16 k = 1) {
 
 // Phase 3.
 void survey() {
-    for (u16 local : {ACP_POOR_TILES, ACP_UNUSABLE_TILES, ACP_WATER_TILES, ACP_FOREST_TILES,
-                      ACP_WORKED_WITHOUT_ROAD, ACP_GOOD_FARM_TILES, ACP_CLEARABLE_FOREST,
-                      ACP_WORKED_UNPLOWED})
+    for (u16 local :
+         {ACP_POOR_TILES, ACP_UNUSABLE_TILES, ACP_WATER_TILES, ACP_FOREST_TILES,
+          ACP_WORKED_WITHOUT_ROAD, ACP_GOOD_FARM_TILES, ACP_CLEARABLE_FOREST, ACP_WORKED_UNPLOWED})
         S(local, 0);
     const i16 cx = selected_colony_x(), cy = selected_colony_y();
     for (i16 i = 0; i < G(ACP_TILES_IN_REACH); ++i) {
-        const i16 x = static_cast<i16>(cx + ai_reach_dx(i)), y = static_cast<i16>(cy + ai_reach_dy(i));
+        const i16 x = static_cast<i16>(cx + ai_reach_dx(i)),
+                  y = static_cast<i16>(cy + ai_reach_dy(i));
         S(ACP_X, x);
         S(ACP_Y, y);
         if (!call_map_is_inner_tile(x, y)) {
@@ -254,7 +251,8 @@ void region_and_tribe() {
         S(ACP_SOLDIER_TARGET, std::min<i16>(G(ACP_SOLDIER_TARGET), 1));
         return;
     }
-    const u8 field_attack = ds_read8(static_cast<u16>(AI_REGION_FIELD_ATTACK + 16 * nation + region));
+    const u8 field_attack =
+        ds_read8(static_cast<u16>(AI_REGION_FIELD_ATTACK + 16 * nation + region));
     if (field_attack <= 1) return;
     i16 strength = static_cast<i16>(2 * ds_read16(static_cast<u16>(AI_ATTACK_TOTALS + 2 * nation)));
     i16 field = static_cast<i16>(4 * field_attack);
@@ -266,8 +264,8 @@ void region_and_tribe() {
     if (strength >= ds_read8(static_cast<u16>(AI_TRIBE_STRENGTHS + 4 + t)) &&
         ds_read8(static_cast<u16>(AI_STATS_DEFENCE + 16 * (4 + t) + region)) < field) {
         if (call_tribe_alarm(t, nation) < 26 && nation != 2) return;
-        call_nations_add_relation_flags(nation, static_cast<i16>(ds_read16(AI_SELECTED_TRIBE_NATION)),
-                                        2);
+        call_nations_add_relation_flags(nation,
+                                        static_cast<i16>(ds_read16(AI_SELECTED_TRIBE_NATION)), 2);
     }
 }
 

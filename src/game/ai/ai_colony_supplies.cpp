@@ -6,9 +6,9 @@
 #include "colony_record.h"
 #include "game_header.h"
 #include "glue_ai_colony_helpers.h"
+#include "glue_building.h"
 #include "glue_colonist.h"
 #include "glue_colony_tiles.h"
-#include "glue_building.h"
 #include "glue_map.h"
 #include "glue_market.h"
 #include "glue_random.h"
@@ -45,8 +45,7 @@ bool human(i16 nation) {
 }
 u16 tile_worker_job(i16 k) {
     const u8 worker = selected_colony_byte(static_cast<u16>(COLONY_TILE_WORKER + k));
-    return worker & 0x80 ? 0xFFFF
-                         : static_cast<u16>(call_selected_colony_colonist_job(worker));
+    return worker & 0x80 ? 0xFFFF : static_cast<u16>(call_selected_colony_colonist_job(worker));
 }
 void use_tools() {
     const i16 tools = selected_colony_stock(AI_GOOD_TOOLS);
@@ -64,7 +63,8 @@ void units_join() {
         const i16 s = call_selected_colony_colonist_specialty(i);
         bool join = false;
         if (job == 21 || job == 23) {
-            if ((call_specialty_is_expert(s) && s != 21 && (count_of(19) != 0 || count_of(21) != 0)) ||
+            if ((call_specialty_is_expert(s) && s != 21 &&
+                 (count_of(19) != 0 || count_of(21) != 0)) ||
                 (flags() & 0x04)) {
                 join = true;
                 S(ACP_DEFENDERS_MISSING, static_cast<i16>(G(ACP_DEFENDERS_MISSING) + 1));
@@ -100,8 +100,7 @@ void arm_one() {
     S(ACP_JOB_TO_GIVE, 19);
     S(ACP_ARM, 0);
     const i16 horses = selected_colony_stock(AI_GOOD_HORSES);
-    if (horses > 101 &&
-        (population > 9 || population >= call_selected_colony_population_limit()) &&
+    if (horses > 101 && (population > 9 || population >= call_selected_colony_population_limit()) &&
         (flags() & 0x10) == 0) {
         S(ACP_JOB_TO_GIVE, 22);
         S(ACP_ARM, 1);
@@ -117,7 +116,8 @@ void arm_one() {
             S(ACP_ARM, 1);
         }
     }
-    if (((flags() & 0x48) || G(ACP_RANDOM_SOLDIER)) && selected_colony_stock(AI_GOOD_MUSKETS) > 49) {
+    if (((flags() & 0x48) || G(ACP_RANDOM_SOLDIER)) &&
+        selected_colony_stock(AI_GOOD_MUSKETS) > 49) {
         S(ACP_JOB_TO_GIVE, horses > 51 ? 23 : 21);
         S(ACP_ARM, 1);
     }
@@ -161,7 +161,8 @@ void arm_one() {
 // Phase 9.
 void wanted_goods() {
     const i16 nation = selected_colony_nation();
-    const i16 aggression = static_cast<i8>(ds_read8(static_cast<u16>(AI_LEADER_TRAITS + 3 * nation)));
+    const i16 aggression =
+        static_cast<i8>(ds_read8(static_cast<u16>(AI_LEADER_TRAITS + 3 * nation)));
     auto muskets = [] { return selected_colony_stock(AI_GOOD_MUSKETS); };
     call_selected_colony_set_wanted_cargo(AI_GOOD_MUSKETS, muskets() < aggression * 50 + 100);
     const bool muskets_wanted = selected_colony_byte(COLONY_WANTED_CARGO) == AI_GOOD_MUSKETS;
@@ -169,16 +170,16 @@ void wanted_goods() {
                        ai_sell_price(nation, AI_GOOD_TRADE_GOODS) <= 3 &&
                        (selected_colony_byte(COLONY_REQUEST_FLAGS) & 0x20);
     call_selected_colony_set_wanted_cargo(AI_GOOD_TRADE_GOODS, trade);
-    call_selected_colony_set_wanted_cargo(AI_GOOD_HORSES, selected_colony_stock(AI_GOOD_HORSES) < 50);
+    call_selected_colony_set_wanted_cargo(AI_GOOD_HORSES,
+                                          selected_colony_stock(AI_GOOD_HORSES) < 50);
     call_selected_colony_set_wanted_cargo(AI_GOOD_TOOLS,
                                           G(ACP_TOOLS_READY) == 0 && (flags() & 0x80));
     const i16 missing = G(ACP_DEFENDERS_MISSING);
     const u8 cargo = selected_colony_byte(COLONY_WANTED_CARGO);
-    const bool again =
-        (missing >= 1 && muskets() < 50) ||
-        ((selected_colony_byte(COLONY_DEFENDERS_WANTED) == 1 || (flags() & 0x08)) &&
-         muskets() <= 49 && cargo != AI_GOOD_TOOLS) ||
-        (muskets_wanted && cargo == AI_GOOD_MUSKETS);
+    const bool again = (missing >= 1 && muskets() < 50) ||
+                       ((selected_colony_byte(COLONY_DEFENDERS_WANTED) == 1 || (flags() & 0x08)) &&
+                        muskets() <= 49 && cargo != AI_GOOD_TOOLS) ||
+                       (muskets_wanted && cargo == AI_GOOD_MUSKETS);
     call_selected_colony_set_wanted_cargo(AI_GOOD_MUSKETS, again);
     const u16 surplus_at = ai_selected_power_field(73);
     if (missing == 0 && muskets() > 199 && ds_read8(surplus_at) <= 19) {
@@ -259,8 +260,8 @@ void pioneer_work(i16 chosen) {
     i16 need = static_cast<i16>(ai_terrain_byte(static_cast<u16>(t), AI_TERRAIN_WORK_TURNS) + 2);
     if (G(ACP_CLEARING)) need = static_cast<i16>(need + 2);
     if (static_cast<i8>(selected_colony_byte(COLONY_WORK_TIMER)) < need) return;
-    const i16 u = call_colony_gun_unit_create(ds_read8(AI_PIONEER_ICON), x, y,
-                                              static_cast<u16>(nation), 0);
+    const i16 u =
+        call_colony_gun_unit_create(ds_read8(AI_PIONEER_ICON), x, y, static_cast<u16>(nation), 0);
     S(ACP_PIONEER_UNIT, u);
     unit_set_turns(static_cast<u16>(u), 99);
     bool plow = false, road = false;
