@@ -1,6 +1,8 @@
 #include "ai_harness.h"
 
+#include "ai_colony_plan.h"
 #include "ai_turn.h"
+#include "colony_record.h"
 #include "game_header.h"
 #include "glue_ai_turn.h"
 #include "glue_statistics.h"
@@ -23,6 +25,18 @@ std::string step_of(i16 u) {
            std::to_string(unit_orders(w)) + " ->" + std::to_string(unit_target_x(w)) + "," +
            std::to_string(unit_target_y(w)) + " @" + std::to_string(unit_x(w)) + "," +
            std::to_string(unit_y(w));
+}
+
+// What a colony plan left: flags, wishes, production, population and each colonist's job.
+std::string colony_of(u16 c) {
+    std::string s = std::to_string(c) + ": f" + std::to_string(colony_ai_flags(c)) + " d" +
+                    std::to_string(colony_defenders_wanted(c)) + " w" +
+                    std::to_string(colony_wanted_cargo(c)) + " p" +
+                    std::to_string(colony_production_code(c)) + " n" +
+                    std::to_string(colony_population(c)) + " jobs";
+    for (u16 i = 0; i < static_cast<u16>(colony_population(c)); ++i)
+        s += " " + std::to_string(colony_colonist_job(c, i));
+    return s;
 }
 
 } // namespace
@@ -49,9 +63,17 @@ ai_harness::ai_harness(u32 seed) {
     fakes.take("ai_trial_settings", 0, [](const std::vector<u16> &) -> u32 { return 1; });
     for (const char *name : {"music_update", "mouse_reset_events", "mouse_poll"})
         fakes.take(name, 0);
-    for (const char *name : {"turn_indicator_fill", "ai_nation_buy_in_europe", "ai_colony_plan",
-                             "sound_command", "music_change_mood", "music_event_mood",
-                             "first_event_show", "map_view_redraw", "screen_show_bytes"})
+    // The colony plan runs for real; its trace line tells what it left in the colony record.
+    fakes.take("ai_colony_plan", 1, [](const std::vector<u16> &a) -> u32 {
+        const u16 c = a[0];
+        ai_colony_plan(c);
+        active->trace.push_back(std::to_string(active->turn) + " " +
+                                std::to_string(colony_nation(c)) + " colony " + colony_of(c));
+        return 0;
+    });
+    for (const char *name :
+         {"turn_indicator_fill", "ai_nation_buy_in_europe", "sound_command", "music_change_mood",
+          "music_event_mood", "first_event_show", "map_view_redraw", "screen_show_bytes"})
         fakes.take(name, 1);
     fakes.take("ai_turn_indicator_mark", 2);
     fakes.take("map_view_redraw_tile", 2);

@@ -2,10 +2,10 @@
 // random draws and a trace of every unit step (plan letter, orders, go-to tile and place
 // after the step).
 //
-// The turns run the real computer player's turn, nation plan, planner and the units' moves.
-// Stand-ins take the place of the screen (turn indicator, map redraws, animation, sounds), of
-// the computer players' second part (colony plan, Europe, the settler and transport rules,
-// which answer "go on") and of the contact checks of the units; the generator is reseeded by
+// The turns run the real computer player's turn, colony plans, nation plan, planner and the
+// units' moves. Stand-ins take the place of the screen (turn indicator, map redraws, animation,
+// sounds), of the rest of the computer players' second part (Europe, the settler and transport
+// rules, which answer "go on") and of the contact checks of the units; the generator is reseeded by
 // nothing but the harness, so the same seed gives the same game.
 //
 //   world_builder world; world.reset(0); ... build a map and units ...
@@ -37,7 +37,8 @@ class ai_harness {
     void play_power(u16 nation);
 
     std::vector<std::string> draws; // "lo-hi:value" of every random_between
-    std::vector<std::string> trace; // "turn power unit: letter orders goto place" per step
+    std::vector<std::string> trace; // "turn power unit: letter orders goto place" per step,
+                                    // "turn power colony c: ..." per colony plan
     int turn = 0;
 
   private:

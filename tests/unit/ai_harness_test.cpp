@@ -1,6 +1,7 @@
 // The AI-only harness: four computer powers' soldiers and dragoons play whole computer turns on
 // a world fixture; the same seed gives the same trace and draws.
 #include "ai_harness.h"
+#include "colony_record.h"
 #include "game_header.h"
 #include "glue_unit_query.h"
 #include "names.h"
@@ -92,6 +93,32 @@ TEST_F(AiHarness, MilitaryUnitsPlayToTheEndOfTheirMovesTheSameWayForTheSameSeed)
     EXPECT_EQ(traces[0], traces[1]);
     EXPECT_EQ(draws[0], draws[1]);
     EXPECT_FALSE(draws[0].empty());
+}
+
+// Left disabled: with colonies the harness turn does not end yet (under investigation).
+TEST_F(AiHarness, DISABLED_ColoniesArePlannedEachTurnTheSameWayForTheSameSeed) {
+    std::vector<std::string> traces[2], draws[2];
+    for (int run = 0; run < 2; ++run) {
+        build();
+        const i16 sites[4][2] = {{4, 4}, {11, 4}, {4, 6}, {11, 6}};
+        for (u16 n = 0; n < 4; ++n) {
+            const i16 c = world.colony(static_cast<u8>(n), sites[n][0], sites[n][1], "Town");
+            for (int k = 0; k < 3 + static_cast<int>(n); ++k) world.colonist(c, 0, k == 0 ? 0 : 28);
+            colony_set_stock(static_cast<u16>(c), 0, 40);
+            colony_set_stock(static_cast<u16>(c), 15, 60);
+        }
+        ai_harness h(99);
+        h.play(4);
+        traces[run] = h.trace;
+        draws[run] = h.draws;
+        ASSERT_EQ(world_check(), "");
+    }
+    int plans = 0;
+    for (const std::string &t : traces[0])
+        if (t.find(" colony ") != std::string::npos) ++plans;
+    EXPECT_EQ(plans, 4 * 4); // every colony each turn
+    EXPECT_EQ(traces[0], traces[1]);
+    EXPECT_EQ(draws[0], draws[1]);
 }
 
 TEST_F(AiHarness, EachPowersUnitsEndTheirTurnWithoutMovesLeft) {

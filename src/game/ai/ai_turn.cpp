@@ -6,6 +6,7 @@
 #include "colony_record.h"
 #include "crt_data.h"
 #include "game_flow_needs.h"
+#include "glue_ai_colony_plan.h"
 #include "glue_ai_goals.h"
 #include "glue_ai_nation_plan.h"
 #include "glue_ai_needs.h"

@@ -4,11 +4,6 @@
 
 #include "placeholder.h"
 
-u16 ai_colony_plan(u16 colony) {
-    (void)colony;
-    placeholder_stop("ai_colony_plan"); // has no C function yet
-}
-
 void ai_nation_buy_in_europe(u16 power) {
     (void)power;
     placeholder_stop("ai_nation_buy_in_europe"); // has no C function yet

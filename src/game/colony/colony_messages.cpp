@@ -14,7 +14,6 @@
 #include "glue_building.h"
 #include "glue_colonist.h"
 #include "glue_colony_messages.h"
-#include "glue_colony_needs.h"
 #include "glue_colony_screen_layout.h"
 #include "glue_colony_tiles.h"
 #include "glue_map_view.h"

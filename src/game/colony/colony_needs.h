@@ -3,7 +3,7 @@
 // the colony screen's job-change approval, and the production and storage operations of the
 // colony turn. Every such call goes through the table colony_needs, so the tests can put
 // doubles in its place; its default entries (colony_needs.cpp) are the providers' call
-// wrappers where they exist and placeholders (pending_colony_needs.cpp) where they do not yet.
+// wrappers.
 #pragma once
 
 #include "machine.h"
@@ -61,7 +61,6 @@ struct colony_needs_table {
     i16 (*selected_colony_place_colonist_on_best_tile)(i16 colonist, i16 job);
 };
 extern colony_needs_table colony_needs;
-i16 selected_colony_ai_exports(i16 good);
 
 // The providers' entries: call wrappers, or placeholders until the provider is built.
 extern const colony_needs_table colony_needs_default;

@@ -13,10 +13,10 @@
 #include "nation_record.h"
 #include "production.h"
 
+#include "glue_ai_colony_helpers.h"
 #include "glue_building.h"
 #include "glue_colonist.h"
 #include "glue_colony_messages.h"
-#include "glue_colony_needs.h"
 #include "glue_colony_screen.h"
 #include "glue_colony_table.h"
 #include "glue_colony_turn.h"

@@ -11,7 +11,6 @@
 #include "unit.h"
 
 #include "glue_building.h"
-#include "glue_colony_needs.h"
 #include "glue_combat.h"
 #include "glue_fort_fire.h"
 #include "glue_map.h"
