@@ -19,6 +19,7 @@
 #include "glue_explore.h"
 #include "glue_fathers.h"
 #include "glue_game_flow_needs.h"
+#include "glue_independence_war.h"
 #include "glue_map_view_draw.h"
 #include "glue_memory.h"
 #include "glue_menu_needs.h"

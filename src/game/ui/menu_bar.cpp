@@ -8,6 +8,7 @@
 #include "glue_europe_screen.h"
 #include "glue_form.h"
 #include "glue_game_flow_needs.h"
+#include "glue_independence_war.h"
 #include "glue_map.h"
 #include "glue_map_view_draw.h"
 #include "glue_memory.h"

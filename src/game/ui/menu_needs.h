@@ -11,4 +11,3 @@
 // ---- provided by independence ----
 void war_of_succession();
 void nation_declare_independence();
-void intervention_declare_war();

@@ -12,6 +12,3 @@ void war_of_succession() {
 void nation_declare_independence() {
     placeholder_stop("nation_declare_independence"); // has no C function yet
 }
-void intervention_declare_war() {
-    placeholder_stop("intervention_declare_war"); // has no C function yet
-}
