@@ -349,7 +349,7 @@ TEST_F(IndependenceWar, WartimeOfferBySize) {
 
 TEST_F(IndependenceWar, UprisingChanceByDifficulty) {
     colony(5, 3, "Inland", 2, 50);
-    for (u8 e : {0, 4}) {
+    for (const u8 e : {u8{0}, u8{4}}) {
         game_header_set_difficulty(e);
         drawn.clear();
         draws = {0};
@@ -515,7 +515,7 @@ TEST_F(IndependenceWar, ArrivalColonyDrawnByPopulation) {
     colony(5, 3, "Inland", 7, 0); // not coastal: not weighed
     colony(8, 4, "One", 1, 0);
     force(1, 0, 1, 0);
-    for (u16 r : {1, 3, 4}) {
+    for (const u16 r : {u16{1}, u16{3}, u16{4}}) {
         drawn.clear();
         draws = {r};
         boxes.calls.clear();
@@ -724,7 +724,7 @@ TEST_F(IndependenceWar, DefenceAdjustmentReadsTheLastUnitLeftBehind) {
     const i16 c = colony(3, 2, "Harbour", 1, 0);
     colony_set_stock(w(c), 15, 250);
     world.unit(UNIT_SOLDIERS, 1, 3, 3);
-    for (u8 byte : {0, 1}) {
+    for (const u8 byte : {u8{0}, u8{1}}) {
         SCOPED_TRACE(static_cast<int>(byte));
         ds_write8(0x312B, byte);
         reserve(10, 0, 2, 0);

@@ -63,7 +63,7 @@ constexpr u16 KING_UNIT_PRICE = 1800;
 constexpr u16 CANDIDATES_MAX = 10; // coastal colonies a landing or a helping force weighs
 constexpr u16 SHIPLOAD = 6;        // land units of one shipload of the intervention
 constexpr u16 DESCRIPTION_SIZE = 128;
-constexpr u16 CAPITAL_SHOW = 1; // map_view_draw_area: show the area at once
+constexpr u16 SHOW_AT_ONCE = 1; // map_view_draw_area: show the area at once
 
 u16 w(i16 v) {
     return static_cast<u16>(v);
@@ -118,7 +118,7 @@ bool stack_holds_man_o_war(i16 first) {
 
 // ---- the mercenaries' description --------------------------------------------------------------
 
-// Appends the number, or nothing for a negative one.
+// Appends a count to the description.
 void append_count(u16 text, i16 count) {
     call_text_append_number(far_make(cpu.DS, text), w(count));
 }
@@ -322,7 +322,7 @@ void landing_put_ashore(i16 h, i16 cx, i16 cy, i16 sx, i16 sy, i16 defence, i16 
             }
             call_unit_stack_move_to(u, tx, ty);
             call_map_view_draw_area(static_cast<i16>(cx - 2), static_cast<i16>(cy - 2), 5, 5,
-                                    CAPITAL_SHOW);
+                                    SHOW_AT_ONCE);
             reserve_set(kind, static_cast<i16>(reserve(kind) - 1));
             --size;
             landed = true;
@@ -700,7 +700,7 @@ void foreign_force_arrive(u16 mercenaries) {
             call_unit_animate_move(u, 0, -1, sx, sy, cx, cy);
             call_unit_stack_move_to(u, cx, cy);
             call_map_view_draw_area(static_cast<i16>(cx - 2), static_cast<i16>(cy - 2), 5, 5,
-                                    CAPITAL_SHOW);
+                                    SHOW_AT_ONCE);
             if (intervention)
                 game_header_set_intervention_force(
                     kind, static_cast<i16>(game_header_intervention_force(kind) - 1));
@@ -773,7 +773,7 @@ void mercenaries_offer() {
 // --------------------------------------------------------
 
 i16 selected_colony_defence_strength() {
-    i16 h = static_cast<i16>((selected_colony_stock(GOOD_MUSKETS) + 50) / 100 + 1);
+    i16 h = static_cast<i16>(static_cast<i16>(selected_colony_stock(GOOD_MUSKETS) + 50) / 100 + 1);
     for (i16 u = call_unit_stack_at(selected_colony_x(), selected_colony_y()); u >= 0;
          u = call_unit_next_on_tile(u))
         if (!unit_type_is_ship(unit_type(w(u))))
