@@ -116,26 +116,19 @@ bool stack_holds_man_o_war(i16 first) {
     return false;
 }
 
-// ---- the mercenaries' description --------------------------------------------------------------
+// ---- the mercenaries' description ---------------------------------------------------------------
 
 // Appends a count to the description.
 void append_count(u16 text, i16 count) {
     call_text_append_number(far_make(cpu.DS, text), w(count));
 }
 
-// The wartime offer: a few continental soldiers and one cavalry or artillery, cheaper than in
-// peacetime, from the king chosen at the declaration.
-void mercenaries_offer_wartime() {
-    for (u16 k = 0; k < 4; ++k) mercenary_company_set(k, 0);
-    const i16 e = difficulty();
-    const i16 d = static_cast<i16>((4 - e) >> 1);
-    mercenary_company_set(WAR_KIND_INFANTRY, static_cast<i16>(call_random_between(2, d + 2)));
-    if (call_random_between(0, 1) == 0)
-        mercenary_company_set(WAR_KIND_ARTILLERY, 1);
-    else
-        mercenary_company_set(WAR_KIND_CAVALRY, 1);
+// Prices the company now in mercenary_company at base + 100 t + 200 E a unit (cavalry and
+// artillery count twice), t drawn 0-6, describes it with the infantry named as the type given
+// (artillery counted when there are two or more) and offers it.
+void offer_company(u16 infantry_type, i16 base) {
     const i16 t = static_cast<i16>(call_random_between(0, 6));
-    const i16 unit_price = static_cast<i16>(600 + 100 * t + 200 * e);
+    const i16 unit_price = static_cast<i16>(base + 100 * t + 200 * difficulty());
     const i16 inf = mercenary_company(WAR_KIND_INFANTRY);
     const i16 cav = mercenary_company(WAR_KIND_CAVALRY);
     const i16 art = mercenary_company(WAR_KIND_ARTILLERY);
@@ -145,19 +138,37 @@ void mercenaries_offer_wartime() {
     ds_write8(text.at, 0);
     append_count(text.at, inf);
     call_text_append_space(text.at);
-    call_text_append_table_string(text.at, unit_type_record_name(UNIT_REGULARS));
+    call_text_append_table_string(text.at, unit_type_record_name(infantry_type));
     if (cav != 0) {
         call_text_append_comma(text.at);
         call_text_append_table_string(text.at, unit_type_record_name(UNIT_CAVALRY));
     }
     if (art != 0) {
         call_text_append_comma(text.at);
+        if (art >= 2) {
+            append_count(text.at, art);
+            call_text_append_space(text.at);
+        }
         call_text_append_table_string(text.at, unit_type_record_name(UNIT_ARTILLERY));
     }
     call_mercenary_force_offer(text.far(), price, TEXT_MERCENARIES);
 }
 
-// ---- the landing's candidates ------------------------------------------------------------------
+// The wartime offer: a few soldiers and one cavalry or artillery, cheaper than in peacetime,
+// from the king chosen at the declaration. It lands as the rebels' war units whatever the
+// description names.
+void mercenaries_offer_wartime() {
+    for (u16 k = 0; k < 4; ++k) mercenary_company_set(k, 0);
+    const i16 d = static_cast<i16>((4 - difficulty()) >> 1);
+    mercenary_company_set(WAR_KIND_INFANTRY, static_cast<i16>(call_random_between(2, d + 2)));
+    if (call_random_between(0, 1) == 0)
+        mercenary_company_set(WAR_KIND_ARTILLERY, 1);
+    else
+        mercenary_company_set(WAR_KIND_CAVALRY, 1);
+    offer_company(UNIT_REGULARS, 600);
+}
+
+// ---- the landing's candidates -------------------------------------------------------------------
 
 struct landing_candidates {
     u16 count = 0;
@@ -383,7 +394,7 @@ void land_invasion(i16 h, bool *final) {
     landing_put_ashore(h, cx, cy, sx, sy, cands.defence[taken], size);
 }
 
-// ---- the helping force's arrival --------------------------------------------------------------
+// ---- the helping force's arrival ----------------------------------------------------------------
 
 // The colony of arrival: a coastal rebel colony (of the first ten) drawn by population; -1 none.
 i16 arrival_colony(i16 human) {
@@ -441,8 +452,7 @@ i16 arrival_sea_tile(i16 human, i16 cx, i16 cy) {
 
 } // namespace
 
-// ---- the king's force and the war turns
-// ----------------------------------------------------------
+// ---- the king's force and the war turns ---------------------------------------------------------
 
 void nation_king_expand_ref(i16 nation) {
     call_european_nation_select(nation);
@@ -612,8 +622,7 @@ void nation_mobilize_continental_army(i16 nation) {
     }
 }
 
-// ---- intervention and mercenaries
-// ----------------------------------------------------------------
+// ---- intervention and mercenaries ---------------------------------------------------------------
 
 void intervention_declare_war() {
     const i16 human = human_power();
@@ -741,36 +750,10 @@ void mercenaries_offer() {
         mercenary_company_set(WAR_KIND_ARTILLERY, 1);
         if (call_random_between(0, 1) == 0) mercenary_company_set(WAR_KIND_ARTILLERY, 2);
     }
-    const i16 e = difficulty();
-    const i16 t = static_cast<i16>(call_random_between(0, 6));
-    const i16 unit_price = static_cast<i16>(800 + 100 * t + 200 * e);
-    const i16 inf = mercenary_company(WAR_KIND_INFANTRY);
-    const i16 cav = mercenary_company(WAR_KIND_CAVALRY);
-    const i16 art = mercenary_company(WAR_KIND_ARTILLERY);
-    const i16 price = static_cast<i16>(static_cast<u16>((2 * (cav + art) + inf) * unit_price));
-
-    message_stack_buffer text(DESCRIPTION_SIZE);
-    ds_write8(text.at, 0);
-    append_count(text.at, inf);
-    call_text_append_space(text.at);
-    call_text_append_table_string(text.at, unit_type_record_name(UNIT_DRAGOONS));
-    if (cav != 0) {
-        call_text_append_comma(text.at);
-        call_text_append_table_string(text.at, unit_type_record_name(UNIT_CAVALRY));
-    }
-    if (art != 0) {
-        call_text_append_comma(text.at);
-        if (art >= 2) {
-            append_count(text.at, art);
-            call_text_append_space(text.at);
-        }
-        call_text_append_table_string(text.at, unit_type_record_name(UNIT_ARTILLERY));
-    }
-    call_mercenary_force_offer(text.far(), price, TEXT_MERCENARIES);
+    offer_company(UNIT_DRAGOONS, 800);
 }
 
-// ---- the landings of the expeditionary force
-// --------------------------------------------------------
+// ---- the landings of the expeditionary force ----------------------------------------------------
 
 i16 selected_colony_defence_strength() {
     i16 h = static_cast<i16>(static_cast<i16>(selected_colony_stock(GOOD_MUSKETS) + 50) / 100 + 1);
