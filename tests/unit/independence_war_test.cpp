@@ -7,6 +7,7 @@
 #include "game_text.h"
 #include "glue_colony_table.h"
 #include "glue_independence_war.h"
+#include "glue_names.h"
 #include "glue_nation.h"
 #include "glue_unit_table.h"
 #include "independence_war.h"
@@ -92,6 +93,7 @@ class IndependenceWar : public WorldTest {
         for (u16 t = 0; t < 23; ++t)
             ds_write16(static_cast<u16>(unit_type_record_at(t) + UNIT_TYPE_NAME),
                        static_cast<u16>(100 + t));
+        call_buildings_init(); // the building families
         for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
         game_header_set_tory_nation(1);
         game_header_set_difficulty(0);
