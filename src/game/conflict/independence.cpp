@@ -26,7 +26,7 @@
 #include "glue_draw.h"
 #include "glue_game_flow_needs.h"
 #include "glue_independence.h"
-#include "glue_independence_needs.h"
+#include "glue_independence_war.h"
 #include "glue_input_helpers.h"
 #include "glue_keyboard.h"
 #include "glue_map.h"

@@ -19,4 +19,3 @@ void trial_write_outputs(u16 reason);
 // ---- provided by the map screen's other parts ----
 
 // ---- provided by the European powers, the natives and the contacts ----
-void mercenaries_offer();

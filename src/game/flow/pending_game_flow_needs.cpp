@@ -4,6 +4,3 @@
 
 #include "placeholder.h"
 
-void mercenaries_offer() {
-    placeholder_stop("mercenaries_offer"); // has no C function yet
-}

@@ -14,6 +14,7 @@
 #include "glue_game_end.h"
 #include "glue_game_flow_needs.h"
 #include "glue_hall_of_fame.h"
+#include "glue_independence_war.h"
 #include "glue_input_helpers.h"
 #include "glue_map_input.h"
 #include "glue_menu_bar.h"

@@ -15,7 +15,6 @@
 #include "glue_map_view.h"
 #include "glue_map_view_draw.h"
 #include "glue_memory.h"
-#include "glue_menu_needs.h"
 #include "glue_message.h"
 #include "glue_message_dialog.h"
 #include "glue_message_show.h"
