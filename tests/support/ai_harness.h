@@ -4,9 +4,10 @@
 //
 // The turns run the real computer player's turn, nation plan, planner and the units' moves.
 // Stand-ins take the place of the screen (turn indicator, map redraws, animation, sounds), of
-// the computer players' second part (colony plan, Europe, the settler and transport rules,
-// which answer "go on") and of the contact checks of the units; the generator is reseeded by
-// nothing but the harness, so the same seed gives the same game.
+// the colony plan, of a ship's voyage out of Europe (noted in the trace as "sails"; the ship
+// arrives at once on its power's arrival tile) and of the contact checks of the units; the business
+// in Europe and the settler, transport and specialist rules are the real ones. The generator is
+// reseeded by nothing but the harness, so the same seed gives the same game.
 //
 //   world_builder world; world.reset(0); ... build a map and units ...
 //   ai_harness h(12345);
