@@ -63,6 +63,13 @@ ai_harness::ai_harness(u32 seed) {
     fakes.take("unit_animate_move", 7);
     // The voyages between Europe and America take no time here: a ship that sails from Europe
     // arrives at once on its power's arrival tile (or stays in Europe when there is none).
+    // A new colony's name, without the names file: "Colony 1", "Colony 2", ...
+    fakes.take("nation_next_colony_name", 2, [](const std::vector<u16> &a) -> u32 {
+        const std::string name = "Colony " + std::to_string(++active->colonies_named);
+        for (std::size_t i = 0; i <= name.size(); ++i)
+            ds_write8(static_cast<u16>(a[1] + i), i < name.size() ? static_cast<u8>(name[i]) : 0);
+        return 0;
+    });
     fakes.take("unit_sail_from_europe", 1, [](const std::vector<u16> &a) -> u32 {
         const i16 ship = static_cast<i16>(a[0]);
         const u16 n = unit_nation(static_cast<u16>(ship));

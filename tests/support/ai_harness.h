@@ -5,7 +5,8 @@
 // The turns run the real computer player's turn, nation plan, planner and the units' moves.
 // Stand-ins take the place of the screen (turn indicator, map redraws, animation, sounds), of
 // the colony plan, of a ship's voyage out of Europe (noted in the trace as "sails"; the ship
-// arrives at once on its power's arrival tile) and of the contact checks of the units; the business
+// arrives at once on its power's arrival tile), of the names file for new colonies and of the
+// contact checks of the units; the business
 // in Europe and the settler, transport and specialist rules are the real ones. The generator is
 // reseeded by nothing but the harness, so the same seed gives the same game.
 //
@@ -40,6 +41,7 @@ class ai_harness {
     std::vector<std::string> draws; // "lo-hi:value" of every random_between
     std::vector<std::string> trace; // "turn power unit: letter orders goto place" per step
     int turn = 0;
+    int colonies_named = 0; // colonies founded (named by the harness)
 
   private:
     recording_text_boxes boxes; // first: the recorder chains to it

@@ -69,9 +69,9 @@ TEST(AiBuyUnitGlue, DirectCallReachesTheBody) {
     cpu.SP = 0x1000;
     glue_poll_hook = no_poll;
     glue_poll_counter = 32;
-    glue_flags_ai_buy_unit = {-1, -1, -1, 0}; // asks the switches again: the C body
+    glue_flags_ai_buy_unit = {-1, -1, -1, 0};               // asks the switches again: the C body
     ds_write16(static_cast<u16>(0x978C + 6 * 3 + 4), 3000); // the Galleon's price
-    ds_write16(0x84FC, 0x8808);                              // the selected power's record
+    ds_write16(0x84FC, 0x8808);                             // the selected power's record
     EXPECT_EQ(call_ai_buy_unit(3, 0), 0);
     EXPECT_EQ(ds_read16(0x539C), 0); // no unit made
     glue_poll_hook = poll_from_c;

@@ -688,7 +688,12 @@ TEST_F(AiUnitsHarness, PowersBuyInEuropeAndMoveSettlersAndShipsTheSameWayForTheS
     }
     EXPECT_GT(sails, 0);
     EXPECT_GT(settler_steps, 0);
-    for (const std::string &t : traces[0]) std::printf("%s\n", t.c_str());
+    // Settlers founded colonies, and gold went on purchases in Europe.
+    EXPECT_GT(ds_read16(COLONY_COUNT), 0);
+    int spent = 0;
+    for (i32 g : gold[0])
+        if (g < 3000) ++spent;
+    EXPECT_GT(spent, 0);
 }
 
 } // namespace
