@@ -52,10 +52,26 @@ constexpr type_bytes TYPES[] = {
 constexpr u16 CURRENT_NATION = 0x5394;
 constexpr u16 STATS_COLONIST_UNITS = 0x9408, STATS_SHIPS = 0x9418, STATS_DOCKS = 0x945A;
 
-// Every building type the last of its line (the names tables link the levels).
-void single_level_buildings() {
+// What the names tables would fill: the rule bytes of the unit types above, every building
+// type the last of its line, and the purchase rows of Europe (Artillery 500, Caravel 1000,
+// Merchantman 2000, Galleon 3000, Privateer 2000, Frigate 5000).
+void write_rule_tables() {
+    for (const auto &t : TYPES) {
+        const u16 at = unit_type_record_at(t.type);
+        ds_write8(static_cast<u16>(at + UNIT_TYPE_COMBAT), t.defence);
+        ds_write8(static_cast<u16>(at + UNIT_TYPE_ATTACK), t.attack);
+        ds_write8(static_cast<u16>(at + UNIT_TYPE_MOVES), t.moves);
+        ds_write8(static_cast<u16>(at + UNIT_TYPE_USES), t.uses);
+    }
     for (u16 b = 0; b < BUILDING_TYPES; ++b)
         ds_write8(static_cast<u16>(building_type_record_at(b) + BUILDING_NEXT), 0xFF);
+    const u8 types[] = {UNIT_ARTILLERY, UNIT_CARAVEL,   UNIT_MERCHANTMAN,
+                        UNIT_GALLEON,   UNIT_PRIVATEER, UNIT_FRIGATE};
+    const u16 prices[] = {500, 1000, 2000, 3000, 2000, 5000};
+    for (u16 k = 0; k < 6; ++k) {
+        ds_write8(static_cast<u16>(europe_purchase_at(k) + 1), types[k]);
+        ds_write16(static_cast<u16>(europe_purchase_at(k) + 4), prices[k]);
+    }
 }
 
 class AiUnits : public WorldTest {
@@ -113,22 +129,8 @@ class AiUnits : public WorldTest {
             " 1111111111 ",
             "            ",
         });
-        for (const auto &t : TYPES) {
-            const u16 at = unit_type_record_at(t.type);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_COMBAT), t.defence);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_ATTACK), t.attack);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_MOVES), t.moves);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_USES), t.uses);
-        }
+        write_rule_tables();
         for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
-        single_level_buildings();
-        const u8 types[] = {UNIT_ARTILLERY, UNIT_CARAVEL,   UNIT_MERCHANTMAN,
-                            UNIT_GALLEON,   UNIT_PRIVATEER, UNIT_FRIGATE};
-        const u16 prices[] = {500, 1000, 2000, 3000, 2000, 5000};
-        for (u16 k = 0; k < 6; ++k) {
-            ds_write8(static_cast<u16>(europe_purchase_at(k) + 1), types[k]);
-            ds_write16(static_cast<u16>(europe_purchase_at(k) + 4), prices[k]);
-        }
         ds_write16(CURRENT_NATION, 1);
     }
 
@@ -626,21 +628,7 @@ class AiUnitsHarness : public WorldTest {
         for (i16 y = 2; y <= 7; ++y)
             for (i16 x = 2; x <= 13; ++x)
                 map_tile_set_visibility(x, y, static_cast<u8>(4 + (x + y) % 5));
-        for (const auto &t : TYPES) {
-            const u16 at = unit_type_record_at(t.type);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_COMBAT), t.defence);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_ATTACK), t.attack);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_MOVES), t.moves);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_USES), t.uses);
-        }
-        const u8 types[] = {UNIT_ARTILLERY, UNIT_CARAVEL,   UNIT_MERCHANTMAN,
-                            UNIT_GALLEON,   UNIT_PRIVATEER, UNIT_FRIGATE};
-        const u16 prices[] = {500, 1000, 2000, 3000, 2000, 5000};
-        for (u16 k = 0; k < 6; ++k) {
-            ds_write8(static_cast<u16>(europe_purchase_at(k) + 1), types[k]);
-            ds_write16(static_cast<u16>(europe_purchase_at(k) + 4), prices[k]);
-        }
-        single_level_buildings();
+        write_rule_tables();
         for (u16 n = 0; n < 4; ++n)
             for (u16 m = 0; m < 4; ++m)
                 if (n != m) nation_set_relation_field(n, m, 0x60);

@@ -39,15 +39,6 @@ constexpr u16 TERRAIN_MOUNTAINS = 27;
 constexpr u16 FATHER_LAND_GRANTS = 16;
 constexpr u8 ORDERS_FOUND = 7, ORDERS_AI_GOTO = 11;
 
-u16 planned() {
-    return static_cast<u16>(ai_plan_unit);
-}
-i16 L(ai_plan_local k) {
-    return ai_plan_get(k);
-}
-u16 nation() {
-    return static_cast<u16>(L(AI_PLAN_NATION));
-}
 i16 nearest_distance() {
     return static_cast<i16>(ds_read16(NEAREST_DISTANCE));
 }
@@ -88,8 +79,8 @@ bool founder_near(i16 tx, i16 ty) {
 
 // What the natives' land near the tile costs the site.
 i16 native_cost(i16 tx, i16 ty, i16 p) {
-    const u16 n = nation();
-    const i16 region = L(AI_PLAN_REGION);
+    const u16 n = ai_plan_nation();
+    const i16 region = ai_plan_get(AI_PLAN_REGION);
     const i16 v = call_village_find_nearest(tx, ty, -1, -1);
     if (v < 0) return 0;
     i16 d = nearest_distance();
@@ -135,15 +126,16 @@ constexpr u16 LOOKING = 16, DELAY = 17, JOURNEY = 18, WAGON_LOADED = 20, TREASUR
 
 // The site search (rule 1); true when the unit was given a site.
 bool site_search(i16 goal_priority) {
-    const u16 u = planned();
-    const u16 n = nation();
-    const i16 x = L(AI_PLAN_X), y = L(AI_PLAN_Y), region = L(AI_PLAN_REGION);
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
+    const i16 x = ai_plan_get(AI_PLAN_X), y = ai_plan_get(AI_PLAN_Y),
+              region = ai_plan_get(AI_PLAN_REGION);
     if (settler_byte(u, DELAY) != 0) {
         settler_set_byte(u, DELAY, static_cast<u8>(settler_byte(u, DELAY) - 1));
         return false;
     }
     settler_set_byte(u, JOURNEY, 255);
-    if (L(AI_PLAN_FOUNDING_SCORE) != 0 && settler_byte(u, LOOKING) <= 126)
+    if (ai_plan_get(AI_PLAN_FOUNDING_SCORE) != 0 && settler_byte(u, LOOKING) <= 126)
         settler_set_byte(u, LOOKING, static_cast<u8>(settler_byte(u, LOOKING) + 1));
     const bool in_region = region >= 0 && region < 16;
     const i16 p = static_cast<i16>(
@@ -155,7 +147,7 @@ bool site_search(i16 goal_priority) {
     const i16 radius = p < 32 ? 3 : p < 64 ? 2 : 1;
     const bool colonist = unit_type(u) == UNIT_COLONISTS;
     const bool own_here = own_colonies_in(n, region);
-    const i16 survey_village = L(AI_PLAN_VILLAGE);
+    const i16 survey_village = ai_plan_get(AI_PLAN_VILLAGE);
     i16 best = NO_SCORE, best_x = 0, best_y = 0, best_v = 0;
     for (i16 ty = static_cast<i16>(y - radius); ty <= y + radius; ++ty) {
         for (i16 tx = static_cast<i16>(x - radius); tx <= x + radius; ++tx) {
@@ -212,9 +204,9 @@ bool site_search(i16 goal_priority) {
 
 // Joining a colony (rule 3); an ai_plan_next, AI_PLAN_GO_ON when no colony qualifies.
 u16 join_colony() {
-    const u16 u = planned();
-    const u16 n = nation();
-    const i16 region = L(AI_PLAN_REGION);
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
+    const i16 region = ai_plan_get(AI_PLAN_REGION);
     const bool convert = unit_specialty(u) == 27;
     const i16 count = static_cast<i16>(ds_read16(COLONY_COUNT));
     i16 best = 9999, chosen = -1;
@@ -226,8 +218,8 @@ u16 join_colony() {
         call_colony_select(ci);
         const i16 level = call_selected_colony_town_hall_level();
         const i16 people = colony_population(c);
-        const i16 h =
-            static_cast<i16>(distance(L(AI_PLAN_X), L(AI_PLAN_Y), colony_x(c), colony_y(c)) / 2);
+        const i16 h = static_cast<i16>(
+            distance(ai_plan_get(AI_PLAN_X), ai_plan_get(AI_PLAN_Y), colony_x(c), colony_y(c)) / 2);
         const i16 k = static_cast<i16>(level - people);
         const i16 score = static_cast<i16>(k > 0 ? k * h : 2 * h);
         const i16 there = call_unit_stack_total(call_unit_stack_at(colony_x(c), colony_y(c)), 2);
@@ -255,11 +247,11 @@ u16 join_colony() {
 // ---- the land specialists ----
 
 u16 wagon_train() {
-    const u16 u = planned();
-    const u16 n = nation();
-    const i16 own = L(AI_PLAN_OWN_COLONY);
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
+    const i16 own = ai_plan_get(AI_PLAN_OWN_COLONY);
     if (settler_byte(u, WAGON_LOADED) == 0) {
-        if (own >= 0 && L(AI_PLAN_OWN_DISTANCE) == 0) {
+        if (own >= 0 && ai_plan_get(AI_PLAN_OWN_DISTANCE) == 0) {
             if (unit_home(u) & 0x80) unit_set_home(u, static_cast<u8>(own));
             if (unit_home(u) == own) {
                 unit_set_plan_letter(u, 'U');
@@ -268,7 +260,7 @@ u16 wagon_train() {
             return go_home(unit_home(u));
         }
         if (!(unit_home(u) & 0x80)) return go_home(unit_home(u));
-        if (own >= 0 && L(AI_PLAN_OWN_REGION) == L(AI_PLAN_REGION)) {
+        if (own >= 0 && ai_plan_get(AI_PLAN_OWN_REGION) == ai_plan_get(AI_PLAN_REGION)) {
             unit_set_home(u, static_cast<u8>(own));
             return go_home(static_cast<u16>(own));
         }
@@ -279,8 +271,9 @@ u16 wagon_train() {
     i16 best = 0x7FFF, chosen = -1;
     for (i16 vi = 0; vi < count; ++vi) {
         const u16 v = static_cast<u16>(vi);
-        if (land_region_of(village_x(v), village_y(v)) != L(AI_PLAN_REGION)) continue;
-        i16 d = distance(L(AI_PLAN_X), L(AI_PLAN_Y), village_x(v), village_y(v));
+        if (land_region_of(village_x(v), village_y(v)) != ai_plan_get(AI_PLAN_REGION)) continue;
+        i16 d =
+            distance(ai_plan_get(AI_PLAN_X), ai_plan_get(AI_PLAN_Y), village_x(v), village_y(v));
         if (village_flags(v) & VILLAGE_CAPITAL) {
             d = static_cast<i16>(d / 2);
             if (d < 1) d = 1;
@@ -297,10 +290,10 @@ u16 wagon_train() {
 }
 
 u16 treasure() {
-    const u16 u = planned();
-    const u16 n = nation();
-    const i16 own = L(AI_PLAN_OWN_COLONY);
-    if (own >= 0 && L(AI_PLAN_OWN_DISTANCE) == 0) {
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
+    const i16 own = ai_plan_get(AI_PLAN_OWN_COLONY);
+    if (own >= 0 && ai_plan_get(AI_PLAN_OWN_DISTANCE) == 0) {
         const i32 amount = 100 * static_cast<i32>(settler_byte(u, TREASURE_VALUE));
         // Cashed in the power's own colony: a gain of gold, kept within the record's range.
         call_nation_add_gold(static_cast<i16>(n), amount);
@@ -312,16 +305,17 @@ u16 treasure() {
         }
         return delete_unit();
     }
-    if (own >= 0 && L(AI_PLAN_OWN_REGION) == L(AI_PLAN_REGION)) {
+    if (own >= 0 && ai_plan_get(AI_PLAN_OWN_REGION) == ai_plan_get(AI_PLAN_REGION)) {
         unit_set_home(u, static_cast<u8>(own));
         return go_home(static_cast<u16>(own));
     }
-    const i16 x = L(AI_PLAN_X), y = L(AI_PLAN_Y);
+    const i16 x = ai_plan_get(AI_PLAN_X), y = ai_plan_get(AI_PLAN_Y);
     const i16 other = call_unit_find_nearest_of_nation(static_cast<i16>(n), ai_plan_unit, x, y);
     if (other >= 0) {
         const u16 o = static_cast<u16>(other);
         const i16 ox = static_cast<i8>(unit_x(o)), oy = static_cast<i8>(unit_y(o));
-        if (call_map_is_inner_tile(ox, oy) && land_region_of(ox, oy) == L(AI_PLAN_REGION)) {
+        if (call_map_is_inner_tile(ox, oy) &&
+            land_region_of(ox, oy) == ai_plan_get(AI_PLAN_REGION)) {
             call_unit_set_ai_goto(ai_plan_unit, '!', ox, oy);
             return AI_PLAN_TAIL;
         }
@@ -332,8 +326,8 @@ u16 treasure() {
 }
 
 u16 missionary() {
-    const u16 u = planned();
-    const u16 n = nation();
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
     const i16 count = static_cast<i16>(ds_read16(VILLAGE_COUNT));
     if (count <= 0) {
         unit_set_type(u, UNIT_COLONISTS);
@@ -343,7 +337,7 @@ u16 missionary() {
     i16 best = NO_SCORE, chosen = -1;
     for (i16 vi = 0; vi < count; ++vi) {
         const u16 v = static_cast<u16>(vi);
-        if (land_region_of(village_x(v), village_y(v)) != L(AI_PLAN_REGION)) continue;
+        if (land_region_of(village_x(v), village_y(v)) != ai_plan_get(AI_PLAN_REGION)) continue;
         const i16 tribe = static_cast<i16>(village_nation(v) - 4);
         if (village_mission(v) != VILLAGE_NO_MISSION && (village_mission(v) & 0x0F) == n) {
             // Only a rich power that outranks nobody it fears sends a second mission.
@@ -359,7 +353,8 @@ u16 missionary() {
         call_village_most_threatening_nation(vi, static_cast<u16>(ai_plan_frame_base - 136));
         i16 score = static_cast<i16>(
             call_tribe_alarm(tribe, static_cast<i16>(n)) * 8 /
-            (distance(L(AI_PLAN_X), L(AI_PLAN_Y), village_x(v), village_y(v)) + 1));
+            (distance(ai_plan_get(AI_PLAN_X), ai_plan_get(AI_PLAN_Y), village_x(v), village_y(v)) +
+             1));
         if (village_flags(v) & VILLAGE_CAPITAL) score = static_cast<i16>(score + (score >> 1));
         if (score > best) {
             best = score;
@@ -377,8 +372,8 @@ u16 missionary() {
 
 // A settler's journey toward a far tile (letter "8"); an ai_plan_next.
 u16 journey() {
-    const u16 u = planned();
-    const i16 x = L(AI_PLAN_X), y = L(AI_PLAN_Y);
+    const u16 u = ai_plan_planned_unit();
+    const i16 x = ai_plan_get(AI_PLAN_X), y = ai_plan_get(AI_PLAN_Y);
     u8 j = settler_byte(u, JOURNEY);
     if (j & 0x80) {
         j = static_cast<u8>(call_random_between(1, 20) - 1);
@@ -396,7 +391,7 @@ u16 journey() {
     if (cell < 0 || cell >= AI_PRESENCE_CELLS ||
         (ds_read8(static_cast<u16>(AI_PRESENCE_GRID + cell)) & 0x06))
         return AI_PLAN_GO_ON;
-    if (land_region_of(tx, ty) != L(AI_PLAN_REGION)) return AI_PLAN_GO_ON;
+    if (land_region_of(tx, ty) != ai_plan_get(AI_PLAN_REGION)) return AI_PLAN_GO_ON;
     if (static_cast<i16>(call_ai_turn_map_owner_nation(tx, ty)) >= 0) return AI_PLAN_GO_ON;
     // The delay: the larger scaled offset, as a byte (252 for the offsets both negative).
     settler_set_byte(u, DELAY, static_cast<u8>(dy > dx ? dy : dx));
@@ -409,28 +404,29 @@ u16 journey() {
 } // namespace
 
 u16 ai_plan_settlers() {
-    const u16 u = planned();
-    const u16 n = nation();
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
     const u8 type = unit_type(u);
-    const i16 x = L(AI_PLAN_X), y = L(AI_PLAN_Y);
-    const i16 village = L(AI_PLAN_VILLAGE);
-    if (village >= 0 && L(AI_PLAN_VILLAGE_DISTANCE) == 1 &&
+    const i16 x = ai_plan_get(AI_PLAN_X), y = ai_plan_get(AI_PLAN_Y);
+    const i16 village = ai_plan_get(AI_PLAN_VILLAGE);
+    if (village >= 0 && ai_plan_get(AI_PLAN_VILLAGE_DISTANCE) == 1 &&
         call_unit_can_join_colony(ai_plan_unit) && ai_type_byte(type, AI_TYPE_ATTACK) < 2 &&
         type != UNIT_MISSIONARIES && type != UNIT_SCOUTS &&
         (unit_specialty(u) == UNIT_SPECIALTY_NONE || unit_specialty(u) == 25) &&
-        !(village_flags(static_cast<u16>(village)) & 0x02) && L(AI_PLAN_VILLAGE_TENSION) <= 63) {
+        !(village_flags(static_cast<u16>(village)) & 0x02) &&
+        ai_plan_get(AI_PLAN_VILLAGE_TENSION) <= 63) {
         ai_plan_step_into_village(village_x(static_cast<u16>(village)),
                                   village_y(static_cast<u16>(village)));
         return AI_PLAN_TAIL;
     }
     const i16 goal_priority = call_ai_goal_priority(n, x, y, 6);
-    if (L(AI_PLAN_SETTLE_WISH)) call_ai_local_goals_clear_near(n, 6, x, y, 0);
+    if (ai_plan_get(AI_PLAN_SETTLE_WISH)) call_ai_local_goals_clear_near(n, 6, x, y, 0);
     for (;;) {
-        if (L(AI_PLAN_SETTLE_WISH) && site_search(goal_priority)) return AI_PLAN_TAIL;
-        if (type != UNIT_COLONISTS || L(AI_PLAN_SETTLE_WISH)) return AI_PLAN_GO_ON;
+        if (ai_plan_get(AI_PLAN_SETTLE_WISH) && site_search(goal_priority)) return AI_PLAN_TAIL;
+        if (type != UNIT_COLONISTS || ai_plan_get(AI_PLAN_SETTLE_WISH)) return AI_PLAN_GO_ON;
         const u16 next = join_colony();
         if (next != AI_PLAN_GO_ON) return next;
-        if (L(AI_PLAN_OWN_COLONY) >= 0 && L(AI_PLAN_OWN_DISTANCE) == 0) {
+        if (ai_plan_get(AI_PLAN_OWN_COLONY) >= 0 && ai_plan_get(AI_PLAN_OWN_DISTANCE) == 0) {
             unit_set_plan_letter(u, '=');
             unit_set_type(u, UNIT_PIONEERS);
             unit_set_tools(u, 20);
@@ -443,7 +439,7 @@ u16 ai_plan_settlers() {
 }
 
 u16 ai_plan_specialists() {
-    const u16 u = planned();
+    const u16 u = ai_plan_planned_unit();
     switch (unit_type(u)) {
     case UNIT_WAGON_TRAIN: return wagon_train();
     case UNIT_TREASURE: return treasure();
@@ -455,30 +451,30 @@ u16 ai_plan_specialists() {
     default: break;
     }
     const u8 type = unit_type(u);
-    const i16 own = L(AI_PLAN_OWN_COLONY);
-    if ((type == UNIT_SCOUTS || type == UNIT_PIONEERS) && L(AI_PLAN_REGION_STATE) == 0 &&
-        own >= 0 && L(AI_PLAN_OWN_REGION) == L(AI_PLAN_REGION)) {
+    const i16 own = ai_plan_get(AI_PLAN_OWN_COLONY);
+    if ((type == UNIT_SCOUTS || type == UNIT_PIONEERS) && ai_plan_get(AI_PLAN_REGION_STATE) == 0 &&
+        own >= 0 && ai_plan_get(AI_PLAN_OWN_REGION) == ai_plan_get(AI_PLAN_REGION)) {
         call_unit_set_ai_goto(ai_plan_unit, 'N', colony_x(static_cast<u16>(own)),
                               colony_y(static_cast<u16>(own)));
         return AI_PLAN_TAIL;
     }
-    if (!L(AI_PLAN_SETTLE_WISH)) return AI_PLAN_GO_ON;
+    if (!ai_plan_get(AI_PLAN_SETTLE_WISH)) return AI_PLAN_GO_ON;
     if (unit_orders(u) == ORDERS_AI_GOTO) return AI_PLAN_TAIL;
     return journey();
 }
 
 u16 ai_plan_pioneer_road() {
-    const u16 u = planned();
-    const i16 village = L(AI_PLAN_VILLAGE);
+    const u16 u = ai_plan_planned_unit();
+    const i16 village = ai_plan_get(AI_PLAN_VILLAGE);
     if (village >= 0) {
         const i16 tribe = static_cast<i16>(village_nation(static_cast<u16>(village)) - 4);
-        if (call_tribe_settlement_class(tribe) >= L(AI_PLAN_VILLAGE_DISTANCE) &&
-            L(AI_PLAN_ALARM_QUARTER) <= 2)
+        if (call_tribe_settlement_class(tribe) >= ai_plan_get(AI_PLAN_VILLAGE_DISTANCE) &&
+            ai_plan_get(AI_PLAN_ALARM_QUARTER) <= 2)
             return AI_PLAN_GO_ON;
     }
-    const i16 any = L(AI_PLAN_ANY_COLONY);
-    if (any >= 0 && colony_nation(static_cast<u16>(any)) != nation() &&
-        L(AI_PLAN_ANY_DISTANCE) <= 2)
+    const i16 any = ai_plan_get(AI_PLAN_ANY_COLONY);
+    if (any >= 0 && colony_nation(static_cast<u16>(any)) != ai_plan_nation() &&
+        ai_plan_get(AI_PLAN_ANY_DISTANCE) <= 2)
         return AI_PLAN_GO_ON;
     unit_set_orders(u, 9);
     unit_set_plan_letter(u, 'R');

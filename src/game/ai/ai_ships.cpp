@@ -40,17 +40,9 @@ constexpr u16 GOOD_FOOD = 0, GOOD_LUMBER = 5, GOOD_HORSES = 8, GOOD_TRADE_GOODS 
               GOOD_TOOLS = 14, GOOD_MUSKETS = 15;
 constexpr u8 ORDERS_SENTRY = 1;
 
-u16 planned() {
-    return static_cast<u16>(ai_plan_unit);
-}
-i16 L(ai_plan_local k) {
-    return ai_plan_get(k);
-}
-u16 nation() {
-    return static_cast<u16>(L(AI_PLAN_NATION));
-}
 i16 distance_to(i16 tx, i16 ty) {
-    return static_cast<i16>(call_map_distance_between(L(AI_PLAN_X), L(AI_PLAN_Y), tx, ty));
+    return static_cast<i16>(
+        call_map_distance_between(ai_plan_get(AI_PLAN_X), ai_plan_get(AI_PLAN_Y), tx, ty));
 }
 i16 sell_price(u16 n, u16 g) {
     return ds_read8(static_cast<u16>(AI_SELL_PRICES + 16 * n + g));
@@ -70,7 +62,7 @@ i16 transport_requests(u16 n) {
     return static_cast<i16>(ds_read16(static_cast<u16>(AI_TRANSPORT_REQUESTS + 2 * n)));
 }
 bool on_plan() {
-    return L(AI_PLAN_ON_PLAN) != 0;
+    return ai_plan_get(AI_PLAN_ON_PLAN) != 0;
 }
 
 // Heads the ship for the sea lane (letter "E"); the Europe rule has sent it off.
@@ -84,7 +76,7 @@ u16 head_for_europe() {
 
 // The value of loading good g, or -1 when the carrier does not load it.
 i16 load_value(u16 c, u16 g, i16 capacity, bool wagon) {
-    const u16 n = nation();
+    const u16 n = ai_plan_nation();
     if (g == GOOD_LUMBER) return -1;
     const i16 stock = colony_stock(c, g);
     i16 amount = stock;
@@ -111,13 +103,13 @@ i16 load_value(u16 c, u16 g, i16 capacity, bool wagon) {
 
 // Rule 1: unloading, passengers and goods in the carrier's own colony; an ai_plan_next.
 u16 carrier_in_colony() {
-    const u16 u = planned();
-    const u16 n = nation();
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
     const u8 type = unit_type(u);
     const bool ship = unit_type_is_ship(type);
     const u8 holds = ai_type_byte(type, AI_TYPE_HOLDS);
-    const i16 own = L(AI_PLAN_OWN_COLONY);
-    if (holds == 0 || own < 0 || L(AI_PLAN_OWN_DISTANCE) != 0) return AI_PLAN_GO_ON;
+    const i16 own = ai_plan_get(AI_PLAN_OWN_COLONY);
+    if (holds == 0 || own < 0 || ai_plan_get(AI_PLAN_OWN_DISTANCE) != 0) return AI_PLAN_GO_ON;
     if (!ship && unit_home(u) != own) return AI_PLAN_GO_ON;
     const u16 c = static_cast<u16>(own);
     for (i16 o = call_unit_first_on_tile(ai_plan_unit); o >= 0; o = call_unit_next_on_tile(o))
@@ -146,7 +138,7 @@ u16 carrier_in_colony() {
             return AI_PLAN_STAY;
         }
     }
-    if (ship && L(AI_PLAN_MAY_CARRY_UNITS) && !(unit_status(u) & 0x20)) {
+    if (ship && ai_plan_get(AI_PLAN_MAY_CARRY_UNITS) && !(unit_status(u) & 0x20)) {
         if (transport_requests(n) < 25) {
             for (i16 o = call_unit_first_on_tile(ai_plan_unit); o >= 0;
                  o = call_unit_next_on_tile(o)) {
@@ -157,9 +149,10 @@ u16 carrier_in_colony() {
                 if (takes > room) continue;
                 const u8 letter = unit_plan_letter(w);
                 const bool soldier = ai_type_byte(t, AI_TYPE_ATTACK) >= 2 && letter != 'G' &&
-                                     letter != 'A' && L(AI_PLAN_REGION_STATE) == 0;
-                const bool pioneer = t == UNIT_PIONEERS && (L(AI_PLAN_FOUNDING_SCORE) != 0 ||
-                                                            L(AI_PLAN_REGION_STATE) == 0);
+                                     letter != 'A' && ai_plan_get(AI_PLAN_REGION_STATE) == 0;
+                const bool pioneer =
+                    t == UNIT_PIONEERS && (ai_plan_get(AI_PLAN_FOUNDING_SCORE) != 0 ||
+                                           ai_plan_get(AI_PLAN_REGION_STATE) == 0);
                 if (!soldier && !pioneer) continue;
                 unit_set_orders(w, ORDERS_SENTRY);
                 room = static_cast<i16>(room - takes);
@@ -167,7 +160,7 @@ u16 carrier_in_colony() {
         }
         ds_write16(static_cast<u16>(AI_TRANSPORT_REQUESTS + 2 * n), 0);
     }
-    if (!L(AI_PLAN_MAY_CARRY_GOODS)) return AI_PLAN_GO_ON;
+    if (!ai_plan_get(AI_PLAN_MAY_CARRY_GOODS)) return AI_PLAN_GO_ON;
     const bool wagon = type == UNIT_WAGON_TRAIN;
     while (room > 0) {
         const i16 capacity = call_selected_colony_storage_capacity();
@@ -208,7 +201,7 @@ struct ship_state {
 };
 
 void count_cargo(ship_state &s) {
-    const u16 u = planned();
+    const u16 u = ai_plan_planned_unit();
     for (u16 g = 0; g < 16; ++g) ai_plan_goods_aboard[g] = 0;
     for (u16 k = 0; k < unit_holds_used(u); ++k) {
         const i16 g = call_unit_cargo_type(ai_plan_unit, static_cast<i16>(k));
@@ -221,8 +214,8 @@ void count_cargo(ship_state &s) {
 }
 
 void count_passengers(ship_state &s) {
-    const u16 n = nation();
-    const i16 x = L(AI_PLAN_X), y = L(AI_PLAN_Y);
+    const u16 n = ai_plan_nation();
+    const i16 x = ai_plan_get(AI_PLAN_X), y = ai_plan_get(AI_PLAN_Y);
     call_ship_lift_with_passengers(ai_plan_unit);
     s.passengers = static_cast<i16>(call_unit_stack_total(ai_plan_unit, 2) - 1);
     s.settlers = call_unit_stack_total(ai_plan_unit, 3);
@@ -261,8 +254,8 @@ bool crowded_test(u16 n, i16 units_r, i16 colonies_r) {
 
 // The landing flags that the neighbour in region r gives.
 u16 landing_flags_for(const ship_state &s, i16 r) {
-    const u16 u = planned();
-    const u16 n = nation();
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
     const u16 rr = static_cast<u16>(r);
     u16 flags = 0;
     const i16 units_r = ai_region_byte(AI_STATS_REGION_UNITS, n, rr);
@@ -280,12 +273,13 @@ u16 landing_flags_for(const ship_state &s, i16 r) {
     if (s.settlers > 0) {
         if (call_ai_region_colony_score(n, r) > 0 || units_r == 0) flags |= 0x40;
         bool skip_next = false;
-        if (L(AI_PLAN_OWN_REGION) == r) {
-            if (L(AI_PLAN_OWN_DISTANCE) < 8 - colonies_r) flags &= ~0x40u;
-            if (L(AI_PLAN_OWN_DISTANCE) > 11) skip_next = true;
+        if (ai_plan_get(AI_PLAN_OWN_REGION) == r) {
+            if (ai_plan_get(AI_PLAN_OWN_DISTANCE) < 8 - colonies_r) flags &= ~0x40u;
+            if (ai_plan_get(AI_PLAN_OWN_DISTANCE) > 11) skip_next = true;
         }
         if (!skip_next && crowded_test(n, units_r, colonies_r)) flags &= ~0x40u;
-        if (L(AI_PLAN_MOVED_OTHERS) != 0 && ds_read8(static_cast<u16>(AI_REGION_FOUNDINGS + r)) > 1)
+        if (ai_plan_get(AI_PLAN_MOVED_OTHERS) != 0 &&
+            ds_read8(static_cast<u16>(AI_REGION_FOUNDINGS + r)) > 1)
             flags &= ~0x40u;
         if (s.goal_here || (ds_read16(AI_LANDING_REGIONS) >> r & 1)) flags |= 0x40;
     }
@@ -295,8 +289,8 @@ u16 landing_flags_for(const ship_state &s, i16 r) {
         } else {
             if (ai_region_byte(AI_REGION_STATE, n, rr) == 4) flags |= 0x10;
             if (s.veterans == 0 && crowded_test(n, units_r, colonies_r)) flags &= ~0x10u;
-            if (colonies_r == 0 && (region_flags & 0x04) && L(AI_PLAN_ANY_COLONY) >= 0 &&
-                L(AI_PLAN_ANY_DISTANCE) <= 6)
+            if (colonies_r == 0 && (region_flags & 0x04) && ai_plan_get(AI_PLAN_ANY_COLONY) >= 0 &&
+                ai_plan_get(AI_PLAN_ANY_DISTANCE) <= 6)
                 flags |= 0x10;
             if (region_flags & 0x08) flags |= 0x10;
         }
@@ -306,8 +300,8 @@ u16 landing_flags_for(const ship_state &s, i16 r) {
 }
 
 void landing_flags(ship_state &s) {
-    const u16 n = nation();
-    const i16 x = L(AI_PLAN_X), y = L(AI_PLAN_Y);
+    const u16 n = ai_plan_nation();
+    const i16 x = ai_plan_get(AI_PLAN_X), y = ai_plan_get(AI_PLAN_Y);
     s.flags = 0;
     if (s.settlers > 0 || s.soldiers > 0 || s.scouts > 0) {
         const i16 height = static_cast<i16>(ds_read16(0x853C));
@@ -330,8 +324,8 @@ void landing_flags(ship_state &s) {
 }
 
 void land_passengers(const ship_state &s) {
-    const u16 n = nation();
-    const i16 x = L(AI_PLAN_X), y = L(AI_PLAN_Y);
+    const u16 n = ai_plan_nation();
+    const i16 x = ai_plan_get(AI_PLAN_X), y = ai_plan_get(AI_PLAN_Y);
     if (on_plan() && s.goal_here) ai_plan_set(AI_PLAN_ON_PLAN, 0);
     bool landed = false;
     i16 o = call_unit_first_on_tile(ai_plan_unit);
@@ -363,10 +357,10 @@ void land_passengers(const ship_state &s) {
 
 // Rule 2.6: a colony for the passengers; true when the ship sails there.
 bool passenger_destination(const ship_state &s) {
-    const u16 u = planned();
-    const u16 n = nation();
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
     const u8 type = unit_type(u);
-    const i16 here = L(AI_PLAN_OWN_DISTANCE) == 0 ? L(AI_PLAN_OWN_COLONY) : -1;
+    const i16 here = ai_plan_get(AI_PLAN_OWN_DISTANCE) == 0 ? ai_plan_get(AI_PLAN_OWN_COLONY) : -1;
     const u16 guarded = ds_read8(AI_GUARDED_REGIONS);
     const i16 count = static_cast<i16>(ds_read16(COLONY_COUNT));
     i16 best = -9999, target = -1;
@@ -428,8 +422,8 @@ bool passenger_destination(const ship_state &s) {
 
 // The worth of the special cargo aboard to colony c, divided by the distance.
 bool cargo_worth(u16 c, i16 top, i32 &worth) {
-    const u16 n = nation();
-    const u8 type = unit_type(planned());
+    const u16 n = ai_plan_nation();
+    const u8 type = unit_type(ai_plan_planned_unit());
     call_colony_select(static_cast<i16>(c));
     const i16 capacity = call_selected_colony_storage_capacity();
     if (top == GOOD_HORSES &&
@@ -479,8 +473,8 @@ bool cargo_worth(u16 c, i16 top, i32 &worth) {
 
 // Sells every hold where the ship stands, at the market's sell price.
 void sell_on_the_spot() {
-    const u16 u = planned();
-    const u16 n = nation();
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
     while (unit_holds_used(u) != 0) {
         const i16 g = call_unit_unload_hold(ai_plan_unit, 0);
         if (g < 0 || g >= 16) break;
@@ -498,10 +492,11 @@ void sell_on_the_spot() {
 
 // Rule 2.9; an ai_plan_next, AI_PLAN_GO_ON to go on with the candidates.
 u16 deliver_cargo(const ship_state &s) {
-    const u16 u = planned();
-    const u16 n = nation();
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
     if (s.top_special >= 0) {
-        const i16 here = L(AI_PLAN_OWN_DISTANCE) == 0 ? L(AI_PLAN_OWN_COLONY) : -1;
+        const i16 here =
+            ai_plan_get(AI_PLAN_OWN_DISTANCE) == 0 ? ai_plan_get(AI_PLAN_OWN_COLONY) : -1;
         const i16 count = static_cast<i16>(ds_read16(COLONY_COUNT));
         i32 best = -1;
         i16 chosen = -1;
@@ -530,7 +525,7 @@ u16 deliver_cargo(const ship_state &s) {
 
 // Rule 3: the nation plan's candidate colonies; true when the ship sails to one.
 bool take_candidate() {
-    const u16 u = planned();
+    const u16 u = ai_plan_planned_unit();
     const u8 type = unit_type(u);
     i16 best = -1, chosen = -1;
     for (u16 k = 0; k < AI_CANDIDATE_COUNT; ++k) {
@@ -544,7 +539,8 @@ bool take_candidate() {
         if ((colony_ai_flags(cc) & 0x02) && type <= UNIT_GALLEON) continue;
         const i16 score = static_cast<i16>(static_cast<i16>(ds_read16(static_cast<u16>(at + 2))) /
                                            (distance_to(colony_x(cc), colony_y(cc)) / 4 + 1));
-        if (score >= best && (L(AI_PLAN_MAY_CARRY_GOODS) || ds_read8(static_cast<u16>(at + 5)))) {
+        if (score >= best &&
+            (ai_plan_get(AI_PLAN_MAY_CARRY_GOODS) || ds_read8(static_cast<u16>(at + 5)))) {
             best = score;
             chosen = static_cast<i16>(k);
         }
@@ -564,8 +560,8 @@ bool take_candidate() {
 }
 
 u16 ship_rules() {
-    const u16 u = planned();
-    const u16 n = nation();
+    const u16 u = ai_plan_planned_unit();
+    const u16 n = ai_plan_nation();
     const u8 type = unit_type(u);
     ship_state s;
     count_cargo(s);
@@ -586,7 +582,7 @@ u16 ship_rules() {
         (ds_read16(REF_RESERVE) | ds_read16(static_cast<u16>(REF_RESERVE + 2)) |
          ds_read16(static_cast<u16>(REF_RESERVE + 6))) != 0)
         return head_for_europe();
-    const bool units = L(AI_PLAN_MAY_CARRY_UNITS) != 0;
+    const bool units = ai_plan_get(AI_PLAN_MAY_CARRY_UNITS) != 0;
     if (s.passengers == 0 && s.top_special < 0 && units && !on_plan() &&
         ds_read8(static_cast<u16>(AI_SHIPS_TO_EUROPE + n)) <
             ds_read8(static_cast<u16>(STATS_DOCKS + n)))
@@ -595,7 +591,7 @@ u16 ship_rules() {
         const u16 next = deliver_cargo(s);
         if (next != AI_PLAN_GO_ON) return next;
     }
-    if (s.passengers == 0 && !on_plan() && (L(AI_PLAN_MAY_CARRY_GOODS) || units) &&
+    if (s.passengers == 0 && !on_plan() && (ai_plan_get(AI_PLAN_MAY_CARRY_GOODS) || units) &&
         take_candidate())
         return AI_PLAN_TAIL;
     if (s.passengers == 0 && s.top_special < 0 && units && !on_plan() &&
@@ -609,6 +605,6 @@ u16 ship_rules() {
 u16 ai_plan_transport() {
     const u16 next = carrier_in_colony();
     if (next != AI_PLAN_GO_ON) return next;
-    if (!unit_type_is_ship(unit_type(planned()))) return AI_PLAN_GO_ON;
+    if (!unit_type_is_ship(unit_type(ai_plan_planned_unit()))) return AI_PLAN_GO_ON;
     return ship_rules();
 }
