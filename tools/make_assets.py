@@ -454,6 +454,172 @@ def symbol(n, w, h, family):
     return cv
 
 
+# The goods pictures of the icon sheet: sprite 23 + g shows good g (a full hold), sprite 39 + g
+# the same good smaller (a part of a hold). They use only colours below 152, which the report
+# backgrounds leave alone when they bring their own colours.
+def goods_picture(g):
+    cv = Canvas(16, 16, TRANSPARENT)
+    ink = 0
+    if g == 0:  # food: an ear of maize in its husk
+        cv.polygon([(8, 1), (11, 4), (11, 12), (8, 15), (5, 12), (5, 4)], shade("sand", 13))
+        for y in range(3, 13, 2):
+            cv.rect(6, y, 11, y + 1, shade("sand", 8))
+        cv.polygon([(8, 15), (3, 6), (4, 13)], shade("grass", 8))
+        cv.polygon([(8, 15), (13, 6), (12, 13)], shade("grass", 6))
+    elif g == 1:  # sugar: a white sack with a cane stalk
+        cv.polygon([(3, 6), (13, 6), (14, 15), (2, 15)], shade("parchment", 15))
+        cv.rect(5, 4, 11, 6, shade("parchment", 11))
+        cv.frame(2, 6, 15, 16, shade("parchment", 5))
+        cv.rect(13, 0, 15, 12, shade("grass", 10))
+        for y in (3, 7):
+            cv.rect(13, y, 15, y + 1, shade("grass", 4))
+    elif g == 2:  # tobacco: a broad brown leaf with its rib
+        cv.polygon([(8, 0), (13, 5), (13, 10), (8, 15), (3, 10), (3, 5)], shade("earth", 8))
+        cv.rect(8, 1, 9, 15, shade("earth", 3))
+        for y in (4, 7, 10):
+            cv.set(6, y + 1, shade("earth", 4))
+            cv.set(11, y + 1, shade("earth", 4))
+    elif g == 3:  # cotton: white bolls on a stem
+        cv.rect(7, 7, 9, 16, shade("earth", 4))
+        for cx, cy in ((5, 5), (11, 5), (8, 3), (8, 8)):
+            cv.disc(cx, cy, 3.2, shade("grey", 15))
+        cv.set(5, 5, shade("grey", 10))
+        cv.set(11, 5, shade("grey", 10))
+    elif g == 4:  # furs: a stretched pelt
+        cv.polygon([(5, 2), (11, 2), (13, 6), (11, 14), (5, 14), (3, 6)], shade("earth", 6))
+        for x, y in ((2, 3), (13, 3), (2, 12), (13, 12)):
+            cv.rect(x, y, x + 2, y + 2, shade("earth", 4))
+        cv.rect(7, 4, 9, 12, shade("earth", 10))
+    elif g == 5:  # lumber: a stack of logs
+        for x, y in ((4, 11), (8, 11), (12, 11), (6, 7), (10, 7), (8, 3)):
+            cv.disc(x, y, 2.6, shade("wood", 4))
+            cv.disc(x, y, 1.6, shade("wood", 12))
+            cv.set(x, y, shade("wood", 7))
+    elif g == 6:  # ore: grey rocks
+        cv.polygon([(1, 15), (3, 9), (7, 7), (9, 11), (8, 15)], shade("earth", 5))
+        cv.polygon([(7, 15), (9, 8), (13, 6), (15, 11), (15, 15)], shade("grey", 6))
+        cv.polygon([(4, 9), (6, 3), (10, 2), (11, 7), (8, 9)], shade("grey", 9))
+        cv.set(8, 4, shade("grey", 13))
+        cv.set(12, 9, shade("grey", 11))
+    elif g == 7:  # silver: bright bars
+        for k, (x, y) in enumerate(((1, 10), (8, 10), (4, 5))):
+            cv.polygon([(x, y + 5), (x + 7, y + 5), (x + 6, y), (x + 1, y)], shade("grey", 12))
+            cv.rect(x + 1, y, x + 6, y + 1, shade("grey", 15))
+            cv.frame(x, y, x + 7, y + 5, shade("grey", 6))
+    elif g == 8:  # horses: a horse's head with its mane
+        cv.polygon([(4, 2), (9, 1), (13, 5), (14, 13), (10, 14), (8, 8), (3, 8)], shade("earth", 7))
+        cv.polygon([(9, 1), (11, 1), (15, 6), (15, 13), (14, 13), (13, 5)], shade("earth", 2))
+        cv.set(6, 4, ink)
+        cv.rect(2, 7, 5, 9, shade("earth", 5))
+    elif g == 9:  # rum: a barrel with hoops
+        cv.polygon([(4, 1), (12, 1), (14, 8), (12, 15), (4, 15), (2, 8)], shade("wood", 9))
+        for y in (3, 8, 12):
+            cv.rect(2 if y == 8 else 3, y, 14 if y == 8 else 13, y + 1, shade("grey", 4))
+        cv.rect(7, 1, 9, 15, shade("wood", 6))
+    elif g == 10:  # cigars: a bundle tied with a band
+        for k in range(4):
+            cv.rect(2 + 3 * k, 2, 5 + 3 * k, 15, shade("earth", 5 + (k % 2) * 2))
+            cv.set(3 + 3 * k, 2, shade("earth", 11))
+        cv.rect(2, 7, 14, 10, 12)
+        cv.rect(6, 8, 10, 9, 14)
+    elif g == 11:  # cloth: a bolt of blue cloth
+        cv.rect(2, 4, 14, 14, shade("sea", 9))
+        for y in range(5, 14, 3):
+            cv.rect(2, y, 14, y + 1, shade("sea", 12))
+        cv.disc(3, 9, 2.5, shade("sea", 5))
+        cv.rect(13, 3, 15, 15, shade("sea", 6))
+    elif g == 12:  # coats: a coat with buttons
+        cv.polygon([(5, 1), (11, 1), (14, 5), (13, 15), (3, 15), (2, 5)], shade("forest", 6))
+        cv.polygon([(5, 1), (8, 6), (11, 1)], shade("parchment", 13))
+        cv.rect(8, 6, 9, 15, shade("forest", 2))
+        for y in (8, 11, 14):
+            cv.set(9, y, 14)
+    elif g == 13:  # trade goods: an open chest of beads and cloth
+        cv.rect(2, 7, 14, 15, shade("wood", 7))
+        cv.frame(2, 7, 14, 15, shade("wood", 3))
+        cv.polygon([(2, 7), (4, 2), (16, 2), (14, 7)], shade("wood", 10))
+        for x, c in ((4, 12), (7, 14), (10, 10), (12, 9)):
+            cv.disc(x, 6, 1.4, c)
+    elif g == 14:  # tools: a hammer over a saw
+        cv.polygon([(2, 14), (12, 4), (14, 6), (4, 16)], shade("grey", 8))
+        cv.rect(3, 8, 14, 10, shade("grey", 5))
+        cv.rect(7, 2, 9, 15, shade("wood", 8))
+        cv.rect(4, 1, 12, 4, shade("grey", 10))
+        cv.rect(4, 1, 12, 2, shade("grey", 14))
+    else:  # muskets: a long gun across the picture
+        cv.polygon([(1, 15), (4, 10), (7, 11), (5, 15)], shade("wood", 6))
+        cv.polygon([(4, 10), (14, 0), (15, 1), (7, 11)], shade("grey", 7))
+        cv.polygon([(5, 11), (8, 8), (9, 9), (7, 12)], shade("wood", 9))
+        cv.set(14, 1, shade("grey", 12))
+    return cv
+
+
+def part_picture(g):
+    """The good's picture at three quarters of its size, centred: a part of a hold."""
+    full = goods_picture(g)
+    cv = Canvas(16, 16, TRANSPARENT)
+    for y in range(12):
+        for x in range(12):
+            c = full.px[(y * 4 // 3) * 16 + x * 4 // 3]
+            cv.set(x + 2, y + 2, c)
+    return cv
+
+
+# The colonists of the icon sheet: sprite 82 + s shows a person of specialty s (the JOB order of
+# NAMES.TXT: 0-8 on the land, 9-18 in buildings, 19-24 out of the colony, then servants,
+# convicts and converts), in the coat of their trade and with its sign in hand.
+COAT_RAMPS = [("grass", 7), ("grass", 10), ("earth", 8), ("parchment", 12), ("earth", 5),
+              ("forest", 6), ("grey", 6), ("grey", 10), ("sea", 6), ("wood", 6), ("earth", 9),
+              ("sea", 10), ("earth", 4), ("wood", 9), ("grey", 4), ("grey", 8), ("grey", 2),
+              ("sea", 4), ("wood", 11), ("sand", 9), ("sand", 6), ("sea", 5), ("forest", 9),
+              ("sea", 7), ("grey", 1), ("parchment", 8), ("grey", 5), ("earth", 7)]
+
+
+def colonist_picture(s):
+    cv = Canvas(16, 16, TRANSPARENT)
+    ramp, level = COAT_RAMPS[s % len(COAT_RAMPS)]
+    coat = shade(ramp, level)
+    skin = shade("earth", 6) if s == 27 else shade("sand", 12)
+    cv.polygon([(4, 6), (10, 6), (11, 13), (3, 13)], coat)
+    cv.rect(4, 13, 6, 16, shade("grey", 3))
+    cv.rect(8, 13, 10, 16, shade("grey", 3))
+    cv.disc(7, 3.5, 2.6, skin)
+    cv.rect(4, 0, 10, 2, shade("wood", 4) if s < 19 else shade("grey", 2))  # a hat
+    sign = shade("grey", 12)
+    if s <= 8:  # field work: a green stalk or the net's float
+        cv.rect(12, 4, 14, 15, shade("grass", 9) if s != 8 else shade("sea", 9))
+    elif s <= 15:  # a craft: a hammer
+        cv.rect(12, 6, 14, 15, shade("wood", 8))
+        cv.rect(11, 4, 16, 7, sign)
+    elif s <= 18:  # preacher, statesman, teacher: a book
+        cv.rect(11, 7, 16, 12, 4)
+        cv.rect(12, 8, 15, 11, shade("parchment", 14))
+    elif s == 20:  # pioneer: a spade
+        cv.rect(12, 2, 13, 12, shade("wood", 8))
+        cv.rect(11, 12, 15, 16, sign)
+    elif s in (21, 23):  # soldier, dragoon: a musket
+        cv.polygon([(11, 15), (14, 1), (15, 2), (12, 15)], shade("grey", 7))
+    elif s == 22:  # scout: a spyglass
+        cv.rect(11, 5, 16, 7, shade("sand", 13))
+    elif s == 24:  # missionary: a cross
+        cv.rect(12, 2, 14, 14, shade("sand", 14))
+        cv.rect(10, 5, 16, 7, shade("sand", 14))
+    elif s == 26:  # convict: a chain
+        for x in (11, 13, 15):
+            cv.rect(x, 12, x + 1, 14, sign)
+    return cv
+
+
+def icon_sprite(n):
+    if 22 <= n < 38:
+        return goods_picture(n - 22)
+    if 38 <= n < 54:
+        return part_picture(n - 38)
+    if 81 <= n < 108:
+        return colonist_picture(n - 81)
+    return symbol(n, 16, 16, 2)
+
+
 # The colony screen's building pictures: sprite b + 1 shows building b at the size of its class
 # (the fourth number of its NAMES.TXT line), the empty lots 43-46 and the variants 16/47/48 (the
 # warehouse family's place) and 17 (the stockade's place without a stockade) their places' size.
@@ -720,7 +886,7 @@ class Pack:
         self.manifest = []
         self.sprite_sizes = []
         self.layout = ["# The layout of keStu's own asset pack (written by tools/make_assets.py).",
-                       "# picture NAME 0 0 FLAG | set NAME COUNT A B V0,V1,... | "
+                       "# picture NAME 0 0 FLAG | set NAME COUNT A B V0,V1,... [palette] | "
                        "sprite NAME n X Y HOT_X HOT_Y"]
 
     def path(self, *parts):
@@ -734,14 +900,16 @@ class Pack:
         self.layout.append(f"picture {name} 0 0 {1 if with_palette else 0}")
         self.manifest.append(name + ".PIK")
 
-    def sprites(self, name, canvases, header=(0, 3, [0, 0, 0, 1]), hot=None):
+    def sprites(self, name, canvases, header=(0, 3, [0, 0, 0, 1]), hot=None, rgb=None):
+        """A sheet; with rgb (256 colours, 8-bit) the sheet carries that palette of its own."""
         for n, cv in enumerate(canvases):
             write_png_indexed(self.path("sprites", name, f"{n:03d}.png"), cv.w, cv.h, cv.px,
-                              self.rgb, TRANSPARENT)
+                              rgb or self.rgb, TRANSPARENT)
         for n, cv in enumerate(canvases):
             self.sprite_sizes.append(f"{name} {n + 1} {cv.w} {cv.h}")
         a, b, values = header
-        self.layout.append(f"set {name} {len(canvases)} {a} {b} " + ",".join(map(str, values)))
+        self.layout.append(f"set {name} {len(canvases)} {a} {b} " + ",".join(map(str, values)) +
+                           (" palette" if rgb else ""))
         for n, cv in enumerate(canvases):
             hx, hy = hot(n, cv) if hot else (0, 0)
             self.layout.append(f"sprite {name} {n} 0 0 {hx} {hy}")
@@ -801,8 +969,10 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.picture("OPENING", landscape_picture(960, 132, 4), True)
     pack.picture("OPENBORD", wood_picture(320, 200, 5), False)
     pack.picture("CLOS-BKG", landscape_picture(320, 200, 6), True)
+    # The report backgrounds carry a palette: the report frame sets colours 152-251 from it.
+    # Those are the game's own there, since nothing sets them back when the report closes.
     for n in range(1, 9):
-        pack.picture(f"REPORT{n}", parchment_picture(320, 200, 10 + n), False)
+        pack.picture(f"REPORT{n}", parchment_picture(320, 200, 10 + n), True)
     for n in range(1, 11):
         pack.picture(f"LEVN{n:04d}", voyage_picture(n), True)
     for name, seed in (("DECOIND", 30), ("CCBKGD", 31), ("CUSTOMIZ", 32), ("DIFFICUL", 33),
@@ -814,7 +984,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     # Sprite sheets.
     pack.sprites("TERRAIN", [terrain_tile(i) for i in range(12)])
     pack.sprites("PHYS0", [symbol(n, 16, 16, 1) for n in range(154)])
-    pack.sprites("ICONS", [symbol(n, 16, 16, 2) for n in range(130)])
+    pack.sprites("ICONS", [icon_sprite(n) for n in range(130)])
     pack.sprites("BUILDING", [building_sprite(n) for n in range(60)])
     pack.sprites("CURSOR", [pointer_sprite(n) for n in range(8)])
     pack.sprites("WOODTILE", [wood_picture(32, 24, 7)])

@@ -166,9 +166,48 @@ def plate(canvas_class, shade):
     return pieces
 
 
+# Each print's own colours: 32 tones from its ink to its paper at palette entries 160-191. The
+# rest of a sheet's palette is the game's, so the frame, the plate and its font (drawn while the
+# print's palette is on the screen) keep their colours.
+PRINT_FIRST, PRINT_TONES = 160, 32
+# (ink, paper) in 8-bit RGB by event: sea scenes in blue-grey, fire in red-brown, the rest sepia.
+PRINT_INKS = {
+    "sepia": ((40, 24, 12), (236, 220, 184)),
+    "sea": ((18, 30, 52), (222, 226, 228)),
+    "fire": ((60, 14, 8), (244, 214, 168)),
+    "green": ((22, 36, 20), (230, 228, 196)),
+}
+PRINT_KIND = {1: "sea", 2: "sepia", 3: "sepia", 4: "sepia", 5: "green", 6: "sea", 7: "green",
+              8: "green", 9: "sea", 10: "sea", 11: "fire", 12: "fire", 13: "fire"}
+
+
+def print_palette(n, game_rgb):
+    ink, paper = PRINT_INKS[PRINT_KIND[n]]
+    rgb = list(game_rgb)
+    for k in range(PRINT_TONES):
+        t = k / (PRINT_TONES - 1)
+        rgb[PRINT_FIRST + k] = tuple(round(ink[j] + (paper[j] - ink[j]) * t) for j in range(3))
+    return rgb
+
+
+def to_print_tones(cv, game_rgb):
+    """The scene's game colours as the print's tones, by their lightness."""
+    def lightness(c):
+        r, g, b = game_rgb[c]
+        return (0.3 * r + 0.59 * g + 0.11 * b) / 255
+    tone = {}
+    for i, c in enumerate(cv.px):
+        if c not in tone:
+            level = round(lightness(c) * (PRINT_TONES - 1) * 1.1)
+            tone[c] = PRINT_FIRST + min(PRINT_TONES - 1, level)
+        cv.px[i] = tone[c]
+    return cv
+
+
 def make_woodcuts(pack, canvas_class, shade, wood_picture):
     for n in range(1, 14):
-        pack.sprites(f"WDCUT{n:02d}", [scene(n, canvas_class, shade)],
-                     hot=lambda k, cv: PICTURE_AT)
+        cv = to_print_tones(scene(n, canvas_class, shade), pack.rgb)
+        pack.sprites(f"WDCUT{n:02d}", [cv], hot=lambda k, cv: PICTURE_AT,
+                     rgb=print_palette(n, pack.rgb))
     pack.sprites("WOODFRAM", [frame(canvas_class, wood_picture)], hot=lambda k, cv: FRAME_AT)
     pack.sprites("NAMEPLAT", plate(canvas_class, shade))

@@ -404,6 +404,41 @@ TEST_F(AssetPack, SpriteSetRowGivesCountHeaderAndHotSpots) {
     asset_zebkpack_free(&s);
 }
 
+TEST_F(AssetPack, ASetMarkedPaletteCarriesItsFirstFilesPaletteAndKeepsIndices) {
+    layout("set OWN 2 0 3 1 palette\nset GAME 1 0 3 1\n");
+    std::vector<rgba> pal(256, {0, 0, 0, 255});
+    pal[5] = {255, 128, 4, 255}; // no colour of the game's palette
+    pal[6] = {4, 8, 252, 255};
+    for (const char *set : {"OWN", "GAME"}) {
+        t.make_folder(std::string("pack/sprites/") + set);
+        write_paletted_png(t.path(std::string("pack/sprites/") + set + "/000.png"), 2, 1, {5, 6},
+                           pal);
+    }
+    write_paletted_png(t.path("pack/sprites/OWN/001.png"), 1, 1, {6}, pal);
+    auto sheet = [](const char *name) {
+        const bytes got = read_stream(asset_pack_open(name));
+        asset_zebkpack_sections s;
+        EXPECT_EQ(asset_zebkpack_read(got.data(), got.size(), &s), 0);
+        std::pair<bytes, bytes> out;
+        if (s.count == 4) {
+            out.first.assign(s.items[2].data, s.items[2].data + s.items[2].size);
+            u8 px[2] = {};
+            asset_decode_sprite(s.items[3].data, s.items[3].size, 2, 1, px);
+            out.second.assign(px, px + 2);
+        }
+        asset_zebkpack_free(&s);
+        return out;
+    };
+    const auto own = sheet("OWN.SS");
+    ASSERT_EQ(own.first.size(), 768u);
+    EXPECT_EQ(bytes(own.first.begin() + 15, own.first.begin() + 21), (bytes{63, 31, 0, 0, 1, 62}));
+    EXPECT_EQ(own.second, (bytes{5, 6}));
+    // Without the word, the game's palette and the nearest colours of it.
+    const auto game = sheet("GAME.SS");
+    EXPECT_EQ(game.first, test_palette());
+    EXPECT_NE(game.second, (bytes{5, 6}));
+}
+
 // ---- Fonts, palettes and hex dumps
 // ------------------------------------------------------------------
 

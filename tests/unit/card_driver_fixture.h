@@ -1,5 +1,6 @@
-// The project's AdLib-layout driver image (tools/make_driver_image.py) loaded and registered
-// through the test record, on a lean PC with its BIOS vectors, EMS, the Sound Blaster and the
+// One of the project's driver images (tools/make_driver_image.py; the AdLib-layout image unless
+// a test's constructor names another file and record) loaded and registered through the test
+// record, on a lean PC with its BIOS vectors, EMS, the Sound Blaster and the
 // OPL2, a virtual clock and a poll that raises only the card's interrupt.
 #pragma once
 
@@ -48,6 +49,7 @@ inline u32 no_ticks() {
 class card : public pc_test::pc {
   protected:
     sound_driver_record record = adlib_driver_record;
+    const char *file_name = "ASOUND.NVT";
     std::vector<u8> image;
     poll_hooks_record saved_hooks = poll_hooks;
     port_write_log log{};
@@ -58,8 +60,8 @@ class card : public pc_test::pc {
         ems_boot();
         sb_dsp_reset();
         opl_reset();
-        const std::vector<u8> file = driver_file("ASOUND.NVT");
-        ASSERT_GT(file.size(), MZ_HEADER + 0xBC00u);
+        const std::vector<u8> file = driver_file(file_name);
+        ASSERT_GE(file.size(), MZ_HEADER + record.data_offset + record.size_beyond);
         image.assign(file.begin() + MZ_HEADER, file.end());
         record.expected_hash = fnv1a_update(FNV1A_BASIS, image.data(), record.data_offset);
         const std::vector<u8> samples = driver_file("DIGI.NVT");
@@ -68,7 +70,7 @@ class card : public pc_test::pc {
         sound_driver_set_test_record(&record);
         mem_write_block(LOAD, 0, image.data(), static_cast<u32>(image.size()));
         ASSERT_EQ(
-            sound_driver_identify("ASOUND.NVT", LOAD, image.data(), static_cast<u32>(image.size())),
+            sound_driver_identify(file_name, LOAD, image.data(), static_cast<u32>(image.size())),
             1);
         for (const u16 at : {0x28, 0x2A})
             mem_write16(LOAD, at, static_cast<u16>(mem_read16(LOAD, at) + LOAD));

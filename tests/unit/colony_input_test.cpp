@@ -14,18 +14,21 @@
 #include "fixes.h"
 #include "game_header.h"
 #include "glue_building.h"
+#include "glue_colonist.h"
 #include "glue_colony_cargo.h"
 #include "glue_colony_clicks.h"
 #include "glue_colony_jobs.h"
 #include "glue_colony_menus.h"
 #include "glue_colony_screen_input.h"
 #include "glue_colony_table.h"
+#include "glue_colony_tiles.h"
 #include "glue_names.h"
 #include "glue_production_menu.h"
 #include "glue_unit_cargo.h"
 #include "names.h"
 #include "nation_record.h"
 #include "text_box_double.h"
+#include "text_file.h"
 #include "unit.h"
 #include "world_fixture.h"
 
@@ -861,6 +864,563 @@ TEST_F(ColonyInput, NothingMadeStores255AndPagesAt23) {
             EXPECT_EQ(pages[1].size(), 8u);
         }
     }
+}
+
+// ---- the job menu -----------------------------------------------------------------------------
+
+// The job menu's showings as text: the title line, then each element as "id text" with
+// " [grey]", " [hi]" and " [sel]" for its state. Names come from a small string table of our
+// own, its entry words laid out as NAMES.TXT and LABELS.TXT would fill them.
+class JobMenu : public ColonyInput {
+  protected:
+    static constexpr u16 TEXT_SEGMENT = 0x9000;
+    static constexpr u16 WORKER_BASE = 300, EXPERTS_BASE = 400, LABEL_BASE = 500;
+    void SetUp() override {
+        ColonyInput::SetUp();
+        write_names();
+    }
+    // Called again after fresh(), which clears the machine.
+    void write_names() {
+        const char *workers[28] = {"Farmer",          "Sugar Planter",
+                                   "Tobacco Planter", "Cotton Planter",
+                                   "Fur Trapper",     "Lumberjack",
+                                   "Ore Miner",       "Silver Miner",
+                                   "Fisherman",       "Distiller",
+                                   "Tobacconist",     "Weaver",
+                                   "Fur Trader",      "Carpenter",
+                                   "Blacksmith",      "Gunsmith",
+                                   "Preacher",        "Statesman",
+                                   "Teacher",         "Free Colonist",
+                                   "Pioneer",         "Soldier",
+                                   "Scout",           "Dragoon",
+                                   "Missionary",      "Indentured Servant",
+                                   "Convict",         "Native Convert"};
+        for (u16 j = 0; j < 28; ++j) {
+            const u16 row = static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * j);
+            ds_write16(static_cast<u16>(row + JOB_WORKER_NAME), static_cast<u16>(WORKER_BASE + j));
+            ds_write16(static_cast<u16>(row + JOB_EXPERTS_NAME),
+                       static_cast<u16>(EXPERTS_BASE + j));
+            entries[WORKER_BASE + j] = workers[j];
+            entries[EXPERTS_BASE + j] = "Expert " + std::string(workers[j]) + "s";
+        }
+        entries[EXPERTS_BASE + 0] = "Expert Farmers";
+        entries[EXPERTS_BASE + 17] = "Elder Statesmen";
+        entries[EXPERTS_BASE + 19] = "Free Colonists";
+        entries[EXPERTS_BASE + 21] = "Veteran Soldiers";
+        for (u16 g = 0; g < 16; ++g) entries[GOODS_NAME_BASE + g] = GOODS[g];
+        const char *kinds[3] = {"Hammers", "Crosses", "Liberty Bells"};
+        for (u16 k = 0; k < 3; ++k) {
+            ds_write16(static_cast<u16>(NAMES_GOODS + 2 * (16 + k)),
+                       static_cast<u16>(GOODS_NAME_BASE + 16 + k));
+            entries[GOODS_NAME_BASE + 16 + k] = kinds[k];
+        }
+        label(NAMES_LABELS_CTITLE + 2 * 8, 0, "Choose a Trade for");
+        label(NAMES_LABELS_MISC + 2 * 44, 1, "(DROP SPECIALTY)");
+        label(NAMES_LABELS_CTITLE + 2 * 6, 2, "(More)");
+        u16 at = 0;
+        for (const std::string &e : entries) {
+            for (char c : e) mem_write8(TEXT_SEGMENT, at++, static_cast<u8>(c));
+            mem_write8(TEXT_SEGMENT, at++, 0);
+        }
+        ds_write_far(STRING_TABLE_MEMORY, far_make(TEXT_SEGMENT, 0));
+        // The fixture leaves the unit types' attack at 0: soldiers and dragoons are armed.
+        for (u8 t : {SOLDIER_TYPE, DRAGOON_TYPE})
+            ds_write8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * t + 6), 2);
+    }
+    void label(u16 at, u16 k, const char *text) {
+        ds_write16(at, static_cast<u16>(LABEL_BASE + k));
+        entries[LABEL_BASE + k] = text;
+    }
+    std::vector<std::string> entries = std::vector<std::string>(LABEL_BASE + 3);
+    // Stands in for the boxes and the screen around the menu; the menu answers from `answers`
+    // (Escape once they run out).
+    void fake_menu(call_recorder &fakes) {
+        fakes.take("message_create", 3, [this](const auto &) -> u32 {
+            showing.clear();
+            marks.clear();
+            return 0x9800'0000;
+        });
+        fakes.take("message_set_width", 3);
+        fakes.take("message_add_line", 4, [this](const auto &a) -> u32 {
+            showing.push_back(far_text(far_make(a[3], a[2])));
+            return 0;
+        });
+        fakes.take("message_add_element", 5, [this](const auto &a) -> u32 {
+            showing.push_back(std::to_string(a[4]) + " " + far_text(far_make(a[3], a[2])));
+            ids.push_back(a[4]);
+            return 0;
+        });
+        auto mark = [this](const char *what) {
+            return [this, what](const std::vector<u16> &a) -> u32 {
+                marks[a[2]] += what;
+                return 0;
+            };
+        };
+        fakes.take("message_element_set_disabled", 4, mark(" [grey]"));
+        fakes.take("message_element_set_highlighted", 4, mark(" [hi]"));
+        fakes.take("message_select_element", 3, mark(" [sel]"));
+        fakes.take("message_run", 2, [this](const auto &) -> u32 {
+            std::vector<std::string> shown_lines = showing;
+            for (std::string &l : shown_lines) {
+                const std::size_t space = l.find(' ');
+                if (space == std::string::npos || l.rfind("Choose", 0) == 0) continue;
+                const u16 id = static_cast<u16>(std::atoi(l.substr(0, space).c_str()));
+                if (marks.count(id)) l += marks[id];
+            }
+            showings.push_back(shown_lines);
+            if (answers.empty()) return 0xFFFF;
+            const i16 a = answers.front();
+            answers.erase(answers.begin());
+            return static_cast<u16>(a);
+        });
+        fakes.take("memory_free", 2);
+        fakes.take("colony_screen_blink", 0);
+        fakes.take("colony_screen_redraw_and_check_shortage", 0);
+    }
+    // Every job offered (the fixture's colony has few buildings).
+    static void offer_every_job(call_recorder &fakes) {
+        fakes.take("selected_colony_job_availability", 1,
+                   [](const auto &) -> u32 { return 0xFFFE; });
+    }
+    // The line of the showing that starts with the element id, "" when none.
+    static std::string line_of(const std::vector<std::string> &lines, int id) {
+        const std::string head = std::to_string(id) + " ";
+        for (const std::string &l : lines)
+            if (l.rfind(head, 0) == 0) return l;
+        return "";
+    }
+    static std::vector<int> ids_of(const std::vector<std::string> &lines) {
+        std::vector<int> v;
+        for (std::size_t i = 1; i < lines.size(); ++i) v.push_back(std::atoi(lines[i].c_str()));
+        return v;
+    }
+    std::vector<u8> colony_bytes() {
+        std::vector<u8> v;
+        for (u16 i = 0; i < 202; ++i) v.push_back(ds_read8(cs_colony_at(i)));
+        return v;
+    }
+    static constexpr u8 SOLDIER_TYPE = 1, DRAGOON_TYPE = 4;
+    static constexpr i16 GOODS_HORSES = 8, GOODS_TOOLS = 14, GOODS_MUSKETS = 15;
+    std::vector<std::vector<std::string>> showings;
+    std::vector<std::string> showing;
+    std::vector<u16> ids;
+    std::map<u16, std::string> marks;
+    std::vector<i16> answers;
+};
+
+TEST_F(JobMenu, AnExpertFarmerOnItsFieldSeesDropSpecialtyAndBothYields) {
+    world.colonist(colony, 0, 0);
+    call_selected_colony_set_tile_worker(3, 2, 0);
+    call_recorder fakes;
+    fake_menu(fakes);
+    // Our fixture's terrain yields nothing: 5 on its own field, 7 on the best free one.
+    fakes.take("selected_colony_tile_production", 4, [](const auto &) -> u32 { return 5; });
+    fakes.take("selected_colony_place_colonist_on_best_tile", 2, [](const auto &) -> u32 {
+        ds_write16(0x8DBE, 7);
+        return 0;
+    });
+    call_colony_screen_colonist_job_menu();
+    ASSERT_EQ(showings.size(), 1u);
+    const auto &m = showings[0];
+    ASSERT_GE(m.size(), 4u);
+    EXPECT_EQ(m[0], "Choose a Trade for Expert Farmers: ");
+    EXPECT_EQ(m[1], "97 (DROP SPECIALTY)");
+    EXPECT_EQ(m[2], "1 Farmer|    = 5/7 Food [hi] [sel]");
+    EXPECT_EQ(m[3], "2 Sugar Planter|    = 5/7 Sugar");
+    EXPECT_EQ(line_of(m, 9), "9 Fisherman|    = 5/7 Food"); // fish are food
+    // Roles list what they would take; the colony has none of it.
+    EXPECT_EQ(line_of(m, 21), "21 Pioneer|    (20 Tools) [grey]");
+    EXPECT_EQ(line_of(m, 24), "24 Dragoon|    (50 Muskets) (50 Horses) [grey]");
+    EXPECT_EQ(ds_read16(COLONY_JOB_MENU_OPEN), 0);
+}
+
+TEST_F(JobMenu, AFreeColonistFishermanSeesItsJobInTheTitle) {
+    world.colonist(colony, 8, 28);
+    call_recorder fakes;
+    fake_menu(fakes);
+    call_colony_screen_colonist_job_menu();
+    ASSERT_EQ(showings.size(), 1u);
+    EXPECT_EQ(showings[0][0], "Choose a Trade for Free Colonists (Fisherman): ");
+    EXPECT_EQ(line_of(showings[0], 97), ""); // no specialty to drop
+}
+
+TEST_F(JobMenu, ASoldierOnTheTileCountsItsOwnMusketsForTheDragoonLine) {
+    world.colonist(colony, 0, 28);
+    const i16 soldier = world.unit(SOLDIER_TYPE, 0, 4, 3);
+    ds_write16(0x8D78, static_cast<u16>(soldier));
+    cs_set_word(CS_COLONIST, 1); // the first unit on the tile
+    struct row {
+        i16 muskets, horses;
+        const char *dragoon;
+    } rows[] = {
+        {0, 60, "24 Dragoon|    (50 Muskets) (50 Horses)"},
+        {100, 10, "24 Dragoon|    (50 Muskets) (50 Horses) [grey]"},
+    };
+    for (const row &r : rows) {
+        showings.clear();
+        set_stock(GOODS_MUSKETS, r.muskets);
+        set_stock(GOODS_HORSES, r.horses);
+        call_recorder fakes;
+        fake_menu(fakes);
+        call_colony_screen_colonist_job_menu();
+        ASSERT_EQ(showings.size(), 1u);
+        // Only the roles outside the colony; its own Soldier line lists no equipment.
+        EXPECT_EQ(showings[0][0], "Choose a Trade for Free Colonists (Soldier): ");
+        EXPECT_EQ(ids_of(showings[0]), (std::vector<int>{20, 21, 22, 23, 24}));
+        EXPECT_EQ(line_of(showings[0], 22), "22 Soldier|    [sel]");
+        EXPECT_EQ(line_of(showings[0], 24), r.dragoon);
+        EXPECT_EQ(stock(GOODS_MUSKETS), r.muskets);
+        EXPECT_EQ(stock(GOODS_HORSES), r.horses);
+    }
+}
+
+TEST_F(JobMenu, MoreThanSixteenJobsPageBackAndForth) {
+    world.colonist(colony, 0, 28);
+    world.colonist(colony, 0, 28);
+    call_recorder fakes;
+    fake_menu(fakes);
+    offer_every_job(fakes);
+    answers = {98, 98};
+    call_colony_screen_colonist_job_menu();
+    ASSERT_EQ(showings.size(), 3u);
+    std::vector<int> first = {}, second = {98};
+    for (int j = 1; j <= 16; ++j) first.push_back(j);
+    first.push_back(98);
+    for (int j = 17; j <= 25; ++j) second.push_back(j);
+    EXPECT_EQ(ids_of(showings[0]), first);
+    EXPECT_EQ(ids_of(showings[1]), second);
+    EXPECT_EQ(showings[2], showings[0]);
+}
+
+TEST_F(JobMenu, TheStatesmanLineAddsFathersTaxAndNewspaper) {
+    world.colonist(colony, 17, 28);
+    call_selected_colony_set_building(20, 1); // the Newspaper
+    ds_write8(static_cast<u16>(NATION_RECORDS + NATION_TAX_RATE), 10);
+    call_recorder fakes;
+    fake_menu(fakes);
+    fakes.take("selected_colony_colonist_production", 2, [](const auto &a) -> u32 {
+        ds_write16(a[1], 18); // liberty bells
+        return 6;
+    });
+    fakes.take("nation_has_founding_father", 2,
+               [](const auto &a) -> u32 { return a[1] == 15 || a[1] == 17 ? 1 : 0; });
+    offer_every_job(fakes);
+    answers = {98}; // the second page
+    call_colony_screen_colonist_job_menu();
+    ASSERT_EQ(showings.size(), 2u);
+    EXPECT_EQ(line_of(showings[1], 18), "18 Statesman|    = 18 Liberty Bells [sel]");
+    EXPECT_EQ(line_of(showings[1], 17), "17 Preacher|    = 6 Liberty Bells");
+}
+
+TEST_F(JobMenu, EscapeLeavesTheColonyAndTheUnitByteForByte) {
+    world.colonist(colony, 0, 0);
+    world.colonist(colony, 11, 28);
+    call_selected_colony_set_tile_worker(3, 2, 0);
+    const i16 soldier = world.unit(SOLDIER_TYPE, 0, 4, 3);
+    ds_write16(0x8D78, static_cast<u16>(soldier));
+    set_stock(GOODS_MUSKETS, 30);
+    set_stock(GOODS_TOOLS, 45);
+    auto unit_bytes = [soldier]() {
+        std::vector<u8> v;
+        for (u16 i = 0; i < UNIT_RECORD_SIZE; ++i)
+            v.push_back(ds_read8(static_cast<u16>(UNIT_RECORDS + UNIT_RECORD_SIZE * soldier + i)));
+        return v;
+    };
+    for (i16 who : {0, 1, 2}) {
+        const std::vector<u8> before = colony_bytes(), unit_before = unit_bytes();
+        cs_set_word(CS_COLONIST, who);
+        call_recorder fakes;
+        fake_menu(fakes);
+        call_colony_screen_colonist_job_menu();
+        EXPECT_EQ(colony_bytes(), before) << "colonist " << who;
+        EXPECT_EQ(unit_bytes(), unit_before) << "colonist " << who;
+        EXPECT_EQ(ds_read16(COLONY_JOB_MENU_OPEN), 0);
+    }
+}
+
+// ---- refusals, renaming and the lower panels --------------------------------------------------
+
+class ColonyRefusals : public JobMenu {};
+
+TEST_F(ColonyRefusals, ASiegeLetsOnlySoldiersAndDragoonsLeave) {
+    struct row {
+        u8 relation; // between the colony's power and the foreign one
+        i16 job, problem;
+    } rows[] = {
+        {0x20, 20, 20},
+        {0x20, 21, 0},
+        {0x20, 23, 0},
+        {0x60, 20, 0},
+    };
+    for (const row &r : rows) {
+        fresh();
+        write_names();
+        world.colonist(colony, 0, 28);
+        world.colonist(colony, 0, 28);
+        world.unit(SOLDIER_TYPE, 0, 4, 3);
+        world.unit(DRAGOON_TYPE, 1, 5, 3);
+        world.unit(DRAGOON_TYPE, 1, 5, 3);
+        nation_set_relation_field(0, 1, r.relation);
+        nation_set_relation_field(1, 0, r.relation);
+        EXPECT_EQ(call_selected_colony_job_change_problem(1, r.job), r.problem)
+            << std::hex << int(r.relation) << std::dec << " job " << r.job;
+        if (r.problem != 0) {
+            recording_text_boxes boxes;
+            boxes.answer(1);
+            EXPECT_EQ(call_selected_colony_approve_job_change(1, r.job), 1);
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].section, "SIEGE");
+            EXPECT_EQ(boxes.calls[0].argument, 1); // the advisor
+        }
+        stack_frame out(6);
+        const i16 threat = call_selected_colony_foreign_threat(out.at(0), out.at(2), out.at(4));
+        const bool war = r.relation == 0x20;
+        EXPECT_EQ(threat, war ? 1 : 0);
+        EXPECT_EQ(static_cast<i16>(ds_read16(out.at(0))), war ? 1 : -1);
+        EXPECT_EQ(static_cast<i16>(ds_read16(out.at(2))), 1);
+        EXPECT_EQ(static_cast<i16>(ds_read16(out.at(4))), war ? 2 : 0);
+    }
+}
+
+TEST_F(ColonyRefusals, TeachersAreLimitedByTheSchoolAndTheTrade) {
+    struct row {
+        const char *name;
+        std::vector<i16> buildings;
+        int teachers; // colonists already teaching
+        u8 specialty; // of the new teacher
+        i16 problem;
+        const char *section, *trade;
+    } rows[] = {
+        {"a fourth at the university", {12, 13, 14}, 3, 0, 7, "UNIV3", ""},
+        {"a third at the college", {12, 13}, 2, 0, 8, "COLLEGE2", ""},
+        {"a second at the schoolhouse", {12}, 1, 0, 9, "SCHOOL1", ""},
+        {"a statesman with a college", {12, 13}, 0, 17, 18, "NEEDUNIVERSITY", "Statesman"},
+        {"a carpenter at the schoolhouse", {12}, 0, 13, 17, "NEEDCOLLEGE", "Carpenter"},
+        {"a carpenter at the college", {12, 13}, 0, 13, 0, "", ""},
+        {"a free colonist", {12, 13, 14}, 0, 28, 16, "NOTEACHER", ""},
+    };
+    for (const row &r : rows) {
+        fresh();
+        write_names();
+        for (u16 j = 0; j < 28; ++j)
+            ds_write16(
+                static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * j + JOB_LEARNING),
+                j == 17 ? 3 : (j == 13 ? 2 : (j >= 18 ? 4 : 1)));
+        for (i16 b : r.buildings) call_selected_colony_set_building(b, 1);
+        for (int i = 0; i < r.teachers; ++i) world.colonist(colony, 18, 0);
+        world.colonist(colony, 0, r.specialty);
+        world.colonist(colony, 0, 28);
+        const i16 who = static_cast<i16>(r.teachers);
+        EXPECT_EQ(call_selected_colony_job_change_problem(who, 18), r.problem) << r.name;
+        if (r.problem == 0) continue;
+        recording_text_boxes boxes;
+        boxes.intercept_setters(true);
+        boxes.answer(1);
+        EXPECT_EQ(call_selected_colony_approve_job_change(who, 18), 1) << r.name;
+        ASSERT_EQ(boxes.calls.size(), 1u) << r.name;
+        EXPECT_EQ(boxes.calls[0].section, r.section) << r.name;
+        EXPECT_EQ(boxes.calls[0].strings[0], r.trade) << r.name;
+        EXPECT_EQ(call_selected_colony_colonist_job(who), 0) << r.name;
+    }
+}
+
+TEST_F(ColonyRefusals, RenamingTakesAtMostTwentyThreeCharacters) {
+    struct row {
+        const char *typed;
+        bool released;
+        const char *name;
+    } rows[] = {
+        {"New Haven", true, "New Haven"},
+        {"A Name Far Longer Than The Field Can Hold", true, "A Name Far Longer Than "},
+        {"", true, "Alpha"},
+        {"Never Asked", false, "Alpha"},
+    };
+    for (const row &r : rows) {
+        fresh();
+        recording_text_boxes boxes;
+        call_recorder fakes;
+        fakes.take("colony_screen_redraw", 0);
+        if (r.released) boxes.answer_text(r.typed);
+        cs_set_word(CS_PRESSED_AREA, 10);
+        ds_write16(CS_MOUSE_RELEASED, r.released ? 1 : 0);
+        call_colony_screen_rename_colony();
+        EXPECT_EQ(far_text(far_make(DATA_SEGMENT, cs_colony_at(COLONY_NAME))), r.name) << r.typed;
+        EXPECT_EQ(ds_read8(static_cast<u16>(cs_colony_at(COLONY_NAME) + 23)), 0) << r.typed;
+        EXPECT_EQ(ds_read16(0x2008), 0) << r.typed; // the text-input mode is over
+        ASSERT_EQ(boxes.calls.size(), r.released ? 1u : 0u) << r.typed;
+        if (!r.released) continue;
+        EXPECT_EQ(boxes.calls[0].section, "RENAMECOLONY");
+        EXPECT_EQ(boxes.calls[0].argument, 23);
+        EXPECT_EQ(boxes.calls[0].text, "Alpha");
+        EXPECT_EQ(fakes.count("colony_screen_redraw"), r.typed[0] ? 1u : 0u) << r.typed;
+    }
+}
+
+// One mouse pass of a handler: the pointer at x, y, with the press and release edges.
+void mouse_pass(i16 x, i16 y, bool press, bool release, bool right = false) {
+    ds_write16(0x07E8, static_cast<u16>(x));
+    ds_write16(0x07EA, static_cast<u16>(y));
+    ds_write16(CS_MOUSE_PRESSED, press ? 1 : 0);
+    ds_write16(CS_MOUSE_BUTTONS, press ? 1 : 0);
+    ds_write16(CS_MOUSE_RELEASED, release ? 1 : 0);
+    ds_write16(CS_MOUSE_ACTIVE, 1);
+    ds_write16(0x07E4, right ? 1 : 0);
+}
+
+TEST_F(ColonyRefusals, InfoTabsRememberThePreviousTab) {
+    // Tabs 17 x 13: tab 0 at y 132, tab 1 at 147, tab 2 at 162.
+    struct row {
+        const char *name;
+        u8 tab, previous;
+        i16 focus;
+        i16 press_x, press_y, release_x, release_y;
+        u8 tab_after, previous_after;
+        i16 focus_after;
+    } rows[] = {
+        {"another tab", 0, 1, 1, 310, 165, 310, 165, 2, 0, 1},
+        {"the shown tab again", 2, 0, 1, 310, 165, 310, 165, 0, 0, 1},
+        {"slid out of the strip", 0, 1, 1, 310, 165, 250, 165, 0, 1, 1},
+        {"slid to another tab", 0, 1, 1, 310, 135, 310, 150, 1, 0, 1},
+        {"units focus leaves tab 1", 1, 0, 3, 310, 135, 310, 135, 0, 1, 1},
+        {"units focus stays on tab 1", 0, 2, 3, 310, 150, 310, 150, 1, 0, 3},
+    };
+    for (const row &r : rows) {
+        call_recorder fakes;
+        fakes.take("colony_screen_tab_metrics", 5, [](const auto &a) -> u32 {
+            ds_write16(a[2], 17);
+            ds_write16(a[3], 13);
+            return 0;
+        });
+        fakes.take("colony_screen_draw_info_tabs", 2);
+        fakes.take("colony_screen_redraw", 0);
+        cs_set_word(CS_RUNNING, 1);
+        ds_write8(CS_TAB, r.tab);
+        ds_write8(CS_PREVIOUS_TAB, r.previous);
+        ds_write8(CS_TAB_PRESS, 0xFF);
+        cs_set_word(CS_FOCUS, r.focus);
+        mouse_pass(r.press_x, r.press_y, true, false);
+        call_colony_screen_click_info_tabs();
+        mouse_pass(r.release_x, r.release_y, false, true);
+        call_colony_screen_click_info_tabs();
+        EXPECT_EQ(ds_read8(CS_TAB), r.tab_after) << r.name;
+        EXPECT_EQ(ds_read8(CS_PREVIOUS_TAB), r.previous_after) << r.name;
+        EXPECT_EQ(cs_word(CS_FOCUS), r.focus_after) << r.name;
+        EXPECT_EQ(fakes.count("colony_screen_redraw"), 1u) << r.name;
+    }
+}
+
+TEST_F(ColonyRefusals, UnitsPresentPickTheEntryUnderThePointer) {
+    struct row {
+        i16 x, y, listed, joinable;
+        bool right;
+        i16 index;
+        const char *shows; // what the release opens
+    } rows[] = {
+        {213, 170, 30, 1, false, 0, "colony_screen_unit_options"},
+        {300, 170, 30, 1, false, 4, "colony_screen_unit_options"},
+        {240, 170, 2, 1, false, 1, "colony_screen_unit_options"}, // beyond the last: the last
+        {213, 155, 30, 1, false, 5, "colony_screen_unit_options"},
+        {230, 155, 30, 1, false, 8, "colony_screen_unit_options"},
+        {296, 155, 30, 1, false, 21, "colony_screen_unit_options"},
+        {230, 140, 30, 1, true, 25, "pedia_show_unit 4"},
+        {230, 140, 30, 0, true, 25, ""}, // nobody can join: no page
+    };
+    for (const row &r : rows) {
+        call_recorder fakes;
+        fakes.take("colony_screen_unit_options", 0);
+        fakes.take("colony_screen_reload", 0);
+        fakes.take("colony_screen_redraw_and_check_shortage", 0);
+        fakes.take("pedia_show_unit", 1);
+        fakes.take("unit_nth_non_carrier_on_tile", 2, [this](const auto &) -> u32 {
+            return static_cast<u16>(world.unit(DRAGOON_TYPE, 0, 4, 3));
+        });
+        ds_write16(0x8D76, static_cast<u16>(r.listed));
+        ds_write16(0x8D72, static_cast<u16>(r.joinable));
+        cs_set_word(CS_FOCUS, 1);
+        mouse_pass(r.x, r.y, false, true, r.right);
+        call_colony_screen_click_units_present();
+        EXPECT_EQ(cs_word(CS_UNIT_INDEX), r.index) << r.x << "," << r.y;
+        EXPECT_EQ(cs_word(CS_FOCUS), 3);
+        std::vector<std::string> opened;
+        for (const std::string &c : fakes.calls)
+            if (c.rfind("colony_screen_unit_options", 0) == 0 || c.rfind("pedia_show_unit", 0) == 0)
+                opened.push_back(c);
+        EXPECT_EQ(opened,
+                  r.shows[0] ? std::vector<std::string>{r.shows} : std::vector<std::string>{})
+            << r.x << "," << r.y;
+    }
+    // A rest (no button activity) changes nothing.
+    cs_set_word(CS_UNIT_INDEX, 7);
+    ds_write16(CS_MOUSE_ACTIVE, 0);
+    call_colony_screen_click_units_present();
+    EXPECT_EQ(cs_word(CS_UNIT_INDEX), 7);
+}
+
+TEST_F(ColonyRefusals, PortClicksSelectOpenAndTakeDrops) {
+    const i16 ships[3] = {carrier(), carrier(), carrier()};
+    cs_set_word(CS_CARRIER_COUNT, 3);
+    world.cargo(ships[0], static_cast<u8>(CLOTH), 60);
+    call_recorder fakes;
+    fakes.take("selected_colony_nth_carrier", 1,
+               [&ships](const auto &a) -> u32 { return static_cast<u16>(ships[a[0]]); });
+    for (const char *f :
+         {"colony_screen_redraw", "colony_screen_ship_options", "colony_screen_reload"})
+        fakes.take(f, 0);
+    fakes.take("pedia_show_unit", 1);
+    fakes.take("pedia_show_cargo", 1);
+    fakes.take("colony_load_cargo", 4);
+    fakes.take("colony_screen_transfer_goods_amount", 4);
+    fakes.take("colony_screen_status_transfer", 3);
+    fakes.take("colony_screen_drag_goods", 2);
+    fakes.take("keyboard_shift_state", 0, [](const auto &) -> u32 { return 1; });
+    auto click = [](i16 x, i16 y, bool right = false) {
+        cs_set_word(CS_PRESSED_AREA, CS_AREA_PORT);
+        mouse_pass(x, y, true, false, right);
+        call_colony_screen_click_port();
+        mouse_pass(x, y, false, true, right);
+        call_colony_screen_click_port();
+    };
+    cs_set_word(CS_CARRIER, 0);
+    cs_set_word(CS_FOCUS, 4);
+    click(150, 155); // the second carrier: chosen only
+    EXPECT_EQ(cs_word(CS_CARRIER), 1);
+    EXPECT_EQ(cs_word(CS_FOCUS), 2);
+    EXPECT_EQ(fakes.count("colony_screen_ship_options"), 0u);
+    click(150, 155); // again: its menu
+    EXPECT_EQ(fakes.count("colony_screen_ship_options"), 1u);
+    click(195, 155); // past the last carrier: the last one
+    EXPECT_EQ(cs_word(CS_CARRIER), 2);
+    click(131, 155, true); // right: the first carrier's page
+    EXPECT_EQ(fakes.calls_of("pedia_show_unit"),
+              (std::vector<std::string>{"pedia_show_unit " + std::to_string(CARAVEL)}));
+    EXPECT_EQ(fakes.count("colony_screen_ship_options"), 1u);
+    // A press on the first carrier's cloth starts a drag from its slot.
+    cs_set_word(CS_CARRIER, 0);
+    cs_set_word(CS_PRESSED_AREA, CS_AREA_PORT);
+    mouse_pass(130, 170, true, false);
+    call_colony_screen_click_port();
+    EXPECT_EQ(fakes.calls_of("colony_screen_drag_goods"),
+              (std::vector<std::string>{"colony_screen_drag_goods 11 60"}));
+    EXPECT_EQ(ds_read8(CS_DRAG_SOURCE), 0);
+    EXPECT_EQ(ds_read8(CS_DRAG_SLOT), 0);
+    // Dropped on the third carrier's picture: a transfer, asking (shift held).
+    cs_set_word(CS_PRESSED_AREA, 7);
+    mouse_pass(170, 155, false, true);
+    call_colony_screen_click_port();
+    EXPECT_EQ(fakes.calls_of("colony_screen_transfer_goods_amount"),
+              (std::vector<std::string>{"colony_screen_transfer_goods_amount " +
+                                        std::to_string(ships[0]) + " " + std::to_string(ships[2]) +
+                                        " 0 1"}));
+    // Goods from the row dropped on the slots load the selected carrier; slot to slot nothing.
+    ds_write8(CS_DRAG_SOURCE, 1);
+    ds_write8(CS_DRAGGED_GOODS, static_cast<u8>(ORE));
+    mouse_pass(150, 170, false, true);
+    call_colony_screen_click_port();
+    ds_write8(CS_DRAG_SOURCE, 0);
+    call_colony_screen_click_port();
+    EXPECT_EQ(
+        fakes.calls_of("colony_load_cargo"),
+        (std::vector<std::string>{"colony_load_cargo " + std::to_string(ships[0]) + " 6 1 1"}));
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // labels by the texts they build, the lower panels and the info panel by what they draw through
 // a recording renderer, and the run loop with its input stood in by a call recorder (a fake
 // clock, keys and releases), over a small world of the world builder.
+#include "bios.h"
 #include "building.h"
 #include "call_recorder.h"
+#include "colony_cargo.h"
 #include "colony_labels.h"
 #include "colony_land.h"
 #include "colony_panels.h"
@@ -25,7 +27,9 @@
 #include "glue_colony_table.h"
 #include "glue_names.h"
 #include "glue_production.h"
+#include "glue_unit_cargo.h"
 #include "headless_script.h"
+#include "mouse.h"
 #include "names.h"
 #include "nation_record.h"
 #include "production.h"
@@ -800,6 +804,58 @@ TEST_F(ColonyScreenHeadless, DemoShowsTheColonyAndAKeySavesSlot5) {
     expect_panels(shot);
     EXPECT_EQ(fakes.calls_of("game_save_slot"), (std::vector<std::string>{"game_save_slot 5"}));
     EXPECT_EQ(ds_read16(0x53C2), 0) << "the demo game ends";
+}
+
+// A session on the screen through the script runner with the screen's own mouse and keys: the
+// script drags Lumber from the goods row onto a wagon train in port, drags part of it back with
+// Shift held (the amount box stood in) and leaves with Escape.
+class ColonySession : public ColonyScreenHeadless {
+  protected:
+    void SetUp() override {
+        ColonyScreenHeadless::SetUp();
+        for (const char *name :
+             {"colony_screen_handle_mouse", "colony_screen_handle_key", "colony_screen_end_drag"})
+            fakes.forget(name);
+        wagon = world.unit(12, 0, 5, 3);
+        ds_write16(MOUSE_DRIVER_PRESENT, 0xFFFF); // the machine's mouse services answer
+        bios_mouse_reset();
+        ds_write8(POINTER_X_SHIFT, 1); // the driver counts 640 columns
+    }
+    i16 wagon = -1;
+};
+
+TEST_F(ColonySession, GoodsGoToAWagonTrainAndPartOfThemBack) {
+    std::vector<u16> asked;
+    fakes.take("colony_screen_ask_amount", 2, [&asked](const auto &a) -> u32 {
+        asked.push_back(a[0]);
+        return 30;
+    });
+    std::vector<std::string> lines;
+    fakes.take("status_show_and_draw", 2, [&lines](const auto &) -> u32 {
+        std::string t;
+        for (u16 i = 0; i < 80 && ds_read8(static_cast<u16>(CS_STATUS_TEXT + i)); ++i)
+            t += static_cast<char>(ds_read8(static_cast<u16>(CS_STATUS_TEXT + i)));
+        lines.push_back(t);
+        return 0;
+    });
+    bmp_image loaded;
+    run("wait 0.3\n"
+        "press 105 188\nwait 0.2\nmove 120 170\nwait 0.2\nmove 138 155\nwait 0.2\n"
+        "release 138 155\nwait 0.3\nshot session-loaded\n"
+        "down Shift_L\npress 131 172\nwait 0.2\nmove 105 188\nwait 0.2\nrelease 105 188\n"
+        "wait 0.3\nup Shift_L\nwait 0.2\nkey Escape\n",
+        "session-loaded", loaded);
+    // The status line told each move (the fixture gives no message labels: they read "Gold:").
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].rfind("100 Lumber ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[3].rfind("30 Lumber ", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find("Alpha"), std::string::npos) << lines[3];
+    EXPECT_EQ(colony_stock(static_cast<u16>(colony), 5), 50);
+    ASSERT_EQ(unit_holds_used(static_cast<u16>(wagon)), 1u);
+    EXPECT_EQ(call_unit_cargo_amount(wagon, 0), 70);
+    EXPECT_EQ(asked, (std::vector<u16>{CS_SECTION_HOWMUCH2}));
+    expect_panels(loaded);
+    EXPECT_EQ(ds_read16(CS_OPEN), 0);
 }
 
 } // namespace

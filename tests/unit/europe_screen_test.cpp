@@ -3,6 +3,7 @@
 // training and purchases, and the keys, over a small world of the world builder. The text
 // boxes are answered by the recording double; the callees the tests keep out of the way (the
 // market's prices, drawing primitives, option boxes) by a call recorder.
+#include "bios.h"
 #include "call_recorder.h"
 #include "europe_draw.h"
 #include "europe_keys.h"
@@ -21,6 +22,9 @@
 #include "glue_font.h"
 #include "glue_names.h"
 #include "glue_nation.h"
+#include "glue_unit_cargo.h"
+#include "headless_script.h"
+#include "mouse.h"
 #include "nation_record.h"
 #include "recording_renderer.h"
 #include "renderer.h"
@@ -706,6 +710,56 @@ TEST_F(EuropeShips, CheatKeysKeepTheTaxInRange) {
     ds_write8(GAME_HEADER + 3, 0);
     call_europe_screen_handle_key('$');
     EXPECT_EQ(gold(), 999999);
+}
+
+// ---- a session headless, through the script runner ----------------------------------------
+
+// The screen opened through europe_screen_run's catalogue wrapper under the script runner and
+// the virtual clock, with its own mouse, keys, market and drawing on the frame: the script drags
+// Sugar from the market onto the ship in port (bought), drags part of it back with Shift held
+// (the amount answered by the recording double) and leaves with Escape. Stood in: the picture
+// file, the map's save and restore, the full-screen redraw, the music.
+class EuropeSession : public EuropeScreen {
+  protected:
+    void SetUp() override {
+        EuropeScreen::SetUp();
+        dos_surface_write(cpu.DS, SCREEN_SURFACE, {200, 320, 0, HEADLESS_VGA_SEGMENT});
+        for (const char *name : {"music_update", "screen_redraw_all", "map_view_save_for_nation",
+                                 "map_view_restore_for_nation", "europe_load_picture"})
+            fakes.take(name, 0);
+        fakes.take("sound_command", 1);
+        ds_write8(GAME_HEADER + 2, 0); // no tutorial hints
+        prices(3, 5);
+        ds_write16(MOUSE_DRIVER_PRESENT, 0xFFFF); // the machine's mouse services answer
+        bios_mouse_reset();
+        ds_write8(POINTER_X_SHIFT, 1); // the driver counts 640 columns
+    }
+};
+
+TEST_F(EuropeSession, SugarBoughtByDragAndPartSoldBackWithShift) {
+    const i16 galleon = ship();
+    boxes.answer_number(40);
+    bmp_image bought;
+    {
+        headless_script runner("wait 0.3\n"
+                               "press 28 188\nwait 0.2\nmove 100 160\nwait 0.2\nmove 153 153\n"
+                               "wait 0.2\nrelease 153 153\nwait 0.3\nshot europe-bought\n"
+                               "down Shift_L\npress 151 170\nwait 0.2\nmove 28 188\nwait 0.2\n"
+                               "release 28 188\nwait 0.3\nup Shift_L\nwait 0.2\nkey Escape\n");
+        call_europe_screen_run(0, 0xFFFF);
+        runner.shot("europe-bought", bought);
+    }
+    ASSERT_EQ(unit_holds_used(static_cast<u16>(galleon)), 1u);
+    EXPECT_EQ(call_unit_cargo_type(galleon, 0), 1);
+    EXPECT_EQ(call_unit_cargo_amount(galleon, 0), 60);
+    EXPECT_EQ(gold(), 1000 - 500 + 40 * 3);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].section, "HOWMUCH5"); // how much to sell
+    EXPECT_EQ(ds_read16(ES_OPEN), 0);
+    ASSERT_EQ(bought.width, 320);
+    // The market row and the port hold what was drawn: more than one colour in each.
+    EXPECT_GT(region_colours(bought, {0, 179, 305, 21}).size(), 1u);
+    EXPECT_GT(region_colours(bought, {143, 118, 81, 60}).size(), 1u);
 }
 
 } // namespace

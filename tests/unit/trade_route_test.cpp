@@ -18,7 +18,10 @@
 #include "message.h"
 #include "message_dialog.h"
 #include "names.h"
+#include "recording_renderer.h"
+#include "renderer.h"
 #include "sprite.h"
+#include "surface.h"
 #include "text_box_double.h"
 #include "text_file.h"
 #include "trade_route.h"
@@ -29,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -171,7 +176,14 @@ class TradeRoutes : public WorldTest {
             {ROUTE_LABEL_MORE, "(More)"},
             {ROUTE_LABEL_REMOVE_STOP, "(Remove Stop)"},
             {ROUTE_LABEL_SEA, "Sea"},
-            {ROUTE_LABEL_LAND, "Land"}};
+            {ROUTE_LABEL_LAND, "Land"},
+            {ROUTE_LABEL_TITLE, "TRADE ROUTE PLAN"},
+            {ROUTE_LABEL_NAME, "Name:"},
+            {ROUTE_LABEL_TYPE, "Type:"},
+            {ROUTE_LABEL_STOP, "Stop"},
+            {ROUTE_LABEL_UNLOAD, "Unload"},
+            {ROUTE_LABEL_LOAD, "Load"},
+            {ROUTE_LABEL_OK, "OK"}};
         for (u16 n = 0; n < 4; ++n) {
             entries.push_back(
                 {static_cast<u16>(ROUTE_HOME_PORTS + 2 * n), "Port" + std::to_string(n)});
@@ -593,6 +605,68 @@ TEST_F(TradeRouteEditor, ClicksOnEachArea) {
     EXPECT_EQ(ds_read8(TRADE_ROUTE_EDITOR_OPEN), 1);
     click(fakes, 5, 170);
     EXPECT_EQ(ds_read8(TRADE_ROUTE_EDITOR_OPEN), 0);
+}
+
+// The editor's page of a route with three stops and goods in both lists: what the recording
+// renderer saw (glyphs, goods pictures, fills) and the screen's rows as runs of colours (the
+// rules, the columns and the close button), against a baseline; KESTU_REFRESH_BASELINES=1
+// rewrites it.
+TEST_F(TradeRouteEditor, ThePageMatchesItsBaseline) {
+    constexpr u16 SCREEN_PIXELS = 0x8000, FONT_SEGMENT = 0x6800;
+    const renderer_ops *saved = renderer_current;
+    renderer_current = &renderer_vga_ops;
+    dos_surface_write(cpu.DS, SCREEN_SURFACE, {200, 320, 0, SCREEN_PIXELS});
+    ds_write_far(TINY_FONT, fake_tiny_font(FONT_SEGMENT));
+    ds_write_far(ICONS_SHEET, fake_sprite_sheet(SHEET_SEGMENT, 40));
+    world.colony(0, 9, 3, "Gamma");
+    trade_route_set_stop_count(0, 3);
+    trade_route_set_stop_colony(0, 2, 2);
+    trade_route_set_stop_list_counts(0, 2, 0);
+    stop_list(0, 0, 0, {TOOLS});
+    stop_list(0, 0, 1, {FURS, SUGAR});
+    stop_list(0, 1, 0, {FURS, SUGAR});
+    stop_list(0, 1, 1, {TOOLS, MUSKETS, HORSES, FOOD, FURS, SUGAR});
+    stop_list(0, 2, 1, {HORSES});
+    call_trade_route_select(0);
+    std::string shot;
+    {
+        call_recorder fakes;
+        fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
+        recording_renderer r;
+        call_trade_route_editor_draw();
+        for (const std::string &op : r.ops) shot += op + "\n";
+    }
+    renderer_current = saved;
+    for (u16 y = 0; y < 200; ++y) {
+        std::string row;
+        u16 x = 0;
+        while (x < 320) {
+            const u8 c = mem_read8(SCREEN_PIXELS, static_cast<u16>(320 * y + x));
+            u16 n = 1;
+            while (x + n < 320 && mem_read8(SCREEN_PIXELS, static_cast<u16>(320 * y + x + n)) == c)
+                ++n;
+            row += " " + std::to_string(c) + "x" + std::to_string(n);
+            x = static_cast<u16>(x + n);
+        }
+        shot += "row " + std::to_string(y) + ":" + row + "\n";
+    }
+    const std::string path =
+        std::string(KESTU_TEST_SOURCE_DIR) + "/tests/unit/trade_route_baselines/editor.txt";
+    if (std::getenv("KESTU_REFRESH_BASELINES") != nullptr) {
+        FILE *f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fwrite(shot.data(), 1, shot.size(), f);
+        std::fclose(f);
+        return;
+    }
+    std::string baseline;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) baseline.append(buffer, n);
+        std::fclose(f);
+    }
+    EXPECT_EQ(shot, baseline) << path;
 }
 
 TEST_F(TradeRouteEditor, SixGoodsFillAListAndThePredicatesSayWhenADialogWouldOpen) {

@@ -1,18 +1,25 @@
 // The first-event woodcuts: the flags, the music by event, the woodcut screen's files, plate and
 // text, the quiet form woodcut_show(-n), and the failures (a missing picture returns 1 with the
 // event counted as seen).
+#include "asset_convert.h"
+#include "asset_pack.h"
 #include "call_recorder.h"
 #include "game_text.h"
 #include "glue_pedia_woodcut.h"
+#include "pack_figures.h"
 #include "pedia_woodcut.h"
+#include "settings.h"
 #include "sound_music.h"
 #include "world_fixture.h"
+#include "zebkpack.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -244,6 +251,82 @@ TEST_F(Woodcut, BuiltInNamePlates) {
     EXPECT_EQ(text.compare(at + 9, 11, "NEW SHORES\n"), 0);
     EXPECT_NE(text.find("A COLONY RAZED\nNATIVE RAID\nunused 14\nunused 15\nunused 16"),
               std::string::npos);
+}
+
+// ---- the pack's own art -----------------------------------------------------------------------
+
+// The woodcuts of the build's asset pack, converted as the game reads them: each sheet carries
+// a palette of its own whose print tones (160-191) differ from the game's while every other
+// colour is the game's (the frame, plate and font are drawn under it), and the print uses only
+// its tones. The goods pictures of the icon sheet keep to colours below 152, which the report
+// backgrounds leave alone, and no two goods look alike.
+TEST(WoodcutArt, ThePacksPrintsCarryTheirOwnTones) {
+    char saved[sizeof folder_set.asset];
+    std::memcpy(saved, folder_set.asset, sizeof saved);
+    std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", pack_folder().c_str());
+    asset_forget_layout();
+    asset_load_layout();
+    u8 game[ASSET_PALETTE_SIZE];
+    ASSERT_TRUE(asset_reference_palette(game)) << "the build folder has no asset pack";
+    auto sheet = [](const std::string &name, std::vector<u8> &palette,
+                    std::vector<std::vector<u8>> &pixels) {
+        std::vector<u8> out;
+        if (!asset_build_sprites(name.c_str(), (pack_folder() + "/sprites/" + name).c_str(), &out))
+            return false;
+        asset_zebkpack_sections s;
+        if (asset_zebkpack_read(out.data(), out.size(), &s) != 0 || s.count != 4) return false;
+        palette.assign(s.items[2].data, s.items[2].data + s.items[2].size);
+        const u8 *e = s.items[1].data;
+        const int count = s.items[0].data[38] | s.items[0].data[39] << 8;
+        for (int n = 0; n < count; ++n, e += 16) {
+            const u32 at = e[0] | e[1] << 8 | e[2] << 16, length = e[4] | e[5] << 8 | e[6] << 16;
+            const int w = e[12] | e[13] << 8, h = e[14] | e[15] << 8;
+            std::vector<u8> px(static_cast<std::size_t>(w * h), SPRITE_TRANSPARENT);
+            asset_decode_sprite(s.items[3].data + at, length, w, h, px.data());
+            pixels.push_back(px);
+        }
+        asset_zebkpack_free(&s);
+        return true;
+    };
+    for (int n = 1; n <= 13; ++n) {
+        char name[8];
+        std::snprintf(name, sizeof name, "WDCUT%02d", n);
+        std::vector<u8> palette;
+        std::vector<std::vector<u8>> pixels;
+        ASSERT_TRUE(sheet(name, palette, pixels)) << name;
+        ASSERT_EQ(palette.size(), ASSET_PALETTE_SIZE) << name;
+        int own = 0;
+        for (int c = 0; c < 256; ++c) {
+            const bool same = std::memcmp(&palette[3 * c], &game[3 * c], 3) == 0;
+            if (c >= 160 && c < 192)
+                own += !same;
+            else
+                EXPECT_TRUE(same) << name << " colour " << c;
+        }
+        EXPECT_GT(own, 16) << name;
+        ASSERT_EQ(pixels.size(), 1u) << name;
+        std::set<u8> used(pixels[0].begin(), pixels[0].end());
+        EXPECT_GE(*used.begin(), 160) << name;
+        EXPECT_LT(*used.rbegin(), 192) << name;
+        EXPECT_GE(used.size(), 3u) << name;
+    }
+    std::vector<u8> palette;
+    std::vector<std::vector<u8>> icons;
+    ASSERT_TRUE(sheet("ICONS", palette, icons));
+    ASSERT_GE(icons.size(), 54u);
+    std::set<std::vector<u8>> goods;
+    for (int g = 0; g < 32; ++g) {
+        const std::vector<u8> &px = icons[static_cast<std::size_t>(22 + g)];
+        for (u8 c : px) {
+            if (c != SPRITE_TRANSPARENT) {
+                EXPECT_LT(c, 152) << "icon " << 23 + g;
+            }
+        }
+        goods.insert(px);
+    }
+    EXPECT_EQ(goods.size(), 32u);
+    std::memcpy(folder_set.asset, saved, sizeof saved);
+    asset_forget_layout();
 }
 
 } // namespace

@@ -517,8 +517,16 @@ bool asset_build_sprites(const char *base, const char *folder, std::vector<u8> *
             u8 *pixels = nullptr;
             if (sprite_png_path(folder, n, path, sizeof path) &&
                 asset_load_png(path, &image) == 0) {
+                // A sheet with its own palette takes the first file's colours and keeps the
+                // indices of every file.
+                const bool own = set && set->own_palette && image.paletted;
+                if (own && n == 0)
+                    for (int i = 0; i < 256; ++i)
+                        for (int k = 0; k < 3; ++k)
+                            palette[3 * i + k] = static_cast<u8>(image.palette[i][k] * 63 / 255);
                 if (sprite_fits(path, image)) {
-                    pixels = asset_remap_palette(&image, palette, 1);
+                    pixels = own ? asset_to_indices(&image, palette, 1)
+                                 : asset_remap_palette(&image, palette, 1);
                     if (!pixels) {
                         asset_png_free(&image);
                         return false;

@@ -99,9 +99,11 @@ bool layout_line(const char *path, int number, const char *line) {
         layout.pictures.push_back(row);
     } else if (std::strcmp(kind, "set") == 0) {
         int count, a, b;
-        char list[256];
-        if (std::sscanf(line, "%*s %*s %d %d %d %255s", &count, &a, &b, list) != 4) return true;
+        char list[256], own[16] = "";
+        if (std::sscanf(line, "%*s %*s %d %d %d %255s %15s", &count, &a, &b, list, own) < 4)
+            return true;
         asset_set_row row{};
+        row.own_palette = std::strcmp(own, "palette") == 0 ? 1 : 0;
         if (count < 1 || count > ASSET_SPRITE_COUNT_MAX) {
             char text[96];
             std::snprintf(text, sizeof text, "the sprite count %d is not 1 to %d", count,

@@ -5,7 +5,9 @@
 //
 // layout.txt, one row a line (other kinds and short lines are ignored):
 //   picture NAME a b FLAG                 FLAG 1: the picture file carries its own palette
-//   set NAME COUNT WORD_A WORD_B V0,V1,.. the sprite sheet's header values (16 at most)
+//   set NAME COUNT WORD_A WORD_B V0,V1,.. the sprite sheet's header values (16 at most); a
+//                                         last word "palette": the sheet carries the palette
+//                                         of its first sprite's file instead of the game's
 //   sprite NAME n X Y HOT_X HOT_Y          the next sprite of the last set, in order
 #pragma once
 
@@ -49,6 +51,7 @@ struct asset_set_row {
     u16 word_b;
     u16 values[16];
     int first_sprite; // index of the set's first sprite row
+    int own_palette;  // 1: the sheet's palette is its first sprite file's, indices kept
 };
 struct asset_sprite_row {
     u16 x, y, hot_x, hot_y;
