@@ -5,7 +5,11 @@
 #include "colony_record.h"
 #include "game_header.h"
 #include "glue_ai_turn.h"
+#include "glue_map.h"
 #include "glue_statistics.h"
+#include "glue_unit_stack.h"
+#include "glue_unit_table.h"
+#include "nation_record.h"
 #include "natives_needs.h"
 #include "random.h"
 #include "unit.h"
@@ -72,16 +76,33 @@ ai_harness::ai_harness(u32 seed) {
         return 0;
     });
     for (const char *name :
-         {"turn_indicator_fill", "ai_nation_buy_in_europe", "sound_command", "music_change_mood",
+         {"turn_indicator_fill", "sound_command", "music_change_mood",
           "music_event_mood", "first_event_show", "map_view_redraw", "screen_show_bytes"})
         fakes.take(name, 1);
     fakes.take("ai_turn_indicator_mark", 2);
     fakes.take("map_view_redraw_tile", 2);
     fakes.take("map_view_draw_area", 5);
     fakes.take("unit_animate_move", 7);
-    for (const char *name :
-         {"ai_plan_settlers", "ai_plan_transport", "ai_plan_specialists", "ai_plan_pioneer_road"})
-        fakes.take(name, 0);
+    // The voyages between Europe and America take no time here: a ship that sails from Europe
+    // arrives at once on its power's arrival tile (or stays in Europe when there is none).
+    // A new colony's name, without the names file: "Colony 1", "Colony 2", ...
+    fakes.take("nation_next_colony_name", 2, [](const std::vector<u16> &a) -> u32 {
+        const std::string name = "Colony " + std::to_string(++active->colonies_named);
+        for (std::size_t i = 0; i <= name.size(); ++i)
+            ds_write8(static_cast<u16>(a[1] + i), i < name.size() ? static_cast<u8>(name[i]) : 0);
+        return 0;
+    });
+    fakes.take("unit_sail_from_europe", 1, [](const std::vector<u16> &a) -> u32 {
+        const i16 ship = static_cast<i16>(a[0]);
+        const u16 n = unit_nation(static_cast<u16>(ship));
+        const i16 x = nation_arrival_x(n), y = nation_arrival_y(n);
+        active->trace.push_back(std::to_string(active->turn) + " " + std::to_string(n) + " sails " +
+                                std::to_string(ship));
+        if (!call_map_is_inner_tile(x, y) || !call_map_is_water(x, y)) return 0;
+        call_ship_lift_with_passengers(ship);
+        call_unit_stack_move_to(ship, x, y);
+        return 0;
+    });
     unit_needs.unit_check_contacts = [](i16, i16, i16) {};
     natives_needs.unit_check_contacts = [](i16, i16, i16) {};
 }

@@ -3,10 +3,12 @@
 // after the step).
 //
 // The turns run the real computer player's turn, colony plans, nation plan, planner and the
-// units' moves. Stand-ins take the place of the screen (turn indicator, map redraws, animation,
-// sounds), of the rest of the computer players' second part (Europe, the settler and transport
-// rules, which answer "go on") and of the contact checks of the units; the generator is reseeded by
-// nothing but the harness, so the same seed gives the same game.
+// units' moves, the business in Europe and the settler, transport and specialist rules.
+// Stand-ins take the place of the screen (turn indicator, map redraws, animation, sounds), of a
+// ship's voyage out of Europe (noted in the trace as "sails"; the ship arrives at once on its
+// power's arrival tile), of the names file for new colonies and of the contact checks of the
+// units. The generator is reseeded by nothing but the harness, so the same seed gives the same
+// game.
 //
 //   world_builder world; world.reset(0); ... build a map and units ...
 //   ai_harness h(12345);
@@ -40,6 +42,7 @@ class ai_harness {
     std::vector<std::string> trace; // "turn power unit: letter orders goto place" per step,
                                     // "turn power colony c: ..." per colony plan
     int turn = 0;
+    int colonies_named = 0; // colonies founded (named by the harness)
 
   private:
     recording_text_boxes boxes; // first: the recorder chains to it

@@ -61,18 +61,20 @@ TEST(AiBuyUnitGlue, OriginalRunsOverlay13AndPushesBothWords) {
               glue_entry_ai_buy_unit);
 }
 
-// The body runs: its first callee, the purchase test of the computer players' second part, is
-// still a placeholder.
+// The body runs: its purchase test allows every row, and a power without the Galleon's price
+// buys nothing.
 TEST(AiBuyUnitGlue, DirectCallReachesTheBody) {
-    EXPECT_EXIT(
-        {
-            cpu.SS = 0x2000;
-            cpu.SP = 0x1000;
-            glue_poll_hook = no_poll;
-            glue_poll_counter = 32;
-            call_ai_buy_unit(3, 0);
-        },
-        ::testing::ExitedWithCode(255), "kestu: ai_purchase_allowed has no C function yet");
+    std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
+    cpu.SS = 0x2000;
+    cpu.SP = 0x1000;
+    glue_poll_hook = no_poll;
+    glue_poll_counter = 32;
+    glue_flags_ai_buy_unit = {-1, -1, -1, 0};               // asks the switches again: the C body
+    ds_write16(static_cast<u16>(0x978C + 6 * 3 + 4), 3000); // the Galleon's price
+    ds_write16(0x84FC, 0x8808);                             // the selected power's record
+    EXPECT_EQ(call_ai_buy_unit(3, 0), 0);
+    EXPECT_EQ(ds_read16(0x539C), 0); // no unit made
+    glue_poll_hook = poll_from_c;
 }
 
 } // namespace

@@ -78,3 +78,10 @@ inline i16 ai_plan_get(ai_plan_local k) {
 inline void ai_plan_set(ai_plan_local k, i16 v) {
     ai_plan_frame[k] = v;
 }
+// The planned unit and its nation, as the rules of the planner's other modules read them.
+inline u16 ai_plan_planned_unit() {
+    return static_cast<u16>(ai_plan_unit);
+}
+inline u16 ai_plan_nation() {
+    return static_cast<u16>(ai_plan_frame[AI_PLAN_NATION]);
+}

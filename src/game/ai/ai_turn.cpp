@@ -9,7 +9,7 @@
 #include "glue_ai_colony_plan.h"
 #include "glue_ai_goals.h"
 #include "glue_ai_nation_plan.h"
-#include "glue_ai_needs.h"
+#include "glue_ai_purchases.h"
 #include "glue_ai_turn.h"
 #include "glue_ai_unit_plan.h"
 #include "glue_colony_table.h"

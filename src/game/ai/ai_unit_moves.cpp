@@ -8,7 +8,7 @@
 #include "fixes.h"
 #include "glue_ai_enemies.h"
 #include "glue_ai_goals.h"
-#include "glue_ai_needs.h"
+#include "glue_ai_settlers.h"
 #include "glue_ai_turn.h"
 #include "glue_ai_unit_plan.h"
 #include "glue_building.h"
