@@ -9,6 +9,7 @@
 #include "glue_statistics.h"
 #include "glue_unit_stack.h"
 #include "glue_unit_table.h"
+#include "names.h"
 #include "nation_record.h"
 #include "natives_needs.h"
 #include "random.h"
@@ -49,6 +50,7 @@ ai_harness::ai_harness(u32 seed) {
     active = this;
     ds_write32(0x28EE, seed);
     for (u16 n = 0; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
+    buildings_init(); // the building families, as the game links them at start-up
     fakes.take("random_between", 2, [](const std::vector<u16> &a) -> u32 {
         const u16 v = random_between(a[0], a[1]);
         active->draws.push_back(std::to_string(a[0]) + "-" + std::to_string(a[1]) + ":" +
@@ -76,8 +78,8 @@ ai_harness::ai_harness(u32 seed) {
         return 0;
     });
     for (const char *name :
-         {"turn_indicator_fill", "sound_command", "music_change_mood",
-          "music_event_mood", "first_event_show", "map_view_redraw", "screen_show_bytes"})
+         {"turn_indicator_fill", "sound_command", "music_change_mood", "music_event_mood",
+          "first_event_show", "map_view_redraw", "screen_show_bytes"})
         fakes.take(name, 1);
     fakes.take("ai_turn_indicator_mark", 2);
     fakes.take("map_view_redraw_tile", 2);

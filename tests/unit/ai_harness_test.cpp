@@ -96,7 +96,7 @@ TEST_F(AiHarness, MilitaryUnitsPlayToTheEndOfTheirMovesTheSameWayForTheSameSeed)
 }
 
 // Left disabled: with colonies the harness turn does not end yet (under investigation).
-TEST_F(AiHarness, DISABLED_ColoniesArePlannedEachTurnTheSameWayForTheSameSeed) {
+TEST_F(AiHarness, ColoniesArePlannedEachTurnTheSameWayForTheSameSeed) {
     std::vector<std::string> traces[2], draws[2];
     for (int run = 0; run < 2; ++run) {
         build();

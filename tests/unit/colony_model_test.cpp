@@ -771,6 +771,16 @@ TEST_F(ColonyModel, BuildingLevelsAndTownHall) {
     EXPECT_EQ(colony_seen_fort_level(static_cast<u16>(c), FRANCE), 2);
 }
 
+// A family whose links loop (here building 12 named as its own next) is walked at most once per
+// building type: the level ends instead of the walk going on for ever.
+TEST_F(ColonyModel, ALoopingBuildingFamilyEndsTheLevelWalk) {
+    const i16 c = world.colony(ENGLAND, 5, 4, "A");
+    call_colony_select(c);
+    call_selected_colony_set_building(12, 1);
+    call_building_set_levels(12, 0xFF, 0xFF, 4, 12);
+    EXPECT_EQ(call_selected_colony_building_level(12), 42);
+}
+
 TEST_F(ColonyModel, ProductionCodes) {
     const struct {
         i16 code, kind, index;

@@ -63,10 +63,13 @@ u8 record_has_building(u16 record, i16 b) {
                            (1u << (b % 8)));
 }
 
-// How many of b, next(b), next(next(b)) ... the record has.
+// How many of b, next(b), next(next(b)) ... the record has. A family is at most as long as the
+// building table: a chain whose links loop (a table never linked, or damaged) ends there instead
+// of walking for ever.
 i16 record_building_level(u16 record, i16 b) {
     i16 n = 0;
-    for (; b >= 0; b = building_type_next(static_cast<u16>(b)))
+    for (u16 steps = 0; b >= 0 && steps < BUILDING_TYPES;
+         b = building_type_next(static_cast<u16>(b)), ++steps)
         n += record_has_building(record, b) != 0;
     return n;
 }

@@ -14,12 +14,9 @@
 // The company of the current mercenary offer lies at DS:9E46h (i16 x 4 by kind, kind 2 unused).
 #pragma once
 
+#include "independence.h" // war_unit_kind
 #include "machine.h"
 
-constexpr u16 WAR_KIND_INFANTRY = 0;
-constexpr u16 WAR_KIND_CAVALRY = 1;
-constexpr u16 WAR_KIND_WARSHIPS = 2;
-constexpr u16 WAR_KIND_ARTILLERY = 3;
 constexpr u16 MERCENARY_COMPANY = 0x9E46;  // i16 x 4 by kind
 constexpr u8 STATE_FLAG_INTERVENED = 0x02; // game header state_flags: intervention declared
 constexpr u8 NATION_FLAG_MOBILISED = 0x08; // nation_record flags: the army was mobilised
