@@ -33,6 +33,7 @@
 #include "input_helpers.h"
 #include "map_view.h"
 #include "names.h"
+#include "poll.h"
 #include "surface.h"
 #include "top_line.h"
 #include "unit.h"
@@ -188,8 +189,7 @@ void work_on(u16 nation, i16 u, u8 type, u16 &count_before) {
         }
         if (watched && (count != count_before || !call_unit_has_moves_left(u))) {
             const u32 start = call_clock_ticks();
-            while (call_clock_ticks() < start + 30) {
-            }
+            while (call_clock_ticks() < start + 30) machine_poll_count();
         }
         if (ds_read8(DEMO_MODE)) ds_write16(MAP_SCREEN_MODE, 1);
     }

@@ -21,6 +21,7 @@
 #include "glue_village_trade.h"
 #include "message.h"
 #include "names.h"
+#include "poll.h"
 #include "trade_values.h"
 #include "tribe_record.h"
 #include "unit.h"
@@ -254,8 +255,7 @@ i16 unit_speak_with_chief(i16 unit, i16 nation, i16 tribe) {
             call_map_view_redraw(0);
             call_map_view_dissolve();
             const u32 start = call_clock_ticks();
-            while (call_clock_ticks() - start < TALES_WAIT_TICKS) {
-            }
+            while (call_clock_ticks() - start < TALES_WAIT_TICKS) machine_poll_count();
         }
         return 0;
     }
