@@ -115,8 +115,10 @@ TEST(GameFlowE2E, ANewGameGoesFromTheMenuThroughTheSettings) {
 // The demonstration (switch D) skips the menu: a new random world is made and the computer
 // plays every power; the run goes on until a callee not built yet, or until the script's end.
 // Off for now: every callee has its body and the demonstration plays rounds, but no round's
-// autosave leaves COLONY09.SAV behind, and the demonstration's visit to the Europe screen ends
-// the run with the error report of a picture that did not load (module 43, -83).
+// autosave leaves COLONY09.SAV behind (without a game folder the program falls back on "game"
+// under the current folder, which does not exist, so the create fails), and the
+// demonstration's visit to the Europe screen ends the run with the error report of a picture
+// that did not load (module 43, -83).
 TEST(GameFlowE2E, DISABLED_TheDemonstrationMakesAWorldWithoutTheMenu) {
     temp_folder t;
     const auto r = run_standalone(t, "KESTU_COMMAND_LINE=/D " + script(t, "wait 600\n"));
