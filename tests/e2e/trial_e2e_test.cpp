@@ -39,11 +39,6 @@ TEST(TrialE2E, AShortTrialWritesTheSameFilesForTheSameSeed) {
     game.write("ostrell.pal", std::string(768, '\0'));
     const std::string first = game.make_folder("first"), second = game.make_folder("second");
     const auto r = run_trial(game, first);
-    if (r.err.find("has no C function yet") != std::string::npos)
-        GTEST_SKIP() << "the game stops at a placeholder before the trial ends: " << r.err;
-    if (r.status == 124)
-        GTEST_SKIP() << "the trial's game does not end yet (the computer players' turns are "
-                        "still to be built)";
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("trial: turn_cap at turn 50 "), std::string::npos) << r.err;
     const auto again = run_trial(game, second);
