@@ -22,7 +22,6 @@
 #include "glue_map.h"
 #include "glue_map_objects.h"
 #include "glue_message_draw.h"
-#include "glue_reports_needs.h"
 #include "glue_screen_show.h"
 #include "glue_sprite.h"
 #include "glue_status_panel.h"

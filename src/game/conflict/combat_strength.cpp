@@ -11,7 +11,6 @@
 
 #include "glue_building.h"
 #include "glue_colony_table.h"
-#include "glue_combat_needs.h"
 #include "glue_combat_strength.h"
 #include "glue_map.h"
 #include "glue_nation.h"

@@ -14,7 +14,6 @@
 #include "glue_colonist.h"
 #include "glue_colony_table.h"
 #include "glue_combat_losses.h"
-#include "glue_combat_needs.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
 #include "glue_nation.h"

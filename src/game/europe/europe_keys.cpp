@@ -5,7 +5,6 @@
 #include "glue_colony_panels.h"
 #include "glue_europe_draw.h"
 #include "glue_europe_keys.h"
-#include "glue_europe_needs.h"
 #include "glue_europe_ships.h"
 #include "glue_europe_trade.h"
 #include "glue_europe_training.h"

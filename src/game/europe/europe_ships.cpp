@@ -3,7 +3,6 @@
 #include "colony_screen_text.h"
 #include "europe_screen_state.h"
 #include "glue_europe_draw.h"
-#include "glue_europe_needs.h"
 #include "glue_europe_screen.h"
 #include "glue_europe_ships.h"
 #include "glue_europe_trade.h"

@@ -5,7 +5,6 @@
 #include "game_header.h"
 #include "glue_colonist.h"
 #include "glue_europe_draw.h"
-#include "glue_europe_needs.h"
 #include "glue_europe_training.h"
 #include "glue_immigration.h"
 #include "glue_keyboard.h"

@@ -5,7 +5,6 @@
 #include "colony_record.h"
 #include "game_header.h"
 #include "glue_europe_draw.h"
-#include "glue_europe_needs.h"
 #include "glue_europe_training.h"
 #include "glue_game_flow_needs.h"
 #include "glue_king.h"

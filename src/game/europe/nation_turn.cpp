@@ -5,7 +5,6 @@
 #include "game_header.h"
 #include "glue_colony_table.h"
 #include "glue_colony_turn.h"
-#include "glue_europe_needs.h"
 #include "glue_europe_screen.h"
 #include "glue_game_flow_needs.h"
 #include "glue_immigration.h"

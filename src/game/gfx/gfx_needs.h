@@ -1,6 +1,5 @@
 // What the graphics modules call in modules that are built elsewhere, and the narrow seam through
-// which their loaders read files. Each group names its provider; src/game/pending_gfx_needs.cpp
-// holds placeholders until the provider exists.
+// which their loaders read files. Each group names its provider.
 #pragma once
 
 #include "machine.h"

@@ -15,7 +15,6 @@
 #include "glue_keyboard.h"
 #include "glue_map_click.h"
 #include "glue_map_input.h"
-#include "glue_map_input_needs.h"
 #include "glue_map_view.h"
 #include "glue_map_view_draw.h"
 #include "glue_menu_commands.h"

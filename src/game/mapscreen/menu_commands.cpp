@@ -5,7 +5,6 @@
 #include "glue_game_flow_needs.h"
 #include "glue_hall_of_fame.h"
 #include "glue_independence.h"
-#include "glue_map_input_needs.h"
 #include "glue_map_view.h"
 #include "glue_menu_bar.h"
 #include "glue_message_show.h"

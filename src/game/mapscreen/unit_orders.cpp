@@ -7,7 +7,6 @@
 #include "glue_form.h"
 #include "glue_game_flow_needs.h"
 #include "glue_map.h"
-#include "glue_map_input_needs.h"
 #include "glue_map_view.h"
 #include "glue_map_view_draw.h"
 #include "glue_memory.h"

@@ -1,8 +1,6 @@
 #include "report_congress.h"
 
-#include "advisor_needs.h"
 #include "game_header.h"
-#include "glue_advisor_needs.h"
 #include "glue_congress.h"
 #include "glue_fathers.h"
 #include "glue_icon.h"

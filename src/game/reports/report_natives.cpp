@@ -1,12 +1,9 @@
 #include "report_natives.h"
 
-#include "advisor_needs.h"
 #include "game_header.h"
-#include "glue_advisor_needs.h"
 #include "glue_keyboard.h"
 #include "glue_nation.h"
 #include "glue_report_frame.h"
-#include "glue_reports_needs.h"
 #include "glue_sprite.h"
 #include "glue_village_table.h"
 #include "names.h"

@@ -14,7 +14,6 @@
 #include "glue_keyboard.h"
 #include "glue_nation.h"
 #include "glue_picture.h"
-#include "glue_reports_needs.h"
 #include "glue_score.h"
 #include "glue_screen_show.h"
 #include "glue_sprite.h"

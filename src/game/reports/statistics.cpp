@@ -8,7 +8,6 @@
 #include "glue_keyboard.h"
 #include "glue_map.h"
 #include "glue_path_local.h"
-#include "glue_reports_needs.h"
 #include "glue_unit_query.h"
 #include "glue_unit_table.h"
 #include "glue_village_table.h"

@@ -1,8 +1,0 @@
-// What the advisors' reports call in modules that are built elsewhere. Each group names its
-// provider; pending_advisor_needs.cpp holds the placeholders until the provider exists, and the
-// provider's change deletes its group here, its rows in catalogue.txt and its placeholders.
-#pragma once
-
-#include "machine.h"
-
-// ---- provided by the natives ----
