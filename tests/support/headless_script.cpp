@@ -3,6 +3,7 @@
 #include "dispatch.h"
 #include "machine_boot.h"
 #include "scoped_environment.h"
+#include "wide_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,18 @@ namespace {
 
 u32 fixed_host_ticks() {
     return 5000;
+}
+
+// What the window shows in the wide map mode: the display plane at its size (the present would
+// draw the game's pointer into it; a headless run has none to draw). Otherwise nothing, and the
+// shot takes the VGA frame.
+bool wide_display_frame(std::vector<u8> &pixels, int &width, int &height) {
+    const wide_mode_state_record &w = wide_mode_state;
+    if (!w.on || !w.display || w.width <= 0 || w.height <= 0) return false;
+    pixels.assign(w.display, w.display + static_cast<std::size_t>(w.width) * w.height);
+    width = w.width;
+    height = w.height;
+    return true;
 }
 
 } // namespace
@@ -42,7 +55,7 @@ headless_script::headless_script(const std::string &script_text)
     poll_hooks.host_ticks = fixed_host_ticks;
     script_out.present = [] {};
     script_out.read_window = [](std::vector<u32> &, int &, int &) { return false; };
-    script_out.game_frame = [](std::vector<u8> &, int &, int &) { return false; };
+    script_out.game_frame = wide_display_frame;
     script_out.hd_frame = [](std::vector<u32> &, int &, int &) { return false; };
     script_out.exit = [](int status) { ADD_FAILURE() << "the script ended the run: " << status; };
     next_frame_ms = 1u << 30;

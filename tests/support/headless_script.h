@@ -2,7 +2,8 @@
 // shots) under the virtual clock (KESTU_VCLOCK): the test's machine gets the BIOS vectors and
 // data area of a booted one, polls deliver the timer and keyboard interrupts, the script's keys
 // go through the machine's key queue, and its shots are written as BMP files of the frame the
-// vga renderer shows (segment A000h) into a folder of the test's own. Nothing touches a window.
+// vga renderer shows (segment A000h), or in the wide map mode of the display plane at its size,
+// into a folder of the test's own. Nothing touches a window.
 //
 //   headless_script run("wait 0.2\nshot map\nkey Return\n");
 //   call_something_that_waits_for_a_key();

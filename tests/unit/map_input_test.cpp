@@ -16,7 +16,9 @@
 #include "map_input.h"
 #include "map_view.h"
 #include "menu_commands.h"
+#include "recording_renderer.h"
 #include "side_panel.h"
+#include "sprite.h"
 #include "unit.h"
 #include "unit_selection.h"
 #include "world_fixture.h"
@@ -341,6 +343,35 @@ TEST_F(MapInput, ACursorOutsideTheViewOnlyUpdatesTheMinimap) {
     call_map_cursor_blink();
     EXPECT_EQ(ds_read8(MAP_CURSOR_BLINK_PHASE), 0);
     EXPECT_EQ(fakes.count("minimap_redraw_area"), 1u);
+}
+
+// In view mode the blink's shown phase draws the cursor frame of the zoom: sprite 19 + zoom.
+TEST_F(MapInput, TheViewModeCursorFrameIsSpriteNineteenPlusTheZoom) {
+    fakes.forget("map_cursor_blink");
+    fakes.take("minimap_redraw_area", 7);
+    fakes.take("surface_blit", 0, nullptr, {"ax", "dx", "bx"});
+    fakes.take("map_view_draw_units", 4);
+    fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
+    ds_write_far(ICONS_SHEET, fake_sprite_sheet(0x9000, 24));
+    map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_VIEW);
+    map_view_set_word(MAP_CURSOR_X, 3);
+    map_view_set_word(MAP_CURSOR_Y, 2);
+    for (const i16 zoom : {0, 2}) {
+        SCOPED_TRACE(zoom);
+        const i16 tile = static_cast<i16>(16 >> zoom);
+        map_view_set_word(MAP_VIEW_ZOOM, zoom);
+        map_view_set_word(MAP_VIEW_TILE_WIDTH, tile);
+        map_view_set_word(MAP_VIEW_TILE_HEIGHT, tile);
+        recording_renderer r;
+        ds_write8(MAP_CURSOR_BLINK_PHASE, 0);
+        call_map_cursor_blink(); // shown: the frame at the cursor's tile (2, 1) of the view
+        const std::string at = std::to_string(2 * tile) + "," + std::to_string(8 + tile);
+        EXPECT_EQ(r.only("S"),
+                  std::vector<std::string>{"S" + std::to_string(19 + zoom) + " " + at});
+        r.clear();
+        call_map_cursor_blink(); // hidden: the tile alone
+        EXPECT_TRUE(r.only("S").empty());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

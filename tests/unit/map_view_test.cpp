@@ -674,10 +674,24 @@ TEST_F(MapViewTest, TheUnitLayerHidesOwnUnitsInColoniesAndPutsTheSelectedUnitOnT
         << view_mode[0];
     // Move mode: the selected unit in its place (drawn plainly while the blink word is 0).
     game_header_set_map_screen_mode(0);
+    ds_write16(MAP_VIEW_BLINK, 0);
     const auto move_mode = drawn();
     ASSERT_EQ(move_mode.size(), 1u);
     EXPECT_EQ(move_mode[0].rfind("unit_draw " + std::to_string(first) + " 192 ", 0), 0u)
         << move_mode[0];
+    // With the blink word on it is drawn as the selected unit, without the stack mark.
+    ds_write16(MAP_VIEW_BLINK, 1);
+    const auto blinking = drawn();
+    ASSERT_EQ(blinking.size(), 1u);
+    EXPECT_EQ(blinking[0].rfind("unit_draw " + std::to_string(first) + " 128 ", 0), 0u)
+        << blinking[0];
+}
+
+// The turn's first unit is selected with no unit selected before it, so nothing sets the blink
+// word on then: the built-in data segment starts it on, or that unit would never blink.
+TEST_F(MapViewTest, TheBlinkWordStartsOn) {
+    EXPECT_EQ(ds_read16(MAP_VIEW_BLINK), 1);
+    EXPECT_EQ(ds_read16(TILE_SPRITE_OFFSET), 0);
 }
 
 TEST_F(MapViewTest, ALargeViewDissolvesWithoutWaiting) {

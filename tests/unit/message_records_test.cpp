@@ -3,10 +3,12 @@
 #include "message_fixture.h"
 
 #include "game_header.h"
+#include "game_text.h"
 #include "glue_message.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace message_test;
@@ -111,6 +113,30 @@ TEST_F(MessageRecords, MissingSectionResetsTheNextBoxWords) {
     EXPECT_EQ(ds_read16(MESSAGE_NEXT_X), 40) << "the place waits for the next box";
     EXPECT_EQ(call_message_show_with_advisor(name("NOSUCHSECTION", 2), 4), 0);
     EXPECT_EQ(ds_read16(MESSAGE_ADVISOR_PORTRAIT), 0xFFFF);
+}
+
+// Every voyage frame shows its section with the next box's flags set (no frame, show only):
+// a section that is missing would leave those flags to the next box the game shows, the first
+// advisor hint on the map, which then neither waits for the player nor goes away.
+TEST_F(MessageRecords, TheVoyageFramesSectionsAreInTheBuiltInText) {
+    for (int n = 1; n <= 10; ++n) {
+        const std::string section = "BUILD" + std::to_string(n);
+        ds_write16(MESSAGE_NEXT_FLAGS, 0x38);
+        const far_pointer m = load(section.c_str());
+        ASSERT_TRUE(m) << section;
+        EXPECT_GE(message_word(m, MESSAGE_LINE_COUNT), 1) << section;
+        EXPECT_EQ(ds_read16(MESSAGE_NEXT_FLAGS), 0) << section << " took the flags";
+    }
+    const embedded_file *file = game_text_builtin("GAME.TXT");
+    ASSERT_NE(file, nullptr);
+    std::string text(file->data, file->length);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    const auto leaders = text.find("\n@MYLEADER\n");
+    ASSERT_NE(leaders, std::string::npos);
+    const auto end = text.find("\n\n", leaders + 1);
+    const std::string lines = text.substr(
+        leaders + 11, end == std::string::npos ? std::string::npos : end - leaders - 10);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4) << "one line a power: " << lines;
 }
 
 TEST_F(MessageRecords, HotKeys) {

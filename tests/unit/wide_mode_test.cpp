@@ -580,10 +580,24 @@ TEST_F(WideMode, AScriptedTurnMovesTheUnitInBothLayouts) {
         map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, u);
         map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
         map_screen_set_word(MAP_GAME_GOES_ON, 1);
+        // Marks that tell the frames apart: the VGA frame's, and the display plane's in both
+        // corners; the shot is taken at the script's first step.
+        mem_write8(0xA000, 10 * 320 + 10, 0x11);
+        if (wide) {
+            display(10, 10) = 0x3C;
+            display(399, 207) = 0x5A;
+        }
         {
-            headless_script run("wait 0.1\nkey Right\nwait 0.1\nkey Down\n");
+            headless_script run("shot layout\nwait 0.1\nkey Right\nwait 0.1\nkey Down\n");
             call_map_process_input();
             call_map_process_input();
+            // What the window shows: the VGA frame, or in the wide mode the display plane.
+            bmp_image shot;
+            ASSERT_TRUE(run.shot("layout", shot));
+            EXPECT_EQ(shot.width, wide ? 400 : 320);
+            EXPECT_EQ(shot.height, wide ? 208 : 200);
+            EXPECT_EQ(region_count(shot, {10, 10, 1, 1}, wide ? 0x3C : 0x11), 1);
+            if (wide) EXPECT_EQ(region_count(shot, {399, 207, 1, 1}, 0x5A), 1);
         }
         EXPECT_EQ(
             fakes.calls_of("selected_unit_move_by"),
