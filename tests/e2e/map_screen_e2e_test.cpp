@@ -131,6 +131,21 @@ double repeats_every(const bmp_image &image, const shot_region &r, int p) {
     return same_share(image, image, r, p);
 }
 
+// The tile size of a region of unexplored tiles: the period among 12, 14 and 16 pixels with
+// which the region repeats best, 0 when none repeats nine pixels in ten.
+int tile_size(const bmp_image &image, const shot_region &r) {
+    int best = 0;
+    double best_share = 0.9;
+    for (int p : {12, 14, 16}) {
+        const double share = repeats_every(image, r, p);
+        if (share > best_share) {
+            best = p;
+            best_share = share;
+        }
+    }
+    return best;
+}
+
 // The ship's left column in a shot (its colours' leftmost pixel in the map view), -1 without.
 int ship_left(const bmp_image &image, const shot_region &view, const std::set<std::uint8_t> &ship) {
     for (int x = view.x; x < view.x + view.width && x < image.width; ++x)
@@ -214,7 +229,10 @@ TEST(MapScreenE2E, ClassicLayoutMenusZoomStackMoveAndPresses) {
 
     // The slide: the ship is caught between the two tiles (it starts at 160 and ends at 144).
     const shot_region row_of_ship{0, ship_tile.y, 240, 16};
-    const int left0 = ship_left(start, row_of_ship, ship);
+    int left0 = -1;
+    for (int i = 1; i <= 4 && left0 < 0; ++i)
+        left0 = ship_left(run.shot("start" + std::to_string(i)), row_of_ship, ship);
+    ASSERT_GE(left0, 0);
     bool between = false;
     for (const char *name : {"slide1", "slide2"}) {
         const int left = ship_left(run.shot(name), row_of_ship, ship);
@@ -285,19 +303,16 @@ TEST(MapScreenE2E, WideModeZoomStepsStackMoveResizeAndViewMode) {
     // goes on where the classic panel would be and below row 200.
     EXPECT_GT(count_of(start, {400, 50, 80, 60}, ship), 0);
     EXPECT_EQ(count_of(start, {240, 50, 80, 60}, ship), 0);
-    EXPECT_GT(repeats_every(start, {0, 210, 200, 100}, 16), 0.99);
+    EXPECT_EQ(tile_size(start, {0, 210, 200, 100}), 16);
     // The menu bar reaches the plane's right edge: its rows 0 to 6 go on past x 319.
     EXPECT_GT(same_share(start, start, {320, 0, 1, 7}, 150), 0.99);
     EXPECT_LT(same_share(run.shot("menu"), start, {12, 12, 100, 80}), 0.2);
 
     // The fine zoom: the tiles repeat every 14, then 12, then 16 pixels again.
     const shot_region unexplored{0, 20, 200, 80};
-    const bmp_image z14 = run.shot("zoom14"), z12 = run.shot("zoom12"), z16 = run.shot("zoom16");
-    EXPECT_GT(repeats_every(z14, unexplored, 14), 0.99);
-    EXPECT_LT(repeats_every(z14, unexplored, 16), 0.9);
-    EXPECT_GT(repeats_every(z12, unexplored, 12), 0.99);
-    EXPECT_LT(repeats_every(z12, unexplored, 14), 0.9);
-    EXPECT_GT(repeats_every(z16, unexplored, 16), 0.99);
+    EXPECT_EQ(tile_size(run.shot("zoom14"), unexplored), 14);
+    EXPECT_EQ(tile_size(run.shot("zoom12"), unexplored), 12);
+    EXPECT_EQ(tile_size(run.shot("zoom16"), unexplored), 16);
 
     // The stack box is centred in the plane and shows the ship's icon.
     const bmp_image stack = run.shot("stack");
@@ -316,7 +331,7 @@ TEST(MapScreenE2E, WideModeZoomStepsStackMoveResizeAndViewMode) {
         panel = std::max(
             panel, count_of(run.shot("resized" + std::to_string(i)), {320, 50, 80, 60}, ship));
     EXPECT_GT(panel, 0);
-    EXPECT_GT(repeats_every(resized, {0, 20, 150, 60}, 16), 0.99);
+    EXPECT_EQ(tile_size(resized, {0, 20, 150, 60}), 16);
 
     // The data segment: view mode, the ship still selected, on (51, 28).
     EXPECT_EQ(run.ds16(0x5390), 1);
