@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -154,13 +155,24 @@ int ship_left(const bmp_image &image, const shot_region &view, const std::set<st
     return -1;
 }
 
-// The tile's pixels with the ship's colours, the most over the shots (the selected unit blinks).
+// The region's pixels with the ship's colours, the most over the shots name1 .. nameN (the
+// selected unit blinks).
 int ship_pixels(const map_run &run, const std::string &name, int count, const shot_region &tile,
                 const std::set<std::uint8_t> &ship) {
     int most = 0;
     for (int i = 1; i <= count; ++i)
         most = std::max(most, count_of(run.shot(name + std::to_string(i)), tile, ship));
     return most;
+}
+
+// The ship's own colours: found in its tile and nowhere else in the view, from the first of
+// the four start shots that shows it (the selected unit blinks).
+std::set<std::uint8_t> ship_colours(const map_run &run, const shot_region &tile,
+                                    const shot_region &view) {
+    std::set<std::uint8_t> ship;
+    for (int i = 1; i <= 4 && ship.empty(); ++i)
+        ship = colours_only_in(run.shot("start" + std::to_string(i)), tile, view);
+    return ship;
 }
 
 shot_region tile_at(int x, int y, int first_x, int first_y, int size = 16) {
@@ -193,13 +205,7 @@ TEST(MapScreenE2E, ClassicLayoutMenusZoomStackMoveAndPresses) {
     const bmp_image start = run.shot("start1");
     ASSERT_EQ(start.width, 320);
     ASSERT_EQ(start.height, 200);
-    // The ship's own colours: found in its tile and nowhere else in the view. The screen's
-    // first shot may catch the ship hidden by its blink: take the shot that shows most.
-    std::set<std::uint8_t> ship;
-    for (int i = 1; i <= 4 && ship.empty(); ++i) {
-        const bmp_image s = run.shot("start" + std::to_string(i));
-        ship = colours_only_in(s, ship_tile, view);
-    }
+    const std::set<std::uint8_t> ship = ship_colours(run, ship_tile, view);
     ASSERT_FALSE(ship.empty());
     // The first unit of the game blinks: some shots show it, some do not.
     int shown = 0;
@@ -215,9 +221,7 @@ TEST(MapScreenE2E, ClassicLayoutMenusZoomStackMoveAndPresses) {
 
     // Zoom: tiles of 8 pixels show the ship at a quarter of its size; zooming in restores it.
     const int full = ship_pixels(run, "start", 4, ship_tile, ship);
-    int zoomed = 0;
-    for (int i = 1; i <= 3; ++i)
-        zoomed = std::max(zoomed, count_of(run.shot("zoomed" + std::to_string(i)), view, ship));
+    const int zoomed = ship_pixels(run, "zoomed", 3, view, ship);
     EXPECT_GT(zoomed, 0);
     EXPECT_LT(zoomed * 2, full);
     EXPECT_EQ(ship_pixels(run, "unzoomed", 3, ship_tile, ship), full);
@@ -292,9 +296,7 @@ TEST(MapScreenE2E, WideModeZoomStepsStackMoveResizeAndViewMode) {
     ASSERT_EQ(start.width, 480);
     ASSERT_EQ(start.height, 320);
     const shot_region ship_tile = tile_at(SHIP_X, SHIP_Y, 32, 18);
-    std::set<std::uint8_t> ship;
-    for (int i = 1; i <= 4 && ship.empty(); ++i)
-        ship = colours_only_in(run.shot("start" + std::to_string(i)), ship_tile, view);
+    const std::set<std::uint8_t> ship = ship_colours(run, ship_tile, view);
     ASSERT_FALSE(ship.empty());
     const int full = ship_pixels(run, "start", 4, ship_tile, ship);
     EXPECT_GT(full, 0);
@@ -326,11 +328,7 @@ TEST(MapScreenE2E, WideModeZoomStepsStackMoveResizeAndViewMode) {
     const bmp_image resized = run.shot("resized1");
     EXPECT_EQ(resized.width, 400);
     EXPECT_EQ(resized.height, 240);
-    int panel = 0;
-    for (int i = 1; i <= 3; ++i)
-        panel = std::max(
-            panel, count_of(run.shot("resized" + std::to_string(i)), {320, 50, 80, 60}, ship));
-    EXPECT_GT(panel, 0);
+    EXPECT_GT(ship_pixels(run, "resized", 3, {320, 50, 80, 60}, ship), 0);
     EXPECT_EQ(tile_size(resized, {0, 20, 150, 60}), 16);
 
     // The data segment: view mode, the ship still selected, on (51, 28).
