@@ -6,8 +6,10 @@ PHYS0 sprites, numbered as the game counts them: 1-16 major and 17-32 minor rive
 the mask of the sides the river leaves by: north 8, south 4, west 2, east 1), 33-48 mountains,
 49-64 hills and 65-80 forests (plus the mask of the sides where the same cover goes on), 81 a
 lone road, 82-89 a road toward direction 0-7 (north, then clockwise), 90 + r the special
-resource r, 104 a rumour, 149 unexplored land and 150 ploughed furrows. The coast pieces
-(105-148, 151-154) keep the numbered symbols for now.
+resource r, 104 a rumour, 105-108 the ragged edge toward a neighbour to the north, east, south
+or west, 109 + 4 i + q quarter q of a coast of shape i, 141-144 and 145-148 a major and a minor
+river's mouth toward the north, east, south or west, 149 unexplored land, 150 ploughed furrows
+and 151-154 a coast across a whole tile's corner.
 
 Overlays leave their background transparent, so the base tile shows through."""
 
@@ -216,6 +218,65 @@ def unexplored(canvas_class, shade, noise):
     return cv
 
 
+# The pieces drawn as masks: colour 0 marks the pixels that the terrain drawn behind them next
+# fills (a neighbour's land at a blended edge, the water around a coast).
+def edge(side, canvas_class, transparent):
+    """A ragged fringe along side 0-3 (north, east, south, west) for the neighbour's terrain."""
+    cv = canvas_class(16, 16, transparent)
+    for y in range(16):
+        for x in range(16):
+            depth = [y, 15 - x, 15 - y, x][side]
+            if depth == 0 or depth == 1 and (x + y) % 2 == 0 or depth == 2 and (x * 3 + y) % 5 == 0:
+                cv.set(x, y, 0)
+    return cv
+
+
+# The quarters' own sides: (first side, second side), the shape's bits 4 and 1, and the corner
+# (bit 2) between them, as local distances from the quarter's outer edges.
+QUARTER_SIDES = [("north", "west"), ("east", "north"), ("south", "east"), ("west", "south")]
+
+
+def coast_quarter(shape, q, canvas_class, shade, transparent):
+    """An 8 x 8 quarter of a coastal water tile: land (left clear) along the sides and the
+    corner where the shape's bits say land lies, a beach, and water (colour 0) elsewhere."""
+    cv = canvas_class(8, 8, transparent)
+    ox, oy = [(0, 0), (8, 0), (8, 8), (0, 8)][q]
+    first, second = QUARTER_SIDES[q]
+
+    def distance(side, x, y):
+        gx, gy = ox + x, oy + y
+        return {"north": gy, "south": 15 - gy, "west": gx, "east": 15 - gx}[side]
+
+    for y in range(8):
+        for x in range(8):
+            d = 99
+            if shape & 4:
+                d = min(d, distance(first, x, y))
+            if shape & 1:
+                d = min(d, distance(second, x, y))
+            if shape & 2:
+                d = min(d, max(distance(first, x, y), distance(second, x, y)))
+            if d <= 2:
+                continue  # land
+            cv.set(x, y, shade("sand", 12) if d == 3 else 0)
+    return cv
+
+
+def coast_corner(corner, canvas_class, shade, transparent):
+    """A whole water tile with land across one corner (0 north-west, 1 north-east, 2 south-west,
+    3 south-east)."""
+    cv = canvas_class(16, 16, transparent)
+    for y in range(16):
+        for x in range(16):
+            gx = x if corner in (0, 2) else 15 - x
+            gy = y if corner in (0, 1) else 15 - y
+            d = gx + gy
+            if d <= 8:
+                continue
+            cv.set(x, y, shade("sand", 12) if d <= 10 else 0)
+    return cv
+
+
 def phys0_sprite(n, canvas_class, shade, noise, transparent, symbol, goods_picture,
                  fish_picture):
     """PHYS0 sprite n + 1 (n counted from 0)."""
@@ -236,8 +297,17 @@ def phys0_sprite(n, canvas_class, shade, noise, transparent, symbol, goods_pictu
         return resource(s - 90, canvas_class, shade, transparent, goods_picture, fish_picture)
     if s == 104:
         return rumour(canvas_class, shade, transparent)
+    if 105 <= s <= 108:
+        return edge(s - 105, canvas_class, transparent)
+    if 109 <= s <= 140:
+        return coast_quarter((s - 109) // 4, (s - 109) % 4, canvas_class, shade, transparent)
+    if 141 <= s <= 148:  # a river's mouth toward side 0-3 (north, east, south, west)
+        side = [NORTH, EAST, SOUTH, WEST][(s - 141) % 4]
+        return river(side, s <= 144, canvas_class, shade, transparent)
     if s == 149:
         return unexplored(canvas_class, shade, noise)
     if s == 150:
         return furrows(canvas_class, shade, transparent)
+    if 151 <= s <= 154:
+        return coast_corner(s - 151, canvas_class, shade, transparent)
     return symbol(n, 16, 16, 1)

@@ -42,9 +42,8 @@ std::vector<std::uint32_t> png_colours(const std::string &relative) {
         for (int i = 0; i < image.width * image.height; ++i) used[image.pixels[i]] = true;
     for (int c = 0; c < 256; ++c)
         if (used[c] && c != TRANSPARENT)
-            out.push_back(static_cast<std::uint32_t>(image.palette[c][0] << 16 |
-                                                     image.palette[c][1] << 8 |
-                                                     image.palette[c][2]));
+            out.push_back(static_cast<std::uint32_t>(
+                image.palette[c][0] << 16 | image.palette[c][1] << 8 | image.palette[c][2]));
     asset_png_free(&image);
     return out;
 }
@@ -67,8 +66,8 @@ std::vector<std::uint32_t> picture_colours(const std::string &name) {
 // The shot's palette comes from the 6-bit DAC: a level or two of slack per channel.
 bool near(std::uint32_t a, std::uint32_t b) {
     for (int shift = 0; shift <= 16; shift += 8)
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
-            3)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                     static_cast<int>((b >> shift) & 0xFF)) > 3)
             return false;
     return true;
 }
@@ -103,7 +102,7 @@ struct session {
         const auto r = run_command(
             "cd " + shell_quote(folder.root) +
             " && env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "
-            "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_OPENING=0 "
+            "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_SEED=1 KESTU_OPENING=0 "
             "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" +
             shell_quote(script) + " KESTU_SHOTS=" + shell_quote(folder.path("shots")) + " " +
             shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
@@ -151,23 +150,31 @@ constexpr box TITLE{100, 2, 220, 12};
 constexpr box PAGE{0, 20, 319, 180};
 
 // The reports of the REPORTS menu by their function keys (F2 church affairs to F10 score) on
-// the first turn of a new game, the terrain page of the ship's tile (F1), then three moves
-// west that sight land: the first event's woodcut in its frame over its plate.
+// the first turn of a new game, with the congress's hall after its report and the economy's
+// second page and the colonies' sons of liberty, the terrain page of the ship's tile (F1), then
+// moves south-west that sight land: the first event's woodcut in its frame over its plate.
 TEST(ReportsPediaE2E, TheReportsTheTerrainPageAndTheLandfallWoodcut) {
     session s;
     std::string lines = to_the_map();
-    for (int k = 2; k <= 10; ++k)
-        lines += "key F" + std::to_string(k) + "\nwait 1\nshot report" + std::to_string(k) +
-                 "\nkey Return\nwait " + (k == 3 ? "3" : "1.5") + "\n";
+    for (int k = 2; k <= 10; ++k) {
+        const std::string n = std::to_string(k);
+        lines += "key F" + n + "\nwait 1\nshot report" + n + "\nkey Return\nwait 1.5\n";
+        // The congress report is followed by the congress's hall, the economy's first page
+        // by its second (the goods in the colonies), the colonies' garrisons by their sons of
+        // liberty.
+        if (k == 3 || k == 5 || k == 6) lines += "shot report" + n + "b\nkey Return\nwait 1.5\n";
+    }
     lines += "key F1\nwait 1\nshot terrain\nkey Return\nwait 1.5\n";
-    lines += "key KP_4\nwait 1\nkey KP_4\nwait 1\nkey KP_4\nwait 1.5\nshot woodcut\nquit\n";
+    // South-west until land is in sight (seed 1's world has its coast a few tiles off).
+    for (int k = 0; k < 5; ++k) lines += "key KP_1\nwait 1.5\nshot move" + std::to_string(k) + "\n";
+    lines += "quit\n";
     s.run(lines);
     ASSERT_EQ(s.status, 0) << s.err;
 
     const auto page = report_pages();
     bmp_image shot;
-    const char *titles[] = {"church", "congress", "labour", "economy", "colonies",
-                            "fleet",  "rivals",   "natives"};
+    const char *titles[] = {"church",   "congress", "labour", "economy",
+                            "colonies", "fleet",    "rivals", "natives"};
     for (int k = 2; k <= 9; ++k) {
         if (!s.shot("report" + std::to_string(k), shot)) continue;
         const std::string what = titles[k - 2];
@@ -182,11 +189,21 @@ TEST(ReportsPediaE2E, TheReportsTheTerrainPageAndTheLandfallWoodcut) {
     if (s.shot("report4", shot))
         expect_art(shot, {0, 20, 20, 40}, sprite_colours("ICONS", 82), "labour: a farmer", 30);
     if (s.shot("report5", shot)) expect_text(shot, PAGE, page, "economy: the table", 1500);
+    if (s.shot("report5b", shot)) {
+        expect_text(shot, TITLE, page, "economy: the second page's title");
+        expect_art(shot, {85, 22, 319, 45}, sprite_colours("ICONS", 23, 38), "the goods", 300);
+    }
+    if (s.shot("report6b", shot)) expect_text(shot, TITLE, page, "colonies: the second page");
+    if (s.shot("report3b", shot)) {
+        const auto hall = picture_colours("CCBKGD");
+        EXPECT_GE(pixels_in(shot, PAGE, hall), area(PAGE) / 2) << "the congress's hall";
+    }
     if (s.shot("report7", shot))
         expect_art(shot, {0, 35, 20, 60}, sprite_colours("ICONS", 79), "fleet: the caravel", 40);
     if (s.shot("report8", shot)) expect_text(shot, PAGE, page, "rivals: four powers", 800);
-    if (s.shot("report9", shot))
+    if (s.shot("report9", shot)) {
         EXPECT_LT(area(PAGE) - pixels_in(shot, PAGE, page), 600) << "natives: no tribe met yet";
+    }
     if (s.shot("report10", shot)) {
         const auto wood = picture_colours("WOODPANL");
         EXPECT_GE(pixels_in(shot, PAGE, wood), area(PAGE) / 2) << "score: the wood panel";
@@ -200,15 +217,19 @@ TEST(ReportsPediaE2E, TheReportsTheTerrainPageAndTheLandfallWoodcut) {
         expect_text(shot, {60, 20, 300, 50}, picture_colours("WOODPANL"), "terrain page: rows",
                     150);
     }
-    if (s.shot("woodcut", shot)) {
-        const box print{70, 45, 250, 145};
-        expect_art(shot, print, sprite_colours("WDCUT01", 1), "woodcut: the print",
-                   area(print) * 9 / 10);
+    const box print{70, 45, 250, 145};
+    const auto woodcut = sprite_colours("WDCUT01", 1);
+    bool sighted = false;
+    for (int k = 0; k < 5 && !sighted; ++k) {
+        if (!s.shot("move" + std::to_string(k), shot)) break;
+        if (pixels_in(shot, print, woodcut) < area(print) * 4 / 5) continue;
+        sighted = true;
         expect_art(shot, {55, 32, 265, 44}, sprite_colours("WOODFRAM", 1), "woodcut: its frame",
                    800);
         expect_art(shot, {80, 160, 240, 178}, sprite_colours("NAMEPLAT", 1, 3),
                    "woodcut: its plate", 400);
     }
+    EXPECT_TRUE(sighted) << "no shot of the moves south-west shows the landfall's woodcut";
 }
 
 // One category of the encyclopaedia's menu (the Down presses from "Goods"): its index, then

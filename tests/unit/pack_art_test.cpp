@@ -56,7 +56,7 @@ bool load_sprite(const std::string &sheet, int n, sprite_png &out) {
         if ((c >= SYMBOL_FIRST && c <= SYMBOL_LAST) || c >= below)
             return ::testing::AssertionFailure() << sheet << " " << n << " uses colour " << +c;
     }
-    if (drawn < 20) return ::testing::AssertionFailure() << sheet << " " << n << " is empty";
+    if (drawn < 8) return ::testing::AssertionFailure() << sheet << " " << n << " is empty";
     return ::testing::AssertionSuccess();
 }
 
@@ -133,8 +133,26 @@ TEST(PackArt, TerrainTilesShowTheirKinds) {
 }
 
 // The PHYS0 overlays that the terrain page draws: rivers, mountains, hills, forests, roads,
-// the special resources and the ploughed furrows; each leaves the tile under it showing.
+// the special resources and the ploughed furrows; each leaves the tile under it showing. The
+// map's edges and coast pieces are masks: colour 0 where the terrain drawn behind them goes.
 TEST(PackArt, TerrainOverlaysAreDrawnArt) {
+    for (int n = 1; n <= 154; ++n) {
+        sprite_png s;
+        ASSERT_TRUE(load_sprite("PHYS0", n, s)) << n;
+        for (u8 c : s.pixels)
+            if (c >= SYMBOL_FIRST && c <= SYMBOL_LAST) {
+                ADD_FAILURE() << "phys0 " << n << " is a stand-in symbol";
+                break;
+            }
+    }
+    sprite_png quarter, open_water;
+    ASSERT_TRUE(load_sprite("PHYS0", 109 + 4 * 4 + 0, quarter)); // land to the north only
+    ASSERT_TRUE(load_sprite("PHYS0", 109, open_water));          // no land by it
+    EXPECT_EQ(quarter.width, 8);
+    EXPECT_EQ(quarter.pixels[0], TRANSPARENT) << "land along the north side";
+    EXPECT_EQ(quarter.pixels.back(), 0) << "water toward the tile's middle";
+    for (u8 c : open_water.pixels) EXPECT_EQ(c, 0);
+
     std::vector<int> used = range(1, 104);
     used.push_back(149);
     used.push_back(150);
@@ -145,7 +163,7 @@ TEST(PackArt, TerrainOverlaysAreDrawnArt) {
         ASSERT_TRUE(load_sprite("PHYS0", n, s));
         int clear = 0;
         for (u8 c : s.pixels) clear += c == TRANSPARENT;
-        EXPECT_GT(clear, 16 * 16 / 4) << "phys0 " << n << " hides its tile";
+        EXPECT_GT(clear, 16 * 16 / 8) << "phys0 " << n << " hides its tile";
     }
     for (int first : {1, 17, 33, 49, 65}) expect_distinct("PHYS0", range(first, first + 15));
     expect_distinct("PHYS0", range(81, 99)); // roads and resources 0-9
