@@ -52,7 +52,7 @@ std::vector<std::uint32_t> png_colours(const std::string &relative) {
 std::vector<std::uint32_t> sprite_colours(const std::string &sheet, int first, int last = 0) {
     std::vector<std::uint32_t> out;
     for (int n = first; n <= (last ? last : first); ++n) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "/%03d.png", n - 1);
         const auto c = png_colours("sprites/" + sheet + name);
         out.insert(out.end(), c.begin(), c.end());

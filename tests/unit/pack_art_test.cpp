@@ -28,7 +28,7 @@ struct sprite_png {
 
 // Sprite n (counted from 1, as the game does) of a sheet of the build's pack.
 bool load_sprite(const std::string &sheet, int n, sprite_png &out) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "/%03d.png", n - 1);
     asset_png_image image{};
     if (asset_load_png((pack_folder() + "/sprites/" + sheet + name).c_str(), &image) != 0)
