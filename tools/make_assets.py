@@ -35,10 +35,12 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_america  # noqa: E402
+import make_building_art  # noqa: E402
 import make_declaration_art  # noqa: E402
 import make_error_db  # noqa: E402
 import make_show_art  # noqa: E402
 import make_sounds  # noqa: E402
+import make_terrain_art  # noqa: E402
 import make_woodcuts  # noqa: E402
 
 TRANSPARENT = 253
@@ -219,17 +221,24 @@ def shade(ramp, level):
 # ---- Pictures -------------------------------------------------------------------------------
 
 
-def wood_picture(w, h, seed, ramp="wood"):
+def wood_picture(w, h, seed, ramp="wood", level=7, grain_depth=2.5):
     cv = Canvas(w, h)
     for y in range(h):
         for x in range(w):
             grain = math.sin((x * 0.05 + math.sin(y * 0.09 + seed) * 2.0) * 3.0)
             board = (y // 25) % 2
-            v = 7 + grain * 2.5 + noise(x, y, seed) * 2 + board
+            v = level + grain * grain_depth + noise(x, y, seed) * 2 + board
             if y % 25 == 0:
                 v = 2
             cv.px[y * w + x] = shade(ramp, v)
     return cv
+
+
+# The panel that the encyclopaedia, the score and the opening menu write on: a lighter wood
+# with a shallow grain, so that the plain texts (dark brown) and the highlighted ones (pale)
+# both stand out from it.
+def wood_panel_picture(w, h, seed):
+    return wood_picture(w, h, seed, level=9, grain_depth=0.6)
 
 
 def landscape_picture(w, h, seed):
@@ -373,36 +382,6 @@ def parchment_picture(w, h, seed):
 
 
 # ---- Sprites --------------------------------------------------------------------------------
-
-TERRAIN = [  # (ramp, texture) for tiles 0-11
-    ("snow", "speck"), ("sand", "dune"), ("grass", "speck"), ("gold", "grass"),
-    ("grass", "grass"), ("earth", "dune"), ("marsh", "reed"), ("forest", "reed"),
-    ("sea", "wave"), ("rock", "hill"), ("rock", "peak"), ("snow", "peak"),
-]
-
-
-def terrain_tile(i):
-    ramp, texture = TERRAIN[i]
-    cv = Canvas(16, 16)
-    for y in range(16):
-        for x in range(16):
-            n = noise(x, y, i + 11)
-            v = 8 + n * 3
-            if texture == "dune":
-                v = 8 + math.sin((x + y * 0.5) * 0.8) * 3 + n
-            elif texture == "grass" and n > 0.8:
-                v = 12
-            elif texture == "reed" and (x + 3 * y) % 7 == 0:
-                v = 3
-            elif texture == "wave":
-                v = 7 + math.sin(x * 0.8 + y * 1.3) * 3
-            elif texture == "hill":
-                v = 10 - abs(x - 8) * 0.6 - y * 0.2 + n * 2
-            elif texture == "peak":
-                v = 14 - abs(x - 8) * 1.2 + (16 - y) * 0.1 if y > abs(x - 8) else 3 + n * 2
-            cv.set(x, y, shade(ramp, v))
-    return cv
-
 
 SHAPES = ["disc", "square", "triangle", "diamond", "cross", "star", "flag", "barrel"]
 SYMBOL_COLOURS = list(range(232, 253))
@@ -611,6 +590,223 @@ def colonist_picture(s):
     return cv
 
 
+# The icons that the reports and the encyclopaedia draw besides goods and colonists (sprite
+# numbers as the game counts them): 55 hammers, 57 a cross, 58 a fish, 63 the liberty bell,
+# 114-117 a native face from content to angry, 124 a rebel and 125 a tory. Like the goods they
+# keep to colours below 152, which the report backgrounds leave alone.
+def hammer_picture():
+    cv = Canvas(16, 16, TRANSPARENT)
+    cv.polygon([(2, 14), (11, 5), (13, 7), (4, 16)], shade("wood", 4))
+    cv.polygon([(3, 14), (11, 6), (12, 7), (4, 15)], shade("wood", 10))
+    cv.polygon([(7, 4), (11, 0), (16, 5), (12, 9)], shade("grey", 4))
+    cv.polygon([(8, 4), (11, 1), (15, 5), (12, 8)], shade("grey", 10))
+    cv.set(12, 2, shade("grey", 15))
+    return cv
+
+
+def cross_picture():
+    cv = Canvas(16, 16, TRANSPARENT)
+    cv.rect(6, 0, 11, 16, 0)
+    cv.rect(2, 3, 15, 8, 0)
+    cv.rect(7, 1, 10, 15, shade("sand", 14))
+    cv.rect(3, 4, 14, 7, shade("sand", 14))
+    cv.rect(9, 1, 10, 15, shade("sand", 8))
+    return cv
+
+
+def fish_picture():
+    cv = Canvas(16, 16, TRANSPARENT)
+    cv.polygon([(1, 8), (5, 4), (10, 4), (13, 8), (10, 12), (5, 12)], shade("sea", 4))
+    cv.polygon([(2, 8), (5, 5), (10, 5), (12, 8), (10, 11), (5, 11)], shade("sea", 11))
+    cv.polygon([(3, 9), (12, 9), (10, 11), (5, 11)], shade("grey", 13))
+    cv.polygon([(12, 8), (16, 4), (16, 12)], shade("sea", 7))
+    cv.set(4, 7, 0)
+    for x in (7, 9):
+        cv.set(x, 6, shade("sea", 6))
+    return cv
+
+
+def bell_picture():
+    cv = Canvas(16, 16, TRANSPARENT)
+    cv.rect(2, 0, 14, 2, shade("wood", 4))  # the yoke
+    cv.rect(7, 2, 9, 3, shade("grey", 4))
+    cv.polygon([(5, 3), (11, 3), (12, 8), (15, 14), (1, 14), (4, 8)], shade("sand", 2))
+    cv.polygon([(6, 4), (10, 4), (11, 8), (13, 13), (3, 13), (5, 8)], shade("sand", 9))
+    cv.rect(6, 4, 8, 12, shade("sand", 12))  # the shine
+    cv.rect(2, 11, 14, 12, shade("sand", 5))  # the lip's band
+    cv.polygon([(9, 7), (10, 7), (10, 10), (9, 13), (8, 13), (9, 10)], 0)  # the crack
+    cv.disc(8, 14.5, 1.5, shade("grey", 3))  # the clapper
+    return cv
+
+
+def native_face_picture(mood):
+    """A face under a headband and feather: mood 0 content, 1 wary, 2 cross, 3 angry."""
+    cv = Canvas(16, 16, TRANSPARENT)
+    skin = shade("earth", 10)
+    cv.disc(8, 9, 6.5, 0)
+    cv.disc(8, 9, 5.5, skin)
+    cv.rect(2, 3, 14, 5, 4 if mood == 3 else shade("sea", 7))  # the headband
+    cv.polygon([(10, 4), (13, 0), (14, 1), (12, 4)], shade("grey", 14))  # a feather
+    cv.rect(3, 6, 13, 8, skin)
+    for x in (5, 10):
+        cv.rect(x, 7, x + 2, 9, 0)  # eyes
+        if mood >= 2:  # brows drawn down toward the nose
+            cv.set(x + (1 if x == 5 else 0), 6, 0)
+            cv.set(x + (2 if x == 5 else -1), 7, 0)
+    if mood == 0:  # a broad smile
+        for x, y in ((4, 10), (5, 11), (10, 11), (11, 10)):
+            cv.set(x, y, 0)
+        cv.rect(6, 12, 10, 13, 0)
+        cv.rect(6, 11, 10, 12, 15)
+    elif mood == 1:  # a straight mouth
+        cv.rect(5, 12, 11, 13, 0)
+    else:  # a frown, open when angry
+        for x, y in ((4, 13), (5, 12), (10, 12), (11, 13)):
+            cv.set(x, y, 0)
+        cv.rect(6, 11, 10, 12, 0)
+        if mood == 3:
+            cv.rect(6, 12, 10, 14, 4)
+    if mood == 3:  # war paint on the cheeks
+        for x in (3, 12):
+            cv.rect(x, 9, x + 1, 12, 12)
+    return cv
+
+
+def partisan_picture(rebel):
+    """A figure of the colonies' politics: the rebel in a blue coat with a musket, the tory in
+    a red coat with white cross belts and a flag of the crown."""
+    cv = Canvas(16, 16, TRANSPARENT)
+    coat = 1 if rebel else 4
+    light = 9 if rebel else 12
+    cv.polygon([(3, 6), (10, 6), (11, 13), (2, 13)], coat)
+    cv.rect(4, 7, 6, 12, light)
+    cv.rect(3, 13, 5, 16, shade("grey", 13) if not rebel else shade("earth", 8))
+    cv.rect(7, 13, 9, 16, shade("grey", 13) if not rebel else shade("earth", 8))
+    cv.disc(6.5, 3.5, 2.6, shade("sand", 12))
+    cv.polygon([(2, 2), (11, 2), (6.5, -1)], 0)  # a cocked hat
+    if rebel:
+        cv.polygon([(11, 15), (14, 1), (15, 2), (12, 15)], shade("wood", 6))
+        cv.rect(13, 1, 15, 3, shade("grey", 10))
+    else:
+        for k in range(6):
+            cv.set(3 + k, 6 + k, 15)
+            cv.set(10 - k, 6 + k, 15)
+        cv.rect(12, 0, 13, 16, shade("wood", 4))
+        cv.rect(13, 0, 16, 5, 12)
+        cv.rect(13, 2, 16, 3, 15)
+        cv.rect(14, 0, 15, 5, 15)
+    return cv
+
+
+# The units' pictures (the icon numbers of the UNIT section of NAMES.TXT): people on foot or
+# on horseback with the sign of their trade, the artillery, the wagon train and
+# the ships, from the caravel's single mast to the man-of-war's three and its gun ports. Like
+# the other icons they keep below colour 152: the fleet and congress reports draw them.
+def horse(cv, x0=0):
+    body = shade("earth", 5)
+    cv.polygon([(x0 + 2, 9), (x0 + 12, 9), (x0 + 13, 12), (x0 + 1, 12)], body)
+    cv.polygon([(x0 + 11, 9), (x0 + 14, 4), (x0 + 16, 5), (x0 + 14, 10)], body)  # the neck
+    for x in (x0 + 2, x0 + 5, x0 + 9, x0 + 12):
+        cv.rect(x, 12, x + 1, 16, shade("earth", 3))
+    cv.rect(x0, 9, x0 + 2, 13, shade("earth", 2))  # the tail
+
+
+def rider(cv, coat, skin, hat):
+    cv.polygon([(5, 2), (9, 2), (10, 9), (4, 9)], coat)
+    cv.disc(7, 1.5, 1.8, skin)
+    cv.rect(5, 0, 10, 1, hat)
+
+
+def walker(cv, coat, skin, hat, legs=None):
+    cv.polygon([(4, 6), (10, 6), (11, 13), (3, 13)], coat)
+    cv.rect(4, 13, 6, 16, legs if legs is not None else shade("grey", 3))
+    cv.rect(8, 13, 10, 16, legs if legs is not None else shade("grey", 3))
+    cv.disc(7, 3.5, 2.6, skin)
+    if hat is not None:
+        cv.rect(4, 0, 10, 2, hat)
+
+
+def musket(cv):
+    cv.polygon([(11, 15), (14, 1), (15, 2), (12, 15)], shade("grey", 7))
+    cv.rect(11, 11, 13, 15, shade("wood", 6))
+
+
+def ship_picture(masts, sail, hull, ports=False, flag=None):
+    cv = Canvas(16, 16, TRANSPARENT)
+    cv.polygon([(0, 11), (16, 11), (13, 15), (2, 15)], hull)
+    cv.rect(1, 11, 15, 12, shade("wood", 10))
+    if ports:
+        for x in range(3, 14, 3):
+            cv.set(x, 13, 0)
+    xs = {1: [8], 2: [5, 11], 3: [3, 8, 13]}[masts]
+    for x in xs:
+        cv.rect(x, 1, x + 1, 11, shade("wood", 3))
+        w = 2 if masts == 3 else 3
+        cv.polygon([(x - w, 2), (x + w + 1, 2), (x + w + 2, 9), (x - w - 1, 9)], sail)
+    if flag is not None:
+        cv.rect(xs[0], 0, xs[0] + 3, 2, flag)
+    return cv
+
+
+def unit_picture(icon):
+    cv = Canvas(16, 16, TRANSPARENT)
+    skin = shade("sand", 12)
+    if icon in (59, 60, 61, 62):  # the experts: pioneer, soldier, scout, missionary
+        if icon == 61:
+            horse(cv)
+            rider(cv, shade("forest", 7), skin, shade("wood", 4))
+            cv.rect(9, 3, 14, 5, shade("sand", 13))  # the spyglass
+            return cv
+        return colonist_picture({59: 20, 60: 21, 62: 24}[icon])
+    if icon == 64:  # the king's regulars in red
+        walker(cv, 4, skin, 0, 15)
+        cv.rect(5, 7, 6, 12, 15)
+        musket(cv)
+        return cv
+    if icon == 65:  # continental cavalry in blue
+        horse(cv)
+        rider(cv, 1, skin, 0)
+        cv.polygon([(10, 8), (15, 0), (16, 1), (11, 9)], shade("grey", 12))  # a sabre
+        return cv
+    if icon == 71:  # artillery: a cannon on its carriage
+        cv.polygon([(1, 6), (12, 4), (13, 7), (2, 9)], shade("grey", 4))
+        cv.rect(12, 4, 14, 8, shade("grey", 2))
+        cv.polygon([(3, 9), (12, 8), (10, 12), (4, 12)], shade("wood", 6))
+        cv.disc(5, 12.5, 3, shade("wood", 3))
+        cv.disc(5, 12.5, 1.2, shade("wood", 9))
+        return cv
+    if icon == 72:  # a wagon train: a covered wagon
+        cv.polygon([(2, 3), (14, 3), (15, 9), (1, 9)], shade("parchment", 14))
+        for x in (4, 8, 12):
+            cv.rect(x, 3, x + 1, 9, shade("parchment", 9))
+        cv.rect(1, 9, 15, 11, shade("wood", 5))
+        for x in (4, 12):
+            cv.disc(x, 12.5, 2.8, shade("wood", 2))
+            cv.disc(x, 12.5, 1, shade("wood", 9))
+        return cv
+    ships = {79: (1, shade("parchment", 14), shade("wood", 6)),
+             80: (2, shade("parchment", 14), shade("wood", 4)),
+             81: (3, shade("parchment", 13), shade("wood", 3)),
+             111: (2, shade("grey", 4), shade("grey", 3)),
+             112: (2, shade("parchment", 15), shade("sea", 3)),
+             113: (3, shade("parchment", 15), shade("sea", 2))}
+    masts, sail, hull = ships[icon]
+    return ship_picture(masts, sail, hull, ports=icon in (111, 112, 113),
+                        flag=0 if icon == 111 else (12 if icon >= 112 else None))
+
+
+# The braves' 44-47, the cavalry's 68, the continental army's 69 and the treasure's 70 are
+# places the goods' smaller pictures (39-54) and the colony screen's tabs (68-70) hold; they
+# keep those pictures.
+UNIT_ICONS = (59, 60, 61, 62, 64, 65, 71, 72, 79, 80, 81, 111, 112, 113)
+
+
+REPORT_ICONS = {55: hammer_picture, 57: cross_picture, 58: fish_picture, 63: bell_picture,
+                114: lambda: native_face_picture(0), 115: lambda: native_face_picture(1),
+                116: lambda: native_face_picture(2), 117: lambda: native_face_picture(3),
+                124: lambda: partisan_picture(True), 125: lambda: partisan_picture(False)}
+
+
 def icon_sprite(n):
     if 22 <= n < 38:
         return goods_picture(n - 22)
@@ -618,47 +814,11 @@ def icon_sprite(n):
         return part_picture(n - 38)
     if 81 <= n < 108:
         return colonist_picture(n - 81)
+    if n + 1 in REPORT_ICONS:
+        return REPORT_ICONS[n + 1]()
+    if n + 1 in UNIT_ICONS:
+        return unit_picture(n + 1)
     return symbol(n, 16, 16, 2)
-
-
-# The colony screen's building pictures: sprite b + 1 shows building b at the size of its class
-# (the fourth number of its NAMES.TXT line), the empty lots 43-46 and the variants 16/47/48 (the
-# warehouse family's place) and 17 (the stockade's place without a stockade) their places' size.
-BUILDING_CLASS_SIZES = [(23, 27), (44, 22), (53, 37), (73, 18), (75, 48)]
-BUILDING_CLASSES = [3, 3, 3, 1, 1, 1, 4, 4, 4, 2, 2, 2, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                    0, 0, 0, 0, 2, 2, 0, 0, 0, 1, 1, 2, 2, 0, 0, 0]
-BUILDING_SPRITE_CLASSES = {17: 3, 43: 2, 44: 1, 45: 0, 46: 4, 47: 1, 48: 1}
-
-
-def building_sprite(n):
-    sprite = n + 1
-    if sprite in BUILDING_SPRITE_CLASSES:
-        k = BUILDING_SPRITE_CLASSES[sprite]
-    elif n < len(BUILDING_CLASSES):
-        k = BUILDING_CLASSES[n]
-    else:
-        return symbol(n, 32, 24, 3)
-    w, h = BUILDING_CLASS_SIZES[k]
-    cv = Canvas(w, h, TRANSPARENT)
-    if sprite in (43, 44, 45, 46):  # an empty lot: a few trees
-        trees = max(2, w // 12)
-        for i in range(trees):
-            cx = 4 + i * (w - 8) / (trees - 1)
-            cv.rect(int(cx), h - 4, int(cx) + 1, h - 1, shade("wood", 4))
-            cv.disc(cx + 0.5, h - 7, 4, shade("forest", 8))
-        return cv
-    wall = SYMBOL_COLOURS[(n * 7) % len(SYMBOL_COLOURS)]
-    roof = SYMBOL_COLOURS[(n * 11 + 3) % len(SYMBOL_COLOURS)]
-    top = max(3, h // 3)
-    cv.rect(1, top, w - 2, h - 1, 0)
-    cv.rect(2, top + 1, w - 3, h - 2, wall)
-    cv.polygon([(0, top + 0.5), (w / 2, 0), (w, top + 0.5)], roof)
-    cv.rect(w // 2 - 2, h - 7, w // 2 + 2, h - 2, 0)
-    label = str(sprite)
-    lx = 3
-    cv.rect(lx - 1, top + 2, lx + 4 * len(label), top + 8, 0)
-    cv.text(lx, top + 3, label, 15)
-    return cv
 
 
 def solid_sprite(w, h, c):
@@ -962,7 +1122,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                   "colour cycles: count, then {colours, phase, first colour, period}")
 
     # Pictures: full screens, the opening's wide strip, reports and wood panels.
-    pack.picture("WOODPANL", wood_picture(320, 200, 1), False)
+    pack.picture("WOODPANL", wood_panel_picture(320, 200, 1), False)
     pack.picture("WOODPAN2", wood_picture(320, 200, 2), True,
                  {252 + k: c for k, c in enumerate(EXPLOITS_TEXT_COLOURS)})
     pack.picture("COLONY", colony_picture(), False)
@@ -983,10 +1143,15 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.picture("OPENMENU", landscape_picture(320, 200, 35), True)
 
     # Sprite sheets.
-    pack.sprites("TERRAIN", [terrain_tile(i) for i in range(12)])
-    pack.sprites("PHYS0", [symbol(n, 16, 16, 1) for n in range(154)])
+    pack.sprites("TERRAIN", [make_terrain_art.terrain_tile(i, Canvas, shade, noise)
+                             for i in range(12)])
+    pack.sprites("PHYS0", [make_terrain_art.phys0_sprite(n, Canvas, shade, noise, TRANSPARENT,
+                                                         symbol, goods_picture, fish_picture)
+                           for n in range(154)])
     pack.sprites("ICONS", [icon_sprite(n) for n in range(130)])
-    pack.sprites("BUILDING", [building_sprite(n) for n in range(60)])
+    pack.sprites("BUILDING", [make_building_art.building_sprite(n, Canvas, shade, TRANSPARENT,
+                                                                icon_sprite, symbol)
+                              for n in range(60)])
     pack.sprites("CURSOR", [pointer_sprite(n) for n in range(8)])
     pack.sprites("WOODTILE", [wood_picture(32, 24, 7)])
     pack.sprites("PARCH", [parchment_picture(32, 24, 8)])

@@ -1,0 +1,182 @@
+// The asset pack's own art for the reports and the encyclopaedia, read from the PNG files the
+// build wrote: the icons the report pages draw, the terrain tiles and PHYS0 overlays of the
+// terrain page, and the building pictures. Each is drawn art, not the numbered stand-in symbol
+// (whose bright hues are colours 232-252), and the pictures of one kind tell apart.
+#include "asset_pack.h"
+#include "pack_figures.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace kestu_test;
+
+namespace {
+
+constexpr int TRANSPARENT = 253;
+constexpr int SYMBOL_FIRST = 232, SYMBOL_LAST = 252; // the stand-in symbols' hues
+
+struct sprite_png {
+    int width = 0, height = 0;
+    std::vector<u8> pixels;                // palette indices
+    std::vector<std::array<u8, 3>> colour; // the file's palette, red, green, blue
+};
+
+// Sprite n (counted from 1, as the game does) of a sheet of the build's pack.
+bool load_sprite(const std::string &sheet, int n, sprite_png &out) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%03d.png", n - 1);
+    asset_png_image image{};
+    if (asset_load_png((pack_folder() + "/sprites/" + sheet + name).c_str(), &image) != 0)
+        return false;
+    const bool ok = image.paletted != 0;
+    if (ok) {
+        out.width = image.width;
+        out.height = image.height;
+        out.pixels.assign(image.pixels, image.pixels + image.width * image.height);
+        out.colour.clear();
+        for (const auto &c : image.palette) out.colour.push_back({c[0], c[1], c[2]});
+    }
+    asset_png_free(&image);
+    return ok;
+}
+
+// Whether a sprite is drawn art: something drawn, and no stand-in hue.
+::testing::AssertionResult drawn_art(const std::string &sheet, int n, int below = 256) {
+    sprite_png s;
+    if (!load_sprite(sheet, n, s)) return ::testing::AssertionFailure() << sheet << " " << n;
+    int drawn = 0;
+    for (u8 c : s.pixels) {
+        if (c == TRANSPARENT) continue;
+        ++drawn;
+        if ((c >= SYMBOL_FIRST && c <= SYMBOL_LAST) || c >= below)
+            return ::testing::AssertionFailure() << sheet << " " << n << " uses colour " << +c;
+    }
+    if (drawn < 8) return ::testing::AssertionFailure() << sheet << " " << n << " is empty";
+    return ::testing::AssertionSuccess();
+}
+
+// The mean red, green and blue of a sprite's drawn pixels.
+std::array<double, 3> mean_colour(const sprite_png &s) {
+    std::array<double, 3> sum{};
+    int count = 0;
+    for (u8 c : s.pixels) {
+        if (c == TRANSPARENT) continue;
+        for (int k = 0; k < 3; ++k) sum[k] += s.colour[c][k];
+        ++count;
+    }
+    for (double &v : sum) v /= count > 0 ? count : 1;
+    return sum;
+}
+
+void expect_distinct(const std::string &sheet, const std::vector<int> &numbers) {
+    std::set<std::vector<u8>> seen;
+    for (int n : numbers) {
+        sprite_png s;
+        ASSERT_TRUE(load_sprite(sheet, n, s)) << sheet << " " << n;
+        EXPECT_TRUE(seen.insert(s.pixels).second) << sheet << " " << n << " repeats another";
+    }
+}
+
+std::vector<int> range(int first, int last) {
+    std::vector<int> out;
+    for (int n = first; n <= last; ++n) out.push_back(n);
+    return out;
+}
+
+// The report pages' icons keep to colours below 152, which the report backgrounds replace:
+// 55 hammers, 57 a cross, 58 a fish, 63 the liberty bell, 114-117 the natives' faces by alarm,
+// 124 a rebel and 125 a tory.
+TEST(PackArt, TheReportIconsAreDrawnInTheColoursTheReportsKeep) {
+    const std::vector<int> icons = {55, 57, 58, 63, 114, 115, 116, 117, 124, 125};
+    for (int n : icons) EXPECT_TRUE(drawn_art("ICONS", n, 152));
+    expect_distinct("ICONS", icons);
+    // The rebel's coat is blue and the tory's red.
+    sprite_png rebel, tory;
+    ASSERT_TRUE(load_sprite("ICONS", 124, rebel));
+    ASSERT_TRUE(load_sprite("ICONS", 125, tory));
+    const auto r = mean_colour(rebel), t = mean_colour(tory);
+    EXPECT_GT(r[2], r[0]);
+    EXPECT_GT(t[0], t[2]);
+}
+
+// The units' pictures that the fleet, congress and labour reports and the unit pages draw:
+// the experts, the regulars and continental cavalry, the artillery, the wagon train and the
+// six ships, each its own.
+TEST(PackArt, UnitPicturesAreDrawnAndTellApart) {
+    const std::vector<int> units = {59, 60, 61, 62, 64, 65, 71, 72, 79, 80, 81, 111, 112, 113};
+    for (int n : units) EXPECT_TRUE(drawn_art("ICONS", n, 152));
+    expect_distinct("ICONS", units);
+}
+
+// The twelve base tiles differ; 8 is the scrub ground (sandy), 9 arctic (bright), 10 ocean
+// and 11 the sea lane (blue), the tiles the map and the terrain page draw for those kinds.
+TEST(PackArt, TerrainTilesShowTheirKinds) {
+    expect_distinct("TERRAIN", range(1, 12));
+    std::array<std::array<double, 3>, 12> mean{};
+    for (int t = 0; t < 12; ++t) {
+        sprite_png s;
+        ASSERT_TRUE(load_sprite("TERRAIN", t + 1, s));
+        EXPECT_TRUE(drawn_art("TERRAIN", t + 1));
+        mean[t] = mean_colour(s);
+    }
+    for (int t : {10, 11}) {
+        EXPECT_GT(mean[t][2], mean[t][0] + 40) << "tile " << t;
+        EXPECT_GT(mean[t][2], mean[t][1]) << "tile " << t;
+    }
+    EXPECT_GT(mean[9][0] + mean[9][1] + mean[9][2], 3 * 200.0) << "arctic";
+    EXPECT_GT(mean[8][0], mean[8][2] + 40) << "scrub";
+}
+
+// The PHYS0 overlays that the terrain page draws: rivers, mountains, hills, forests, roads,
+// the special resources and the ploughed furrows; each leaves the tile under it showing. The
+// map's edges and coast pieces are masks: colour 0 where the terrain drawn behind them goes.
+TEST(PackArt, TerrainOverlaysAreDrawnArt) {
+    for (int n = 1; n <= 154; ++n) {
+        sprite_png s;
+        ASSERT_TRUE(load_sprite("PHYS0", n, s)) << n;
+        for (u8 c : s.pixels)
+            if (c >= SYMBOL_FIRST && c <= SYMBOL_LAST) {
+                ADD_FAILURE() << "phys0 " << n << " is a stand-in symbol";
+                break;
+            }
+    }
+    sprite_png quarter, open_water;
+    ASSERT_TRUE(load_sprite("PHYS0", 109 + 4 * 4 + 0, quarter)); // land to the north only
+    ASSERT_TRUE(load_sprite("PHYS0", 109, open_water));          // no land by it
+    EXPECT_EQ(quarter.width, 8);
+    EXPECT_EQ(quarter.pixels[0], TRANSPARENT) << "land along the north side";
+    EXPECT_EQ(quarter.pixels.back(), 0) << "water toward the tile's middle";
+    for (u8 c : open_water.pixels) EXPECT_EQ(c, 0);
+
+    std::vector<int> used = range(1, 104);
+    used.push_back(149);
+    used.push_back(150);
+    for (int n : used) {
+        EXPECT_TRUE(drawn_art("PHYS0", n));
+        if (n == 149 || n == 150) continue;
+        sprite_png s;
+        ASSERT_TRUE(load_sprite("PHYS0", n, s));
+        int clear = 0;
+        for (u8 c : s.pixels) clear += c == TRANSPARENT;
+        EXPECT_GT(clear, 16 * 16 / 8) << "phys0 " << n << " hides its tile";
+    }
+    for (int first : {1, 17, 33, 49, 65}) expect_distinct("PHYS0", range(first, first + 15));
+    expect_distinct("PHYS0", range(81, 99)); // roads and resources 0-9
+}
+
+// Buildings 1-42 and the warehouse family's places 47 and 48: drawn, and no two alike.
+TEST(PackArt, BuildingPicturesAreDrawnAndTellApart) {
+    std::vector<int> numbers = range(1, 48);
+    for (int n : numbers) EXPECT_TRUE(drawn_art("BUILDING", n));
+    std::vector<int> distinct = range(1, 42);
+    distinct.push_back(47);
+    distinct.push_back(48);
+    expect_distinct("BUILDING", distinct);
+}
+
+} // namespace
