@@ -9,6 +9,7 @@
 #include "ai_test_world.h"
 #include "call_recorder.h"
 #include "colony_record.h"
+#include "fixes.h"
 #include "game_header.h"
 #include "glue_ai_enemies.h"
 #include "glue_ai_goals.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -462,6 +464,11 @@ class AiPlanner : public AiPlan {
         fakes.take("unit_attack", 5, [](const auto &) -> u32 { return 8; });
         statistics(1, 0, 0, 0, 0, 0, 0);
     }
+    // The planner's "attack seen" word, which it sets when it weighs an attack on a neighbour
+    // and never clears: cleared before a planning, it tells whether an attack was considered.
+    static u16 attack_seen_at() {
+        return static_cast<u16>(STACK_TOP - 2 - 4 - 2 - 2 * AI_PLAN_ATTACK_SEEN);
+    }
 };
 
 TEST_F(AiPlanner, OrdersKeptAndTail) {
@@ -474,6 +481,56 @@ TEST_F(AiPlanner, OrdersKeptAndTail) {
         EXPECT_EQ(unit_plan_letter(static_cast<u16>(u)), 'x');
     }
     EXPECT_EQ(fakes.count("ai_plan_settlers"), 0u);
+}
+
+TEST_F(AiPlanner, TreatyPartnersAreAttackedOnlyWithAPrivateer) {
+    // Power 1's ship at sea beside a ship of power 2.
+    struct row {
+        const char *what;
+        u8 planned, other, relation;
+        bool weighed;
+    } rows[] = {
+        {"frigate beside a treaty merchantman", UNIT_FRIGATE, UNIT_MERCHANTMAN, 0x60, false},
+        {"frigate beside an enemy merchantman", UNIT_FRIGATE, UNIT_MERCHANTMAN, 0x20, true},
+        {"privateer beside a treaty merchantman", UNIT_PRIVATEER, UNIT_MERCHANTMAN, 0x60, true},
+        {"frigate beside a treaty privateer", UNIT_FRIGATE, UNIT_PRIVATEER, 0x60, true},
+    };
+    for (const row &r : rows) {
+        build_world();
+        statistics(1, 0, 0, 0, 0, 0, 0);
+        nation_set_relation_field(1, 2, r.relation);
+        nation_set_relation_field(2, 1, r.relation);
+        const i16 s = world.unit(r.planned, 1, 2, 3);
+        world.unit(r.other, 2, 2, 4);
+        mem_write16(cpu.SS, attack_seen_at(), 0);
+        call_ai_unit_plan(s);
+        EXPECT_EQ(mem_read16(cpu.SS, attack_seen_at()) == 1, r.weighed) << r.what;
+    }
+}
+
+TEST_F(AiPlanner, WithThePrivateerFixATreatyColonyIsNotAttackedForItsPrivateer) {
+    // A soldier beside a treaty partner's colony whose only unit is a Privateer in port.
+    nation_set_relation_field(1, 2, 0x60);
+    nation_set_relation_field(2, 1, 0x60);
+    world.colony(2, 4, 2, "Ally");
+    world.unit(UNIT_PRIVATEER, 2, 4, 2);
+    const i16 soldier = world.unit(UNIT_SOLDIERS, 1, 5, 2);
+    // Without the fix the game's rule sees the Privateer first on the tile and weighs an attack
+    // (the child reads KESTU_FIXES before its first fix test).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KESTU_FIXES", "none", 1);
+            mem_write16(cpu.SS, attack_seen_at(), 0);
+            call_ai_unit_plan(soldier);
+            std::exit(mem_read16(cpu.SS, attack_seen_at()) == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    if (std::getenv("KESTU_FIXES") != nullptr) return;
+    ASSERT_EQ(fix_enabled(FIX_PRIVATEER), 1);
+    mem_write16(cpu.SS, attack_seen_at(), 0);
+    call_ai_unit_plan(soldier);
+    EXPECT_EQ(mem_read16(cpu.SS, attack_seen_at()), 0);
 }
 
 TEST_F(AiPlanner, FortifiedBesideATreatyColonyIsUnfortified) {
