@@ -440,26 +440,36 @@ TEST_F(AiColonyPlan, ATradeFocusOf175BuildsDocksOnTheCoast) {
 TEST_F(AiColonyPlan, ASchoolOfLevelOneTrainsEveryFourPlans) {
     // The timer rises by one at the plan's start: 3 becomes 4, the Schoolhouse's period. An
     // inland colony without food experts teaches expert farming (0) to the first student drawn.
+    // A Distiller's House of level 2 fed with sugar made in the colony, and no distiller, makes
+    // it teach its row's index, 3 (cotton planting).
     struct row {
         u8 timer;
-        bool trains;
-    } rows[] = {{3, true}, {2, false}};
+        bool distillery;
+        u8 taught; // 28: nothing taught
+    } rows[] = {{3, false, 0}, {2, false, 28}, {3, true, 3}};
     for (const row &r : rows) {
         build();
         game_header_set_turn(1);
         no_tile_found();
+        fakes.take("selected_colony_compute_production", 0, [&r](const auto &) -> u32 {
+            selected_colony_compute_production();
+            if (r.distillery) ds_write16(static_cast<u16>(AI_PRODUCTION + 2 * 1), 3); // sugar
+            return 0;
+        });
         const u16 c = static_cast<u16>(colony);
         populate(colony, 3);
-        colony_set_buildings(c, 1, 0x10); // building 12, the Schoolhouse
+        colony_set_buildings(c, 1, 0x10);                   // building 12, the Schoolhouse
+        if (r.distillery) colony_set_buildings(c, 3, 0x18); // buildings 27 and 28
         colony_set_work_timer(c, r.timer);
         drawn.clear();
         plan(colony);
+        const bool trains = r.taught != 28;
         EXPECT_EQ(local(146), 1);
         EXPECT_EQ(local(432), 4);
-        EXPECT_EQ(colony_work_timer(c), r.trains ? 0 : r.timer + 1) << int(r.timer);
-        EXPECT_EQ(colony_colonist_specialty(c, 0), r.trains ? 0 : 28) << int(r.timer);
+        EXPECT_EQ(colony_work_timer(c), trains ? 0 : r.timer + 1) << int(r.timer);
+        EXPECT_EQ(colony_colonist_specialty(c, 0), r.taught) << int(r.timer);
         EXPECT_EQ(std::count(drawn.begin(), drawn.end(), std::pair<u16, u16>(0, 2)),
-                  r.trains ? 1 : 0);
+                  trains ? 1 : 0);
     }
 }
 
