@@ -89,14 +89,4 @@ void ai_island_world(world_builder &world) {
     });
 }
 
-void ai_scripted_draws::install(call_recorder &fakes) {
-    fakes.take("random_between", 2, [this](const auto &a) -> u32 {
-        drawn.emplace_back(a[0], a[1]);
-        if (draws.empty()) return a[0];
-        const u16 v = draws.front();
-        draws.pop_front();
-        return v;
-    });
-}
-
 } // namespace kestu_test

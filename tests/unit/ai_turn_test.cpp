@@ -20,6 +20,7 @@
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
+#include "random_draws.h"
 #include "renderer.h"
 #include "scoped_environment.h"
 #include "surface.h"
@@ -45,7 +46,7 @@ class Ai : public WorldTest {
   protected:
     recording_text_boxes boxes; // first: the recorder chains to it
     call_recorder fakes;
-    ai_scripted_draws random;
+    scripted_draws random;
     std::deque<u16> &draws = random.draws;                  // answers of random_between
     std::vector<std::pair<u16, u16>> &drawn = random.drawn; // the ranges asked for
 

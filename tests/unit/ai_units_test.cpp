@@ -19,6 +19,7 @@
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
+#include "random_draws.h"
 #include "scoped_environment.h"
 #include "text_box_double.h"
 #include "tribe_record.h"
@@ -60,7 +61,7 @@ class AiUnits : public WorldTest {
   protected:
     recording_text_boxes boxes; // first: the recorder chains to it
     call_recorder fakes;
-    ai_scripted_draws random;
+    scripted_draws random;
     std::deque<u16> &draws = random.draws;                  // answers of random_between
     std::vector<std::pair<u16, u16>> &drawn = random.drawn; // the ranges asked for
     std::map<u16, u16> buy_prices; // the market's buy price per good (default 2)
