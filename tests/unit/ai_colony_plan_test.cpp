@@ -5,25 +5,32 @@
 #include "ai_colony_plan.h"
 #include "ai_data.h"
 #include "ai_strategy.h"
+#include "ai_test_world.h"
 #include "call_recorder.h"
 #include "colony_record.h"
 #include "game_header.h"
 #include "glue_ai_colony_helpers.h"
 #include "glue_ai_colony_plan.h"
 #include "glue_building.h"
+#include "glue_colonist.h"
 #include "glue_colony_table.h"
 #include "glue_map.h"
 #include "glue_names.h"
+#include "glue_nation.h"
 #include "glue_production.h"
 #include "map.h"
 #include "map_layers.h"
 #include "names.h"
+#include "nation_record.h"
+#include "production.h"
+#include "scoped_environment.h"
 #include "text_box_double.h"
 #include "unit.h"
 #include "world_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -31,14 +38,6 @@
 using namespace kestu_test;
 
 namespace {
-
-struct type_bytes {
-    u8 type, defence, attack, moves;
-};
-constexpr type_bytes TYPES[] = {
-    {UNIT_COLONISTS, 1, 0, 3}, {UNIT_SOLDIERS, 2, 2, 3},  {UNIT_PIONEERS, 1, 0, 3},
-    {UNIT_DRAGOONS, 3, 3, 12}, {UNIT_ARTILLERY, 5, 7, 3}, {UNIT_BRAVES, 1, 1, 3},
-};
 
 class AiColonyPlan : public WorldTest {
   protected:
@@ -53,6 +52,7 @@ class AiColonyPlan : public WorldTest {
     }
     // A fresh world with one colony of power 1 (computer); tests of several worlds call it again.
     void build() {
+        fakes.calls.clear();
         world.reset(0);
         call_buildings_init();
         world.map({
@@ -77,12 +77,7 @@ class AiColonyPlan : public WorldTest {
             "011222222220",
             "000000000000",
         });
-        for (const auto &t : TYPES) {
-            const u16 at = unit_type_record_at(t.type);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_COMBAT), t.defence);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_ATTACK), t.attack);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_MOVES), t.moves);
-        }
+        ai_write_unit_types();
         fakes.take("random_between", 2, [this](const auto &a) -> u32 {
             drawn.emplace_back(a[0], a[1]);
             return a[0];
@@ -98,10 +93,28 @@ class AiColonyPlan : public WorldTest {
     void populate(i16 c, int n, u8 specialty = 28) {
         for (int i = 0; i < n; ++i) world.colonist(c, 0, specialty);
     }
-    // Runs the plan as the turn does; the frame's locals stay in the emulated stack after it.
+    // Runs the plan as the turn does, with the colony's power selected; the frame's locals stay
+    // in the emulated stack after it.
     void plan(i16 c) {
+        call_european_nation_select(colony_nation(static_cast<u16>(c)));
         cpu.SP = STACK_TOP;
         call_ai_colony_plan(static_cast<u16>(c));
+    }
+    // No colonist finds a tile: every placement answers "not placed", and the calls are noted.
+    void no_tile_found() {
+        fakes.take("selected_colony_place_colonist_on_best_tile", 2,
+                   [](const auto &) -> u32 { return 1; });
+    }
+    // The placements asked for colonist i with the given specialty argument.
+    std::size_t placements(i16 specialty) const {
+        std::size_t n = 0;
+        for (const std::string &c : fakes.calls_of("selected_colony_place_colonist_on_best_tile"))
+            if (c.substr(c.rfind(' ') + 1) == std::to_string(static_cast<u16>(specialty))) ++n;
+        return n;
+    }
+    // A town hall of level 2: 8 tiles in reach.
+    void eight_tiles_in_reach() {
+        fakes.take("selected_colony_town_hall_level", 0, [](const auto &) -> u32 { return 2; });
     }
     // A local of the last plan's frame: the wrapper pushed the argument and a far return
     // address, the plan's base pointer lies 2 bytes below.
@@ -204,6 +217,288 @@ TEST_F(AiColonyPlan, AfterAPlanEveryColonistHasNoExperience) {
     for (u16 i = 0; i < 4; ++i)
         EXPECT_EQ(colony_colonist_experience(static_cast<u16>(colony), i), 0) << i;
     EXPECT_EQ(ds_read16(AI_COLONY_PLANNING), 0);
+}
+
+// ---- colonists, supplies, jobs and buildings ----
+
+TEST_F(AiColonyPlan, TheArmingDrawOnlyInARegionOfState0WithElevenColonists) {
+    struct row {
+        int population;
+        u8 region_state;
+        bool draws;
+    } rows[] = {{11, 0, true}, {10, 0, false}, {11, 4, false}};
+    for (const row &r : rows) {
+        build();
+        game_header_set_turn(1);
+        populate(colony, r.population);
+        ds_write8(static_cast<u16>(AI_REGION_STATE + 16 * 1 + 2), r.region_state);
+        drawn.clear();
+        plan(colony);
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), std::pair<u16, u16>(0, 3)),
+                  r.draws ? 1 : 0)
+            << r.population << " " << int(r.region_state);
+    }
+}
+
+TEST_F(AiColonyPlan, ASoldierJoinsAColonyWithTooManySoldiers) {
+    // Two free colonists and a soldier on the tile: one defender wanted, the soldier there.
+    // Three more soldiers of the colony elsewhere make four owned against a target of 1: flag
+    // 04h, and the soldier (no expert) joins; without them he stays a soldier.
+    struct row {
+        int others;
+        bool joins;
+    } rows[] = {{3, true}, {0, false}};
+    for (const row &r : rows) {
+        build();
+        game_header_set_turn(1);
+        const u16 c = static_cast<u16>(colony);
+        populate(colony, 2);
+        colony_set_request_flags(c, static_cast<u8>(colony_request_flags(c) | 0x10));
+        const i16 soldier = world.unit(UNIT_SOLDIERS, 1, 7, 4);
+        unit_set_specialty(static_cast<u16>(soldier), 28);
+        for (int k = 0; k < r.others; ++k) {
+            const i16 u = world.unit(UNIT_SOLDIERS, 1, 10, 7);
+            unit_set_home(static_cast<u16>(u), static_cast<u8>(colony));
+        }
+        plan(colony);
+        EXPECT_EQ(colony_population(c), r.joins ? 3 : 2) << r.others;
+        EXPECT_EQ(colony_ai_flags(c) & 0x04, 0) << r.others;
+        EXPECT_EQ(local(64), r.joins ? 1 : 2) << r.others;  // the count of non-experts
+        EXPECT_EQ(local(116), r.joins ? 1 : 0) << r.others; // defenders missing
+        EXPECT_EQ(world_check(), "");
+    }
+}
+
+TEST_F(AiColonyPlan, FoodFirstIsSkippedForAColonyOfTwentyWithFoodInStock) {
+    // 8 tiles in reach: 20 colonists are not few (20 >= 16); with no horses the food stock
+    // decides. Only the first food pass asks for tiles of expert farmers (argument 0).
+    struct row {
+        int population;
+        i16 food;
+        std::size_t farmer_tiles;
+    } rows[] = {{20, 80, 0}, {20, 74, 20}, {15, 80, 15}};
+    for (const row &r : rows) {
+        build();
+        game_header_set_turn(1);
+        eight_tiles_in_reach();
+        no_tile_found();
+        populate(colony, r.population, 0);
+        colony_set_stock(static_cast<u16>(colony), AI_GOOD_FOOD, r.food);
+        plan(colony);
+        EXPECT_EQ(local(160), 8);
+        EXPECT_EQ(placements(0), r.farmer_tiles) << r.population << " " << r.food;
+    }
+}
+
+TEST_F(AiColonyPlan, AnExpertFishermanFishesOnlyWithDocks) {
+    // The first food pass asks a tile for the fisherman (specialty argument 8) only with Docks;
+    // the tile found (4 fish) keeps him at his trade for the rest of the plan.
+    for (bool docks : {false, true}) {
+        build();
+        game_header_set_turn(1);
+        fakes.take("selected_colony_place_colonist_on_best_tile", 2, [](const auto &a) -> u32 {
+            if (a[1] != 8) return 1;
+            colony_set_colonist_job(static_cast<u16>(selected_colony_index()), a[0], 8);
+            ds_write16(AI_PLACED_AMOUNT, 4);
+            return 0;
+        });
+        const i16 shore = world.colony(1, 3, 4, "Shore");
+        populate(shore, 1, 8);
+        populate(shore, 1);
+        if (docks) colony_set_buildings(static_cast<u16>(shore), 0, 0x40);
+        plan(shore);
+        EXPECT_EQ(placements(8), docks ? 1u : 0u) << docks;
+        EXPECT_EQ(colony_colonist_job(static_cast<u16>(shore), 0) == 8, docks) << docks;
+    }
+}
+
+TEST_F(AiColonyPlan, CarpentersTakeServantsBeforeCriminals) {
+    // Nobody finds a tile; lumber in stock, so the carpenters' sweeps run. The hammers made
+    // end them once a carpenter works. Sweep 2 takes only the indentured servant (25); the
+    // petty criminal (26) is left. Alone he is taken in sweep 3. Both lose their specialty.
+    struct row {
+        std::vector<u8> specialties;
+        std::vector<u8> after;
+    } rows[] = {{{26, 25}, {26, 28}}, {{26}, {28}}};
+    for (const row &r : rows) {
+        build();
+        game_header_set_turn(1);
+        no_tile_found();
+        fakes.take("selected_colony_compute_production", 0, [](const auto &) -> u32 {
+            selected_colony_compute_production();
+            i16 carpenters = 0;
+            for (i16 i = 0; i < selected_colony_population(); ++i)
+                if (colony_colonist_job(static_cast<u16>(selected_colony_index()),
+                                        static_cast<u16>(i)) == 13)
+                    ++carpenters;
+            if (carpenters) ds_write16(static_cast<u16>(AI_PRODUCTION + 2 * 16), 3);
+            return 0;
+        });
+        for (u8 s : r.specialties) world.colonist(colony, 0, s);
+        colony_set_stock(static_cast<u16>(colony), AI_GOOD_LUMBER, 50);
+        plan(colony);
+        for (u16 i = 0; i < r.specialties.size(); ++i) {
+            EXPECT_EQ(colony_colonist_specialty(static_cast<u16>(colony), i), r.after[i]) << i;
+        }
+    }
+}
+
+TEST_F(AiColonyPlan, AStatesmansWeightIsZeroBefore1540) {
+    // One free colonist reaches the factory jobs; the statesman's is the last weight. Tories
+    // 1 (no liberty) + 7 = 8, halved for 3 colonists or fewer and again below 6: 2; doubled
+    // above 1600 and again above 1700. Before 1540 it is 0, and the clamp makes it 1. The
+    // colony has the statesman's building; the bells it makes already are taken off.
+    struct row {
+        i16 year;
+        i16 weight;
+    } rows[] = {{1539, 1}, {1540, 2}, {1601, 4}, {1701, 8}};
+    for (const row &r : rows) {
+        build();
+        game_header_set_turn(1);
+        game_header_set_year(r.year);
+        no_tile_found();
+        populate(colony, 1);
+        const i16 hall = call_job_building(17);
+        colony_set_buildings(static_cast<u16>(colony), static_cast<u16>(hall / 8),
+                             static_cast<u8>(1 << (hall % 8)));
+        plan(colony);
+        ASSERT_NE(local(360 - 2 * 17), 0) << "the statesman's job is open";
+        EXPECT_EQ(local(122), 1); // tories
+        // Less the bells the colony makes without him, at least 1.
+        call_colony_select(colony);
+        call_selected_colony_set_colonist_job(0, 18);
+        call_selected_colony_compute_production();
+        const i16 made = ai_production(AI_KIND_BELLS);
+        EXPECT_EQ(local(442), std::max<i16>(1, static_cast<i16>(r.weight - made))) << r.year;
+    }
+}
+
+TEST_F(AiColonyPlan, TheBuildingChainFromTheStockadeToTheArtillery) {
+    // A colony of 3 starts the Stockade; with one and no horses it stops at once (255, the
+    // small-colony mark). A colony of 10 that can build nothing ends with artillery, unless
+    // three artillery pieces stand on the survey's last tile: then nothing, and the mark.
+    struct row {
+        const char *what;
+        int population;
+        bool stockade, can_build, artillery;
+        i16 production; // -1: the artillery's code
+        bool mark;
+    } rows[] = {
+        {"stockade", 3, false, true, false, 0, false},
+        {"stop at 3", 3, true, true, false, 255, true},
+        {"artillery", 10, false, false, false, -1, false},
+        {"artillery on the last tile", 10, false, false, true, 255, true},
+    };
+    for (const row &r : rows) {
+        build();
+        game_header_set_turn(1);
+        eight_tiles_in_reach();
+        no_tile_found();
+        const u16 c = static_cast<u16>(colony);
+        fakes.take("selected_colony_can_build", 1,
+                   [&r](const auto &a) -> u32 { return r.can_build && a[0] == 0; });
+        populate(colony, r.population);
+        if (r.stockade) colony_set_buildings(c, 0, 0x01);
+        if (r.artillery)
+            for (int k = 0; k < 3; ++k)
+                world.unit(UNIT_ARTILLERY, 1, static_cast<i16>(7 + ai_reach_dx(7)),
+                           static_cast<i16>(4 + ai_reach_dy(7)));
+        plan(colony);
+        call_colony_select(colony);
+        const i16 expected =
+            r.production >= 0
+                ? r.production
+                : static_cast<i16>(call_selected_colony_unit_production_code(UNIT_ARTILLERY) &
+                                   0xFF);
+        EXPECT_EQ(colony_production_code(c), expected) << r.what;
+        EXPECT_EQ((colony_plan_marks(c) & 0x80) != 0, r.mark) << r.what;
+        EXPECT_EQ(local(144), r.artillery ? 3 : 0) << r.what;
+    }
+}
+
+TEST_F(AiColonyPlan, ATradeFocusOf175BuildsDocksOnTheCoast) {
+    // Without knobs the coastal colony of 3 starts its Stockade; with trade_focus 175 the
+    // production becomes the Docks before the strategy is asked.
+    for (bool focus : {false, true}) {
+        scoped_environment env(
+            {{"KESTU_AI_KNOBS", focus ? "france.trade_focus=175" : "france.trade_focus=100"}});
+        ai_strategy_forget();
+        build();
+        game_header_set_turn(1);
+        eight_tiles_in_reach();
+        no_tile_found();
+        fakes.take("selected_colony_can_build", 1, [](const auto &) -> u32 { return 1; });
+        const i16 shore = world.colony(1, 3, 4, "Shore");
+        populate(shore, 3);
+        colony_set_stock(static_cast<u16>(shore), AI_GOOD_FOOD, 200);
+        plan(shore);
+        EXPECT_EQ(colony_production_code(static_cast<u16>(shore)), focus ? 6 : 0) << focus;
+    }
+    ai_strategy_forget();
+}
+
+TEST_F(AiColonyPlan, ASchoolOfLevelOneTrainsEveryFourPlans) {
+    // The timer rises by one at the plan's start: 3 becomes 4, the Schoolhouse's period. An
+    // inland colony without food experts teaches expert farming (0) to the first student drawn.
+    // A Distiller's House of level 2 fed with sugar made in the colony, and no distiller, makes
+    // it teach its row's index, 3 (cotton planting).
+    struct row {
+        u8 timer;
+        bool distillery;
+        u8 taught; // 28: nothing taught
+    } rows[] = {{3, false, 0}, {2, false, 28}, {3, true, 3}};
+    for (const row &r : rows) {
+        build();
+        game_header_set_turn(1);
+        no_tile_found();
+        fakes.take("selected_colony_compute_production", 0, [&r](const auto &) -> u32 {
+            selected_colony_compute_production();
+            if (r.distillery) ds_write16(static_cast<u16>(AI_PRODUCTION + 2 * 1), 3); // sugar
+            return 0;
+        });
+        const u16 c = static_cast<u16>(colony);
+        populate(colony, 3);
+        colony_set_buildings(c, 1, 0x10);                   // building 12, the Schoolhouse
+        if (r.distillery) colony_set_buildings(c, 3, 0x18); // buildings 27 and 28
+        colony_set_work_timer(c, r.timer);
+        drawn.clear();
+        plan(colony);
+        const bool trains = r.taught != 28;
+        EXPECT_EQ(local(146), 1);
+        EXPECT_EQ(local(432), 4);
+        EXPECT_EQ(colony_work_timer(c), trains ? 0 : r.timer + 1) << int(r.timer);
+        EXPECT_EQ(colony_colonist_specialty(c, 0), r.taught) << int(r.timer);
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), std::pair<u16, u16>(0, 2)),
+                  trains ? 1 : 0);
+    }
+}
+
+TEST_F(AiColonyPlan, AFoodShortPowerTaxedAbove25BuysNoExpert) {
+    // A colony short of food: the power pays an expert farmer's price and the king raises its
+    // tax by one, through the one "KINGTAX" name; at a tax of 26 nothing is bought.
+    struct row {
+        u8 tax;
+        bool buys;
+    } rows[] = {{25, true}, {26, false}};
+    for (const row &r : rows) {
+        build();
+        game_header_set_turn(1);
+        no_tile_found();
+        fakes.calls.clear();
+        const u16 c = static_cast<u16>(colony);
+        populate(colony, 4);
+        ds_write16(static_cast<u16>(AI_JOB_RECORDS + 6), 2000); // an expert farmer's price
+        nation_set_tax_rate(1, r.tax);
+        nation_set_gold_field(1, 5000);
+        plan(colony);
+        ASSERT_EQ(local(158), 1) << "food is needed";
+        EXPECT_EQ(colony_colonist_specialty(c, 3), r.buys ? 0 : 28) << int(r.tax);
+        EXPECT_EQ(nation_gold_field(1), r.buys ? 3000 : 5000) << int(r.tax);
+        EXPECT_EQ(fakes.calls_of("nation_change_tax_rate"),
+                  r.buys ? std::vector<std::string>{"nation_change_tax_rate 6112 1"}
+                         : std::vector<std::string>{})
+            << int(r.tax);
+    }
 }
 
 // ---- helpers ----

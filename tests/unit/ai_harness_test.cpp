@@ -1,6 +1,7 @@
 // The AI-only harness: four computer powers' soldiers and dragoons play whole computer turns on
 // a world fixture; the same seed gives the same trace and draws.
 #include "ai_harness.h"
+#include "ai_test_world.h"
 #include "colony_record.h"
 #include "game_header.h"
 #include "glue_unit_query.h"
@@ -21,41 +22,8 @@ namespace {
 class AiHarness : public WorldTest {
   protected:
     void build() {
-        world.reset(0);
-        world.map({
-            "::::::::::::::::",
-            ":~~~~~~~~~~~~~~:",
-            ":~pppppppppppp~:",
-            ":~pppggggggppp~:",
-            ":~pppggTTggppp~:",
-            ":~pppggTTggppp~:",
-            ":~pppggggggppp~:",
-            ":~pppppppppppp~:",
-            ":~~~~~~~~~~~~~~:",
-            "::::::::::::::::",
-        });
-        world.regions({
-            "                ",
-            " 11111111111111 ",
-            " 12222222222221 ",
-            " 12222222222221 ",
-            " 12222222222221 ",
-            " 12222222222221 ",
-            " 12222222222221 ",
-            " 12222222222221 ",
-            " 11111111111111 ",
-            "                ",
-        });
-        struct type_bytes {
-            u8 type, defence, attack, moves, uses;
-        } types[] = {{UNIT_SOLDIERS, 2, 2, 3, 0x1C}, {UNIT_DRAGOONS, 3, 3, 12, 0x1C}};
-        for (const auto &t : types) {
-            const u16 at = unit_type_record_at(t.type);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_COMBAT), t.defence);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_ATTACK), t.attack);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_MOVES), t.moves);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_USES), t.uses);
-        }
+        ai_island_world(world);
+        ai_write_unit_types();
         // The powers are at peace with treaties: no battles, the units explore and settle in.
         for (u16 n = 0; n < 4; ++n)
             for (u16 m = 0; m < 4; ++m)
@@ -95,7 +63,6 @@ TEST_F(AiHarness, MilitaryUnitsPlayToTheEndOfTheirMovesTheSameWayForTheSameSeed)
     EXPECT_FALSE(draws[0].empty());
 }
 
-// Left disabled: with colonies the harness turn does not end yet (under investigation).
 TEST_F(AiHarness, ColoniesArePlannedEachTurnTheSameWayForTheSameSeed) {
     std::vector<std::string> traces[2], draws[2];
     for (int run = 0; run < 2; ++run) {

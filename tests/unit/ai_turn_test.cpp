@@ -6,8 +6,10 @@
 #include "ai_goals.h"
 #include "ai_plan_frame.h"
 #include "ai_strategy.h"
+#include "ai_test_world.h"
 #include "call_recorder.h"
 #include "colony_record.h"
+#include "fixes.h"
 #include "game_header.h"
 #include "glue_ai_enemies.h"
 #include "glue_ai_goals.h"
@@ -18,7 +20,10 @@
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
+#include "random_draws.h"
+#include "renderer.h"
 #include "scoped_environment.h"
+#include "surface.h"
 #include "text_box_double.h"
 #include "tribe_record.h"
 #include "unit.h"
@@ -27,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -36,74 +42,24 @@ using namespace kestu_test;
 
 namespace {
 
-struct type_bytes {
-    u8 type, defence, attack, moves, uses;
-};
-// Rule bytes of the unit types the tests use (the names tables fill them in a game); the uses
-// byte is the computer players' goal kinds, bit k for kind k.
-constexpr type_bytes TYPES[] = {
-    {UNIT_COLONISTS, 1, 0, 3, 0x40},  {UNIT_SOLDIERS, 2, 2, 3, 0x1C},
-    {UNIT_PIONEERS, 1, 0, 3, 0x40},   {UNIT_DRAGOONS, 3, 3, 12, 0x1C},
-    {UNIT_SCOUTS, 1, 0, 12, 0x60},    {UNIT_TREASURE, 0, 0, 3, 0x00},
-    {UNIT_ARTILLERY, 5, 7, 3, 0x18},  {UNIT_WAGON_TRAIN, 1, 0, 6, 0x00},
-    {UNIT_CARAVEL, 2, 0, 12, 0x02},   {UNIT_MERCHANTMAN, 6, 0, 15, 0x02},
-    {UNIT_PRIVATEER, 8, 8, 24, 0x01}, {UNIT_FRIGATE, 16, 16, 18, 0x83},
-    {UNIT_BRAVES, 1, 1, 3, 0x00},
-};
-
 class Ai : public WorldTest {
   protected:
     recording_text_boxes boxes; // first: the recorder chains to it
     call_recorder fakes;
-    std::deque<u16> draws;                  // answers of random_between, in order
-    std::vector<std::pair<u16, u16>> drawn; // the ranges asked for
+    scripted_draws random;
+    std::deque<u16> &draws = random.draws;                  // answers of random_between
+    std::vector<std::pair<u16, u16>> &drawn = random.drawn; // the ranges asked for
 
     void SetUp() override {
         WorldTest::SetUp();
         build_world();
-        fakes.take("random_between", 2, [this](const auto &a) -> u32 {
-            drawn.emplace_back(a[0], a[1]);
-            if (draws.empty()) return a[0];
-            const u16 v = draws.front();
-            draws.pop_front();
-            return v;
-        });
+        random.install(fakes);
         fakes.take("random_reseed", 0);
     }
 
     // Power 0 human, 1-3 computer; a map with ocean (region 1) west and south of a land
     // region 2 of 6 x 5 tiles.
-    void build_world() {
-        world.reset(0);
-        world.map({
-            "::::::::::::",
-            ":~~~pppppp~:",
-            ":~~~pppppp~:",
-            ":~~~pppppp~:",
-            ":~~~pppppp~:",
-            ":~~~pppppp~:",
-            ":~~~~~~~~~~:",
-            "::::::::::::",
-        });
-        world.regions({
-            "            ",
-            " 1112222221 ",
-            " 1112222221 ",
-            " 1112222221 ",
-            " 1112222221 ",
-            " 1112222221 ",
-            " 1111111111 ",
-            "            ",
-        });
-        for (const auto &t : TYPES) {
-            const u16 at = unit_type_record_at(t.type);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_COMBAT), t.defence);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_ATTACK), t.attack);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_MOVES), t.moves);
-            ds_write8(static_cast<u16>(at + UNIT_TYPE_USES), t.uses);
-        }
-        for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
-    }
+    void build_world() { ai_coast_world(world); }
 
     static u16 goal(u16 power, u16 i, u16 field) {
         return ds_read8(static_cast<u16>(ai_goal_offset(power, i) + field));
@@ -364,6 +320,31 @@ class AiPlan : public Ai {
     }
 };
 
+TEST_F(AiPlan, ThePresenceGridSkipsCellsBeyondItsEnd) {
+    // A map 68 tiles wide: a unit at x 64 falls in cell 16 x 18 = 288, past the grid's 270
+    // bytes; the bytes after the grid stay as they are. A unit at x 8 marks cell 36.
+    world.reset(0);
+    std::vector<std::string> terrain, regions;
+    for (int y = 0; y < 8; ++y) {
+        const bool edge = y == 0 || y == 7;
+        std::string t(68, edge ? ':' : 'p'), r(68, edge ? ' ' : '2');
+        if (!edge) t.front() = t.back() = ':', r.front() = r.back() = ' ';
+        terrain.push_back(t);
+        regions.push_back(r);
+    }
+    world.map(terrain);
+    world.regions(regions);
+    for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
+    world.unit(UNIT_SOLDIERS, 1, 64, 2);
+    world.unit(UNIT_SOLDIERS, 1, 8, 2);
+    for (u16 k = AI_PRESENCE_CELLS; k < AI_PRESENCE_CELLS + 32; ++k)
+        ds_write8(static_cast<u16>(AI_PRESENCE_GRID + k), 0xA5);
+    call_ai_nation_plan(1);
+    EXPECT_NE(ds_read8(static_cast<u16>(AI_PRESENCE_GRID + 2 * 18)) & 0x01, 0);
+    for (u16 k = AI_PRESENCE_CELLS; k < AI_PRESENCE_CELLS + 32; ++k)
+        EXPECT_EQ(ds_read8(static_cast<u16>(AI_PRESENCE_GRID + k)), 0xA5) << k;
+}
+
 TEST_F(AiPlan, ShipsLoadsAndCandidates) {
     // A colony of capacity 100 (storage level 0): horses 5 below it count 20, not a load;
     // tools over 74 count only with their export bit.
@@ -484,6 +465,11 @@ class AiPlanner : public AiPlan {
         fakes.take("unit_attack", 5, [](const auto &) -> u32 { return 8; });
         statistics(1, 0, 0, 0, 0, 0, 0);
     }
+    // The planner's "attack seen" word, which it sets when it weighs an attack on a neighbour
+    // and never clears: cleared before a planning, it tells whether an attack was considered.
+    static u16 attack_seen_at() {
+        return static_cast<u16>(STACK_TOP - 2 - 4 - 2 - 2 * AI_PLAN_ATTACK_SEEN);
+    }
 };
 
 TEST_F(AiPlanner, OrdersKeptAndTail) {
@@ -496,6 +482,56 @@ TEST_F(AiPlanner, OrdersKeptAndTail) {
         EXPECT_EQ(unit_plan_letter(static_cast<u16>(u)), 'x');
     }
     EXPECT_EQ(fakes.count("ai_plan_settlers"), 0u);
+}
+
+TEST_F(AiPlanner, TreatyPartnersAreAttackedOnlyWithAPrivateer) {
+    // Power 1's ship at sea beside a ship of power 2.
+    struct row {
+        const char *what;
+        u8 planned, other, relation;
+        bool weighed;
+    } rows[] = {
+        {"frigate beside a treaty merchantman", UNIT_FRIGATE, UNIT_MERCHANTMAN, 0x60, false},
+        {"frigate beside an enemy merchantman", UNIT_FRIGATE, UNIT_MERCHANTMAN, 0x20, true},
+        {"privateer beside a treaty merchantman", UNIT_PRIVATEER, UNIT_MERCHANTMAN, 0x60, true},
+        {"frigate beside a treaty privateer", UNIT_FRIGATE, UNIT_PRIVATEER, 0x60, true},
+    };
+    for (const row &r : rows) {
+        build_world();
+        statistics(1, 0, 0, 0, 0, 0, 0);
+        nation_set_relation_field(1, 2, r.relation);
+        nation_set_relation_field(2, 1, r.relation);
+        const i16 s = world.unit(r.planned, 1, 2, 3);
+        world.unit(r.other, 2, 2, 4);
+        mem_write16(cpu.SS, attack_seen_at(), 0);
+        call_ai_unit_plan(s);
+        EXPECT_EQ(mem_read16(cpu.SS, attack_seen_at()) == 1, r.weighed) << r.what;
+    }
+}
+
+TEST_F(AiPlanner, WithThePrivateerFixATreatyColonyIsNotAttackedForItsPrivateer) {
+    // A soldier beside a treaty partner's colony whose only unit is a Privateer in port.
+    nation_set_relation_field(1, 2, 0x60);
+    nation_set_relation_field(2, 1, 0x60);
+    world.colony(2, 4, 2, "Ally");
+    world.unit(UNIT_PRIVATEER, 2, 4, 2);
+    const i16 soldier = world.unit(UNIT_SOLDIERS, 1, 5, 2);
+    // Without the fix the game's rule sees the Privateer first on the tile and weighs an attack
+    // (the child reads KESTU_FIXES before its first fix test).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KESTU_FIXES", "none", 1);
+            mem_write16(cpu.SS, attack_seen_at(), 0);
+            call_ai_unit_plan(soldier);
+            std::exit(mem_read16(cpu.SS, attack_seen_at()) == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    if (std::getenv("KESTU_FIXES") != nullptr) return;
+    ASSERT_EQ(fix_enabled(FIX_PRIVATEER), 1);
+    mem_write16(cpu.SS, attack_seen_at(), 0);
+    call_ai_unit_plan(soldier);
+    EXPECT_EQ(mem_read16(cpu.SS, attack_seen_at()), 0);
 }
 
 TEST_F(AiPlanner, FortifiedBesideATreatyColonyIsUnfortified) {
@@ -712,6 +748,72 @@ TEST_F(AiTurn, RelationsAgeWithoutLoweringTheStocks) {
     EXPECT_EQ(ds_read8(static_cast<u16>(record + 72)), 3);
     EXPECT_EQ(ds_read8(static_cast<u16>(record + 73)), 2);
     EXPECT_EQ(ds_read16(static_cast<u16>(record + 74)), 300);
+}
+
+TEST_F(AiTurn, DemoKeysRestartTheDemoOrSaveAndStop) {
+    // No units: the unit loop runs once, so the keys are looked at once.
+    struct row {
+        const char *what;
+        u8 demo;
+        u16 released;
+        bool available;
+        u16 key;
+        u8 restart;
+        std::size_t reads, saves;
+        u16 continues;
+    } rows[] = {
+        {"j", 1, 0, true, 'j', 1, 1, 0, 1},
+        {"J", 1, 0, true, 'J', 1, 1, 0, 1},
+        {"another key", 1, 0, true, 'x', 0, 1, 1, 0},
+        {"a mouse release reads a key", 1, 1, false, 'J', 1, 1, 0, 1},
+        {"no key", 1, 0, false, 'x', 0, 0, 0, 1},
+        {"no demo", 0, 0, true, 'x', 0, 0, 0, 1},
+    };
+    for (const row &r : rows) {
+        fakes.calls.clear();
+        fakes.take("key_available", 0, [&r](const auto &) -> u32 { return r.available; });
+        fakes.take("key_read", 0, [&r](const auto &) -> u32 { return r.key; });
+        fakes.take("game_save_slot", 1);
+        ds_write8(0x0828, r.demo);      // the demo byte
+        ds_write16(0x07F4, r.released); // the mouse record's release word
+        ds_write8(0x082B, 0);           // the demo-restart byte
+        ds_write16(0x53C2, 1);          // the game goes on
+        call_ai_nation_turn(1);
+        EXPECT_EQ(ds_read8(0x082B), r.restart) << r.what;
+        EXPECT_EQ(fakes.count("key_read"), r.reads) << r.what;
+        EXPECT_EQ(fakes.calls_of("game_save_slot"),
+                  r.saves ? std::vector<std::string>{"game_save_slot 5"}
+                          : std::vector<std::string>{})
+            << r.what;
+        EXPECT_EQ(ds_read16(0x53C2), r.continues) << r.what;
+    }
+}
+
+TEST_F(AiTurn, TheTurnMarksItsStepsAndMarkFiveDrawsNothing) {
+    ds_write8(static_cast<u16>(0x0848 + 1), 12); // power 1's colour: marks in 4
+    call_ai_nation_turn(1);
+    std::vector<std::string> marks;
+    for (int step = 0; step <= 5; ++step)
+        marks.push_back("ai_turn_indicator_mark " + std::to_string(step) + " 4");
+    EXPECT_EQ(fakes.calls_of("ai_turn_indicator_mark"), marks);
+    // The marks on a 320 x 200 screen: column 315 + step of rows 197-199; step 5 is column 320,
+    // past the screen, and must not reach the next row's first pixel.
+    fakes.forget("ai_turn_indicator_mark");
+    fakes.take("screen_show_rectangle", 6);
+    const renderer_ops *saved = renderer_current;
+    renderer_current = &renderer_vga_ops;
+    const dos_surface_value screen{200, 320, 0, 0x5000};
+    dos_surface_write(DATA_SEGMENT, SCREEN_SURFACE, screen);
+    for (u32 k = 0; k < 320u * 200u; ++k) mem_write8(0x5000, static_cast<u16>(k), 0);
+    auto pixel = [](int x, int y) { return mem_read8(0x5000, static_cast<u16>(y * 320 + x)); };
+    call_ai_turn_indicator_mark(4, 9);
+    for (int y = 197; y <= 199; ++y) EXPECT_EQ(pixel(319, y), 9) << y;
+    call_ai_turn_indicator_mark(5, 9);
+    int coloured = 0;
+    for (u32 k = 0; k < 320u * 200u; ++k)
+        if (mem_read8(0x5000, static_cast<u16>(k)) != 0) ++coloured;
+    EXPECT_EQ(coloured, 3); // only mark 4's column
+    renderer_current = saved;
 }
 
 TEST_F(AiTurn, BuyingAUnitWithGoldEqualToThePrice) {

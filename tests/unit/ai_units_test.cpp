@@ -7,6 +7,7 @@
 #include "ai_plan_frame.h"
 #include "ai_purchases.h"
 #include "ai_strategy.h"
+#include "ai_test_world.h"
 #include "call_recorder.h"
 #include "colony_record.h"
 #include "game_header.h"
@@ -14,9 +15,11 @@
 #include "glue_ai_purchases.h"
 #include "glue_ai_unit_plan.h"
 #include "glue_nation.h"
+#include "glue_unit_query.h"
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
+#include "random_draws.h"
 #include "scoped_environment.h"
 #include "text_box_double.h"
 #include "tribe_record.h"
@@ -35,34 +38,14 @@ using namespace kestu_test;
 
 namespace {
 
-struct type_bytes {
-    u8 type, defence, attack, moves, uses;
-};
-// Rule bytes of the unit types the tests use; the uses byte is the goal kinds, bit k kind k.
-constexpr type_bytes TYPES[] = {
-    {UNIT_COLONISTS, 1, 0, 3, 0x40},    {UNIT_SOLDIERS, 2, 2, 3, 0x1C},
-    {UNIT_PIONEERS, 1, 0, 3, 0x40},     {UNIT_MISSIONARIES, 1, 0, 3, 0x00},
-    {UNIT_DRAGOONS, 3, 3, 12, 0x1C},    {UNIT_SCOUTS, 1, 0, 12, 0x60},
-    {UNIT_TREASURE, 0, 0, 3, 0x00},     {UNIT_ARTILLERY, 5, 7, 3, 0x18},
-    {UNIT_WAGON_TRAIN, 1, 0, 6, 0x00},  {UNIT_CARAVEL, 2, 0, 12, 0x02},
-    {UNIT_MERCHANTMAN, 6, 0, 15, 0x02}, {UNIT_GALLEON, 10, 0, 18, 0x02},
-    {UNIT_PRIVATEER, 8, 8, 24, 0x01},   {UNIT_FRIGATE, 16, 16, 18, 0x83},
-};
-
 constexpr u16 CURRENT_NATION = 0x5394;
 constexpr u16 STATS_COLONIST_UNITS = 0x9408, STATS_SHIPS = 0x9418, STATS_DOCKS = 0x945A;
 
-// What the names tables would fill: the rule bytes of the unit types above, every building
-// type the last of its line, and the purchase rows of Europe (Artillery 500, Caravel 1000,
+// What the names tables would fill: the rule bytes of the unit types, every building type the
+// last of its line, and the purchase rows of Europe (Artillery 500, Caravel 1000,
 // Merchantman 2000, Galleon 3000, Privateer 2000, Frigate 5000).
 void write_rule_tables() {
-    for (const auto &t : TYPES) {
-        const u16 at = unit_type_record_at(t.type);
-        ds_write8(static_cast<u16>(at + UNIT_TYPE_COMBAT), t.defence);
-        ds_write8(static_cast<u16>(at + UNIT_TYPE_ATTACK), t.attack);
-        ds_write8(static_cast<u16>(at + UNIT_TYPE_MOVES), t.moves);
-        ds_write8(static_cast<u16>(at + UNIT_TYPE_USES), t.uses);
-    }
+    ai_write_unit_types();
     for (u16 b = 0; b < BUILDING_TYPES; ++b)
         ds_write8(static_cast<u16>(building_type_record_at(b) + BUILDING_NEXT), 0xFF);
     const u8 types[] = {UNIT_ARTILLERY, UNIT_CARAVEL,   UNIT_MERCHANTMAN,
@@ -78,20 +61,15 @@ class AiUnits : public WorldTest {
   protected:
     recording_text_boxes boxes; // first: the recorder chains to it
     call_recorder fakes;
-    std::deque<u16> draws;                  // answers of random_between, in order
-    std::vector<std::pair<u16, u16>> drawn; // the ranges asked for
-    std::map<u16, u16> buy_prices;          // the market's buy price per good (default 2)
+    scripted_draws random;
+    std::deque<u16> &draws = random.draws;                  // answers of random_between
+    std::vector<std::pair<u16, u16>> &drawn = random.drawn; // the ranges asked for
+    std::map<u16, u16> buy_prices; // the market's buy price per good (default 2)
 
     void SetUp() override {
         WorldTest::SetUp();
         build_world();
-        fakes.take("random_between", 2, [this](const auto &a) -> u32 {
-            drawn.emplace_back(a[0], a[1]);
-            if (draws.empty()) return a[0];
-            const u16 v = draws.front();
-            draws.pop_front();
-            return v;
-        });
+        random.install(fakes);
         fakes.take("random_reseed", 0);
         fakes.take("european_market_buy_price", 1, [this](const auto &a) -> u32 {
             const auto it = buy_prices.find(a[0]);
@@ -108,29 +86,8 @@ class AiUnits : public WorldTest {
 
     // Power 0 human, 1-3 computer; ocean (region 1) west and south of a land region 2.
     void build_world() {
-        world.reset(0);
-        world.map({
-            "::::::::::::",
-            ":~~~pppppp~:",
-            ":~~~pppppp~:",
-            ":~~~pppppp~:",
-            ":~~~pppppp~:",
-            ":~~~pppppp~:",
-            ":~~~~~~~~~~:",
-            "::::::::::::",
-        });
-        world.regions({
-            "            ",
-            " 1112222221 ",
-            " 1112222221 ",
-            " 1112222221 ",
-            " 1112222221 ",
-            " 1112222221 ",
-            " 1111111111 ",
-            "            ",
-        });
+        ai_coast_world(world);
         write_rule_tables();
-        for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
         ds_write16(CURRENT_NATION, 1);
     }
 
@@ -316,6 +273,35 @@ TEST_F(AiUnits, ARecruitedDragoonIsTypedADragoonWithoutHorsesPaid) {
               (std::vector<std::string>{"european_market_record_purchase 8 50"}));
 }
 
+TEST_F(AiUnits, AFreeArtilleryPieceIsSpentOnlyWhenItIsMade) {
+    // A soldier and a Galleon (6 holds) on the docks: the military step makes an Artillery for
+    // nothing while a piece is owed. When no unit can be made, the piece stays owed.
+    struct row {
+        bool table_full;
+        std::size_t made;
+        u8 owed;
+    } rows[] = {{false, 1, 0}, {true, 0, 1}};
+    for (const row &r : rows) {
+        build_world();
+        ds_write8(static_cast<u16>(unit_type_record_at(UNIT_GALLEON) + UNIT_TYPE_HOLDS), 6);
+        stats(1, 0, 0, 60, 1);
+        europe_unit(UNIT_SOLDIERS);
+        europe_unit(UNIT_GALLEON);
+        nation_set_ai_artillery(1, 1);
+        nation_set_gold_field(1, 0);
+        game_header_set_turn(50);
+        if (r.table_full)
+            fakes.take("unit_create", 4, [](const auto &) -> u32 { return 0xFFFF; });
+        else
+            fakes.forget("unit_create");
+        call_ai_nation_buy_in_europe(1);
+        EXPECT_EQ(units_of_type(UNIT_ARTILLERY).size(), r.made) << r.table_full;
+        EXPECT_EQ(nation_ai_artillery(1), r.owed) << r.table_full;
+        EXPECT_EQ(nation_gold_field(1), 0) << r.table_full;
+    }
+    fakes.forget("unit_create");
+}
+
 TEST_F(AiUnits, AddingToTheCurrentPowersGoldClampsGainsOnly) {
     call_european_nation_select(1);
     nation_set_gold_field(1, 999'000);
@@ -497,6 +483,73 @@ TEST_F(AiSettlers, APioneerBuildsARoadUnlessAForeignColonyIsClose) {
     EXPECT_NE(unit_orders(static_cast<u16>(p)), UNIT_ORDERS_BUILD_ROAD);
 }
 
+TEST_F(AiSettlers, WagonTrainsGoHomeOrAreDeleted) {
+    // Away from its colony (5,3): a wagon train with a home goes there; one without takes the
+    // colony of its region as home; with no colony, or loaded with no village, it is deleted.
+    struct row {
+        const char *what;
+        bool colony, home, loaded;
+        const char *expected; // nullptr: deleted
+    } rows[] = {
+        {"home", true, true, false, "5 o11 ->5,3"},
+        {"no home", true, false, false, "5 o11 ->5,3"},
+        {"no colony", false, false, false, nullptr},
+        {"loaded, no village", true, true, true, nullptr},
+    };
+    for (const row &r : rows) {
+        build_world();
+        expansion(true);
+        const i16 c = r.colony ? world.colony(1, 5, 3, "Home") : -1;
+        const i16 w = world.unit(UNIT_WAGON_TRAIN, 1, 8, 3);
+        if (r.home) unit_set_home(static_cast<u16>(w), static_cast<u8>(c));
+        if (r.loaded) {
+            world.cargo(w, 4, 100);
+            ds_write8(unit_field(static_cast<u16>(w), 20), 1);
+        }
+        const u16 before = ds_read16(UNIT_COUNT);
+        call_ai_unit_plan(w);
+        if (r.expected) {
+            EXPECT_EQ(plan(w), r.expected) << r.what;
+            EXPECT_EQ(unit_home(static_cast<u16>(w)), c) << r.what;
+        } else {
+            EXPECT_EQ(ds_read16(UNIT_COUNT), before - 1) << r.what;
+        }
+        EXPECT_EQ(world_check(), "") << r.what;
+    }
+}
+
+TEST_F(AiSettlers, ATreasureGoesHomeToAUnitOrIsLostBesideTheHuman) {
+    struct row {
+        const char *what;
+        bool colony, own_unit, human_beside;
+        const char *expected; // nullptr: deleted
+    } rows[] = {
+        {"colony in the region", true, false, false, "5 o11 ->5,3"},
+        {"an own unit", false, true, false, "! o11 ->8,5"},
+        {"the human beside", false, false, true, nullptr},
+    };
+    for (const row &r : rows) {
+        build_world();
+        expansion(true);
+        if (r.colony) world.colony(1, 5, 3, "Home");
+        if (r.own_unit) world.unit(UNIT_SOLDIERS, 1, 8, 5);
+        if (r.human_beside) world.unit(UNIT_SOLDIERS, 0, 9, 3);
+        const i16 t = world.unit(UNIT_TREASURE, 1, 8, 3);
+        ds_write8(unit_field(static_cast<u16>(t), 23), 10);
+        const u16 before = ds_read16(UNIT_COUNT);
+        call_ai_unit_plan(t);
+        if (r.expected) {
+            EXPECT_EQ(plan(t), r.expected) << r.what;
+            if (r.colony) {
+                EXPECT_EQ(unit_home(static_cast<u16>(t)), 0) << r.what;
+            }
+        } else {
+            EXPECT_EQ(ds_read16(UNIT_COUNT), before - 1) << r.what;
+            EXPECT_EQ(nation_gold_field(1), 0) << r.what;
+        }
+    }
+}
+
 // ---- ships and transport ----
 
 class AiShips : public AiSettlers {
@@ -588,6 +641,88 @@ TEST_F(AiShips, CargoAtSea) {
     }
 }
 
+TEST_F(AiShips, PassengersLandWhereTheRegionCalls) {
+    // A Caravel beside the coast with a soldier aboard: in a region of state 4 the soldier
+    // lands (landing flag 10h, a soldier's use) and the ship's moves are spent; in an open
+    // region (state 6) he stays aboard.
+    for (u8 state : {4, 6}) {
+        build_world();
+        expansion(true);
+        call_ai_candidates_clear();
+        ds_write8(static_cast<u16>(AI_REGION_STATE + 16 * 1 + 2), state);
+        const i16 s = world.unit(UNIT_CARAVEL, 1, 3, 3);
+        const i16 soldier = world.unit(UNIT_SOLDIERS, 1, 3, 3);
+        unit_set_orders(static_cast<u16>(soldier), 1);
+        game_header_set_turn(static_cast<i16>(33 - s));
+        call_ai_unit_plan(s);
+        const bool landed = unit_x(static_cast<u16>(soldier)) >= 4;
+        EXPECT_EQ(landed, state == 4) << int(state);
+        EXPECT_EQ(call_unit_has_moves_left(s) == 0, state == 4) << int(state);
+        EXPECT_EQ(world_check(), "") << int(state);
+    }
+}
+
+TEST_F(AiShips, SoldiersAboardSailOnlyToAColonyScoringAboveZero) {
+    // A soldier aboard at sea, no land beside: colony (4,2) of an open region scores its plan
+    // count 0 + 60 for missing defenders - (3 / 2 + 1) = 58 and is the destination; without
+    // that flag 0 - 15 - 2 = -17, and the ship does not sail there.
+    for (u8 flags : {0x40, 0x00}) {
+        build_world();
+        expansion(true);
+        call_ai_candidates_clear();
+        ds_write8(static_cast<u16>(AI_REGION_STATE + 16 * 1 + 2), 6);
+        const i16 c = world.colony(1, 4, 2, "Fort");
+        colony_set_ai_flags(static_cast<u16>(c), flags);
+        const i16 s = world.unit(UNIT_CARAVEL, 1, 2, 4);
+        const i16 soldier = world.unit(UNIT_SOLDIERS, 1, 2, 4);
+        unit_set_orders(static_cast<u16>(soldier), 1);
+        game_header_set_turn(static_cast<i16>(33 - s));
+        call_ai_unit_plan(s);
+        EXPECT_EQ(plan(s) == "4 o11 ->4,2", flags == 0x40) << plan(s);
+    }
+}
+
+TEST_F(AiShips, SpecialCargoIsDeliveredToAnOwnCoastalColony) {
+    const i16 c = world.colony(1, 4, 2, "Port");
+    const i16 s = world.unit(UNIT_GALLEON, 1, 2, 3);
+    world.cargo(s, 15, 100);
+    nation_set_gold_field(1, 100);
+    game_header_set_turn(static_cast<i16>(33 - s));
+    call_ai_unit_plan(s);
+    EXPECT_EQ(plan(s), "P o11 ->4,2");
+    EXPECT_EQ(unit_holds_used(static_cast<u16>(s)), 1);
+    EXPECT_EQ(nation_gold_field(1), 100);
+    EXPECT_EQ(fakes.count("european_market_record_sale"), 0u);
+    (void)c;
+}
+
+TEST_F(AiShips, AManOWarGoesToEuropeAfterIndependenceWhileTheKingHasNoWarships) {
+    const u16 at = unit_type_record_at(UNIT_MAN_O_WAR);
+    ds_write8(static_cast<u16>(at + UNIT_TYPE_COMBAT), 24);
+    ds_write8(static_cast<u16>(at + UNIT_TYPE_ATTACK), 24);
+    ds_write8(static_cast<u16>(at + UNIT_TYPE_MOVES), 18);
+    ds_write8(static_cast<u16>(at + UNIT_TYPE_USES), 0x01);
+    struct row {
+        bool independence;
+        i16 infantry, warships;
+        std::size_t sails;
+    } rows[] = {{true, 5, 0, 1}, {true, 5, 2, 0}, {true, 0, 0, 0}, {false, 5, 0, 0}};
+    for (const row &r : rows) {
+        build_world();
+        expansion(true);
+        call_ai_candidates_clear();
+        fakes.calls.clear();
+        ds_write8(AI_INDEPENDENCE_FLAGS, r.independence ? 1 : 0);
+        ds_write16(0x53DA, static_cast<u16>(r.infantry)); // the king's force still in Europe
+        ds_write16(0x53DE, static_cast<u16>(r.warships));
+        const i16 s = world.unit(UNIT_MAN_O_WAR, 1, 2, 3);
+        game_header_set_turn(static_cast<i16>(33 - s));
+        call_ai_unit_plan(s);
+        EXPECT_EQ(fakes.count("unit_head_for_sea_lane"), r.sails)
+            << r.independence << " " << r.infantry << " " << r.warships;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -600,31 +735,7 @@ namespace {
 class AiUnitsHarness : public WorldTest {
   protected:
     void build() {
-        world.reset(0);
-        world.map({
-            "::::::::::::::::",
-            ":~~~~~~~~~~~~~~:",
-            ":~pppppppppppp~:",
-            ":~pppggggggppp~:",
-            ":~pppggTTggppp~:",
-            ":~pppggTTggppp~:",
-            ":~pppggggggppp~:",
-            ":~pppppppppppp~:",
-            ":~~~~~~~~~~~~~~:",
-            "::::::::::::::::",
-        });
-        world.regions({
-            "                ",
-            " 11111111111111 ",
-            " 12222222222221 ",
-            " 12222222222221 ",
-            " 12222222222221 ",
-            " 12222222222221 ",
-            " 12222222222221 ",
-            " 12222222222221 ",
-            " 11111111111111 ",
-            "                ",
-        });
+        ai_island_world(world);
         for (i16 y = 2; y <= 7; ++y)
             for (i16 x = 2; x <= 13; ++x)
                 map_tile_set_visibility(x, y, static_cast<u8>(4 + (x + y) % 5));

@@ -20,6 +20,7 @@
 #include "message.h"
 #include "names.h"
 #include "nation_record.h"
+#include "random_draws.h"
 #include "recording_renderer.h"
 #include "renderer.h"
 #include "surface.h"
@@ -70,8 +71,9 @@ class Combat : public WorldTest {
   protected:
     recording_text_boxes boxes; // first: the recorder chains to it
     call_recorder fakes;
-    std::deque<u16> draws;                  // the answers of random_between, in order
-    std::vector<std::pair<u16, u16>> drawn; // the ranges asked for
+    scripted_draws random;
+    std::deque<u16> &draws = random.draws;                  // the answers of random_between
+    std::vector<std::pair<u16, u16>> &drawn = random.drawn; // the ranges asked for
     i16 village_here = -1;
 
     void SetUp() override {
@@ -98,13 +100,7 @@ class Combat : public WorldTest {
         // Hills defend with +50% (two quarters); plains with nothing.
         ds_write8(static_cast<u16>(terrain_type_record_at(28) + TERRAIN_DEFENCE), 2);
         for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
-        fakes.take("random_between", 2, [this](const auto &a) -> u32 {
-            drawn.emplace_back(a[0], a[1]);
-            if (draws.empty()) return a[0];
-            const u16 v = draws.front();
-            draws.pop_front();
-            return v;
-        });
+        random.install(fakes);
         fakes.take("village_at", 2,
                    [this](const auto &) { return static_cast<u16>(village_here); });
         for (const char *name :

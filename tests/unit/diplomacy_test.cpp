@@ -16,6 +16,7 @@
 #include "glue_relations.h"
 #include "names.h"
 #include "nation.h"
+#include "random_draws.h"
 #include "scoped_environment.h"
 #include "statistics.h"
 #include "text_box_double.h"
@@ -55,8 +56,9 @@ class Diplomacy : public WorldTest {
   protected:
     recording_text_boxes boxes; // first: the recorder chains to it
     call_recorder fakes;
-    std::deque<u16> draws;                  // the answers of random_between, in order
-    std::vector<std::pair<u16, u16>> drawn; // the ranges asked for
+    scripted_draws random;
+    std::deque<u16> &draws = random.draws;                  // the answers of random_between
+    std::vector<std::pair<u16, u16>> &drawn = random.drawn; // the ranges asked for
 
     void SetUp() override {
         WorldTest::SetUp();
@@ -79,13 +81,7 @@ class Diplomacy : public WorldTest {
         for (u16 k = 0; k < 6; ++k)
             ds_write16(static_cast<u16>(NAMES_FATHER_FIELDS + 2 * k), static_cast<u16>(2000 + k));
         ds_write16(0x2E88, 3000); // "Adviser"
-        fakes.take("random_between", 2, [this](const auto &a) -> u32 {
-            drawn.emplace_back(a[0], a[1]);
-            if (draws.empty()) return a[0];
-            const u16 v = draws.front();
-            draws.pop_front();
-            return v;
-        });
+        random.install(fakes);
         for (const char *name : {"music_change_mood", "pedia_show_father", "map_view_redraw",
                                  "screen_show_bytes", "tribe_select"})
             fakes.take(name, 1);

@@ -13,6 +13,7 @@
 #include "independence_war.h"
 #include "names.h"
 #include "nation_record.h"
+#include "random_draws.h"
 #include "statistics.h"
 #include "text_box_double.h"
 #include "text_file.h"
@@ -56,8 +57,9 @@ class IndependenceWar : public WorldTest {
   protected:
     recording_text_boxes boxes; // first: the recorder chains to it
     call_recorder fakes;
-    std::deque<u16> draws;                  // the answers of random_between, in order
-    std::vector<std::pair<u16, u16>> drawn; // the ranges asked for
+    scripted_draws random;
+    std::deque<u16> &draws = random.draws;                  // the answers of random_between
+    std::vector<std::pair<u16, u16>> &drawn = random.drawn; // the ranges asked for
 
     // Ocean (region 1) around a block of plains (region 2); an island at (10, 6).
     void SetUp() override {
@@ -97,13 +99,7 @@ class IndependenceWar : public WorldTest {
         for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
         game_header_set_tory_nation(1);
         game_header_set_difficulty(0);
-        fakes.take("random_between", 2, [this](const auto &a) -> u32 {
-            drawn.emplace_back(a[0], a[1]);
-            if (draws.empty()) return a[0];
-            const u16 v = draws.front();
-            draws.pop_front();
-            return v;
-        });
+        random.install(fakes);
         for (const char *name : {"music_change_mood", "music_set_next_mood", "sound_command"})
             fakes.take(name, 1);
         fakes.take("map_view_redraw_tile", 2);

@@ -13,6 +13,7 @@
 #include "glue_random.h"
 #include "glue_unit_table.h"
 #include "glue_village_table.h"
+#include "king.h"
 #include "unit.h"
 
 #include <algorithm>
@@ -304,7 +305,7 @@ void buy_expert() {
     if (specialty < 0) return;
     call_selected_colony_set_colonist_specialty(candidate, specialty);
     ai_selected_power_set_gold(ai_selected_power_gold() - job_record_word(specialty, 6));
-    call_nation_change_tax_rate(AI_KING_TAX_SECTION, 1);
+    call_nation_change_tax_rate(KING_TEXT_TAX, 1);
 }
 
 // Phase 20.

@@ -75,8 +75,11 @@ extern u8 ai_plan_goods_aboard[16]; // the amount of each good aboard a planned 
 inline i16 ai_plan_get(ai_plan_local k) {
     return ai_plan_frame[k];
 }
+// A local the planner writes goes to the game's frame in the emulated stack as well, where the
+// next planning at the same depth finds it (the locals it reads before writing them).
 inline void ai_plan_set(ai_plan_local k, i16 v) {
     ai_plan_frame[k] = v;
+    mem_write16(cpu.SS, static_cast<u16>(ai_plan_frame_base - 2 * k), static_cast<u16>(v));
 }
 // The planned unit and its nation, as the rules of the planner's other modules read them.
 inline u16 ai_plan_planned_unit() {

@@ -20,7 +20,7 @@ constexpr u16 KING_TEXT_RAISE = 0x1BDF;      // "KINGRAISE"
 constexpr u16 KING_TEXT_LOWER = 0x1BE9;      // "KINGLOWER"
 constexpr u16 KING_TEXT_NOTHING = 0x1BF3;    // "KINGNOTHING"
 constexpr u16 KING_TEXT_FUND = 0x1BFF;       // "KINGFUND"
-constexpr u16 KING_TEXT_TAX = 0x1C08;        // "KINGTAX"
+constexpr u16 KING_TEXT_TAX = 0x17E0;        // "KINGTAX", also the colony plan's
 constexpr u16 KING_TEXT_NO = 0x1C10;         // "KINGNO"
 constexpr u16 KING_TEXT_WELCOME = 0x1C17;    // "KINGWELCOME0"
 
