@@ -597,7 +597,9 @@ TEST_F(WideMode, AScriptedTurnMovesTheUnitInBothLayouts) {
             EXPECT_EQ(shot.width, wide ? 400 : 320);
             EXPECT_EQ(shot.height, wide ? 208 : 200);
             EXPECT_EQ(region_count(shot, {10, 10, 1, 1}, wide ? 0x3C : 0x11), 1);
-            if (wide) EXPECT_EQ(region_count(shot, {399, 207, 1, 1}, 0x5A), 1);
+            if (wide) {
+                EXPECT_EQ(region_count(shot, {399, 207, 1, 1}, 0x5A), 1);
+            }
         }
         EXPECT_EQ(
             fakes.calls_of("selected_unit_move_by"),
