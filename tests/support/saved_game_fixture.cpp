@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace kestu_test {
 
@@ -94,5 +95,37 @@ game_run_result run_game(const temp_folder &folder, const std::string &script_li
     }
     return {r.status, r.err, read_file(out_file)};
 }
+
+// --- Reading saved games back (screens) ---
+
+void read_saved_game(const std::string &folder, u16 slot) {
+    char name[16];
+    std::snprintf(name, sizeof name, "COLONY%02u.SAV", static_cast<unsigned>(slot));
+    const std::string path = folder + "/" + name;
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path << " was not written";
+    std::vector<u8> data;
+    u8 buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.insert(data.end(), buffer, buffer + n);
+    std::fclose(f);
+    fake.reset();
+    fake.files[name].data = data;
+    const auto saved_int21 = crt_int21;
+    crt_int21 = [] { fake.service(); };
+    dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
+    ds_write16(CRT_PSP_SEGMENT, 0x0100);
+    u16 loaded;
+    {
+        stack_frame text(16);
+        for (u16 i = 0; i < 16; ++i) ds_write8(text.at(i), static_cast<u8>(name[i]));
+        loaded = call_game_load_file(text.at());
+    }
+    crt_int21 = saved_int21;
+    ASSERT_EQ(loaded, 0u) << "the saved-game loader refused " << path;
+}
+
+// --- end of reading saved games back ---
 
 } // namespace kestu_test

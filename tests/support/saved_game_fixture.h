@@ -53,4 +53,15 @@ struct game_run_result {
 game_run_result run_game(const temp_folder &folder, const std::string &script_lines,
                          const std::string &settings = "");
 
+// --- Reading saved games back (screens) ---
+
+// Loads COLONYnn.SAV of `folder` into the emulated machine through the game's own loader (over
+// the run-time's test double of DOS), as the game's load dialog would: the records, the map
+// layers and the trailer (the trade routes) of the saved game replace the machine's. The
+// machine needs a world of the standard map size (its layers are loaded in place). Fails the
+// test when the file is missing or the loader refuses it.
+void read_saved_game(const std::string &folder, u16 slot);
+
+// --- end of reading saved games back ---
+
 } // namespace kestu_test
