@@ -24,16 +24,6 @@ constexpr u8 NO_SPECIALTY = 28;
 constexpr u16 FOOD = 0, SUGAR = 1, LUMBER = 5, TOOLS = 14;
 constexpr u16 CUSTOM_HOUSE = 18;
 
-// Pixels of the region that differ between two shots of one size.
-int differing(const bmp_image &a, const bmp_image &b, const shot_region &r) {
-    int n = 0;
-    for (int y = r.y; y < r.y + r.height; ++y)
-        for (int x = r.x; x < r.x + r.width; ++x)
-            n += a.index[static_cast<std::size_t>(y * a.width + x)] !=
-                 b.index[static_cast<std::size_t>(y * b.width + x)];
-    return n;
-}
-
 class ColonyScreenE2E : public WorldTest {
   protected:
     // Havenfield on the east coast (40, 30) of the standard map: four colonists at work in
@@ -121,15 +111,15 @@ TEST_F(ColonyScreenE2E, AColonyIsRunFromTheMapScreenAndItsChangesAreSaved) {
     for (const bmp_image *s : {&jobmenu, &loaded, &amount, &unloaded, &custom})
         ASSERT_EQ(s->height, 200);
     // The job menu covers the buildings; the goods row stays.
-    EXPECT_GT(differing(colony_shot, jobmenu, {70, 20, 180, 120}), 180 * 120 / 2);
-    EXPECT_LT(differing(colony_shot, jobmenu, {0, 181, 320, 19}), 50);
+    EXPECT_GT(shots_differing(colony_shot, jobmenu, {70, 20, 180, 120}), 180 * 120 / 2);
+    EXPECT_LT(shots_differing(colony_shot, jobmenu, {0, 181, 320, 19}), 50);
     // The Sugar in the Caravel's first hold, then back on the goods row's side.
-    EXPECT_GT(differing(colony_shot, loaded, {127, 165, 20, 20}), 20);
+    EXPECT_GT(shots_differing(colony_shot, loaded, {127, 165, 20, 20}), 20);
     // The amount box and the custom house's box stand in the middle of the screen.
-    EXPECT_GT(differing(loaded, amount, {110, 80, 100, 40}), 100 * 40 / 2);
-    EXPECT_GT(differing(unloaded, custom, {130, 40, 60, 120}), 60 * 120 / 2);
+    EXPECT_GT(shots_differing(loaded, amount, {110, 80, 100, 40}), 100 * 40 / 2);
+    EXPECT_GT(shots_differing(unloaded, custom, {130, 40, 60, 120}), 60 * 120 / 2);
     // The save dialog over the map.
-    EXPECT_GT(differing(again, slots, {90, 90, 140, 60}), 140 * 60 / 2);
+    EXPECT_GT(shots_differing(again, slots, {90, 90, 140, 60}), 140 * 60 / 2);
 
     // The saved game holds what the screen did.
     read_saved_game(t.root, 1);

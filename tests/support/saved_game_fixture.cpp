@@ -126,6 +126,15 @@ void read_saved_game(const std::string &folder, u16 slot) {
     ASSERT_EQ(loaded, 0u) << "the saved-game loader refused " << path;
 }
 
+int shots_differing(const bmp_image &a, const bmp_image &b, const shot_region &r) {
+    int n = 0;
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+            n += a.index[static_cast<std::size_t>(y * a.width + x)] !=
+                 b.index[static_cast<std::size_t>(y * b.width + x)];
+    return n;
+}
+
 // --- end of reading saved games back ---
 
 } // namespace kestu_test

@@ -13,6 +13,8 @@
 //   bmp_image shot = ...read t.path("shots/map.bmp")
 #pragma once
 
+#include "dos_run.h"
+#include "headless_script.h"
 #include "machine.h"
 #include "temp_folder.h"
 #include "world_fixture.h"
@@ -61,6 +63,10 @@ game_run_result run_game(const temp_folder &folder, const std::string &script_li
 // machine needs a world of the standard map size (its layers are loaded in place). Fails the
 // test when the file is missing or the loader refuses it.
 void read_saved_game(const std::string &folder, u16 slot);
+
+// Pixels of the region that differ between two 8-bit shots of one size: a box drawn over a
+// screen, or a picture that changed, shows as many.
+int shots_differing(const bmp_image &a, const bmp_image &b, const shot_region &r);
 
 // --- end of reading saved games back ---
 
