@@ -29,10 +29,7 @@ class ColonyScreenE2E : public WorldTest {
     // Havenfield on the east coast (40, 30) of the standard map: four colonists at work in
     // its buildings, stock, the custom house, and a Caravel in port.
     void build() {
-        world.reset(0);
-        world.map(standard_map());
-        world.visibility(map_art(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, '1')));
-        ds_write8(GAME_HEADER + 2, 0); // no tutorial tips
+        standard_world(world);
         ship = world.unit(CARAVEL, 0, 40, 30);
         colony = world.colony(0, 40, 30, "Havenfield");
         const u16 c = static_cast<u16>(colony);
@@ -93,9 +90,8 @@ TEST_F(ColonyScreenE2E, AColonyIsRunFromTheMapScreenAndItsChangesAreSaved) {
         "click 78 67\nwait 1\nshot custom\nkey Down\nkey space\nkey Down\nkey Down\nkey Down\n"
         "key space\nwait 0.3\nkey Return\nwait 1\n"
         // Escape leaves the colony; the game is saved in slot 1 through the GAME menu.
-        "key Escape\nwait 2\nshot mapagain\n"
-        "press 12 3\nwait 0.5\nmove 40 40\nwait 0.3\nmove 40 62\nwait 0.5\nrelease 40 62\n"
-        "wait 1\nshot slots\nkey Down\nkey Return\nwait 1\nkey Return\nwait 1\n";
+        "key Escape\nwait 2\nshot mapagain\n" +
+        save_game_script(1, "slots");
     const auto r = run_game(t, script);
     ASSERT_EQ(r.status, 0) << r.err;
 

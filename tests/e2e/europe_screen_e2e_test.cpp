@@ -27,10 +27,7 @@ class EuropeScreenE2E : public WorldTest {};
 // the ship in port at (146, 145) with its holds below it, the docks' units from (233, 137), the
 // exit at (305, 179).
 TEST_F(EuropeScreenE2E, GoodsAreTradedByDragAndAColonistIsArmed) {
-    world.reset(0);
-    world.map(standard_map());
-    world.visibility(map_art(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, '1')));
-    ds_write8(GAME_HEADER + 2, 0); // no tutorial tips
+    standard_world(world);
     world.unit(COLONIST, 0, 30, 30);
     const i16 ship = world.unit(CARAVEL, 0, -20, -20);
     world.unit(COLONIST, 0, -20, -20);
@@ -52,9 +49,8 @@ TEST_F(EuropeScreenE2E, GoodsAreTradedByDragAndAColonistIsArmed) {
         // The first colonist on the docks: his menu, and its second line, muskets: armed.
         "click 240 145\nwait 1\nshot dockmenu\nkey Down\nkey Return\nwait 1\n"
         // The exit, then the game saved in slot 1 through the GAME menu.
-        "click 311 188\nwait 2\nshot mapagain\n"
-        "press 12 3\nwait 0.5\nmove 40 40\nwait 0.3\nmove 40 62\nwait 0.5\nrelease 40 62\n"
-        "wait 1\nkey Down\nkey Return\nwait 1\nkey Return\nwait 1\n";
+        "click 311 188\nwait 2\nshot mapagain\n" +
+        save_game_script(1);
     const auto r = run_game(t, script);
     ASSERT_EQ(r.status, 0) << r.err << r.out;
 

@@ -3,6 +3,7 @@
 #include "crt_data.h"
 #include "crt_fixture.h"
 #include "dispatch.h"
+#include "game_header.h"
 #include "glue_save_file.h"
 #include "map_layers.h"
 
@@ -124,6 +125,23 @@ void read_saved_game(const std::string &folder, u16 slot) {
     }
     crt_int21 = saved_int21;
     ASSERT_EQ(loaded, 0u) << "the saved-game loader refused " << path;
+}
+
+void standard_world(world_builder &world) {
+    world.reset(0);
+    world.map(standard_map());
+    world.visibility(map_art(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, '1')));
+    ds_write8(GAME_HEADER + 2, 0); // the state flags: no tutorial tips
+}
+
+std::string save_game_script(u16 slot, const std::string &dialog_shot) {
+    // The GAME menu pulled down from its title and "Save Game", its fifth line, chosen on the
+    // release; the slot's line in the save dialog.
+    std::string lines = "press 12 3\nwait 0.5\nmove 40 40\nwait 0.3\nmove 40 62\nwait 0.5\n"
+                        "release 40 62\nwait 1\n";
+    if (!dialog_shot.empty()) lines += "shot " + dialog_shot + "\n";
+    for (u16 i = 0; i < slot; ++i) lines += "key Down\n";
+    return lines + "key Return\nwait 1\nkey Return\nwait 1\n";
 }
 
 int shots_differing(const bmp_image &a, const bmp_image &b, const shot_region &r) {
