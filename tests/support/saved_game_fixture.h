@@ -13,6 +13,8 @@
 //   bmp_image shot = ...read t.path("shots/map.bmp")
 #pragma once
 
+#include "dos_run.h"
+#include "headless_script.h"
 #include "machine.h"
 #include "temp_folder.h"
 #include "world_fixture.h"
@@ -52,5 +54,29 @@ struct game_run_result {
 // the build tree is used.
 game_run_result run_game(const temp_folder &folder, const std::string &script_lines,
                          const std::string &settings = "");
+
+// --- Reading saved games back (screens) ---
+
+// Loads COLONYnn.SAV of `folder` into the emulated machine through the game's own loader (over
+// the run-time's test double of DOS), as the game's load dialog would: the records, the map
+// layers and the trailer (the trade routes) of the saved game replace the machine's. The
+// machine needs a world of the standard map size (its layers are loaded in place). Fails the
+// test when the file is missing or the loader refuses it.
+void read_saved_game(const std::string &folder, u16 slot);
+
+// A new game of the standard map for the human power 0, every tile seen by it, without the
+// tutorial's tips: the start of the screens' saved games.
+void standard_world(world_builder &world);
+
+// Script lines that save the game in `slot` (from 1 on) through the map screen's GAME menu
+// ("Save Game", the save dialog, the message that it was saved); with a shot name, the shot of
+// the open save dialog.
+std::string save_game_script(u16 slot, const std::string &dialog_shot = "");
+
+// Pixels of the region that differ between two 8-bit shots of one size: a box drawn over a
+// screen, or a picture that changed, shows as many.
+int shots_differing(const bmp_image &a, const bmp_image &b, const shot_region &r);
+
+// --- end of reading saved games back ---
 
 } // namespace kestu_test
