@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace kestu_test {
 
@@ -93,6 +95,49 @@ game_run_result run_game(const temp_folder &folder, const std::string &script_li
                                        std::filesystem::copy_options::overwrite_existing, ec);
     }
     return {r.status, r.err, read_file(out_file)};
+}
+
+} // namespace kestu_test
+
+// ---- reading a saved game back (orders and village visit runs) ------------------------------
+namespace kestu_test {
+
+void read_saved_game(const std::string &folder, u16 slot) {
+    char name[16];
+    std::snprintf(name, sizeof name, "COLONY%02u.SAV", static_cast<unsigned>(slot));
+    const std::string path = folder + "/" + name;
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path << " was not saved";
+    std::vector<u8> bytes;
+    u8 buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    fake.reset();
+    fake.files[name].data = bytes;
+    const auto saved_int21 = crt_int21;
+    crt_int21 = [] { fake.service(); };
+    dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
+    ds_write16(CRT_PSP_SEGMENT, 0x0100);
+    // The name well below the test's stack.
+    constexpr u16 NAME_AT = 0xE000;
+    for (std::size_t i = 0; i <= std::strlen(name); ++i)
+        ds_write8(static_cast<u16>(NAME_AT + i), static_cast<u8>(name[i]));
+    const u16 loaded = call_game_load_file(NAME_AT);
+    crt_int21 = saved_int21;
+    ASSERT_EQ(loaded, 0u) << "the loader refused " << path;
+}
+
+std::string save_game_script(u16 slot) {
+    // A click on the bar's "GAME" pulls the menu down, a click on its "Save Game" line chooses
+    // it. (An Alt tap pulls the menu down too, but the map screen drops the option chosen in
+    // it.)
+    std::string lines = "click 12 3\nwait 1\nclick 50 94\nwait 2\n";
+    for (u16 i = 0; i < slot; ++i) lines += "key Down\nwait 0.2\n";
+    // The slot, then the "saved" message.
+    lines += "key Return\nwait 2\nkey Return\nwait 1\n";
+    return lines;
 }
 
 } // namespace kestu_test

@@ -54,3 +54,19 @@ game_run_result run_game(const temp_folder &folder, const std::string &script_li
                          const std::string &settings = "");
 
 } // namespace kestu_test
+
+// ---- reading a saved game back (orders and village visit runs) ------------------------------
+namespace kestu_test {
+
+// Reads COLONYnn.SAV of `folder` back into the emulated machine through the game's own loader
+// (over the run-time's test double of DOS), over the world the machine holds: the machine must
+// hold the layers of a standard-size map, as after write_saved_game. Fails the test when the
+// file is missing or the loader refuses it.
+void read_saved_game(const std::string &folder, u16 slot);
+
+// Script lines that save the game on the map screen (classic layout) through the Game menu's
+// "Save Game" in `slot`: the menu is pulled down and chosen by clicks, the slot chosen by keys
+// and the "saved" message closed.
+std::string save_game_script(u16 slot);
+
+} // namespace kestu_test
