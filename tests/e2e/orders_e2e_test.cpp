@@ -107,7 +107,7 @@ TEST_F(OrdersE2E, FoundFortifyWorkSentryDumpGoToAndDisbandFromTheMapScreen) {
     s += "key G\nwait 1\nshot goto\nkey Return\nwait 2\n";
     s += "key Shift_L+D\nwait 1\nshot disband\nkey Return\nwait 2\nshot last\n";
     s += save_game_script(1);
-    const auto r = run_game(t, s);
+    const auto r = run_game(t, s, "KESTU_SEED=35");
     ASSERT_EQ(r.status, 0) << r.err;
 
     // The boxes and the panel as the screen showed them.
