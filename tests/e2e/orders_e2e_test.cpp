@@ -9,7 +9,6 @@
 #include "nation_record.h"
 #include "saved_game_fixture.h"
 #include "unit.h"
-#include "unit_actions.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +26,6 @@ constexpr u8 COLONIST = 0, SOLDIER = 1, PIONEER = 2, MERCHANTMAN = 14;
 constexpr u8 PEACE = 0x40, TREATY_BROKEN = 0x02;
 
 class OrdersE2E : public WorldTest {};
-
-// The regions of the standard map: the ocean is region 1, the land mass region 2.
-map_art standard_regions() {
-    map_art art;
-    for (const std::string &row : standard_map()) {
-        std::string r;
-        for (const char c : row) r += (c == '~' || c == ':') ? '1' : '2';
-        art.push_back(r);
-    }
-    return art;
-}
-
-// The pixels of the region that differ between two shots of the same size.
-int changed(const bmp_image &a, const bmp_image &b, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (a.rgb(x, y) != b.rgb(x, y)) ++n;
-    return n;
-}
 
 // The map view and the status panel of the classic screen.
 constexpr int VIEW_X1 = 240, PANEL_X0 = 240, PANEL_Y0 = 56, TOP = 8;
@@ -67,13 +46,7 @@ i16 unit_at(u8 type, i16 x, i16 y) {
 // skips; a soldier is sent to the new colony with "G"; a colonist is dismissed with Shift-D.
 // The game is saved through the Game menu and read back.
 TEST_F(OrdersE2E, FoundFortifyWorkSentryDumpGoToAndDisbandFromTheMapScreen) {
-    world.reset(ENGLAND);
-    world.map(standard_map());
-    world.regions(standard_regions());
-    world.visibility(map_art(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, '1')));
-    game_header_set_difficulty(2);
-    // The land was sighted before: no first landfall asks for its name.
-    player_set_flags(ENGLAND, PLAYER_FLAG_LANDFALL);
+    standard_world(world, ENGLAND);
     world.colony(FRANCE, 31, 28, "Rivage");
     nation_set_relation_field(ENGLAND, FRANCE, PEACE);
     nation_set_relation_field(FRANCE, ENGLAND, PEACE);
@@ -111,20 +84,15 @@ TEST_F(OrdersE2E, FoundFortifyWorkSentryDumpGoToAndDisbandFromTheMapScreen) {
     ASSERT_EQ(r.status, 0) << r.err;
 
     // The boxes and the panel as the screen showed them.
-    std::map<std::string, bmp_image> shot;
-    for (const char *name : {"colonist", "name", "soldier", "treaty", "pioneer", "ship",
-                             "overboard", "dumped", "goto", "disband", "last"}) {
-        std::string why;
-        ASSERT_TRUE(read_bmp(t.path(std::string("shots/") + name + ".bmp"), shot[name], why))
-            << name << ": " << why;
-    }
+    auto shot = read_shots(t, {"colonist", "name", "soldier", "treaty", "pioneer", "ship",
+                               "overboard", "dumped", "goto", "disband", "last"});
     // Each box stands over the map view of the shot before it.
     for (const auto &[box, before] :
          std::vector<std::pair<const char *, const char *>>{{"name", "colonist"},
                                                             {"treaty", "soldier"},
                                                             {"overboard", "ship"},
                                                             {"disband", "goto"}})
-        EXPECT_GT(changed(shot[box], shot[before], 0, TOP, VIEW_X1, 200), 2000) << box;
+        EXPECT_GT(shot_changed(shot[box], shot[before], 0, TOP, VIEW_X1, 200), 2000) << box;
     // The status panel follows the selected unit: another unit for each order, the cargo line
     // after the dump.
     for (const auto &[a, b] :
@@ -133,7 +101,8 @@ TEST_F(OrdersE2E, FoundFortifyWorkSentryDumpGoToAndDisbandFromTheMapScreen) {
                                                             {"pioneer", "ship"},
                                                             {"ship", "dumped"},
                                                             {"dumped", "disband"}})
-        EXPECT_GT(changed(shot[a], shot[b], PANEL_X0, PANEL_Y0, 320, 200), 50) << a << " " << b;
+        EXPECT_GT(shot_changed(shot[a], shot[b], PANEL_X0, PANEL_Y0, 320, 200), 50)
+            << a << " " << b;
 
     // The saved game.
     ASSERT_NO_FATAL_FAILURE(read_saved_game(t.root, 1));

@@ -8,7 +8,6 @@
 #include "saved_game_fixture.h"
 #include "tribe_record.h"
 #include "unit.h"
-#include "unit_actions.h"
 #include "village_record.h"
 
 #include <gtest/gtest.h>
@@ -37,15 +36,6 @@ class VillageVisitE2E : public WorldTest {
     }
 };
 
-// The pixels of the map view that differ between two shots.
-int view_changed(const bmp_image &a, const bmp_image &b) {
-    int n = 0;
-    for (int y = 8; y < 200; ++y)
-        for (int x = 0; x < 240; ++x)
-            if (a.rgb(x, y) != b.rgb(x, y)) ++n;
-    return n;
-}
-
 // The first unit of that type, or -1.
 i16 first_of(u8 type) {
     for (i16 u = 0; u < game_header_unit_count(); ++u)
@@ -58,12 +48,7 @@ i16 first_of(u8 type) {
 // first offer and buys nothing, the missionary founds a mission. The game is saved through the
 // Game menu and read back.
 TEST_F(VillageVisitE2E, AScoutAWagonTrainAndAMissionaryEnterVillagesByMoveKeys) {
-    world.reset(ENGLAND);
-    world.map(standard_map());
-    world.visibility(map_art(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, '1')));
-    game_header_set_difficulty(2);
-    // The land was sighted before: no first landfall asks for its name.
-    player_set_flags(ENGLAND, PLAYER_FLAG_LANDFALL);
+    standard_world(world, ENGLAND);
     nation_set_gold_field(ENGLAND, 100);
     world.colony(ENGLAND, 17, 20, "Haven");
     const i16 chief = world.village(IROQUOIS, 20, 12, 4);
@@ -98,14 +83,9 @@ TEST_F(VillageVisitE2E, AScoutAWagonTrainAndAMissionaryEnterVillagesByMoveKeys) 
     const auto r = run_game(t, s, "KESTU_SEED=41");
     ASSERT_EQ(r.status, 0) << r.err;
 
-    std::map<std::string, bmp_image> shot;
-    for (const char *name :
-         {"scout", "first_visit", "scout_greeting", "chief", "wagon", "wagon_greeting", "offer",
-          "bring", "buy", "missionary", "missionary_greeting", "mission"}) {
-        std::string why;
-        ASSERT_TRUE(read_bmp(t.path(std::string("shots/") + name + ".bmp"), shot[name], why))
-            << name << ": " << why;
-    }
+    auto shot =
+        read_shots(t, {"scout", "first_visit", "scout_greeting", "chief", "wagon", "wagon_greeting",
+                       "offer", "bring", "buy", "missionary", "missionary_greeting", "mission"});
     // The greetings and the boxes after them stand over the map view.
     for (const auto &[box, before] :
          std::vector<std::pair<const char *, const char *>>{{"first_visit", "scout"},
@@ -117,7 +97,7 @@ TEST_F(VillageVisitE2E, AScoutAWagonTrainAndAMissionaryEnterVillagesByMoveKeys) 
                                                             {"buy", "wagon"},
                                                             {"missionary_greeting", "missionary"},
                                                             {"mission", "missionary"}})
-        EXPECT_GT(view_changed(shot[box], shot[before]), 2000) << box;
+        EXPECT_GT(shot_changed(shot[box], shot[before], 0, 8, 240, 200), 2000) << box;
 
     ASSERT_NO_FATAL_FAILURE(read_saved_game(t.root, 1));
     EXPECT_EQ(world_check(), "");

@@ -3,8 +3,10 @@
 #include "crt_data.h"
 #include "crt_fixture.h"
 #include "dispatch.h"
+#include "game_header.h"
 #include "glue_save_file.h"
 #include "map_layers.h"
+#include "unit_actions.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,42 @@ void read_saved_game(const std::string &folder, u16 slot) {
     const u16 loaded = call_game_load_file(NAME_AT);
     crt_int21 = saved_int21;
     ASSERT_EQ(loaded, 0u) << "the loader refused " << path;
+}
+
+void standard_world(world_builder &world, u8 human) {
+    world.reset(human);
+    world.map(standard_map());
+    map_art regions;
+    for (const std::string &row : standard_map()) {
+        std::string r;
+        for (const char ch : row) r += (ch == '~' || ch == ':') ? '1' : '2';
+        regions.push_back(r);
+    }
+    world.regions(regions);
+    // The visibility layer's bit n is nation n's.
+    world.visibility(
+        map_art(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, "1248"[human & 3])));
+    game_header_set_difficulty(2);
+    player_set_flags(human, static_cast<u8>(player_flags(human) | PLAYER_FLAG_LANDFALL));
+}
+
+std::map<std::string, bmp_image> read_shots(const temp_folder &folder,
+                                            const std::vector<std::string> &names) {
+    std::map<std::string, bmp_image> shots;
+    for (const std::string &name : names) {
+        std::string why;
+        EXPECT_TRUE(read_bmp(folder.path("shots/" + name + ".bmp"), shots[name], why))
+            << name << ": " << why;
+    }
+    return shots;
+}
+
+int shot_changed(const bmp_image &a, const bmp_image &b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1 && y < a.height && y < b.height; ++y)
+        for (int x = x0; x < x1 && x < a.width && x < b.width; ++x)
+            if (a.rgb(x, y) != b.rgb(x, y)) ++n;
+    return n;
 }
 
 std::string save_game_script(u16 slot) {
