@@ -1,0 +1,56 @@
+// Whole-program runs from a saved game of the test's own: the test builds a world with the
+// world builder in its own process, the game's own saved-game writer turns it into
+// COLONYnn.SAV in a game folder, and kestu-standalone, started headless on that folder, loads
+// it from its opening menu ("Resume a saved game") and plays on from the map screen under the
+// test's script.
+//
+//   world.reset(0);
+//   world.map(standard_map());
+//   world.unit(COLONIST, 0, 30, 30);
+//   temp_folder t;
+//   write_saved_game(t.root, 0);
+//   const auto r = run_game(t, load_game_script(0) + "shot map\n");
+//   bmp_image shot = ...read t.path("shots/map.bmp")
+#pragma once
+
+#include "machine.h"
+#include "temp_folder.h"
+#include "world_fixture.h"
+
+#include <string>
+
+namespace kestu_test {
+
+// The map size of every world the game makes and loads.
+constexpr i16 STANDARD_MAP_WIDTH = 58, STANDARD_MAP_HEIGHT = 72;
+
+// Terrain art of the standard size: ocean around, a column of sea lane near the east and the
+// west edge (x 1-2 and 55-56), and one land mass from x 16 to 40, y 8 to 63: grassland and
+// plains in bands with forest, hills and mountains inside it, so that units have land to walk
+// on and coast to found colonies at (x 16 and x 40 are coastal).
+map_art standard_map();
+
+// Saves the game now in the emulated machine as saved game `slot` through the game's own
+// writer (over the run-time's test double of DOS) and writes the file as COLONYnn.SAV into
+// `folder`. Fails the test when the writer does. The world must have the standard map size:
+// the program refuses other sizes.
+void write_saved_game(const std::string &folder, u16 slot);
+
+// Script lines that pick "Resume a saved game" on the opening menu, choose `slot` in the load
+// dialog, close the loaded message and wait until the map screen is up.
+std::string load_game_script(u16 slot);
+
+// A run of kestu-standalone on a game folder: its exit status, standard error and output.
+struct game_run_result {
+    int status;
+    std::string err, out;
+};
+
+// Runs kestu-standalone headless with `folder.root` as its game folder and current folder,
+// under the virtual clock, without sound, with the script (quitting at its end; shots go to
+// folder.root + "/shots") and any further settings ("NAME=value ..."). The built asset pack of
+// the build tree is used.
+game_run_result run_game(const temp_folder &folder, const std::string &script_lines,
+                         const std::string &settings = "");
+
+} // namespace kestu_test
