@@ -1,9 +1,11 @@
 // kestu-standalone from program_main through the game program's start-up with the built asset
 // pack. Every game function has its body: a run that stops at a function without one fails.
+#include "dos_run.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -97,6 +99,76 @@ TEST(GameFlowE2E, TheDemonstrationMakesAWorldWithoutTheMenu) {
         if (fs::exists(file)) EXPECT_GT(fs::file_size(file), 1000u) << slot;
     }
     EXPECT_NE(r.err.find("kestu: running ostrell -od\n"), std::string::npos) << r.err;
+}
+
+std::string repeat(const std::string &line, int n) {
+    std::string lines;
+    for (int i = 0; i < n; ++i) lines += line;
+    return lines;
+}
+
+// Pixels of a region that differ between two 8-bit shots of one size (colour indexes).
+int differing(const kestu_test::bmp_image &a, const kestu_test::bmp_image &b, int x0, int y0,
+              int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += a.index[static_cast<std::size_t>(y) * a.width + x] !=
+                 b.index[static_cast<std::size_t>(y) * b.width + x];
+    return n;
+}
+
+// A new game from the opening menu to the map screen is saved in slot 3 through the game menu's
+// "Save Game" and its slot dialog, and the program is left through "Quit to DOS". A second run
+// resumes slot 3 from the opening menu: the map screen comes back as it was saved.
+TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
+    temp_folder t;
+    const std::string game = t.path("game"), shots = t.make_folder("shots");
+    const std::string where =
+        "KESTU_GAME=" + shell_quote(game) + " KESTU_SHOTS=" + shell_quote(shots) + " ";
+    const std::string down = "key Down\nwait 0.2\n", game_menu = "down Alt_L\nkey g\nup Alt_L\n";
+    // The settings to the map screen; "Save Game" is the game menu's fifth line, slot 3 the
+    // dialog's fourth; the saved message; "Quit to DOS" the ninth line, answered "Yes".
+    const std::string first = "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 8) +
+                              "wait 20\nshot before\n" + game_menu + "wait 1\n" + repeat(down, 4) +
+                              "key Return\nwait 2\n" + repeat(down, 3) +
+                              "key Return\nwait 2\nkey Return\nwait 2\n" + game_menu + "wait 1\n" +
+                              repeat(down, 8) + "key Return\nwait 2\nkey Return\n" + "wait 5\n";
+    const auto saved = run_standalone(t, where + script(t, first));
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    const std::string bytes = kestu_test::read_file(game + "/COLONY03.SAV");
+    ASSERT_GT(bytes.size(), 1000u) << saved.err;
+    // The signature, version 73, and the header block after block 0: the year 1492.
+    EXPECT_EQ(bytes.substr(0, 10), std::string("TRELLWIN\0\x1A", 10));
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[10]) | static_cast<std::uint8_t>(bytes[11]) << 8, 73);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[26]) | static_cast<std::uint8_t>(bytes[27]) << 8,
+              1492);
+    // The first power's leader and land, as the settings left them.
+    EXPECT_NE(bytes.find(std::string("Aldous Wrenfield\0", 17)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("New Harrowmark\0", 15)), std::string::npos);
+
+    // "Resume a saved game" is the opening menu's fourth line; slot 3; the loaded message.
+    const std::string second = "wait 2\n" + repeat(down, 3) + "key Return\nwait 2\n" +
+                               repeat(down, 3) + "key Return\nwait 2\nkey Return\nwait 3\n" +
+                               "shot loaded\nwait 1\n";
+    const auto loaded = run_standalone(t, where + script(t, second));
+    EXPECT_EQ(loaded.status, 0) << loaded.err;
+    kestu_test::bmp_image before, after;
+    std::string why;
+    ASSERT_TRUE(kestu_test::read_bmp(shots + "/before.bmp", before, why)) << why << saved.err;
+    ASSERT_TRUE(kestu_test::read_bmp(shots + "/loaded.bmp", after, why)) << why << loaded.err;
+    ASSERT_EQ(before.bits, 8);
+    ASSERT_EQ(after.bits, 8);
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.height, before.height);
+    const int w = before.width, h = before.height;
+    // The menu bar, the status panel with the minimap, and the map view above and below the
+    // first turn's message box (which the earlier shot still shows).
+    EXPECT_EQ(differing(before, after, 0, 0, w, 8), 0) << "menu bar";
+    EXPECT_EQ(differing(before, after, 241, 8, w, 200), 0) << "status panel";
+    EXPECT_EQ(differing(before, after, 0, 8, 240, 56), 0) << "map view, top";
+    EXPECT_EQ(differing(before, after, 0, 180, 240, h), 0) << "map view, bottom";
+    EXPECT_EQ(differing(before, after, 0, 8, 36, h), 0) << "map view, left";
 }
 
 TEST(GameFlowE2E, AMissingPackFileEndsWithItsExitValueInTextMode) {
