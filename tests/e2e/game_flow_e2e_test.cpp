@@ -171,6 +171,34 @@ TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
     EXPECT_EQ(differing(before, after, 0, 8, 36, h), 0) << "map view, left";
 }
 
+// A new game retired at once through the game menu ("Retire", the game menu's eighth line,
+// answered "Yes"): the score, the exploits and the hall of honour come up, and HALLFAME.DAT is
+// written into the game folder (made by the first write) with the leader in the first place.
+TEST(GameFlowE2E, RetiringWritesTheHallOfHonour) {
+    temp_folder t;
+    const std::string game = t.path("game");
+    const std::string lines = "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 8) +
+                              "wait 20\ndown Alt_L\nkey g\nup Alt_L\nwait 1\n" +
+                              repeat("key Down\nwait 0.2\n", 7) + "key Return\nwait 2\n" +
+                              "key Return\n" + repeat("wait 3\nkey Return\n", 10) + "wait 5\n";
+    const auto r = run_standalone(t, "KESTU_GAME=" + shell_quote(game) + " " + script(t, lines));
+    EXPECT_EQ(stopped_at(r.err), "") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string hall = kestu_test::read_file(game + "/HALLFAME.DAT");
+    ASSERT_EQ(hall.size(), 210u) << r.err;
+    auto word = [&](std::size_t at) {
+        return static_cast<std::int16_t>(static_cast<std::uint8_t>(hall[at]) |
+                                         static_cast<std::uint8_t>(hall[at + 1]) << 8);
+    };
+    // Place 1: the leader's name in 24 bytes, the nation (+24) 0, the year (+30) 1492 and the
+    // difficulty (+34) of the settings' first choices; the other four places are empty.
+    EXPECT_EQ(hall.substr(0, 24), std::string("Aldous Wrenfield") + std::string(8, '\0'));
+    EXPECT_EQ(word(24), 0);
+    EXPECT_EQ(word(30), 1492);
+    EXPECT_EQ(word(34), 0);
+    for (std::size_t place = 1; place < 5; ++place) EXPECT_EQ(word(42 * place + 24), -1) << place;
+}
+
 TEST(GameFlowE2E, AMissingPackFileEndsWithItsExitValueInTextMode) {
     temp_folder t;
     const fs::path pack = fs::path(t.root) / "pack";
