@@ -96,7 +96,9 @@ TEST(GameFlowE2E, TheDemonstrationMakesAWorldWithoutTheMenu) {
     for (const char *slot : {"COLONY09.SAV", "COLONY05.SAV"}) {
         const fs::path file = fs::path(game) / slot;
         EXPECT_TRUE(fs::exists(file)) << slot << "\n" << r.err;
-        if (fs::exists(file)) EXPECT_GT(fs::file_size(file), 1000u) << slot;
+        if (fs::exists(file)) {
+            EXPECT_GT(fs::file_size(file), 1000u) << slot;
+        }
     }
     EXPECT_NE(r.err.find("kestu: running ostrell -od\n"), std::string::npos) << r.err;
 }
