@@ -731,8 +731,8 @@ std::string source_stamp(const char *path) {
     auto add = [&](const fs::path &p) {
         const auto time = fs::last_write_time(p, ec).time_since_epoch().count();
         const auto size = fs::is_regular_file(p, ec) ? fs::file_size(p, ec) : 0;
-        stamp += p.filename().string() + ' ' + std::to_string(time) + ' ' + std::to_string(size) +
-                 '\n';
+        stamp +=
+            p.filename().string() + ' ' + std::to_string(time) + ' ' + std::to_string(size) + '\n';
     };
     add(path);
     if (fs::is_directory(path, ec)) {
@@ -746,8 +746,7 @@ std::string source_stamp(const char *path) {
 
 using builder = bool (*)(const char *, const char *, std::vector<u8> *);
 
-std::FILE *built_or_cached(const char *name, const char *base, const char *source,
-                           builder build) {
+std::FILE *built_or_cached(const char *name, const char *base, const char *source, builder build) {
     const std::string key = std::string(source) + '\n' + name;
     const std::string stamp = source_stamp(source);
     const auto found = built_files.find(key);
