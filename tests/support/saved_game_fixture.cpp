@@ -99,7 +99,7 @@ game_run_result run_game(const temp_folder &folder, const std::string &script_li
     return {r.status, r.err, read_file(out_file)};
 }
 
-// --- Reading saved games back (screens) ---
+// --- Reading saved games back, shots ---
 
 void read_saved_game(const std::string &folder, u16 slot) {
     char name[16];
@@ -129,10 +129,21 @@ void read_saved_game(const std::string &folder, u16 slot) {
     ASSERT_EQ(loaded, 0u) << "the saved-game loader refused " << path;
 }
 
-void standard_world(world_builder &world) {
-    world.reset(0);
+void standard_world(world_builder &world, u8 human) {
+    world.reset(human);
     world.map(standard_map());
-    world.visibility(map_art(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, '1')));
+    map_art regions;
+    for (const std::string &row : standard_map()) {
+        std::string r;
+        for (const char ch : row) r += (ch == '~' || ch == ':') ? '1' : '2';
+        regions.push_back(r);
+    }
+    world.regions(regions);
+    // The visibility layer's bit n is nation n's.
+    world.visibility(
+        map_art(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, "1248"[human & 3])));
+    game_header_set_difficulty(2);
+    player_set_flags(human, static_cast<u8>(player_flags(human) | PLAYER_FLAG_LANDFALL));
     ds_write8(GAME_HEADER + 2, 0); // the state flags: no tutorial tips
 }
 
@@ -155,57 +166,6 @@ int shots_differing(const bmp_image &a, const bmp_image &b, const shot_region &r
     return n;
 }
 
-// --- end of reading saved games back ---
-
-} // namespace kestu_test
-
-// ---- reading a saved game back (orders and village visit runs) ------------------------------
-namespace kestu_test {
-
-void read_saved_game(const std::string &folder, u16 slot) {
-    char name[16];
-    std::snprintf(name, sizeof name, "COLONY%02u.SAV", static_cast<unsigned>(slot));
-    const std::string path = folder + "/" + name;
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << path << " was not saved";
-    std::vector<u8> bytes;
-    u8 buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    fake.reset();
-    fake.files[name].data = bytes;
-    const auto saved_int21 = crt_int21;
-    crt_int21 = [] { fake.service(); };
-    dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
-    ds_write16(CRT_PSP_SEGMENT, 0x0100);
-    // The name well below the test's stack.
-    constexpr u16 NAME_AT = 0xE000;
-    for (std::size_t i = 0; i <= std::strlen(name); ++i)
-        ds_write8(static_cast<u16>(NAME_AT + i), static_cast<u8>(name[i]));
-    const u16 loaded = call_game_load_file(NAME_AT);
-    crt_int21 = saved_int21;
-    ASSERT_EQ(loaded, 0u) << "the loader refused " << path;
-}
-
-void standard_world(world_builder &world, u8 human) {
-    world.reset(human);
-    world.map(standard_map());
-    map_art regions;
-    for (const std::string &row : standard_map()) {
-        std::string r;
-        for (const char ch : row) r += (ch == '~' || ch == ':') ? '1' : '2';
-        regions.push_back(r);
-    }
-    world.regions(regions);
-    // The visibility layer's bit n is nation n's.
-    world.visibility(
-        map_art(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, "1248"[human & 3])));
-    game_header_set_difficulty(2);
-    player_set_flags(human, static_cast<u8>(player_flags(human) | PLAYER_FLAG_LANDFALL));
-}
-
 std::map<std::string, bmp_image> read_shots(const temp_folder &folder,
                                             const std::vector<std::string> &names) {
     std::map<std::string, bmp_image> shots;
@@ -223,17 +183,6 @@ int shot_changed(const bmp_image &a, const bmp_image &b, int x0, int y0, int x1,
         for (int x = x0; x < x1 && x < a.width && x < b.width; ++x)
             if (a.rgb(x, y) != b.rgb(x, y)) ++n;
     return n;
-}
-
-std::string save_game_script(u16 slot) {
-    // A click on the bar's "GAME" pulls the menu down, a click on its "Save Game" line chooses
-    // it. (An Alt tap pulls the menu down too, but the map screen drops the option chosen in
-    // it.)
-    std::string lines = "click 12 3\nwait 1\nclick 50 94\nwait 2\n";
-    for (u16 i = 0; i < slot; ++i) lines += "key Down\nwait 0.2\n";
-    // The slot, then the "saved" message.
-    lines += "key Return\nwait 2\nkey Return\nwait 1\n";
-    return lines;
 }
 
 } // namespace kestu_test

@@ -19,7 +19,9 @@
 #include "temp_folder.h"
 #include "world_fixture.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace kestu_test {
 
@@ -55,7 +57,7 @@ struct game_run_result {
 game_run_result run_game(const temp_folder &folder, const std::string &script_lines,
                          const std::string &settings = "");
 
-// --- Reading saved games back (screens) ---
+// --- Reading saved games back, shots ---
 
 // Loads COLONYnn.SAV of `folder` into the emulated machine through the game's own loader (over
 // the run-time's test double of DOS), as the game's load dialog would: the records, the map
@@ -64,9 +66,10 @@ game_run_result run_game(const temp_folder &folder, const std::string &script_li
 // test when the file is missing or the loader refuses it.
 void read_saved_game(const std::string &folder, u16 slot);
 
-// A new game of the standard map for the human power 0, every tile seen by it, without the
-// tutorial's tips: the start of the screens' saved games.
-void standard_world(world_builder &world);
+// A new game on the standard map for whole-program runs: every tile seen by `human`, the ocean
+// region 1 and the land region 2, difficulty 2 (no tutorial questions), no tutorial tips, and
+// the land sighted before (no landfall box on the first step).
+void standard_world(world_builder &world, u8 human = 0);
 
 // Script lines that save the game in `slot` (from 1 on) through the map screen's GAME menu
 // ("Save Game", the save dialog, the message that it was saved); with a shot name, the shot of
@@ -77,29 +80,6 @@ std::string save_game_script(u16 slot, const std::string &dialog_shot = "");
 // screen, or a picture that changed, shows as many.
 int shots_differing(const bmp_image &a, const bmp_image &b, const shot_region &r);
 
-// --- end of reading saved games back ---
-
-} // namespace kestu_test
-
-// ---- reading a saved game back (orders and village visit runs) ------------------------------
-#include "dos_run.h"
-
-#include <map>
-#include <vector>
-
-namespace kestu_test {
-
-// Reads COLONYnn.SAV of `folder` back into the emulated machine through the game's own loader
-// (over the run-time's test double of DOS), over the world the machine holds: the machine must
-// hold the layers of a standard-size map, as after write_saved_game. Fails the test when the
-// file is missing or the loader refuses it.
-void read_saved_game(const std::string &folder, u16 slot);
-
-// A new game on the standard map for the map-screen runs: every tile seen by `human`, the
-// ocean region 1 and the land region 2, difficulty 2 (no tutorial questions) and the land
-// sighted before (no landfall box on the first step).
-void standard_world(world_builder &world, u8 human);
-
 // The shots of a run by name (from folder/shots); fails the test when one is missing.
 std::map<std::string, bmp_image> read_shots(const temp_folder &folder,
                                             const std::vector<std::string> &names);
@@ -107,10 +87,5 @@ std::map<std::string, bmp_image> read_shots(const temp_folder &folder,
 // The pixels of the region (x0, y0) to (x1, y1), ends excluded, that differ between two
 // shots, within the part both cover.
 int shot_changed(const bmp_image &a, const bmp_image &b, int x0, int y0, int x1, int y1);
-
-// Script lines that save the game on the map screen (classic layout) through the Game menu's
-// "Save Game" in `slot`: the menu is pulled down and chosen by clicks, the slot chosen by keys
-// and the "saved" message closed.
-std::string save_game_script(u16 slot);
 
 } // namespace kestu_test
