@@ -24,8 +24,9 @@ inline void machine_poll_count() {
 // The step of a loop that only waits for the clock (or another value that only a poll changes):
 // the poll runs at once instead of after the countdown, since no pass before it could end the
 // wait. The machine goes through the same polls as with machine_poll_count, in far fewer passes.
+// (A countdown beyond the poll's own 2000 is a test's way of keeping polls out: it is left.)
 inline void machine_poll_now() {
-    cpu.irq_countdown = 1;
+    if (cpu.irq_countdown <= 2000) cpu.irq_countdown = 1;
     machine_poll_count();
 }
 // The C poll, run by the glue every 33 passages: events, keys and the frame, nothing else.
