@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Makes the README's screenshots from a scripted run of kestu-standalone.
+
+    python3 tools/make_screenshots.py [--build DIR] [--out DIR]
+    python3 tools/make_screenshots.py --check [--out DIR]
+
+The first form runs the built program headless (dummy SDL drivers, virtual clock, no opening
+show, no sound, a fixed seed) through the opening menu, a new game's map screen, a report and
+the encyclopaedia, with a shot of each, and writes every 320 x 200 shot as a small paletted PNG
+into docs/screenshots. The same build gives the same files. The second form only checks that
+each PNG of the list is there, decodes to a 320 x 200 paletted picture and is shown in the
+README.
+
+Python's standard library only: the PNGs are written and read with zlib.
+"""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WIDTH, HEIGHT = 320, 200
+SEED = 1
+RUN_SECONDS = 120
+
+
+def to_the_map():
+    """From the opening menu through the new game's settings, the voyage and the first
+    advisor hint to the map screen, waiting for the first order."""
+    return "wait 2\nkey Return\n" * 10 + "wait 5\n"
+
+
+# (name, what the picture shows, script lines that end with its shot), in the order played.
+SHOTS = [
+    ("opening_menu", "The opening menu", "wait 3\nshot opening_menu\n"),
+    # The selected ship blinks: the wait shows it.
+    ("map_screen", "The map screen of a new game: the caravel at sea",
+     to_the_map() + "move 319 199\nwait 0.75\nshot map_screen\n"),
+    ("report_labour", "A report (F4): the colonists by trade",
+     "key F4\nwait 1\nshot report_labour\nkey Return\nwait 1.5\n"),
+    # The third category of the encyclopaedia's menu, then a click on its fourth entry.
+    ("encyclopaedia", "The encyclopaedia: a terrain's page",
+     "key Alt_L+n\nwait 0.5\nkey Down\nkey Down\nkey Return\nwait 1.5\nclick 30 49\n"
+     "wait 1.5\nmove 319 199\nwait 0.3\nshot encyclopaedia\nkey Return\nwait 1\n"
+     "key Escape\nwait 1\n"),
+]
+
+
+# ---- PNG --------------------------------------------------------------------------------------
+
+def png_chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data +
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+
+def write_png(path, width, height, palette, rows):
+    """A paletted PNG (bit depth 8): palette a list of (r, g, b), rows bytes of indices."""
+    raw = b"".join(b"\0" + bytes(row) for row in rows)
+    data = (b"\x89PNG\r\n\x1a\n" +
+            png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0)) +
+            png_chunk(b"PLTE", b"".join(bytes(c) for c in palette)) +
+            png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read_png(path):
+    """(width, height, palette entries, rows) of a paletted 8-bit PNG without interlace;
+    raises ValueError on anything else or on a damaged file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    at, header, palette, idat = 8, None, None, b""
+    while at + 12 <= len(data):
+        length, kind = struct.unpack_from(">I4s", data, at)
+        body = data[at + 8:at + 8 + length]
+        if len(body) != length or at + 12 + length > len(data):
+            raise ValueError("truncated chunk")
+        (crc,) = struct.unpack_from(">I", data, at + 8 + length)
+        if zlib.crc32(kind + body) & 0xFFFFFFFF != crc:
+            raise ValueError("bad CRC in " + kind.decode("latin-1"))
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = len(body) // 3
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        at += 12 + length
+    else:
+        raise ValueError("no IEND")
+    if header is None or header[2:] != (8, 3, 0, 0, 0) or not palette:
+        raise ValueError("not an 8-bit paletted PNG")
+    width, height = header[0], header[1]
+    raw = zlib.decompress(idat)
+    if len(raw) != (width + 1) * height:
+        raise ValueError("wrong image data size")
+    rows = []
+    for y in range(height):
+        line = raw[y * (width + 1):(y + 1) * (width + 1)]
+        if line[0] != 0:
+            raise ValueError("unexpected row filter")
+        rows.append(line[1:])
+    if any(max(row) >= palette for row in rows):
+        raise ValueError("index beyond the palette")
+    return width, height, palette, rows
+
+
+# ---- BMP --------------------------------------------------------------------------------------
+
+def read_bmp(path):
+    """(width, height, palette, rows top first) of the 8-bit BMP that a shot writes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:2] != b"BM" or len(data) < 54:
+        raise ValueError(path + ": not a BMP")
+    offset = struct.unpack_from("<I", data, 10)[0]
+    header_size, width, height = struct.unpack_from("<Iii", data, 14)
+    bits = struct.unpack_from("<H", data, 28)[0]
+    if bits != 8:
+        raise ValueError("%s: %d bits a pixel, not 8" % (path, bits))
+    colours = struct.unpack_from("<I", data, 46)[0] or 256
+    table = 14 + header_size
+    palette = [(data[table + 4 * i + 2], data[table + 4 * i + 1], data[table + 4 * i])
+               for i in range(colours)]
+    stride = (width + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        source = abs(height) - 1 - y if height > 0 else y
+        rows.append(data[offset + source * stride:offset + source * stride + width])
+    return width, abs(height), palette, rows
+
+
+def shrink_palette(palette, rows):
+    """The palette cut after the highest index that the picture uses."""
+    top = max(max(row) for row in rows)
+    return palette[:top + 1]
+
+
+# ---- the run ----------------------------------------------------------------------------------
+
+def run_game(program, work):
+    """Runs the script in the folder work; the shots land in work/shots."""
+    shots = os.path.join(work, "shots")
+    game = os.path.join(work, "game")
+    os.mkdir(shots)
+    os.mkdir(game)
+    script = os.path.join(work, "run.txt")
+    with open(script, "w") as f:
+        f.write("".join(lines for _, _, lines in SHOTS))
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KESTU_")}
+    env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KESTU_VCLOCK="1",
+               KESTU_OPENING="0", KESTU_NO_AUDIO="1", KESTU_RESIZABLE="0", KESTU_SEED=str(SEED),
+               KESTU_SCRIPT=script, KESTU_SCRIPT_QUIT="1", KESTU_SHOTS=shots, KESTU_GAME=game)
+    result = subprocess.run([program], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            timeout=RUN_SECONDS)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr.decode("utf-8", "replace"))
+        raise SystemExit("make_screenshots: %s ended with status %d" %
+                         (program, result.returncode))
+    return shots
+
+
+def make(build, out):
+    program = os.path.join(build, "kestu-standalone")
+    if not os.path.isfile(program):
+        raise SystemExit("make_screenshots: no %s (build it first)" % program)
+    os.makedirs(out, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="kestu-shots-")
+    try:
+        shots = run_game(program, work)
+        for name, what, _ in SHOTS:
+            bmp = os.path.join(shots, name + ".bmp")
+            if not os.path.isfile(bmp):
+                raise SystemExit("make_screenshots: the run took no shot " + name)
+            width, height, palette, rows = read_bmp(bmp)
+            if (width, height) != (WIDTH, HEIGHT):
+                raise SystemExit("make_screenshots: %s is %dx%d, not %dx%d" %
+                                 (name, width, height, WIDTH, HEIGHT))
+            png = os.path.join(out, name + ".png")
+            write_png(png, width, height, shrink_palette(palette, rows), rows)
+            print("%s (%d bytes): %s" % (os.path.relpath(png, ROOT), os.path.getsize(png), what))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check(out):
+    faults = 0
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    for name, _, _ in SHOTS:
+        png = os.path.join(out, name + ".png")
+        try:
+            width, height, _, _ = read_png(png)
+            if (width, height) != (WIDTH, HEIGHT):
+                raise ValueError("%dx%d, not %dx%d" % (width, height, WIDTH, HEIGHT))
+        except (OSError, ValueError, zlib.error) as e:
+            print("make_screenshots: %s: %s" % (png, e), file=sys.stderr)
+            faults += 1
+        if "(docs/screenshots/%s.png)" % name not in readme:
+            print("make_screenshots: README.md does not show %s.png" % name, file=sys.stderr)
+            faults += 1
+    return 1 if faults else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"),
+                        help="the build folder with kestu-standalone and its assets")
+    parser.add_argument("--out", default=os.path.join(ROOT, "docs", "screenshots"))
+    parser.add_argument("--check", action="store_true",
+                        help="only check that the PNGs are there and decode")
+    args = parser.parse_args()
+    if args.check:
+        return check(args.out)
+    make(args.build, args.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
