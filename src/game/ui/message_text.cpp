@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -84,6 +86,27 @@ u16 directive_number(u16 line) {
     return 0;
 }
 
+std::string ds_text(u16 at) {
+    std::string s;
+    for (u16 i = 0; i < ERROR_SECTION_MAX; ++i) {
+        const u8 c = ds_read8(static_cast<u16>(at + i));
+        if (c == 0) break;
+        s.push_back(static_cast<char>(c));
+    }
+    return s;
+}
+
+// A section that its text file does not hold (a damaged or foreign copy in the game folder)
+// gives one "kestu: " line, once a section; the box is not shown and the game goes on.
+void report_missing_section(u16 section, u16 file) {
+    static std::set<std::string> reported;
+    const std::string name = ds_text(section);
+    if (!reported.insert(name).second) return;
+    const std::string in = file != 0 ? ds_text(file) + ".TXT" : "the text file";
+    std::fprintf(stderr, "kestu: %s has no section %s; its box is not shown\n", in.c_str(),
+                 name.c_str());
+}
+
 void reset_after_failure() {
     ds_write16(MESSAGE_TRIBE_PORTRAIT, 0xFFFF);
     ds_write16(MESSAGE_ADVISOR_PORTRAIT, 0xFFFF);
@@ -96,6 +119,7 @@ void reset_after_failure() {
 far_pointer message_load(u16 section, u16 file, u16 default_choice) {
     message_far_copy(ds_far(ERROR_LAST_SECTION), ds_far(section), ERROR_SECTION_MAX);
     if (call_text_file_open_section(file, section) != 0) {
+        report_missing_section(section, file);
         reset_after_failure();
         return 0;
     }
