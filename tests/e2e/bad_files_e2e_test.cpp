@@ -105,7 +105,8 @@ TEST_F(BadSavedGameE2E, ADamagedSaveIsRefusedAndTheGoodOneBesideItStaysAndLoads)
         t.write("COLONY01.SAV", c.damage(good));
 
         // The damaged slot is chosen; then, when the menu is back, the good one.
-        const std::string pick_bad = load_dialog_pick(1) + "shot box\n";
+        const std::string pick_bad =
+            load_dialog_pick(1) + (c.error_box ? "shot box\n" : "shot back\n");
         const std::string pick_good = load_game_script(2) + "shot map\nwait 1\n";
         const auto r = run_game(t, pick_bad + (c.error_box ? "key Return\nwait 2\n" : pick_good));
         expect_clean(r);
@@ -122,15 +123,15 @@ TEST_F(BadSavedGameE2E, ADamagedSaveIsRefusedAndTheGoodOneBesideItStaysAndLoads)
             const auto p = run_game(plain, menu_pick(MENU_RESUME) + "shot dialog\n");
             EXPECT_EQ(p.status, 0) << p.err;
             EXPECT_EQ(centre_difference(shot(t, "dialog"), shot(plain, "dialog")), 0);
-            // The good game loaded in the same run.
-            EXPECT_EQ(shot(t, "map").width, 320);
+            // The good game loaded in the same run: the map screen, not the wooden dialog.
+            EXPECT_GT(centre_difference(shot(t, "dialog"), shot(t, "map")), 5000);
         }
         if (c.error_box) {
             // A new start loads the good game.
             const auto again = run_game(t, pick_good);
             expect_clean(again);
             EXPECT_EQ(again.status, 0) << again.err;
-            EXPECT_EQ(shot(t, "map").width, 320);
+            EXPECT_GT(centre_difference(shot(t, "dialog"), shot(t, "map")), 5000);
             EXPECT_EQ(read_file(t.path("COLONY02.SAV")), good);
         }
     }
@@ -214,7 +215,9 @@ TEST(BadFilesE2E, ADamagedFileOfTheGameFolderIsSaidInOneLineAndTheRunEndsCleanly
             lines += r.err.compare(at, 17, "kestu: no sound d") != 0;
         EXPECT_EQ(lines, 1u) << "one line, not a flood: " << r.err;
         EXPECT_EQ(read_file(t.path("COLONY03.SAV")), other);
-        if (c.page[0] != '\0') EXPECT_GT(centre_difference(shot(t, "menu"), shot(t, c.page)), 500);
+        if (c.page[0] != '\0') {
+            EXPECT_GT(centre_difference(shot(t, "menu"), shot(t, c.page)), 500);
+        }
     }
 }
 
