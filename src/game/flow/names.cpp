@@ -5,8 +5,9 @@
 // Mends (docs/rules.md, "Mends"): the leader and colony-land texts are copied with at most 23
 // characters and a NUL into their 24-byte fields; the concept count is held to 0..30, so the
 // labels after the concept table stay whole; a name that would not fit the string table stops
-// the program with one "kestu: " line and exit 1 (a fatal start-up) before anything is copied.
-// The concept file is closed at the end.
+// the program with one "kestu: " line and exit 1 (a fatal start-up) before anything is copied;
+// a section that its file does not hold is said in one "kestu: " line. The concept file is closed
+// at the end.
 #include "names.h"
 
 #include "game_header.h"
@@ -86,9 +87,26 @@ void need_string_room(u16 text) {
 }
 
 // Opens a section: with its file's name the file is opened anew, without it the search goes
-// on in the open file.
+// on in the open file. A section the file does not hold (a damaged or foreign copy in the game
+// folder) is said in one "kestu: " line, the first one of each file only (the search has run to
+// the file's end, so the sections after it are missing too); its tables stay empty and the start
+// goes on, as a short section's reading on does.
 void open_section(const char *file, const char *section) {
-    call_text_file_open_section(file ? names_string_offset(file) : 0, names_string_offset(section));
+    static const char *open_file = "NAMES";
+    static bool said = false;
+    if (file && std::strcmp(file, open_file) != 0) {
+        open_file = file;
+        said = false;
+    }
+    if (call_text_file_open_section(file ? names_string_offset(file) : 0,
+                                    names_string_offset(section)) == 0 ||
+        said)
+        return;
+    said = true;
+    std::fprintf(stderr,
+                 "kestu: %s.TXT has no section %s where it is read (a damaged or foreign file?); "
+                 "its names and rules stay empty\n",
+                 open_file, section);
 }
 
 void next_line() {

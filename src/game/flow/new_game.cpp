@@ -47,6 +47,9 @@
 #include "trial.h"
 #include "unit.h"
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 constexpr u16 PALETTE_SIZE = 768;
@@ -550,6 +553,31 @@ void pointer_show() {
     if (!demo_mode() && ds_read16(MOUSE_PRESENT) != 0) call_mouse_pointer_unhide();
 }
 
+// A map file that could not be made into the world (missing, damaged, of another version or
+// too large): one "kestu: " line with the file's name and the reason; the program then ends
+// with the map's error as its exit value.
+void map_failure_report() {
+    std::string name;
+    for (u16 i = 0; i < 80; ++i) {
+        const u8 c = ds_read8(static_cast<u16>(MAP_FILE_NAME + i));
+        if (c == 0) break;
+        name.push_back(static_cast<char>(c));
+    }
+    const char *why = "it could not be read";
+    switch (ds_read16(MAP_ERROR)) {
+    case MAP_ERROR_OPEN: why = "it could not be opened"; break;
+    case MAP_ERROR_HEADER: why = "its header is cut short"; break;
+    case MAP_ERROR_VERSION: why = "it is of another version"; break;
+    case MAP_ERROR_TERRAIN:
+    case MAP_ERROR_FLAGS:
+    case MAP_ERROR_OCCUPATION: why = "it is cut short"; break;
+    case MAP_ERROR_ALLOCATION: why = "there is no memory for its layers"; break;
+    case MAP_ERROR_TOO_LARGE: why = "its size is too large or not a size at all"; break;
+    default: break;
+    }
+    std::fprintf(stderr, "kestu: the map file %s cannot be played: %s\n", name.c_str(), why);
+}
+
 // Steps 6 to 26 of the creation, after the settings: 0 ready, 2 the map was not made.
 u16 world_make(i16 map_kind) {
     const u16 d = game_header_difficulty();
@@ -567,10 +595,14 @@ u16 world_make(i16 map_kind) {
         map_set_height(NEW_WORLD_HEIGHT);
         map_set_tile_count(static_cast<u32>(NEW_WORLD_WIDTH * NEW_WORLD_HEIGHT));
     }
-    if (call_map_load_size_and_allocate(0) != 0) return 2;
+    if (call_map_load_size_and_allocate(0) != 0) {
+        if (map_kind != 0) map_failure_report();
+        return 2;
+    }
     call_voyage_step();
     if (map_kind != 0) {
         if (call_map_load() != 0) {
+            map_failure_report();
             ds_write16(FLOW_EXIT_VALUE, ds_read16(MAP_ERROR));
             return 2;
         }

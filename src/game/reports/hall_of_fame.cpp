@@ -72,12 +72,14 @@ void place_clear(u16 record) {
     set_word(record, HALL_RANK, -1);
 }
 
-// A place of the file as the page and the next write may trust it.
-void place_check(u16 record) {
+// A place of the file as the page and the next write may trust it; false when it was cleared.
+bool place_check(u16 record) {
     mem_write8(cpu.SS, static_cast<u16>(record + HALL_NAME_SIZE - 1), 0);
     const i16 nation = word_at(record, HALL_NATION);
     const i16 difficulty = word_at(record, HALL_DIFFICULTY);
-    if (nation < -1 || nation > 3 || difficulty < 0 || difficulty > 4) place_clear(record);
+    if (nation >= -1 && nation <= 3 && difficulty >= 0 && difficulty <= 4) return true;
+    place_clear(record);
+    return false;
 }
 
 // DOS rename (AH=56h) of two names of the stack segment; true when done.
@@ -180,12 +182,21 @@ void hall_of_fame_show(u16 record) {
     }
     mem_write16(cpu.SS, local(BP_STREAM), 0);
     mem_write16(cpu.SS, local(BP_READ), static_cast<u16>(read));
+    int cleared = 0;
     for (i16 i = 0; i <= static_cast<i16>(HALL_PLACES); ++i) {
         if (i == static_cast<i16>(HALL_PLACES) || !read)
             place_clear(place(i));
-        else
-            place_check(place(i));
+        else if (!place_check(place(i)))
+            ++cleared;
     }
+    // A damaged file is said once on the way: the page shows what is left of it and the next
+    // write puts the cleaned places back.
+    if (stream != 0 && !read)
+        std::fprintf(stderr, "kestu: HALLFAME.DAT is damaged (cut short); the hall of honour "
+                             "starts empty\n");
+    else if (cleared > 0)
+        std::fprintf(stderr, "kestu: HALLFAME.DAT is damaged; %d of its places were cleared\n",
+                     cleared);
 
     // The new record goes below every place whose percentage it does not pass.
     i16 new_place = -1;

@@ -4,6 +4,7 @@
 #include "error_report.h"
 #include "font.h"
 #include "game_header.h"
+#include "game_text.h"
 #include "glue_crt_number.h"
 #include "glue_message.h"
 #include "glue_message_text.h"
@@ -11,8 +12,11 @@
 #include "glue_text_file.h"
 #include "message.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -84,6 +88,47 @@ u16 directive_number(u16 line) {
     return 0;
 }
 
+std::string ds_text(u16 at) {
+    std::string s;
+    for (u16 i = 0; i < ERROR_SECTION_MAX; ++i) {
+        const u8 c = ds_read8(static_cast<u16>(at + i));
+        if (c == 0) break;
+        s.push_back(static_cast<char>(c));
+    }
+    return s;
+}
+
+// True when the built-in copy of the text file holds the section: a section absent there is
+// absent on purpose (a box the game does not show).
+bool builtin_has_section(const std::string &file, const std::string &section) {
+    const embedded_file *builtin = game_text_builtin(file.c_str());
+    if (!builtin) return false;
+    std::string marker = "@" + section;
+    for (char &c : marker) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string text(builtin->data, builtin->length);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::size_t stop = end;
+        while (stop > at && std::isspace(static_cast<unsigned char>(text[stop - 1]))) --stop;
+        if (text.compare(at, stop - at, marker) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// A section that the game's own copy of the text file holds but the file read does not (a
+// damaged or foreign copy in the game folder) gives one "kestu: " line, once a section; the
+// box is not shown and the game goes on.
+void report_missing_section(u16 section, u16 file) {
+    if (file == 0) return;
+    static std::set<std::string> reported;
+    const std::string name = ds_text(section), in = ds_text(file) + ".TXT";
+    if (!builtin_has_section(in, name) || !reported.insert(name).second) return;
+    std::fprintf(stderr, "kestu: %s has no section %s; its box is not shown\n", in.c_str(),
+                 name.c_str());
+}
+
 void reset_after_failure() {
     ds_write16(MESSAGE_TRIBE_PORTRAIT, 0xFFFF);
     ds_write16(MESSAGE_ADVISOR_PORTRAIT, 0xFFFF);
@@ -96,6 +141,7 @@ void reset_after_failure() {
 far_pointer message_load(u16 section, u16 file, u16 default_choice) {
     message_far_copy(ds_far(ERROR_LAST_SECTION), ds_far(section), ERROR_SECTION_MAX);
     if (call_text_file_open_section(file, section) != 0) {
+        report_missing_section(section, file);
         reset_after_failure();
         return 0;
     }
