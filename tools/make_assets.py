@@ -894,29 +894,29 @@ def zero_mark_picture():
 
 
 # The small flags over colonies on the map (centred 6 pixels in, bottom row 4 below the
-# tile's top): a field in the nation's colour, each with its own sign, and the rebels' flag of
+# tile's top, so five rows keep inside the tile): a field in the nation's colour, each with its own sign, and the rebels' flag of
 # stripes with a blue corner.
 def flag_picture(nation):
-    cv = Canvas(9, 6, TRANSPARENT)
+    cv = Canvas(9, 5, TRANSPARENT)
     if nation is None:
-        for y in range(6):
+        for y in range(5):
             cv.rect(0, y, 9, y + 1, 12 if y % 2 == 0 else 15)
         cv.rect(0, 0, 4, 3, 1)
         cv.set(1, 1, 15)
         cv.set(2, 1, 15)
     else:
-        cv.rect(0, 0, 9, 6, NATION_COLOURS[nation])
-        sign = {0: 15, 1: 15, 2: 4, 3: 0}[nation]
-        if nation == 0:
-            cv.rect(3, 0, 5, 6, sign)
-            cv.rect(0, 2, 9, 4, sign)
-        elif nation == 1:
-            cv.rect(3, 0, 6, 6, sign)
-        elif nation == 2:
-            cv.rect(0, 2, 9, 4, sign)
-        else:
-            cv.rect(0, 0, 9, 2, sign)
-    cv.frame(0, 0, 9, 6, 0)
+        cv.rect(0, 0, 9, 5, NATION_COLOURS[nation])
+        sign = {0: 15, 1: 15, 2: 4, 3: 15}[nation]
+        if nation == 0:  # a cross
+            cv.rect(3, 0, 5, 5, sign)
+            cv.rect(0, 2, 9, 3, sign)
+        elif nation == 1:  # an upright band
+            cv.rect(3, 0, 6, 5, sign)
+        elif nation == 2:  # a band across
+            cv.rect(0, 2, 9, 3, sign)
+        else:  # a block by the staff
+            cv.rect(1, 1, 4, 4, sign)
+    cv.frame(0, 0, 9, 5, 0)
     return cv
 
 

@@ -136,7 +136,7 @@ TEST(PackArt, MarksAndFlagsAreDrawn) {
         sprite_png flag;
         ASSERT_TRUE(load_sprite("ICONS", n, flag));
         EXPECT_LE(flag.width, 10) << n;
-        EXPECT_LE(flag.height, 6) << n;
+        EXPECT_LE(flag.height, 5) << n;
     }
 }
 
