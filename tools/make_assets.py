@@ -748,9 +748,21 @@ def ship_picture(masts, sail, hull, ports=False, flag=None):
     return cv
 
 
+def native(cv, skin, x0=0):
+    """A native on foot: bare arms, a breechcloth, a headband with a feather."""
+    cv.polygon([(x0 + 4, 6), (x0 + 10, 6), (x0 + 10, 12), (x0 + 4, 12)], skin)
+    cv.rect(x0 + 4, 10, x0 + 10, 13, shade("earth", 4))
+    cv.rect(x0 + 4, 13, x0 + 6, 16, skin)
+    cv.rect(x0 + 8, 13, x0 + 10, 16, skin)
+    cv.disc(x0 + 7, 3.5, 2.6, skin)
+    cv.rect(x0 + 4, 2, x0 + 10, 3, 4)
+    cv.polygon([(x0 + 8, 2), (x0 + 10, -1), (x0 + 11, 0), (x0 + 9, 2)], shade("grey", 14))
+
+
 def unit_picture(icon):
     cv = Canvas(16, 16, TRANSPARENT)
     skin = shade("sand", 12)
+    native_skin = shade("earth", 10)
     if icon in (59, 60, 61, 62):  # the experts: pioneer, soldier, scout, missionary
         if icon == 61:
             horse(cv)
@@ -758,22 +770,93 @@ def unit_picture(icon):
             cv.rect(9, 3, 14, 5, shade("sand", 13))  # the spyglass
             return cv
         return colonist_picture({59: 20, 60: 21, 62: 24}[icon])
+    if icon in (74, 75, 76, 77, 78):  # the same trades in a free colonist's plain coat
+        coat = shade("sand", 9)
+        if icon in (76, 77):
+            horse(cv)
+            rider(cv, coat, skin, shade("grey", 2))
+            if icon == 76:
+                cv.rect(9, 3, 14, 5, shade("grey", 9))  # a plain spyglass
+            else:
+                cv.polygon([(9, 9), (14, 0), (15, 1), (10, 9)], shade("grey", 7))  # a musket
+            return cv
+        walker(cv, coat, skin, shade("grey", 2))
+        if icon == 74:  # a spade
+            cv.rect(12, 2, 13, 12, shade("wood", 8))
+            cv.rect(11, 12, 15, 16, shade("grey", 12))
+        elif icon == 75:  # a musket
+            musket(cv)
+        else:  # a cross
+            cv.rect(12, 2, 14, 14, shade("wood", 10))
+            cv.rect(10, 5, 16, 7, shade("wood", 10))
+        return cv
     if icon == 64:  # the king's regulars in red
         walker(cv, 4, skin, 0, 15)
         cv.rect(5, 7, 6, 12, 15)
         musket(cv)
         return cv
-    if icon == 65:  # continental cavalry in blue
+    if icon == 126:  # the continental army in blue, buff breeches
+        walker(cv, 1, skin, 0, shade("sand", 11))
+        cv.rect(5, 7, 6, 12, shade("sand", 11))
+        musket(cv)
+        return cv
+    if icon == 73:  # veteran dragoons: a green coat and a musket on horseback
         horse(cv)
-        rider(cv, 1, skin, 0)
+        rider(cv, shade("forest", 4), skin, 0)
+        cv.rect(5, 3, 9, 4, shade("sand", 11))  # the cross belt
+        cv.polygon([(9, 9), (14, 0), (15, 1), (10, 9)], shade("grey", 7))
+        return cv
+    if icon in (110, 118):  # continental cavalry in blue, the king's cavalry in red
+        horse(cv)
+        rider(cv, 1 if icon == 110 else 4, skin, 0)
+        if icon == 118:
+            cv.rect(5, 4, 10, 5, 15)  # white facings
         cv.polygon([(10, 8), (15, 0), (16, 1), (11, 9)], shade("grey", 12))  # a sabre
         return cv
-    if icon == 71:  # artillery: a cannon on its carriage
-        cv.polygon([(1, 6), (12, 4), (13, 7), (2, 9)], shade("grey", 4))
-        cv.rect(12, 4, 14, 8, shade("grey", 2))
+    if icon == 127:  # treasure: a chest spilling gold coins
+        cv.rect(2, 7, 14, 15, shade("wood", 6))
+        cv.polygon([(2, 7), (3, 3), (13, 3), (14, 7)], shade("wood", 8))
+        cv.frame(2, 7, 14, 15, shade("wood", 2))
+        cv.rect(7, 9, 9, 12, shade("sand", 14))  # the lock
+        for x, y in ((4, 3), (7, 2), (10, 3), (12, 14), (14, 13)):
+            cv.disc(x + 0.5, y + 0.5, 1.4, shade("sand", 13))
+            cv.set(x, y, shade("sand", 15))
+        return cv
+    if icon in (132, 133):  # braves: a bow; armed braves: a musket
+        native(cv, native_skin)
+        if icon == 132:
+            for y in range(1, 15):
+                cv.set(13 + (1 if 4 <= y <= 11 else 0), y, shade("wood", 7))
+            cv.rect(12, 1, 13, 15, shade("grey", 13))  # the string
+        else:
+            musket(cv)
+        return cv
+    if icon in (134, 135):  # mounted braves with a lance, mounted warriors with a musket
+        cv = Canvas(16, 16, TRANSPARENT)
+        horse(cv)
+        cv.rect(2, 9, 12, 10, 12)  # a painted blanket
+        rider(cv, native_skin, native_skin, 4)
+        cv.polygon([(8, 0), (10, -1), (11, 0), (9, 1)], shade("grey", 14))
+        if icon == 134:
+            cv.polygon([(9, 10), (15, 0), (16, 0), (10, 10)], shade("wood", 8))
+            cv.rect(14, 0, 16, 2, shade("grey", 12))
+        else:
+            cv.polygon([(9, 9), (14, 0), (15, 1), (10, 9)], shade("grey", 7))
+        return cv
+    if icon in (71, 66):  # artillery: a cannon on its carriage; damaged, its barrel down
+        if icon == 71:
+            cv.polygon([(1, 6), (12, 4), (13, 7), (2, 9)], shade("grey", 4))
+            cv.rect(12, 4, 14, 8, shade("grey", 2))
+        else:
+            cv.polygon([(2, 10), (13, 12), (12, 15), (1, 13)], shade("grey", 4))
+            cv.rect(12, 12, 14, 16, shade("grey", 2))
         cv.polygon([(3, 9), (12, 8), (10, 12), (4, 12)], shade("wood", 6))
         cv.disc(5, 12.5, 3, shade("wood", 3))
         cv.disc(5, 12.5, 1.2, shade("wood", 9))
+        if icon == 66:  # a splintered wheel and smoke
+            cv.rect(3, 11, 7, 12, shade("wood", 1))
+            cv.disc(10, 4, 2.5, shade("grey", 9))
+            cv.disc(13, 3, 2, shade("grey", 11))
         return cv
     if icon == 72:  # a wagon train: a covered wagon
         cv.polygon([(2, 3), (14, 3), (15, 9), (1, 9)], shade("parchment", 14))
@@ -795,16 +878,55 @@ def unit_picture(icon):
                         flag=0 if icon == 111 else (12 if icon >= 112 else None))
 
 
-# The braves' 44-47, the cavalry's 68, the continental army's 69 and the treasure's 70 are
-# places the goods' smaller pictures (39-54) and the colony screen's tabs (68-70) hold; they
-# keep those pictures.
-UNIT_ICONS = (59, 60, 61, 62, 64, 65, 71, 72, 79, 80, 81, 111, 112, 113)
+# The icons of the UNIT section of NAMES.TXT, and those the unit icon chooses for a unit of a
+# trade without its expert (74-78) or for damaged artillery (66).
+UNIT_ICONS = (59, 60, 61, 62, 64, 71, 72, 73, 79, 80, 81, 110, 111, 112, 113, 118, 126, 127,
+              132, 133, 134, 135, 74, 75, 76, 77, 78, 66)
+
+
+# The colony land's mark over a tile that yields nothing: a red ring with a bar across.
+def zero_mark_picture():
+    cv = Canvas(16, 16, TRANSPARENT)
+    cv.disc(8, 8, 7, 12)
+    cv.disc(8, 8, 5, TRANSPARENT)
+    cv.polygon([(3, 4), (4, 3), (13, 12), (12, 13)], 12)
+    return cv
+
+
+# The small flags over colonies on the map (centred 6 pixels in, bottom row 4 below the
+# tile's top, so five rows keep inside the tile): a field in the nation's colour, each with its own sign, and the rebels' flag of
+# stripes with a blue corner.
+def flag_picture(nation):
+    cv = Canvas(9, 5, TRANSPARENT)
+    if nation is None:
+        for y in range(5):
+            cv.rect(0, y, 9, y + 1, 12 if y % 2 == 0 else 15)
+        cv.rect(0, 0, 4, 3, 1)
+        cv.set(1, 1, 15)
+        cv.set(2, 1, 15)
+    else:
+        cv.rect(0, 0, 9, 5, NATION_COLOURS[nation])
+        sign = {0: 15, 1: 15, 2: 4, 3: 15}[nation]
+        if nation == 0:  # a cross
+            cv.rect(3, 0, 5, 5, sign)
+            cv.rect(0, 2, 9, 3, sign)
+        elif nation == 1:  # an upright band
+            cv.rect(3, 0, 6, 5, sign)
+        elif nation == 2:  # a band across
+            cv.rect(0, 2, 9, 3, sign)
+        else:  # a block by the staff
+            cv.rect(1, 1, 4, 4, sign)
+    cv.frame(0, 0, 9, 5, 0)
+    return cv
 
 
 REPORT_ICONS = {55: hammer_picture, 57: cross_picture, 58: fish_picture, 63: bell_picture,
                 114: lambda: native_face_picture(0), 115: lambda: native_face_picture(1),
                 116: lambda: native_face_picture(2), 117: lambda: native_face_picture(3),
-                124: lambda: partisan_picture(True), 125: lambda: partisan_picture(False)}
+                124: lambda: partisan_picture(True), 125: lambda: partisan_picture(False),
+                65: zero_mark_picture, 119: lambda: flag_picture(0), 120: lambda: flag_picture(1),
+                121: lambda: flag_picture(2), 122: lambda: flag_picture(3),
+                131: lambda: flag_picture(None)}
 
 
 def icon_sprite(n):
@@ -1150,7 +1272,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.sprites("PHYS0", [make_terrain_art.phys0_sprite(n, Canvas, shade, noise, TRANSPARENT,
                                                          symbol, goods_picture, fish_picture)
                            for n in range(154)])
-    pack.sprites("ICONS", [icon_sprite(n) for n in range(130)])
+    pack.sprites("ICONS", [icon_sprite(n) for n in range(135)])
     pack.sprites("BUILDING", [make_building_art.building_sprite(n, Canvas, shade, TRANSPARENT,
                                                                 icon_sprite, symbol)
                               for n in range(60)])

@@ -265,7 +265,7 @@ TEST(ReportsPediaE2E, TheEncyclopaediaOpensGoodsUnitsAndTerrainPages) {
     if (s.shot("goods_page", shot))
         expect_art(shot, {0, 20, 319, 90}, sprite_colours("ICONS", 33), "cigars", 30);
     if (s.shot("units_page", shot))
-        expect_art(shot, {0, 30, 40, 60}, sprite_colours("ICONS", 45), "an armed brave", 25);
+        expect_art(shot, {0, 30, 40, 60}, sprite_colours("ICONS", 133), "an armed brave", 25);
     if (s.shot("terrain_page", shot)) {
         const box sample{9, 24, 57, 72};
         expect_art(shot, sample, sprite_colours("PHYS0", 65, 80), "forests", 300);

@@ -326,13 +326,13 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
         {"Soldiers", {60, 3, 2, 2, 0, 1, 2, 0, 1, 0, 0x9C}},
         {"Pioneers", {59, 3, 1, 0, 0, 1, 2, 0, 0, 0, 0x40}},
         {"Missionaries", {62, 3, 1, 0, 0, 1, 1, 0, 0, 0, 0x00}},
-        {"Dragoons", {63, 12, 3, 3, 0, 1, 3, 0, 1, 0, 0x9C}},
+        {"Dragoons", {73, 12, 3, 3, 0, 1, 3, 0, 1, 0, 0x9C}},
         {"Scouts", {61, 12, 1, 1, 0, 1, 2, 0, 0, 0, 0x60}},
         {"Regulars", {64, 3, 4, 4, 0, 1, 3, 0, 1, 0, 0x9C}},
-        {"Cont. Cav.", {65, 12, 5, 5, 0, 1, 4, 0, 1, 0, 0x9C}},
-        {"Cavalry", {68, 12, 5, 5, 0, 1, 4, 0, 1, 0, 0x9C}},
-        {"Cont. Army", {69, 3, 4, 4, 0, 1, 3, 0, 1, 0, 0x9C}},
-        {"Treasure", {70, 3, 0, 0, 0, 6, 0, 0, 0, 0, 0x00}},
+        {"Cont. Cav.", {110, 12, 5, 5, 0, 1, 4, 0, 1, 0, 0x9C}},
+        {"Cavalry", {118, 12, 5, 5, 0, 1, 4, 0, 1, 0, 0x9C}},
+        {"Cont. Army", {126, 3, 4, 4, 0, 1, 3, 0, 1, 0, 0x9C}},
+        {"Treasure", {127, 3, 0, 0, 0, 6, 0, 0, 0, 0, 0x00}},
         {"Artillery", {71, 3, 5, 7, 0, 1, 6, 4, 0, 0, 0x98}},
         {"Wagon Train", {72, 6, 1, 0, 2, 99, 1, 0, 0, 0, 0x02}},
         {"Caravel", {79, 12, 2, 0, 2, 99, 4, 4, 0, 1, 0x02}},
@@ -341,10 +341,10 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
         {"Privateer", {111, 24, 8, 8, 2, 99, 8, 10, 1, 2, 0x01}},
         {"Frigate", {112, 18, 12, 12, 4, 99, 12, 10, 2, 3, 0x03}},
         {"Man-O-War", {113, 18, 24, 24, 6, 99, 20, 10, 4, 4, 0x01}},
-        {"Braves", {44, 3, 1, 1, 0, 1, 1, 0, 0, 0, 0x00}},
-        {"Armed Braves", {45, 3, 2, 2, 0, 1, 2, 0, 1, 0, 0x18}},
-        {"Mtd. Braves", {46, 12, 2, 2, 0, 1, 2, 0, 0, 0, 0x18}},
-        {"Mtd. Warriors", {47, 12, 3, 3, 0, 1, 3, 0, 1, 0, 0x18}},
+        {"Braves", {132, 3, 1, 1, 0, 1, 1, 0, 0, 0, 0x00}},
+        {"Armed Braves", {133, 3, 2, 2, 0, 1, 2, 0, 1, 0, 0x18}},
+        {"Mtd. Braves", {134, 12, 2, 2, 0, 1, 2, 0, 0, 0, 0x18}},
+        {"Mtd. Warriors", {135, 12, 3, 3, 0, 1, 3, 0, 1, 0, 0x18}},
     };
     const u16 unit_fields[12] = {UNIT_TYPE_ICON,        UNIT_TYPE_MOVES, UNIT_TYPE_COMBAT,
                                  UNIT_TYPE_ATTACK,      UNIT_TYPE_HOLDS, UNIT_TYPE_ROOM,
@@ -705,6 +705,53 @@ TEST_F(Names, GivenNumbersStandAsGiven) {
                               1200, 1300, 950, 1000, 1050, 850, 1500, 1900, -1,   -1,
                               1200, 2000, -1,  -1,   1400, -1,  -1,   -1};
     for (u16 j = 0; j < JOBS; ++j) EXPECT_EQ(job_price(j), prices[j]) << "job " << j;
+}
+
+// The unit types' icons keep clear of every icon the game draws by a fixed number (the colony
+// and village pictures, the map cursor, goods, the report and colony screen marks, the plain
+// experts 74-78 that the unit icon chooses, the flags), are their own and lie on the sheet of
+// 135 pictures. Only the free colonists take a specialty's icon, their own (19 + 82).
+TEST_F(Names, UnitIconsKeepClearOfTheFixedIcons) {
+    load_builtin();
+    const struct {
+        int first, last;
+        const char *use;
+    } fixed[] = {
+        {1, 4, "colony pictures"},
+        {11, 14, "village pictures"},
+        {18, 18, "the capital"},
+        {19, 22, "the map cursor by zoom"},
+        {23, 38, "goods"},
+        {39, 54, "goods, smaller"},
+        {55, 55, "hammers"},
+        {56, 56, "the cross-out and the damaged mark"},
+        {57, 57, "crosses"},
+        {58, 58, "fish, the needed mark"},
+        {63, 63, "the liberty bell"},
+        {65, 65, "the colony land's zero mark"},
+        {66, 66, "damaged artillery"},
+        {67, 67, "the unskilled worker's page"},
+        {68, 70, "the colony screen's tabs"},
+        {74, 78, "plain pioneer, soldier, scout, dragoon, missionary"},
+        {82, 109, "the specialties and the land claim"},
+        {114, 117, "native faces"},
+        {119, 122, "the nations' flags"},
+        {123, 125, "closed hold, rebel, tory"},
+        {131, 131, "the rebels' flag"},
+    };
+    std::vector<int> seen;
+    for (u16 u = 0; u < UNIT_TYPES_NAMED; ++u) {
+        const int icon = unit_type_record_field(u, UNIT_TYPE_ICON);
+        SCOPED_TRACE(entry(unit_type_record_name(u)));
+        EXPECT_GE(icon, 1);
+        EXPECT_LE(icon, 135);
+        for (const auto &f : fixed) {
+            if (u == 0 && icon == 19 + 82) continue;
+            EXPECT_FALSE(icon >= f.first && icon <= f.last) << icon << " is " << f.use;
+        }
+        for (int other : seen) EXPECT_NE(icon, other);
+        seen.push_back(icon);
+    }
 }
 
 // Hand-made lines for the reading rules: moves times 3, the uses digits, an order letter after

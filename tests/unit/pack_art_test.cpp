@@ -104,13 +104,40 @@ TEST(PackArt, TheReportIconsAreDrawnInTheColoursTheReportsKeep) {
     EXPECT_GT(t[0], t[2]);
 }
 
-// The units' pictures that the fleet, congress and labour reports and the unit pages draw:
-// the experts, the regulars and continental cavalry, the artillery, the wagon train and the
-// six ships, each its own.
+// The units' pictures that the map, the fleet, congress and labour reports and the unit pages
+// draw: every icon of the unit types (experts, veteran dragoons, regulars, both cavalries, the
+// continental army, treasure, artillery, the wagon train, six ships, four kinds of natives),
+// the plain pioneer, soldier, scout, dragoon and missionary and the damaged artillery that the
+// unit icon chooses, each its own; the sheet holds 135 pictures.
 TEST(PackArt, UnitPicturesAreDrawnAndTellApart) {
-    const std::vector<int> units = {59, 60, 61, 62, 64, 65, 71, 72, 79, 80, 81, 111, 112, 113};
+    const std::vector<int> units = {59,  60,  61,  62,  64,  66,  71,  72,  73,  74,
+                                    75,  76,  77,  78,  79,  80,  81,  110, 111, 112,
+                                    113, 118, 126, 127, 132, 133, 134, 135};
     for (int n : units) EXPECT_TRUE(drawn_art("ICONS", n, 152));
     expect_distinct("ICONS", units);
+    sprite_png last;
+    EXPECT_TRUE(load_sprite("ICONS", 135, last));
+    EXPECT_FALSE(load_sprite("ICONS", 136, last));
+    // The king's cavalry is red, the continental cavalry blue.
+    sprite_png king, continental;
+    ASSERT_TRUE(load_sprite("ICONS", 118, king));
+    ASSERT_TRUE(load_sprite("ICONS", 110, continental));
+    EXPECT_GT(mean_colour(king)[0], mean_colour(continental)[0]);
+}
+
+// The marks the map and the colony screen draw by number: the colony land's zero mark 65, the
+// nations' flags 119-122 and the rebels' flag 131 (which lies past the old sheet's end), small
+// enough to sit in a tile's corner.
+TEST(PackArt, MarksAndFlagsAreDrawn) {
+    const std::vector<int> marks = {65, 119, 120, 121, 122, 131};
+    for (int n : marks) EXPECT_TRUE(drawn_art("ICONS", n, 152));
+    expect_distinct("ICONS", marks);
+    for (int n : {119, 120, 121, 122, 131}) {
+        sprite_png flag;
+        ASSERT_TRUE(load_sprite("ICONS", n, flag));
+        EXPECT_LE(flag.width, 10) << n;
+        EXPECT_LE(flag.height, 5) << n;
+    }
 }
 
 // The twelve base tiles differ; 8 is the scrub ground (sandy), 9 arctic (bright), 10 ocean
