@@ -1100,10 +1100,12 @@ def write_gpl(path, palette):
             f.write(f"{r:3d} {g:3d} {b:3d}\tcolour {i}\n")
 
 
-# Fonts: (game name, font file, pixel size, cell height).
+# Fonts: (game name, font file, pixel size, cell height). The tiny font is six rows high (cell
+# 7), as the game's menus and dialogs are laid out for: a job menu page of 16 trades and the
+# custom house's 16 goods fit on the 200-line screen only at that height.
 FONTS = [
     ("FONTINTR", "DejaVuSans-Bold.ttf", 9, 12),
-    ("FONTTINY", "DejaVuSans.ttf", 8, 10),
+    ("FONTTINY", "DejaVuSans.ttf", 7, 7),
     ("FONTKING", "DejaVuSerif-Bold.ttf", 10, 13),
     ("FONT-NP", "DejaVuSerif-Bold.ttf", 9, 11),
 ]

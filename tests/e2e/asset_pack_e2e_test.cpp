@@ -28,12 +28,9 @@ TEST(AssetPackE2E, StandaloneRunsFromTheBuiltPackAlone) {
     // The run waits for the player at the opening menu: the script's end quits it.
     const auto r = run_standalone(t.root, "KESTU_VCLOCK=1 KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" +
                                               shell_quote(t.write("quit.txt", "wait 3\n")));
-    EXPECT_NE(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("were not found"), std::string::npos) << r.err;
-    // The boot goes on past the palette: to the end, or to the first function not built yet.
-    if (r.status != 0) {
-        EXPECT_NE(r.err.find("has no C function yet"), std::string::npos) << r.err;
-    }
+    EXPECT_EQ(r.err.find("has no C function yet"), std::string::npos) << r.err;
 
     // Without the pack the same start finds nothing.
     const auto none = run_standalone(t.root, "KESTU_ASSETS=none");

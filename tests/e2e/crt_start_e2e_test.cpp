@@ -1,6 +1,6 @@
-// The game program from its entry through the run-time's start-up into program_main: the run
-// goes on until the first callee that is still a placeholder (with program_main's return
-// address on the trail) or until the start-up misses a file that these runs do not give.
+// The game program from its entry through the run-time's start-up into program_main: every
+// game function has its body, so the run goes on to the opening menu or until the start-up
+// misses a file that these runs do not give; a stop at a function without a body fails.
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -43,11 +43,10 @@ bool stopped_at_placeholder(const std::string &err) {
     return has(err, " has no C function yet\n");
 }
 
-// The run passed into program_main: it stopped at a placeholder further on, or the start-up
-// ended on a file these runs lack and program_main printed its exit value.
+// The run passed into program_main: the start-up ended on a file these runs lack and
+// program_main printed its exit value.
 bool past_program_main(const start_run &r) {
-    if (has(r.err, "kestu: program_main has no C function yet")) return false;
-    return stopped_at_placeholder(r.err) || has(r.out, "Exit value: ");
+    return !stopped_at_placeholder(r.err) && has(r.out, "Exit value: ");
 }
 
 TEST(CrtStartE2E, EntryRunsProgramMainThroughTheStartUp) {
@@ -58,27 +57,18 @@ TEST(CrtStartE2E, EntryRunsProgramMainThroughTheStartUp) {
                        "KESTU_RENDERER=vga KESTU_OPENING=0 KESTU_VCLOCK=1 KESTU_SCRIPT_QUIT=1 "
                        "KESTU_SCRIPT=" +
                            shell_quote(t.write("quit.txt", "wait 3\n")));
-    EXPECT_FALSE(has(r.err, "kestu: program_main has no C function yet")) << r.err;
-    if (r.status == 124 || r.status == 137)
-        GTEST_SKIP() << "the toy program's run does not end yet: " << r.err;
-    if (stopped_at_placeholder(r.err)) {
-        EXPECT_EQ(r.status, 255) << r.err;
-        EXPECT_TRUE(has(r.err, "  0e2d:020d\n")) << r.err; // crt_start's call of program_main
-    } else {
-        // The toy program holds none of the game's data: program_main's start-up runs on the
-        // built-in texts to the opening menu, where the script's end quits.
-        EXPECT_EQ(r.status, 0) << r.err;
-    }
+    EXPECT_FALSE(stopped_at_placeholder(r.err)) << r.err;
+    // The toy program holds none of the game's data: program_main's start-up runs on the
+    // built-in texts to the opening menu, where the script's end quits.
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(CrtStartE2E, StandaloneEntryRunsProgramMain) {
     temp_folder t;
     t.write("ostrell.pal", std::string(768, '\0'));
     const auto r = run("kestu-standalone", t.root, "KESTU_OPENING=0");
-    if (has(r.err, "renderer_tee_init has no C function yet"))
-        GTEST_SKIP() << "the boot stops before the program's entry: " << r.err;
-    EXPECT_TRUE(past_program_main(r)) << r.err;
-    EXPECT_EQ(r.status, stopped_at_placeholder(r.err) ? 255 : 1) << r.err;
+    EXPECT_TRUE(past_program_main(r)) << r.err << r.out;
+    EXPECT_EQ(r.status, 1) << r.err;
 }
 
 } // namespace

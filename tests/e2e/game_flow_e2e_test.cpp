@@ -1,14 +1,13 @@
 // kestu-standalone from program_main through the game program's start-up with the built asset
-// pack. The run goes as far as the modules built so far allow: it stops at the first callee
-// that is still a placeholder. The cases check what they can reach and say what stopped them
-// otherwise.
+// pack. Every game function has its body: a run that stops at a function without one fails.
+#include "dos_run.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -50,29 +49,6 @@ std::string stopped_at(const std::string &err) {
     return start == std::string::npos ? "" : err.substr(start + 7, end - start - 7);
 }
 
-// Callees of program_main and program_run before the opening menu that other modules build.
-const std::vector<std::string> before_the_menu{"sound_card_driver_letter", "ai_trial_settings",
-                                               "message_set_font", "minimap_init_colors",
-                                               "sound_initialize"};
-
-// Callees after the settings of a new game that other modules build: the voyage animation's
-// dissolve, those of the turn loop's first round, and the computer players' second part that
-// their turn calls.
-const std::vector<std::string> after_the_settings{
-    "screen_dissolve",         "natives_process_turn", "human_turn_run",
-    "mercenaries_offer",       "status_panel_draw",    "screen_redraw_all",
-    "european_nations_rank",   "menu_bar_create",      "turn_indicator_fill",
-    "minimap_centre_on_view",  "nation_process_turn",  "ai_colony_plan",
-    "ai_nation_buy_in_europe", "ai_purchase_allowed",  "ai_plan_settlers",
-    "ai_plan_transport",       "ai_plan_specialists",  "ai_plan_pioneer_road",
-    "nation_king_expand_ref"};
-
-bool contains(const std::vector<std::string> &list, const std::string &name) {
-    for (const std::string &n : list)
-        if (n == name) return true;
-    return false;
-}
-
 // Writes a script of the runner into the run's folder; the setting that loads it.
 std::string script(const temp_folder &t, const std::string &lines) {
     const std::string path = t.root + "/run.txt";
@@ -86,55 +62,144 @@ std::string script(const temp_folder &t, const std::string &lines) {
 TEST(GameFlowE2E, EscapeAtTheOpeningMenuEndsTheProgram) {
     temp_folder t;
     const auto r = run_standalone(t, script(t, "wait 2\nkey Escape\nwait 2\n"));
-    const std::string stop = stopped_at(r.err);
-    if (contains(before_the_menu, stop)) GTEST_SKIP() << "stopped at " << stop;
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(stop, "") << r.err;
+    EXPECT_EQ(stopped_at(r.err), "") << r.err;
 }
 
 // From the menu through "New game, random world", the difficulty, the power, the leader's name,
-// the power's two pages and the audience at court towards the first turn: the run goes on until
-// it meets a callee that is not built yet, or to the map screen, where the script's end quits.
+// the power's two pages and the audience at court to the first turn: the game reaches the map
+// screen and waits there until the script's end quits it.
 TEST(GameFlowE2E, ANewGameGoesFromTheMenuThroughTheSettings) {
     temp_folder t;
     std::string lines = "wait 2\nkey Return\n";
     for (int i = 0; i < 8; ++i) lines += "wait 2\nkey Return\n";
     lines += "wait 30\n";
     const auto r = run_standalone(t, script(t, lines));
-    const std::string stop = stopped_at(r.err);
-    if (contains(before_the_menu, stop)) GTEST_SKIP() << "stopped at " << stop;
-    if (stop.empty()) {
-        // The game reached the map screen and waited there until the script's end quit it.
-        EXPECT_EQ(r.status, 0) << r.err;
-        return;
-    }
-    EXPECT_EQ(r.status, 255) << r.err;
-    EXPECT_TRUE(contains(after_the_settings, stop)) << r.err;
+    EXPECT_EQ(stopped_at(r.err), "") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // The demonstration (switch D) skips the menu: a new random world is made and the computer
-// plays every power; the run goes on until a callee not built yet, or until the script's end.
-// Off for now: every callee has its body and the demonstration plays rounds, but no round's
-// autosave leaves COLONY09.SAV behind (without a game folder the program falls back on "game"
-// under the current folder, which does not exist, so the create fails), and the
-// demonstration's visit to the Europe screen ends the run with the error report of a picture
-// that did not load (module 43, -83).
-TEST(GameFlowE2E, DISABLED_TheDemonstrationMakesAWorldWithoutTheMenu) {
+// plays every power. Its rounds are saved in slot 9 (the game folder, which does not exist yet,
+// is made by the first save), its screens come up every fourth round (the Europe screen among
+// them), and after its time it saves slot 5 and goes through the opening back into a new
+// demonstration, until the script's end quits it.
+TEST(GameFlowE2E, TheDemonstrationMakesAWorldWithoutTheMenu) {
     temp_folder t;
-    const auto r = run_standalone(t, "KESTU_COMMAND_LINE=/D " + script(t, "wait 600\n"));
-    const std::string stop = stopped_at(r.err);
-    if (contains(before_the_menu, stop)) GTEST_SKIP() << "stopped at " << stop;
-    if (!stop.empty()) {
-        // Past the world's making, into the first round.
-        EXPECT_TRUE(contains(after_the_settings, stop)) << r.err;
-        return;
-    }
-    // Rounds were played: each one is saved in slot 9.
+    const std::string game = t.path("saves/game");
+    const auto r = run_standalone(t, "KESTU_COMMAND_LINE=/D KESTU_TRACE_PROGRAMS=1 KESTU_GAME=" +
+                                         shell_quote(game) + " " + script(t, "wait 400\n"));
+    EXPECT_EQ(stopped_at(r.err), "") << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
-    bool saved = false;
-    for (const auto &e : fs::recursive_directory_iterator(t.root))
-        saved = saved || e.path().filename() == "COLONY09.SAV";
-    EXPECT_TRUE(saved) << r.err;
+    EXPECT_EQ(r.err.find("Error \""), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Chain failed"), std::string::npos) << r.out;
+    for (const char *slot : {"COLONY09.SAV", "COLONY05.SAV"}) {
+        const fs::path file = fs::path(game) / slot;
+        EXPECT_TRUE(fs::exists(file)) << slot << "\n" << r.err;
+        if (fs::exists(file)) {
+            EXPECT_GT(fs::file_size(file), 1000u) << slot;
+        }
+    }
+    EXPECT_NE(r.err.find("kestu: running ostrell -od\n"), std::string::npos) << r.err;
+}
+
+std::string repeat(const std::string &line, int n) {
+    std::string lines;
+    for (int i = 0; i < n; ++i) lines += line;
+    return lines;
+}
+
+// Pixels of a region that differ between two 8-bit shots of one size (colour indexes).
+int differing(const kestu_test::bmp_image &a, const kestu_test::bmp_image &b, int x0, int y0,
+              int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += a.index[static_cast<std::size_t>(y) * a.width + x] !=
+                 b.index[static_cast<std::size_t>(y) * b.width + x];
+    return n;
+}
+
+// A new game from the opening menu to the map screen is saved in slot 3 through the game menu's
+// "Save Game" and its slot dialog, and the program is left through "Quit to DOS". A second run
+// resumes slot 3 from the opening menu: the map screen comes back as it was saved.
+TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
+    temp_folder t;
+    const std::string game = t.path("game"), shots = t.make_folder("shots");
+    const std::string where =
+        "KESTU_GAME=" + shell_quote(game) + " KESTU_SHOTS=" + shell_quote(shots) + " ";
+    const std::string down = "key Down\nwait 0.2\n", game_menu = "down Alt_L\nkey g\nup Alt_L\n";
+    // The settings to the map screen; "Save Game" is the game menu's fifth line, slot 3 the
+    // dialog's fourth; the saved message; "Quit to DOS" the ninth line, answered "Yes".
+    const std::string first = "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 8) +
+                              "wait 20\nshot before\n" + game_menu + "wait 1\n" + repeat(down, 4) +
+                              "key Return\nwait 2\n" + repeat(down, 3) +
+                              "key Return\nwait 2\nkey Return\nwait 2\n" + game_menu + "wait 1\n" +
+                              repeat(down, 8) + "key Return\nwait 2\nkey Return\n" + "wait 5\n";
+    const auto saved = run_standalone(t, where + script(t, first));
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    const std::string bytes = kestu_test::read_file(game + "/COLONY03.SAV");
+    ASSERT_GT(bytes.size(), 1000u) << saved.err;
+    // The signature, version 73, and the header block after block 0: the year 1492.
+    EXPECT_EQ(bytes.substr(0, 10), std::string("TRELLWIN\0\x1A", 10));
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[10]) | static_cast<std::uint8_t>(bytes[11]) << 8, 73);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[26]) | static_cast<std::uint8_t>(bytes[27]) << 8,
+              1492);
+    // The first power's leader and land, as the settings left them.
+    EXPECT_NE(bytes.find(std::string("Aldous Wrenfield\0", 17)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("New Harrowmark\0", 15)), std::string::npos);
+
+    // "Resume a saved game" is the opening menu's fourth line; slot 3; the loaded message.
+    const std::string second = "wait 2\n" + repeat(down, 3) + "key Return\nwait 2\n" +
+                               repeat(down, 3) + "key Return\nwait 2\nkey Return\nwait 3\n" +
+                               "shot loaded\nwait 1\n";
+    const auto loaded = run_standalone(t, where + script(t, second));
+    EXPECT_EQ(loaded.status, 0) << loaded.err;
+    kestu_test::bmp_image before, after;
+    std::string why;
+    ASSERT_TRUE(kestu_test::read_bmp(shots + "/before.bmp", before, why)) << why << saved.err;
+    ASSERT_TRUE(kestu_test::read_bmp(shots + "/loaded.bmp", after, why)) << why << loaded.err;
+    ASSERT_EQ(before.bits, 8);
+    ASSERT_EQ(after.bits, 8);
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.height, before.height);
+    const int w = before.width, h = before.height;
+    // The menu bar, the status panel with the minimap, and the map view above and below the
+    // first turn's message box (which the earlier shot still shows).
+    EXPECT_EQ(differing(before, after, 0, 0, w, 8), 0) << "menu bar";
+    // The minimap's marks may blink: a few of the panel's pixels may differ.
+    EXPECT_LE(differing(before, after, 241, 8, w, 200), 4) << "status panel";
+    EXPECT_EQ(differing(before, after, 0, 8, 240, 56), 0) << "map view, top";
+    EXPECT_EQ(differing(before, after, 0, 180, 240, h), 0) << "map view, bottom";
+    EXPECT_EQ(differing(before, after, 0, 8, 36, h), 0) << "map view, left";
+}
+
+// A new game retired at once through the game menu ("Retire", the game menu's eighth line,
+// answered "Yes"): the score, the exploits and the hall of honour come up, and HALLFAME.DAT is
+// written into the game folder (made by the first write) with the leader in the first place.
+TEST(GameFlowE2E, RetiringWritesTheHallOfHonour) {
+    temp_folder t;
+    const std::string game = t.path("game");
+    const std::string lines = "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 8) +
+                              "wait 20\ndown Alt_L\nkey g\nup Alt_L\nwait 1\n" +
+                              repeat("key Down\nwait 0.2\n", 7) + "key Return\nwait 2\n" +
+                              "key Return\n" + repeat("wait 3\nkey Return\n", 10) + "wait 5\n";
+    const auto r = run_standalone(t, "KESTU_GAME=" + shell_quote(game) + " " + script(t, lines));
+    EXPECT_EQ(stopped_at(r.err), "") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string hall = kestu_test::read_file(game + "/HALLFAME.DAT");
+    ASSERT_EQ(hall.size(), 210u) << r.err;
+    auto word = [&](std::size_t at) {
+        return static_cast<std::int16_t>(static_cast<std::uint8_t>(hall[at]) |
+                                         static_cast<std::uint8_t>(hall[at + 1]) << 8);
+    };
+    // Place 1: the leader's name in 24 bytes, the nation (+24) 0, the year (+30) 1492 and the
+    // difficulty (+34) of the settings' first choices; the other four places are empty.
+    EXPECT_EQ(hall.substr(0, 24), std::string("Aldous Wrenfield") + std::string(8, '\0'));
+    EXPECT_EQ(word(24), 0);
+    EXPECT_EQ(word(30), 1492);
+    EXPECT_EQ(word(34), 0);
+    for (std::size_t place = 1; place < 5; ++place) EXPECT_EQ(word(42 * place + 24), -1) << place;
 }
 
 TEST(GameFlowE2E, AMissingPackFileEndsWithItsExitValueInTextMode) {
@@ -143,10 +208,7 @@ TEST(GameFlowE2E, AMissingPackFileEndsWithItsExitValueInTextMode) {
     fs::copy(fs::path(KESTU_TEST_BINARY_DIR) / "assets", pack, fs::copy_options::recursive);
     fs::remove(pack / "fonts" / "FONTTINY.png");
     const auto r = run_standalone(t, "KESTU_ASSETS=" + shell_quote(pack.string()));
-    const std::string stop = stopped_at(r.err);
-    if (stop == "sound_card_driver_letter" || stop == "ai_trial_settings" ||
-        stop == "sound_shutdown")
-        GTEST_SKIP() << "stopped at " << stop << " before the shutdown could finish";
+    EXPECT_EQ(stopped_at(r.err), "") << r.err;
     EXPECT_EQ(r.status, 1) << r.err;
     // The run-time writes the text-mode line end of DOS.
     EXPECT_NE(r.out.find("Exit value: 22\r\n"), std::string::npos) << r.out << r.err;

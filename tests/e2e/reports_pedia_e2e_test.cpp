@@ -118,10 +118,11 @@ struct session {
     }
 };
 
-// From the opening menu through a new random world's settings to the map screen.
+// From the opening menu through a new random world's settings and the first advisor hint to
+// the map screen.
 std::string to_the_map() {
     std::string s;
-    for (int i = 0; i < 9; ++i) s += "wait 0.7\nkey Return\n";
+    for (int i = 0; i < 10; ++i) s += "wait 0.7\nkey Return\n";
     return s + "wait 5\n";
 }
 

@@ -94,9 +94,7 @@ TEST(SoundE2E, StandaloneWithThePackAlonePlaysMusicAtStart) {
         "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_TRACE_MUSIC=1 timeout 60 " +
         kestu_test::shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
         " </dev/null >/dev/null");
-    if (has(r.err, "has no C function yet") && !has(r.err, "files_driver: music"))
-        GTEST_SKIP() << "the run stops at a function not built yet before the game's sound "
-                        "starts";
+    EXPECT_FALSE(has(r.err, "has no C function yet")) << r.err;
     EXPECT_TRUE(has(r.err, "files_driver: loaded at")) << r.err;
     EXPECT_TRUE(has(r.err, "files_driver: music ")) << r.err;
     EXPECT_FALSE(has(r.err, "cannot be read")) << r.err;

@@ -28,8 +28,7 @@ TEST(VideoE2E, TheOpeningPlaysTheCustomFoldersVideo) {
                     shell_quote(t.path("game")) + " KESTU_CUSTOM=" + shell_quote(t.path("custom")) +
                     " KESTU_VIDEO=1 KESTU_TRACE_VIDEO=1 KESTU_VCLOCK=1 KESTU_STOP_AT_GAME=1"
                     " </dev/null >/dev/null");
-    if (r.err.find("kestu: opening_run has no C function yet") != std::string::npos)
-        GTEST_SKIP() << "the opening is not built yet";
+    EXPECT_EQ(r.err.find("has no C function yet"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("kestu: video " + path +
                          ": 320x240 at 25.00 a second, silent: 25 "
                          "frames decoded"),

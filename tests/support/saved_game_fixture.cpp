@@ -3,14 +3,18 @@
 #include "crt_data.h"
 #include "crt_fixture.h"
 #include "dispatch.h"
+#include "game_header.h"
 #include "glue_save_file.h"
 #include "map_layers.h"
+#include "unit_actions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace kestu_test {
 
@@ -93,6 +97,92 @@ game_run_result run_game(const temp_folder &folder, const std::string &script_li
                                        std::filesystem::copy_options::overwrite_existing, ec);
     }
     return {r.status, r.err, read_file(out_file)};
+}
+
+// --- Reading saved games back, shots ---
+
+void read_saved_game(const std::string &folder, u16 slot) {
+    char name[16];
+    std::snprintf(name, sizeof name, "COLONY%02u.SAV", static_cast<unsigned>(slot));
+    const std::string path = folder + "/" + name;
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path << " was not written";
+    std::vector<u8> data;
+    u8 buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.insert(data.end(), buffer, buffer + n);
+    std::fclose(f);
+    fake.reset();
+    fake.files[name].data = data;
+    const auto saved_int21 = crt_int21;
+    crt_int21 = [] { fake.service(); };
+    dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
+    ds_write16(CRT_PSP_SEGMENT, 0x0100);
+    u16 loaded;
+    {
+        stack_frame text(16);
+        for (u16 i = 0; i < 16; ++i) ds_write8(text.at(i), static_cast<u8>(name[i]));
+        loaded = call_game_load_file(text.at());
+    }
+    crt_int21 = saved_int21;
+    ASSERT_EQ(loaded, 0u) << "the saved-game loader refused " << path;
+}
+
+void standard_world(world_builder &world, u8 human) {
+    world.reset(human);
+    world.map(standard_map());
+    map_art regions;
+    for (const std::string &row : standard_map()) {
+        std::string r;
+        for (const char ch : row) r += (ch == '~' || ch == ':') ? '1' : '2';
+        regions.push_back(r);
+    }
+    world.regions(regions);
+    // The visibility layer's bit n is nation n's.
+    world.visibility(
+        map_art(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, "1248"[human & 3])));
+    game_header_set_difficulty(2);
+    player_set_flags(human, static_cast<u8>(player_flags(human) | PLAYER_FLAG_LANDFALL));
+    ds_write8(GAME_HEADER + 2, 0); // the state flags: no tutorial tips
+}
+
+std::string save_game_script(u16 slot, const std::string &dialog_shot) {
+    // The GAME menu pulled down from its title and "Save Game", its fifth line, chosen on the
+    // release; the slot's line in the save dialog.
+    std::string lines = "press 12 3\nwait 0.5\nmove 40 40\nwait 0.3\nmove 40 62\nwait 0.5\n"
+                        "release 40 62\nwait 1\n";
+    if (!dialog_shot.empty()) lines += "shot " + dialog_shot + "\n";
+    for (u16 i = 0; i < slot; ++i) lines += "key Down\n";
+    return lines + "key Return\nwait 1\nkey Return\nwait 1\n";
+}
+
+int shots_differing(const bmp_image &a, const bmp_image &b, const shot_region &r) {
+    int n = 0;
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+            n += a.index[static_cast<std::size_t>(y * a.width + x)] !=
+                 b.index[static_cast<std::size_t>(y * b.width + x)];
+    return n;
+}
+
+std::map<std::string, bmp_image> read_shots(const temp_folder &folder,
+                                            const std::vector<std::string> &names) {
+    std::map<std::string, bmp_image> shots;
+    for (const std::string &name : names) {
+        std::string why;
+        EXPECT_TRUE(read_bmp(folder.path("shots/" + name + ".bmp"), shots[name], why))
+            << name << ": " << why;
+    }
+    return shots;
+}
+
+int shot_changed(const bmp_image &a, const bmp_image &b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1 && y < a.height && y < b.height; ++y)
+        for (int x = x0; x < x1 && x < a.width && x < b.width; ++x)
+            if (a.rgb(x, y) != b.rgb(x, y)) ++n;
+    return n;
 }
 
 } // namespace kestu_test

@@ -13,11 +13,15 @@
 //   bmp_image shot = ...read t.path("shots/map.bmp")
 #pragma once
 
+#include "dos_run.h"
+#include "headless_script.h"
 #include "machine.h"
 #include "temp_folder.h"
 #include "world_fixture.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace kestu_test {
 
@@ -52,5 +56,36 @@ struct game_run_result {
 // the build tree is used.
 game_run_result run_game(const temp_folder &folder, const std::string &script_lines,
                          const std::string &settings = "");
+
+// --- Reading saved games back, shots ---
+
+// Loads COLONYnn.SAV of `folder` into the emulated machine through the game's own loader (over
+// the run-time's test double of DOS), as the game's load dialog would: the records, the map
+// layers and the trailer (the trade routes) of the saved game replace the machine's. The
+// machine needs a world of the standard map size (its layers are loaded in place). Fails the
+// test when the file is missing or the loader refuses it.
+void read_saved_game(const std::string &folder, u16 slot);
+
+// A new game on the standard map for whole-program runs: every tile seen by `human`, the ocean
+// region 1 and the land region 2, difficulty 2 (no tutorial questions), no tutorial tips, and
+// the land sighted before (no landfall box on the first step).
+void standard_world(world_builder &world, u8 human = 0);
+
+// Script lines that save the game in `slot` (from 1 on) through the map screen's GAME menu
+// ("Save Game", the save dialog, the message that it was saved); with a shot name, the shot of
+// the open save dialog.
+std::string save_game_script(u16 slot, const std::string &dialog_shot = "");
+
+// Pixels of the region that differ between two 8-bit shots of one size: a box drawn over a
+// screen, or a picture that changed, shows as many.
+int shots_differing(const bmp_image &a, const bmp_image &b, const shot_region &r);
+
+// The shots of a run by name (from folder/shots); fails the test when one is missing.
+std::map<std::string, bmp_image> read_shots(const temp_folder &folder,
+                                            const std::vector<std::string> &names);
+
+// The pixels of the region (x0, y0) to (x1, y1), ends excluded, that differ between two
+// shots, within the part both cover.
+int shot_changed(const bmp_image &a, const bmp_image &b, int x0, int y0, int x1, int y1);
 
 } // namespace kestu_test

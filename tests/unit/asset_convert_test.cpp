@@ -317,6 +317,22 @@ TEST_F(AssetPack, PictureWithoutItsPaletteIsTwoItemsMatchedToTheGamePalette) {
     EXPECT_EQ(got, packed_by_hand({info, {5, 6, 0, 4, 5, 0}}));
 }
 
+// A built picture is kept for the next opening, and built again once its file has changed.
+TEST_F(AssetPack, AKeptPictureIsBuiltAgainWhenItsFileChanges) {
+    layout("picture KEPT 0 0 0\n");
+    t.make_folder("pack/pictures");
+    write_rgba_png(t.path("pack/pictures/KEPT.png"), 1, 1, {{255, 0, 0, 255}});
+    bytes info(8, 0);
+    le16(&info, 0, 1);
+    le16(&info, 2, 1);
+    const bytes red = packed_by_hand({info, {5}});
+    EXPECT_EQ(read_stream(asset_pack_open("KEPT.PIK")), red);
+    EXPECT_EQ(read_stream(asset_pack_open("KEPT.PIK")), red);
+    write_rgba_png(t.path("pack/pictures/KEPT.png"), 2, 1, {{0, 255, 0, 255}, {0, 0, 0, 255}});
+    le16(&info, 2, 2);
+    EXPECT_EQ(read_stream(asset_pack_open("KEPT.PIK")), packed_by_hand({info, {6, 0}}));
+}
+
 TEST_F(AssetPack, PictureWithItsPaletteCarriesIt) {
     layout("picture TRUE 0 0 1\n");
     t.make_folder("pack/pictures");

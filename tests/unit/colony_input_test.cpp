@@ -309,6 +309,40 @@ TEST_F(ColonyInput, HoldingALandWorkerEightTicksStartsADrag) {
     EXPECT_EQ(fakes.count("colony_screen_drag_colonist"), 1u);
 }
 
+// The colony model answers a free cell's worker as 255: a colonist dropped there works it, and
+// holding the button on the free cell drags nobody.
+TEST_F(ColonyInput, ADroppedColonistWorksAFreeCellAndAFreeCellDragsNobody) {
+    world.colonist(colony, 14, 28); // a blacksmith
+    call_recorder fakes;
+    fakes.take("colony_screen_redraw_and_check_shortage", 0);
+    fakes.take("colony_screen_drag_colonist", 1);
+    fakes.take("selected_colony_approve_job_change", 2, [](const auto &a) -> u32 {
+        call_selected_colony_set_colonist_job(static_cast<i16>(a[0]), static_cast<i16>(a[1]));
+        return 0;
+    });
+    ASSERT_EQ(call_selected_colony_tile_worker(3, 1), 255);
+    ds_write16(0x07E8, 280); // column 3
+    ds_write16(0x07EA, 40);  // row 1
+    cs_set_word(CS_FOCUS, 0);
+    cs_set_word(CS_TILE_X, 3);
+    cs_set_word(CS_TILE_Y, 1);
+    ds_write16(CS_MOUSE_ACTIVE, 1);
+    ds_write16(CS_MOUSE_BUTTONS, 1);
+    cs_set_word(CS_PRESS_SEEN, 1);
+    ds_write32(CS_CLICK_TIME, 0);
+    call_colony_screen_click_land();
+    EXPECT_EQ(fakes.count("colony_screen_drag_colonist"), 0u);
+    cs_set_word(CS_PRESSED_AREA, CS_DRAG_COLONIST);
+    cs_set_word(CS_COLONIST, 0);
+    ds_write16(CS_MOUSE_BUTTONS, 0);
+    ds_write16(CS_MOUSE_RELEASED, 1);
+    call_colony_screen_click_land();
+    EXPECT_EQ(fakes.calls_of("selected_colony_approve_job_change"),
+              (std::vector<std::string>{"selected_colony_approve_job_change 0 0"}));
+    EXPECT_EQ(call_selected_colony_tile_worker(3, 1), 0);
+    EXPECT_EQ(call_selected_colony_colonist_job(0), 0);
+}
+
 TEST_F(ColonyInput, SecondClickOnTheChosenColonistOpensTheJobMenu) {
     world.colonist(colony, 0, 28);
     call_recorder fakes;

@@ -4,8 +4,10 @@
 
 #include "bios.h"
 #include "dispatch.h"
+#include "glue_enlarge.h"
 #include "glue_glue_toys.h"
 #include "poll.h"
+#include "renderer.h"
 #include "sound_driver.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +187,26 @@ TEST_F(Standalone, FramedWrapperPushesTheArguments) {
     EXPECT_EQ(toy_log.sp, STACK_TOP - 8) << "two words and a far return address";
     EXPECT_EQ(cpu.SP, STACK_TOP);
     EXPECT_EQ(cpu.AX, 9);
+}
+
+// A game body that counts its rows argument down in place gets the frame from a C caller too: the
+// count comes from the call, not from whatever word lies above the caller's stack pointer (a
+// large one ran the copy over the end of the surface and into DOS's memory blocks).
+TEST_F(Standalone, TheEnlargedCopyCountsTheRowsItWasGiven) {
+    const renderer_ops *saved = renderer_current;
+    renderer_current = &renderer_vga_ops;
+    const dos_surface_value source{2, 2, 0, 0x3100}, destination{4, 4, 0, 0x3200};
+    for (u16 i = 0; i < 4; ++i) mem_write8(0x3100, i, static_cast<u8>(5 + i));
+    for (u16 i = 0; i < 64; ++i) mem_write8(0x3200, i, 0xEE);
+    mem_write16(cpu.SS, static_cast<u16>(cpu.SP + 30), 0x4000); // the caller's own stack word
+    call_surface_copy_enlarged_dithered(source, destination, 0, 0, 0, 0, 2, 2);
+    renderer_current = saved;
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+    EXPECT_EQ(mem_read16(cpu.SS, static_cast<u16>(cpu.SP + 30)), 0x4000);
+    for (u16 i = 0; i < 64; ++i) {
+        const bool drawn = i < 12 && i % 4 < 3; // three rows of three pixels
+        EXPECT_EQ(mem_read8(0x3200, i) != 0xEE, drawn) << "byte " << i;
+    }
 }
 
 struct missing_case {

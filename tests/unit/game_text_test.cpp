@@ -137,6 +137,24 @@ TEST_F(GameText, TemporaryFileFailureGivesNull) {
 }
 
 // Every one of the eleven files is built in and starts by naming itself and its reader.
+// The amount prompts are text-input boxes: each section ends with its "Quantity:" field line,
+// without which the box has no field and the game cannot lay it out.
+TEST_F(GameText, AmountPromptsHaveTheirQuantityField) {
+    const embedded_file *file = game_text_builtin("GAME.TXT");
+    ASSERT_NE(file, nullptr);
+    const std::string text(file->data, file->length);
+    for (const char *section : {"HOWMUCH1", "HOWMUCH2", "HOWMUCH3", "HOWMUCH4", "HOWMUCH5"}) {
+        SCOPED_TRACE(section);
+        const std::size_t start = text.find(std::string("\n@") + section + "\n");
+        ASSERT_NE(start, std::string::npos);
+        std::size_t end = start + 1;
+        do {
+            end = text.find("\n@", end + 1);
+        } while (end != std::string::npos && text.compare(end + 2, 6, "width=") == 0);
+        EXPECT_NE(text.substr(start, end - start).find("\nQuantity:\n"), std::string::npos);
+    }
+}
+
 TEST_F(GameText, ElevenFilesNameThemselves) {
     const char *names[] = {"GAME.TXT",    "NAMES.TXT",   "LABELS.TXT", "MENU.TXT",
                            "PEDIA.TXT",   "COLONY.TXT",  "TRIBE.TXT",  "WOODCUT.TXT",

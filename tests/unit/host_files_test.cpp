@@ -101,6 +101,28 @@ TEST_F(HostFiles, WritingGoesToTheGameFolder) {
     EXPECT_EQ(host_fopen("NEWFILE.DAT", "r+b"), nullptr);
 }
 
+// A run without a game folder falls back on a relative one that need not exist: the first write
+// makes it, parents included; reads and other modes still find nothing there.
+TEST_F(HostFiles, AWriteMakesAMissingGameFolder) {
+    const std::string folder = t.path("new/nested/game");
+    std::snprintf(folder_set.game, sizeof folder_set.game, "%s", folder.c_str());
+    EXPECT_EQ(host_fopen("COLONY09.SAV", "rb"), nullptr);
+    EXPECT_EQ(host_fopen("COLONY09.SAV", "r+b"), nullptr);
+    EXPECT_EQ(opendir(folder.c_str()), nullptr) << "reads make no folder";
+    for (const char *mode : {"wb", "ab", "w+b"}) {
+        SCOPED_TRACE(mode);
+        std::FILE *f = host_fopen("COLONY09.TMP", mode);
+        ASSERT_NE(f, nullptr);
+        std::fputs("x", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(kestu_test::read_file(folder + "/COLONY09.TMP"), "x");
+    // A game folder that cannot be made (a file stands in its way) gives no file.
+    t.write("blocked", "a file");
+    std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.path("blocked/game").c_str());
+    EXPECT_EQ(host_fopen("COLONY09.TMP", "wb"), nullptr);
+}
+
 TEST_F(HostFiles, ReadGameFileAndRemove) {
     t.write("game/EMPTY.DAT", "");
     t.write("game/DATA.DAT", std::string("a\0b", 3));

@@ -12,9 +12,11 @@
 #include "colony_record.h"
 #include "game_header.h"
 #include "glue_colony_table.h"
+#include "glue_memory.h"
 #include "glue_menu_commands.h"
 #include "glue_names.h"
 #include "glue_status_panel.h"
+#include "glue_unit_orders.h"
 #include "glue_village_table.h"
 #include "glue_village_visit.h"
 #include "headless_script.h"
@@ -403,6 +405,27 @@ TEST_F(MapSession, OrdersFoundFortifyDumpAndDisband) {
     (void)pioneer;
     (void)soldier;
     EXPECT_EQ(world_check(), "");
+}
+
+// Throwing cargo overboard loads its box on the game's heap each time: with the real box
+// records and the real allocator (only the answer stood in), a thousand uses answered
+// "Nothing" or Escape leave the heap's free space as it was, and the holds untouched.
+TEST_F(MapSession, AThousandOverboardBoxesLeaveTheHeapAsItWas) {
+    world.map({"~~~~~~", "~~~~~~", "~~~~~~"});
+    const i16 ship = world.unit(MERCHANTMAN, ENGLAND, 2, 1);
+    world.cargo(ship, 2, 50);
+    world.cargo(ship, 5, 100);
+    map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, ship);
+    int runs = 0;
+    fakes->take("message_run", 2, [&runs](const std::vector<u16> &) {
+        return static_cast<u32>(++runs % 2 == 0 ? 99 : 0xFFFF);
+    });
+    call_selected_unit_dump_cargo();
+    const u32 free_before = call_memory_largest_free();
+    for (int i = 0; i < 1000; ++i) call_selected_unit_dump_cargo();
+    EXPECT_EQ(runs, 1001);
+    EXPECT_EQ(call_memory_largest_free(), free_before);
+    EXPECT_EQ(unit_holds_used(static_cast<u16>(ship)), 2);
 }
 
 } // namespace

@@ -61,4 +61,14 @@ TEST(ProgramChainNext, NameOfAPathWithExtension) {
     EXPECT_TRUE(options.g);
 }
 
+// The game's exec looks for the program's file before it runs it: the shows the machine runs
+// itself answer without one; nothing else does.
+TEST(ProgramChainNext, TheShowsNeedNoFile) {
+    for (const char *name : {"opening.exe", "OPENING.EXE", "C:\\GAMES\\Closing.Exe", "closing.exe"})
+        EXPECT_EQ(program_chain_runs_show(name), 1) << name;
+    for (const char *name : {"opening", "opening.com", "opening.bat", "opening.exe2", "ostrell.exe",
+                             "openingx.exe", "", "sub.exe\\opening"})
+        EXPECT_EQ(program_chain_runs_show(name), 0) << name;
+}
+
 } // namespace

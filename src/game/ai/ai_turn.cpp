@@ -189,7 +189,7 @@ void work_on(u16 nation, i16 u, u8 type, u16 &count_before) {
         }
         if (watched && (count != count_before || !call_unit_has_moves_left(u))) {
             const u32 start = call_clock_ticks();
-            while (call_clock_ticks() < start + 30) machine_poll_count();
+            while (call_clock_ticks() < start + 30) machine_poll_now();
         }
         if (ds_read8(DEMO_MODE)) ds_write16(MAP_SCREEN_MODE, 1);
     }

@@ -119,6 +119,11 @@ void show_terrain_page(i16 column, i16 row) {
     call_pedia_show_terrain(call_map_terrain_type(static_cast<i16>(colony_x(c) + column - 2),
                                                   static_cast<i16>(colony_y(c) + row - 2)));
 }
+// The colonist working the cell, -1 when nobody does: the colony model answers the worker byte
+// unsigned, 255 for none.
+i16 cell_worker(i16 column, i16 row) {
+    return static_cast<i8>(call_selected_colony_tile_worker(column, row) & 0xFF);
+}
 i16 nth_carrier(i16 n) {
     return call_selected_colony_nth_carrier(n);
 }
@@ -173,7 +178,7 @@ void colony_screen_click_land() {
     if (column < 1 || column > 3 || row < 1 || row > 3) return;
     if (dropping(DRAG_COLONIST)) {
         if (!released()) return;
-        if (call_selected_colony_tile_worker(column, row) >= 0 || reach(column, row) != 0) return;
+        if (cell_worker(column, row) >= 0 || reach(column, row) != 0) return;
         cs_set_word(CS_TILE_X, column);
         cs_set_word(CS_TILE_Y, row);
         call_colony_screen_set_job_tile(column, row);
@@ -207,7 +212,7 @@ void colony_screen_click_land() {
     }
     if (held() && !right_click() && cs_word(CS_PRESS_SEEN) != 0 &&
         now() >= static_cast<i32>(ds_read32(CS_CLICK_TIME))) {
-        const i16 w = call_selected_colony_tile_worker(column, row);
+        const i16 w = cell_worker(column, row);
         if (w >= 0) call_colony_screen_drag_colonist(w);
     }
     if (!released() || call_colony_screen_area_at_mouse() != AREA_LAND) return;

@@ -247,7 +247,7 @@ void wait_for_next_tick(u16 zero, u16 flag) {
     (void)zero;
     if (flag == 0) return;
     do {
-        machine_poll_count();
+        machine_poll_now();
     } while (call_clock_ticks() == ds_read32(TIMER_LAST_MOUSE_POLL));
 }
 

@@ -163,7 +163,7 @@ void palette_fade_out(u16 ticks, far_pointer palette) {
             far_write8(far_add(palette, i), b > step ? static_cast<u8>(b - step) : 0);
         }
         call_palette_set(palette);
-        while (gfx_io.timer_ticks() < t0 + ticks) machine_poll_count();
+        while (gfx_io.timer_ticks() < t0 + ticks) machine_poll_now();
     }
 }
 

@@ -106,7 +106,7 @@ void human_turn_run() {
             redraw = false;
             if (r == 0) {
                 // A new unit takes the keys only after a short pause; keys typed meanwhile go.
-                while (call_clock_ticks() < t0 + MAP_NEW_UNIT_PAUSE_TICKS) machine_poll_count();
+                while (call_clock_ticks() < t0 + MAP_NEW_UNIT_PAUSE_TICKS) machine_poll_now();
                 call_keys_discard();
                 if (game_header_state_flags() & STATE_FLAG_TUTORIAL_TIPS)
                     call_tutorial_advise_selected_unit();

@@ -7,6 +7,7 @@
 #include "glue_colony_table.h"
 #include "glue_draw.h"
 #include "glue_font.h"
+#include "glue_game_flow_needs.h"
 #include "glue_map_objects.h"
 #include "glue_map_view.h"
 #include "glue_map_view_draw.h"
@@ -109,6 +110,8 @@ void map_view_draw_small(i16 nation, i16 small) {
 }
 
 void map_view_redraw(u16 show) {
+    // Nobody watches an AI trial's map.
+    if (call_ai_trial_settings() != 0) return;
     const unsigned long long start = profile_start();
     const bool redirected = map_view_wide_on() && wide_redirection_count() != 0;
     if (redirected) {

@@ -171,7 +171,7 @@ void status_hide(u16 erase) {
         area_show(status_area());
         const u32 now = call_clock_ticks();
         do {
-            machine_poll_count();
+            machine_poll_now();
         } while (call_clock_ticks() == now);
     }
     ds_write8(STATUS_SHOWN, 0);

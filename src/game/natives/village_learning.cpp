@@ -255,7 +255,7 @@ i16 unit_speak_with_chief(i16 unit, i16 nation, i16 tribe) {
             call_map_view_redraw(0);
             call_map_view_dissolve();
             const u32 start = call_clock_ticks();
-            while (call_clock_ticks() - start < TALES_WAIT_TICKS) machine_poll_count();
+            while (call_clock_ticks() - start < TALES_WAIT_TICKS) machine_poll_now();
         }
         return 0;
     }

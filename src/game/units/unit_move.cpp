@@ -3,6 +3,7 @@
 #include "colony_record.h"
 #include "fixes.h"
 #include "game_header.h"
+#include "glue_game_flow_needs.h"
 #include "glue_random.h"
 #include "glue_rumour.h"
 #include "glue_unit_query.h"
@@ -272,6 +273,9 @@ void unit_try_move_to(i16 unit, i16 x, i16 y) {
 
         if (show) call_unit_stack_set_seen_by(unit, static_cast<u16>(viewing));
         call_unit_lift_from_map(unit);
+        // An AI trial draws nothing for the units' moves: nobody watches it. (The animation
+        // still runs for its time: see unit_animate_move.)
+        const bool drawn = call_ai_trial_settings() == 0;
         if (animate)
             unit_needs.unit_animate_move(unit, static_cast<u16>(0xC0 | (n != viewing ? 0x20 : 0)),
                                          -1, ux, uy, x, y);
@@ -308,7 +312,7 @@ void unit_try_move_to(i16 unit, i16 x, i16 y) {
                 call_unit_stack_add_seen_by(behind, unit_nation_seen_by(w(unit)) & 0xF0);
         }
         call_unit_reveal_surroundings(unit);
-        if (show)
+        if (show && drawn)
             unit_needs.map_view_draw_area(static_cast<i16>(x - 3), static_cast<i16>(y - 3), 7, 7,
                                           1);
         if (rumour && european(n)) call_unit_explore_rumour(unit, x, y);

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 
@@ -709,16 +711,65 @@ bool asset_build_font(const char *path, std::vector<u8> *out) {
     return !out->empty();
 }
 
-std::FILE *asset_convert_picture(const char *name, const char *base, const char *png_path) {
+namespace {
+
+// Pictures and sprite sheets built from the pack, kept for the rest of the run: the game loads
+// some of them again and again (the terrain sheet at each redraw of the map), and each build
+// maps every pixel to the palette. An entry is used while its sources keep their times and
+// sizes.
+struct built_file {
+    std::string sources;
     std::vector<u8> bytes;
-    if (!asset_build_picture(base, png_path, &bytes)) return nullptr;
+};
+std::map<std::string, built_file> built_files;
+
+// The times and sizes of a file, or of every file of a folder, as one text.
+std::string source_stamp(const char *path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string stamp;
+    auto add = [&](const fs::path &p) {
+        const auto time = fs::last_write_time(p, ec).time_since_epoch().count();
+        const auto size = fs::is_regular_file(p, ec) ? fs::file_size(p, ec) : 0;
+        stamp +=
+            p.filename().string() + ' ' + std::to_string(time) + ' ' + std::to_string(size) + '\n';
+    };
+    add(path);
+    if (fs::is_directory(path, ec)) {
+        std::map<std::string, fs::path> entries;
+        for (const auto &e : fs::directory_iterator(path, ec))
+            entries.emplace(e.path().filename().string(), e.path());
+        for (const auto &[file, full] : entries) add(full);
+    }
+    return stamp;
+}
+
+using builder = bool (*)(const char *, const char *, std::vector<u8> *);
+
+std::FILE *built_or_cached(const char *name, const char *base, const char *source, builder build) {
+    const std::string key = std::string(source) + '\n' + name;
+    const std::string stamp = source_stamp(source);
+    const auto found = built_files.find(key);
+    if (found != built_files.end() && found->second.sources == stamp)
+        return temp_of(name, found->second.bytes);
+    std::vector<u8> bytes;
+    if (!build(base, source, &bytes)) return nullptr;
+    try {
+        built_files[key] = {stamp, bytes};
+    } catch (const std::bad_alloc &) {
+        built_files.erase(key);
+    }
     return temp_of(name, bytes);
 }
 
+} // namespace
+
+std::FILE *asset_convert_picture(const char *name, const char *base, const char *png_path) {
+    return built_or_cached(name, base, png_path, asset_build_picture);
+}
+
 std::FILE *asset_convert_sprites(const char *name, const char *base, const char *folder) {
-    std::vector<u8> bytes;
-    if (!asset_build_sprites(base, folder, &bytes)) return nullptr;
-    return temp_of(name, bytes);
+    return built_or_cached(name, base, folder, asset_build_sprites);
 }
 
 std::FILE *asset_convert_other(const char *name, const char *base, asset_finder finder,

@@ -130,6 +130,13 @@ std::FILE *device_file() {
     return ems_device_file;
 }
 
+// The shows run as C loops and have no program file; the game's exec reads a program's header
+// before it runs it, so a show's name opens a bare header of an empty program.
+std::FILE *show_program_header() {
+    static const u8 header[32] = {'M', 'Z', 32, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF};
+    return host_temp_file("show.exe", header, sizeof header);
+}
+
 // 3Dh, 3Ch and 5Bh.
 void dos_open(bool create) {
     char name[64];
@@ -157,6 +164,7 @@ void dos_open(bool create) {
     } else {
         f = dos_links.open(name, "rb");
     }
+    if (!f && !create && program_chain_runs_show(name)) f = show_program_header();
     if (f && !is_regular(f)) {
         std::fclose(f);
         f = nullptr;
@@ -319,7 +327,13 @@ void dos_attributes() {
     read_dos_name(cpu.DS, cpu.DX, name);
     if (const u16 refused = refuse_name(name)) return fail(refused);
     std::FILE *f = dos_links.open(name, "rb");
-    if (!f) return fail(ERR_NOT_FOUND);
+    if (!f) {
+        // The shows run as C loops: their programs answer without a file, so that the game's
+        // exec, which looks for the file first, reaches the chaining.
+        if (!program_chain_runs_show(name)) return fail(ERR_NOT_FOUND);
+        cpu.CX = 0x20;
+        return succeed();
+    }
     std::fclose(f);
     cpu.CX = 0x20;
     succeed();

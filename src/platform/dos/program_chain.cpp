@@ -40,6 +40,19 @@ int program_chain_parse(const char *command_line, char *name, std::size_t name_s
     return n > 0;
 }
 
+int program_chain_runs_show(const char *dos_name) {
+    char name[16], arguments[4];
+    if (!program_chain_parse(dos_name, name, sizeof name, arguments, sizeof arguments)) return 0;
+    if (std::strcmp(name, "opening") != 0 && std::strcmp(name, "closing") != 0) return 0;
+    const char *dot = std::strrchr(dos_name, '.');
+    if (!dot || std::strpbrk(dot, "/\\: ")) return 0;
+    return (std::tolower(static_cast<unsigned char>(dot[1])) == 'e' &&
+            std::tolower(static_cast<unsigned char>(dot[2])) == 'x' &&
+            std::tolower(static_cast<unsigned char>(dot[3])) == 'e' && dot[4] == '\0')
+               ? 1
+               : 0;
+}
+
 namespace {
 
 // The shows' data and stack segment: the program's block shrunk to 16 paragraphs, then a block

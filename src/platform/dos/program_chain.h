@@ -19,6 +19,10 @@ void machine_chain_program(const char *command_line);
 int program_chain_parse(const char *command_line, char *name, std::size_t name_size,
                         char *arguments, std::size_t arguments_size);
 
+// 1 for the DOS name of a show that the machine runs itself (OPENING.EXE, CLOSING.EXE, in any
+// case and folder): the game's exec looks for the program's file first, and these need none.
+int program_chain_runs_show(const char *dos_name);
+
 // The command line that follows a show when it goes on to the game program: "ostrell" and the
 // letters o (the opening ran, exit value 0), d and l, or "ostrell -ow" and l after the ending,
 // then " -p:" and the folder. A folder longer than 59 characters is left out with one "kestu: "

@@ -4,9 +4,11 @@
 #include "settings.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +38,22 @@ bool opens_for_reading(const char *path) {
 const char *last_component(const char *path) {
     const char *slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
+}
+
+// Creates the folder and its missing parents (mkdir -p); true when it exists afterwards.
+bool make_folder_with_parents(const char *folder) {
+    char path[HOST_PATH_SIZE];
+    const int n = std::snprintf(path, sizeof path, "%s", folder);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return false;
+    for (char *p = path + 1; *p; ++p) {
+        if (*p != '/') continue;
+        *p = '\0';
+        mkdir(path, 0777); // an existing parent is fine; a real failure shows below
+        *p = '/';
+    }
+    if (mkdir(path, 0777) == 0) return true;
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool ends_with_ignoring_case(const char *text, const char *suffix) {
@@ -113,6 +131,10 @@ std::FILE *host_fopen(const char *name, const char *mode) {
     if (std::strchr(mode, 'w') || std::strchr(mode, 'a')) {
         if (host_game_path(name, path)) return std::fopen(path, mode);
         if (!format_path(path, sizeof path, folder_set.game, name)) return nullptr;
+        // A game folder that does not exist yet (the relative "game" fallback of a run without
+        // one) is made on the first write, so that saves and the hall of honour can be kept.
+        if (std::FILE *f = std::fopen(path, mode)) return f;
+        if (errno != ENOENT || !make_folder_with_parents(folder_set.game)) return nullptr;
         return std::fopen(path, mode);
     }
     if (host_game_path(name, path)) return std::fopen(path, mode);

@@ -21,6 +21,13 @@ void machine_poll();
 inline void machine_poll_count() {
     if (cpu.irq_countdown-- <= 1) machine_poll();
 }
+// The step of a loop that only waits for the clock (or another value that only a poll changes):
+// the poll runs at once instead of after the countdown, since no pass before it could end the
+// wait. The machine goes through the same polls as with machine_poll_count, in far fewer passes.
+inline void machine_poll_now() {
+    cpu.irq_countdown = 1;
+    machine_poll_count();
+}
 // The C poll, run by the glue every 33 passages: events, keys and the frame, nothing else.
 void poll_from_c();
 // When the next timer interrupt is due (ms of the machine clock).

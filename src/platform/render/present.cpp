@@ -442,7 +442,22 @@ void present_reset() {
     present_sides_flag = 0;
 }
 
+namespace {
+
+// An AI trial under SDL's dummy video driver has no window to show its frames in.
+bool unwatched_trial() {
+    static const bool unwatched = [] {
+        const char *trial = std::getenv("KESTU_AI_TRIAL");
+        const char *driver = SDL_GetCurrentVideoDriver();
+        return trial && std::atoi(trial) != 0 && driver && std::strcmp(driver, "dummy") == 0;
+    }();
+    return unwatched;
+}
+
+} // namespace
+
 void video_present(int x, int y) {
+    if (unwatched_trial()) return;
     if (mpeg_video_current) {
         video_picture_present(mpeg_video_current);
         return;

@@ -1,0 +1,159 @@
+// kestu-standalone playing the orders of the selected unit on a fixture world loaded from its
+// opening menu: each order goes in by the map screen's own hot keys and its boxes are shot and
+// answered; the game is then saved through the Game menu and the saved file, read back with the
+// game's own loader, shows what the orders did.
+#include "colony_record.h"
+#include "dos_run.h"
+#include "game_header.h"
+#include "map_layers.h"
+#include "nation_record.h"
+#include "saved_game_fixture.h"
+#include "unit.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace kestu_test;
+
+namespace {
+
+constexpr u8 ENGLAND = 0, FRANCE = 1;
+constexpr u8 COLONIST = 0, SOLDIER = 1, PIONEER = 2, MERCHANTMAN = 14;
+constexpr u8 PEACE = 0x40, TREATY_BROKEN = 0x02;
+
+class OrdersE2E : public WorldTest {};
+
+// The map view and the status panel of the classic screen.
+constexpr int VIEW_X1 = 240, PANEL_X0 = 240, PANEL_Y0 = 56, TOP = 8;
+
+// The unit of that type at (x, y), or -1.
+i16 unit_at(u8 type, i16 x, i16 y) {
+    for (i16 u = 0; u < game_header_unit_count(); ++u)
+        if (unit_type(static_cast<u16>(u)) == type && unit_x(static_cast<u16>(u)) == x &&
+            unit_y(static_cast<u16>(u)) == y)
+            return u;
+    return -1;
+}
+
+// One turn of orders, each through its hot key on the map screen in the order the game selects
+// the units (the table's order): a colonist founds a colony with "B" and names it in the box;
+// a soldier fortifies next to a French colony and breaks the treaty; two pioneers plow and
+// make a road; a colonist goes on sentry; a merchantman throws its second cargo overboard and
+// skips; a soldier is sent to the new colony with "G"; a colonist is dismissed with Shift-D.
+// The game is saved through the Game menu and read back.
+TEST_F(OrdersE2E, FoundFortifyWorkSentryDumpGoToAndDisbandFromTheMapScreen) {
+    standard_world(world, ENGLAND);
+    world.colony(FRANCE, 31, 28, "Rivage");
+    nation_set_relation_field(ENGLAND, FRANCE, PEACE);
+    nation_set_relation_field(FRANCE, ENGLAND, PEACE);
+    world.unit(COLONIST, ENGLAND, 16, 12);
+    world.unit(SOLDIER, ENGLAND, 30, 27);
+    world.unit(PIONEER, ENGLAND, 24, 36);
+    world.unit(PIONEER, ENGLAND, 26, 36);
+    world.unit(COLONIST, ENGLAND, 20, 40);
+    const i16 ship = world.unit(MERCHANTMAN, ENGLAND, 41, 30);
+    world.cargo(ship, 2, 50);
+    world.cargo(ship, 5, 100);
+    world.cargo(ship, 7, 30);
+    world.unit(SOLDIER, ENGLAND, 30, 50);
+    world.unit(COLONIST, ENGLAND, 34, 52);
+    world.unit(COLONIST, ENGLAND, 36, 55);
+    const i16 units = game_header_unit_count();
+    ASSERT_EQ(world_check(), "");
+    temp_folder t;
+    ASSERT_NO_FATAL_FAILURE(write_saved_game(t.root, 0));
+    std::string s = load_game_script(0) + "shot colonist\n";
+    // "B", the name box answered, the first colony's picture and the colony screen closed.
+    s += "key B\nwait 1\nshot name\ntype Haven\nkey Return\nwait 2\nkey Return\nwait 2\n"
+         "key Escape\nwait 2\nshot soldier\n";
+    // "F" next to the French: "Break it.".
+    s += "key F\nwait 1\nshot treaty\nkey Down\nkey Return\nwait 2\nshot pioneer\n";
+    s += "key P\nwait 2\nkey R\nwait 2\nkey S\nwait 2\nshot ship\n";
+    // "O": Nothing, 50, 100, 30; the second slot goes. Space skips the ship.
+    s += "key O\nwait 1\nshot overboard\nkey Down\nkey Down\nkey Return\nwait 1\nshot dumped\n"
+         "key space\nwait 2\n";
+    // "G": the one colony of the list.
+    s += "key G\nwait 1\nshot goto\nkey Return\nwait 2\n";
+    s += "key Shift_L+D\nwait 1\nshot disband\nkey Return\nwait 2\nshot last\n";
+    s += save_game_script(1);
+    const auto r = run_game(t, s, "KESTU_SEED=35");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // The boxes and the panel as the screen showed them.
+    auto shot = read_shots(t, {"colonist", "name", "soldier", "treaty", "pioneer", "ship",
+                               "overboard", "dumped", "goto", "disband", "last"});
+    // Each box stands over the map view of the shot before it.
+    for (const auto &[box, before] :
+         std::vector<std::pair<const char *, const char *>>{{"name", "colonist"},
+                                                            {"treaty", "soldier"},
+                                                            {"overboard", "ship"},
+                                                            {"disband", "goto"}})
+        EXPECT_GT(shot_changed(shot[box], shot[before], 0, TOP, VIEW_X1, 200), 2000) << box;
+    // The status panel follows the selected unit: another unit for each order, the cargo line
+    // after the dump.
+    for (const auto &[a, b] :
+         std::vector<std::pair<const char *, const char *>>{{"colonist", "soldier"},
+                                                            {"soldier", "pioneer"},
+                                                            {"pioneer", "ship"},
+                                                            {"ship", "dumped"},
+                                                            {"dumped", "disband"}})
+        EXPECT_GT(shot_changed(shot[a], shot[b], PANEL_X0, PANEL_Y0, 320, 200), 50)
+            << a << " " << b;
+
+    // The saved game.
+    ASSERT_NO_FATAL_FAILURE(read_saved_game(t.root, 1));
+    EXPECT_EQ(world_check(), "");
+    // The colony: named in the box, the colonist working in it (it leaves the unit table).
+    ASSERT_EQ(game_header_colony_count(), 2);
+    const u16 haven = 1;
+    EXPECT_EQ(colony_x(haven), 16);
+    EXPECT_EQ(colony_y(haven), 12);
+    EXPECT_EQ(colony_nation(haven), ENGLAND);
+    EXPECT_EQ(colony_population(haven), 1);
+    char name[32];
+    mem_read_string(DATA_SEGMENT, colony_name_offset(haven), name, sizeof name);
+    EXPECT_STREQ(name, "Haven");
+    EXPECT_EQ(unit_at(COLONIST, 16, 12), -1);
+    // Fortified, and the treaty with France broken on both sides.
+    const i16 soldier = unit_at(SOLDIER, 30, 27);
+    ASSERT_GE(soldier, 0);
+    EXPECT_EQ(unit_orders(static_cast<u16>(soldier)), UNIT_ORDERS_FORTIFY);
+    EXPECT_EQ(nation_relation_field(ENGLAND, FRANCE) & PEACE, 0);
+    EXPECT_EQ(nation_relation_field(FRANCE, ENGLAND) & (PEACE | TREATY_BROKEN), TREATY_BROKEN);
+    // The pioneers at work, the sentry.
+    const i16 plow = unit_at(PIONEER, 24, 36), road = unit_at(PIONEER, 26, 36),
+              sentry = unit_at(COLONIST, 20, 40);
+    ASSERT_GE(plow, 0);
+    ASSERT_GE(road, 0);
+    ASSERT_GE(sentry, 0);
+    EXPECT_EQ(unit_orders(static_cast<u16>(plow)), UNIT_ORDERS_CLEAR_PLOW);
+    EXPECT_EQ(unit_orders(static_cast<u16>(road)), UNIT_ORDERS_BUILD_ROAD);
+    EXPECT_EQ(unit_orders(static_cast<u16>(sentry)), UNIT_ORDERS_SENTRY);
+    // The second hold went over the side.
+    const i16 merchantman = unit_at(MERCHANTMAN, 41, 30);
+    ASSERT_GE(merchantman, 0);
+    ASSERT_EQ(unit_holds_used(static_cast<u16>(merchantman)), 2);
+    EXPECT_EQ(unit_hold_cargo(static_cast<u16>(merchantman), 0), 2);
+    EXPECT_EQ(unit_hold_amount(static_cast<u16>(merchantman), 0), 50);
+    EXPECT_EQ(unit_hold_cargo(static_cast<u16>(merchantman), 1), 7);
+    EXPECT_EQ(unit_hold_amount(static_cast<u16>(merchantman), 1), 30);
+    // The soldier on its way to the colony.
+    i16 walker = -1;
+    for (i16 u = 0; u < game_header_unit_count(); ++u)
+        if (unit_type(static_cast<u16>(u)) == SOLDIER && u != soldier) walker = u;
+    ASSERT_GE(walker, 0);
+    EXPECT_EQ(unit_orders(static_cast<u16>(walker)), UNIT_ORDERS_GO_TO);
+    EXPECT_EQ(unit_target_x(static_cast<u16>(walker)), 16);
+    EXPECT_EQ(unit_target_y(static_cast<u16>(walker)), 12);
+    // Dismissed: the colonist at (34, 52) is gone, the one after it moved down the table.
+    EXPECT_EQ(unit_at(COLONIST, 34, 52), -1);
+    const i16 last = unit_at(COLONIST, 36, 55);
+    EXPECT_EQ(last, game_header_unit_count() - 1);
+    EXPECT_EQ(game_header_unit_count(), units - 2);
+}
+
+} // namespace
