@@ -6,25 +6,17 @@
 // menu and the saved file, read back with the game's loader, holds the route table and the
 // carrier where the run left them.
 #include "colony_record.h"
-#include "crt_data.h"
-#include "crt_fixture.h"
-#include "dispatch.h"
 #include "dos_run.h"
 #include "game_header.h"
-#include "glue_save_file.h"
 #include "headless_script.h"
 #include "nation_record.h"
 #include "saved_game_fixture.h"
 #include "trade_route_record.h"
 #include "unit.h"
-#include "unit_actions.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
 using namespace kestu_test;
 
@@ -37,23 +29,10 @@ constexpr i16 FIRST_X = 40, FIRST_Y = 30, SECOND_X = 40, SECOND_Y = 34;
 
 class TradeRouteE2E : public WorldTest {
   protected:
-    // The standard map with the ocean region 1 and the land region 2, every tile seen, no
-    // tutorial tips or questions and the land sighted before; the two colonies with a farmer
-    // and food each, Furs in the first; the Wagon Train in the first colony.
+    // The standard world; the two colonies with a farmer and food each, Furs in the first; the
+    // Wagon Train in the first colony.
     void build() {
-        world.reset(HUMAN);
-        world.map(standard_map());
-        map_art regions;
-        for (const std::string &row : standard_map()) {
-            std::string r;
-            for (const char ch : row) r += (ch == '~' || ch == ':') ? '1' : '2';
-            regions.push_back(r);
-        }
-        world.regions(regions);
-        world.visibility(map_art(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, '1')));
-        game_header_set_state_flags(0);
-        game_header_set_difficulty(2);
-        player_set_flags(HUMAN, static_cast<u8>(player_flags(HUMAN) | PLAYER_FLAG_LANDFALL));
+        standard_world(world, HUMAN);
         wagon = world.unit(UNIT_WAGON_TRAIN, HUMAN, FIRST_X, FIRST_Y);
         first = world.colony(HUMAN, FIRST_X, FIRST_Y, "Havenfield");
         second = world.colony(HUMAN, SECOND_X, SECOND_Y, "Eastmoor");
@@ -76,37 +55,6 @@ class TradeRouteE2E : public WorldTest {
     }
     i16 wagon = -1, first = -1, second = -1;
 };
-
-// Reads COLONYnn.SAV of the folder back through the game's own loader.
-void read_back(const std::string &folder, u16 slot) {
-    char name[16];
-    std::snprintf(name, sizeof name, "COLONY%02u.SAV", static_cast<unsigned>(slot));
-    const std::string file = read_file(folder + "/" + name);
-    ASSERT_FALSE(file.empty()) << name << " was not saved";
-    fake.reset();
-    fake.files[name].data.assign(file.begin(), file.end());
-    const auto saved_int21 = crt_int21;
-    crt_int21 = [] { fake.service(); };
-    dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
-    ds_write16(CRT_PSP_SEGMENT, 0x0100);
-    constexpr u16 NAME_AT = 0xE000; // well below the test's stack
-    for (std::size_t i = 0; i <= std::strlen(name); ++i)
-        ds_write8(static_cast<u16>(NAME_AT + i), static_cast<u8>(name[i]));
-    const u16 loaded = call_game_load_file(NAME_AT);
-    crt_int21 = saved_int21;
-    ASSERT_EQ(loaded, 0u) << "the loader refused " << name;
-}
-
-// The number of pixels of the region that differ between two shots.
-int differing(const bmp_image &a, const bmp_image &b, const shot_region &r) {
-    int n = 0;
-    for (int y = r.y; y < r.y + r.height && y < a.height && y < b.height; ++y)
-        for (int x = r.x; x < r.x + r.width && x < a.width && x < b.width; ++x)
-            if (a.index[static_cast<std::size_t>(y) * a.width + x] !=
-                b.index[static_cast<std::size_t>(y) * b.width + x])
-                ++n;
-    return n;
-}
 
 TEST_F(TradeRouteE2E, ARouteIsMadeEditedAndRunFromTheMapScreenAndSaved) {
     build();
@@ -132,9 +80,7 @@ TEST_F(TradeRouteE2E, ARouteIsMadeEditedAndRunFromTheMapScreenAndSaved) {
          "shot going\n";
     for (int turn = 1; turn <= 4; ++turn)
         s += "key space\nwait 2\nshot turn" + std::to_string(turn) + "\n";
-    s += "press 12 3\nwait 0.5\nmove 40 40\nwait 0.3\nmove 40 62\nwait 0.5\nshot savemenu\n"
-         "release 40 62\nwait 1\nshot slots\nkey Down\nkey Return\nwait 1\nshot saved\n"
-         "key Return\nwait 1\n";
+    s += save_game_script(1);
     const auto r = run_game(t, s, "KESTU_SEED=7");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
 
@@ -146,18 +92,19 @@ TEST_F(TradeRouteE2E, ARouteIsMadeEditedAndRunFromTheMapScreenAndSaved) {
                     loaded = shot(t, "loadfurs"), edited = shot(t, "edited"),
                     back = shot(t, "back");
     ASSERT_EQ(map.width, 320);
-    EXPECT_GT(differing(map, menu, {168, 9, 60, 25}), 60 * 25 / 2);
+    EXPECT_GT(shots_differing(map, menu, {168, 9, 60, 25}), 60 * 25 / 2);
     for (const int x : {0, 312})
-        EXPECT_GT(differing(stop1, name_box, {x, 100, 8, 30}), 8 * 30 / 4) << "box edge at " << x;
-    EXPECT_GT(differing(back, editor, {0, 20, 240, 150}), 240 * 150 / 2);
-    EXPECT_GT(differing(editor, loaded, {199, 62, 120, 18}), 20);
-    EXPECT_EQ(differing(editor, loaded, {116, 82, 82, 18}), 0);
-    EXPECT_GT(differing(loaded, edited, {116, 82, 82, 18}), 20);
-    EXPECT_LT(differing(map, back, {0, 8, 240, 200}), 240 * 200 / 4);
+        EXPECT_GT(shots_differing(stop1, name_box, {x, 100, 8, 30}), 8 * 30 / 4)
+            << "box edge at " << x;
+    EXPECT_GT(shots_differing(back, editor, {0, 20, 240, 150}), 240 * 150 / 2);
+    EXPECT_GT(shots_differing(editor, loaded, {199, 62, 120, 18}), 20);
+    EXPECT_EQ(shots_differing(editor, loaded, {116, 82, 82, 18}), 0);
+    EXPECT_GT(shots_differing(loaded, edited, {116, 82, 82, 18}), 20);
+    EXPECT_LT(shots_differing(map, back, {0, 8, 240, 200}), 240 * 200 / 4);
 
     // The saved game: one land route of two stops, Furs loaded at the first and unloaded at
     // the second, the rest of the table empty; the Wagon Train on it between the two.
-    ASSERT_NO_FATAL_FAILURE(read_back(t.root, 1));
+    ASSERT_NO_FATAL_FAILURE(read_saved_game(t.root, 1));
     EXPECT_EQ(world_check(), "");
     ASSERT_EQ(game_header_trade_route_count(), 1);
     char name[TRADE_ROUTE_NAME_SIZE];
