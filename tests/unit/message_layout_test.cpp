@@ -115,6 +115,25 @@ TEST_F(MessageLayout, FieldsGoWhenElementsMeetThem) {
     EXPECT_EQ(message_far(m, MESSAGE_FIRST_FIELD), 0u);
 }
 
+// A field of more "W"s than the screen holds (with the pack's large font a trade route's name
+// of 31 letters is one): the input box takes what the screen leaves beside the label, and the
+// box fills the screen's width instead of failing the layout.
+TEST_F(MessageLayout, ALongFieldKeepsTheBoxOnTheScreen) {
+    for (const u16 length : {80, 200}) {
+        message_machine::errors.clear();
+        const far_pointer m = create();
+        add_line(m, "Give this trade route a name.");
+        const far_pointer f = call_message_add_text_field(m, ds_far(name("Name:", 6)), 0, length);
+        ASSERT_NE(f, 0u);
+        EXPECT_EQ(message_int(f, FIELD_INPUT_WIDTH) + message_int(f, FIELD_LABEL_WIDTH), 304)
+            << length;
+        EXPECT_EQ(message_word(f, FIELD_MAX_LENGTH), length);
+        EXPECT_EQ(call_message_layout(m), 0) << length;
+        EXPECT_TRUE(message_machine::errors.empty()) << length;
+        EXPECT_EQ(box(m), (rect{0, box(m).y, 320, box(m).h})) << length;
+    }
+}
+
 TEST_F(MessageLayout, TribePortraitsStandBesideTheBox) {
     const struct {
         i16 portrait;

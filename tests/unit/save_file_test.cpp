@@ -11,10 +11,12 @@
 #include "map_layers.h"
 #include "save_file.h"
 #include "trade_route_record.h"
+#include "unit.h"
 #include "world_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -316,3 +318,62 @@ TEST_F(SaveFile, TheHeaderReaderFillsItsBuffersOnly) {
 }
 
 } // namespace
+
+// The trade-route trailer with real routes: a land route between the two colonies carrying
+// Furs, a sea route of four stops through Europe with both lists full, and a ship on the second
+// route bound for its third stop. The table goes into the file as it stands and comes back
+// whole, with the count in the header and the carrier's route and stop nibbles.
+TEST_F(SaveFile, FilledTradeRoutesAndTheirCarrierComeBackWhole) {
+    for (u16 i = 0; i < 888; ++i) mem_write8(TRADE_ROUTE_SEGMENT, i, 0);
+    constexpr u8 FURS = 4, CLOTH = 11;
+    trade_route_set_name(0, "Firsthaven Haul");
+    trade_route_set_kind(0, 0);
+    trade_route_set_stop_count(0, 2);
+    trade_route_set_stop_colony(0, 0, 0);
+    trade_route_set_stop_list_counts(0, 0, 0x10); // load one good
+    trade_route_set_stop_slot(0, 0, 6, FURS);
+    trade_route_set_stop_colony(0, 1, 1);
+    trade_route_set_stop_list_counts(0, 1, 0x01); // unload one good
+    trade_route_set_stop_slot(0, 1, 0, FURS);
+    trade_route_set_name(1, "Secondport Passage A");
+    trade_route_set_kind(1, 1);
+    trade_route_set_stop_count(1, 4);
+    const u16 colonies[] = {1, TRADE_ROUTE_EUROPE, 0, TRADE_ROUTE_EUROPE};
+    for (u16 s = 0; s < 4; ++s) {
+        trade_route_set_stop_colony(1, s, colonies[s]);
+        trade_route_set_stop_list_counts(1, s, 0x66);
+        for (u16 k = 0; k < 12; ++k)
+            trade_route_set_stop_slot(1, s, k, static_cast<u8>((k + s * 3) % 16));
+    }
+    trade_route_set_stop_slot(1, 3, 11, CLOTH);
+    game_header_set_trade_route_count(2);
+    const u16 ship = 1; // the Caravel in Europe
+    unit_set_specialty(ship, static_cast<u8>(2 << 4 | 1));
+    unit_set_orders(ship, UNIT_ORDERS_TRADE_ROUTE);
+    std::vector<u8> table(888);
+    mem_read_block(TRADE_ROUTE_SEGMENT, 0, table.data(), 888);
+
+    ASSERT_EQ(save(5), 0);
+    const std::vector<u8> &file = fake.files["COLONY05.SAV"].data;
+    EXPECT_NE(std::search(file.begin(), file.end(), table.begin(), table.end()), file.end())
+        << "the table is not in the file as it stands";
+    scramble();
+    for (u16 i = 0; i < 888; ++i) mem_write8(TRADE_ROUTE_SEGMENT, i, 0xA5);
+    game_header_set_trade_route_count(0);
+    ASSERT_EQ(load("COLONY05.SAV"), SAVE_LOADED);
+
+    std::vector<u8> back(888);
+    mem_read_block(TRADE_ROUTE_SEGMENT, 0, back.data(), 888);
+    EXPECT_EQ(back, table);
+    EXPECT_EQ(game_header_trade_route_count(), 2);
+    char name[TRADE_ROUTE_NAME_SIZE];
+    mem_read_string(TRADE_ROUTE_SEGMENT, trade_route_name_offset(1), name, sizeof name);
+    EXPECT_STREQ(name, "Secondport Passage A");
+    EXPECT_EQ(trade_route_stop_colony(1, 1), TRADE_ROUTE_EUROPE);
+    EXPECT_EQ(trade_route_stop_slot(0, 0, 6), FURS);
+    EXPECT_EQ(trade_route_stop_slot(1, 3, 11), CLOTH);
+    EXPECT_EQ(unit_specialty(ship) & 0x0F, 1);
+    EXPECT_EQ(unit_specialty(ship) >> 4, 2);
+    EXPECT_EQ(unit_orders(ship), UNIT_ORDERS_TRADE_ROUTE);
+    EXPECT_EQ(world_check(), "");
+}

@@ -19,6 +19,9 @@ constexpr u8 CHARACTER_LOWER = 0x02;
 constexpr u16 WIDTH_TEXT_MAX = 81;
 // Room for a portrait name: "IND0A0" and its NUL, with room to spare.
 constexpr u16 PORTRAIT_NAME_BUFFER = 16;
+// The widest input box a field may have beside its label: the box (its frame of 6 and the
+// field's 10 beside label and input) stays within the 320 pixels of the screen.
+constexpr u16 FIELD_ROOM = 320 - 6 - 10;
 
 far_pointer take(far_pointer message, u16 size) {
     return call_arena_allocate(size, message_arena(message));
@@ -219,8 +222,13 @@ far_pointer message_add_text_field(far_pointer message, far_pointer label, far_p
     message_set_word(f, FIELD_LABEL_WIDTH, label_width);
     message_set_word(f, FIELD_MAX_LENGTH, max_length);
     message_set_far(f, FIELD_BUFFER, buffer);
-    const u16 input_width =
+    // max_length "W"s, but no wider than the screen leaves beside the label: with the pack's
+    // large font a 31-letter field (a trade route's name) would make a box wider than the
+    // screen, which the layout refuses as a fatal error.
+    u16 input_width =
         static_cast<u16>(max_length * call_message_text_width(ds_far(MESSAGE_WIDTH_LETTER), style));
+    const u16 room = label_width < FIELD_ROOM ? static_cast<u16>(FIELD_ROOM - label_width) : 0;
+    if (input_width > room) input_width = room;
     message_set_word(f, FIELD_INPUT_WIDTH, input_width);
     widen(message, MESSAGE_FIELD_WIDTH, static_cast<u16>(label_width + input_width + 10));
     for (u16 i = 0; i <= max_length; ++i) far_write8(far_add(buffer, i), 0);
