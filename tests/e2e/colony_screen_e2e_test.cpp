@@ -136,7 +136,7 @@ TEST_F(ColonyScreenE2E, AColonyIsRunFromTheMapScreenAndItsChangesAreSaved) {
     EXPECT_EQ(workers, 1) << "one colonist on the land";
     std::multiset<u8> jobs;
     for (u16 i = 0; i < 4; ++i) jobs.insert(colony_colonist_job(c, i));
-    EXPECT_EQ(jobs, (std::multiset<u8>{FARMER, WEAVER, CARPENTER, BLACKSMITH}));
+    EXPECT_EQ(jobs, (std::multiset<u8>{FARMER, WEAVER, CARPENTER, STATESMAN}));
     EXPECT_EQ(colony_stock(c, SUGAR), 150 - 100 + 30);
     ASSERT_EQ(unit_holds_used(static_cast<u16>(ship)), 1u);
     EXPECT_EQ(call_unit_cargo_amount(ship, 0), 70);
