@@ -19,8 +19,8 @@ using namespace kestu_test;
 namespace {
 
 constexpr u8 CARAVEL = 13;
-constexpr u8 WEAVER = 11, CARPENTER = 13, BLACKSMITH = 14, STATESMAN = 17;
-constexpr u8 NO_SPECIALTY = 28;
+constexpr u8 FARMER = 0, WEAVER = 11, CARPENTER = 13, BLACKSMITH = 14, STATESMAN = 17;
+constexpr u8 NO_SPECIALTY = 28, NO_WORKER = 0xFF;
 constexpr u16 FOOD = 0, SUGAR = 1, LUMBER = 5, TOOLS = 14;
 constexpr u16 CUSTOM_HOUSE = 18;
 
@@ -76,8 +76,9 @@ TEST_F(ColonyScreenE2E, AColonyIsRunFromTheMapScreenAndItsChangesAreSaved) {
         "click 310 120\nwait 0.5\npress 34 150\nwait 1\nmove 150 50\nwait 0.3\nmove 236 44\nwait "
         "0.3\nrelease 236 44\n"
         "wait 1\nshot toland\n"
-        // A colonist of the population row dragged to the weaver's house.
-        "press 21 150\nwait 1\nmove 150 60\nwait 0.3\nmove 184 30\nwait 0.3\nrelease 184 30\n"
+        // Another colonist of the population row (the third icon: the first two icons' places
+        // both press the second colonist, the one now on the land) dragged to the weaver's house.
+        "press 52 150\nwait 1\nmove 150 60\nwait 0.3\nmove 184 30\nwait 0.3\nrelease 184 30\n"
         "wait 1\nshot tobuilding\n"
         // Sugar dragged from the goods row onto the Caravel: a full hold of 100.
         "press 29 188\nwait 0.5\nmove 100 170\nwait 0.3\nmove 138 155\nwait 0.3\n"
@@ -123,12 +124,19 @@ TEST_F(ColonyScreenE2E, AColonyIsRunFromTheMapScreenAndItsChangesAreSaved) {
     const u16 c = 0;
     ASSERT_EQ(colony_population(c), 4);
     EXPECT_EQ(colony_colonist_job(c, 0), CARPENTER) << "Escape left the job menu's colonist";
-    // A carpenter went to the weaver's house (the record keeps its colonists in an order of its
-    // own). The drop on the land cell is not checked: in this run it leaves every colonist in
-    // his building.
+    // The colonist dropped on the north-west cell farms it, alone on the colony's land; another
+    // went to the weaver's house (the record keeps its colonists in an order of its own).
+    int workers = 0;
+    for (u16 k = 0; k < COLONY_TILE_WORKERS; ++k) {
+        const u8 w = colony_tile_worker(c, k);
+        if (w == NO_WORKER) continue;
+        ++workers;
+        EXPECT_EQ(colony_colonist_job(c, w), FARMER) << "cell " << k;
+    }
+    EXPECT_EQ(workers, 1) << "one colonist on the land";
     std::multiset<u8> jobs;
     for (u16 i = 0; i < 4; ++i) jobs.insert(colony_colonist_job(c, i));
-    EXPECT_EQ(jobs, (std::multiset<u8>{WEAVER, CARPENTER, BLACKSMITH, STATESMAN}));
+    EXPECT_EQ(jobs, (std::multiset<u8>{FARMER, WEAVER, CARPENTER, STATESMAN}));
     EXPECT_EQ(colony_stock(c, SUGAR), 150 - 100 + 30);
     ASSERT_EQ(unit_holds_used(static_cast<u16>(ship)), 1u);
     EXPECT_EQ(call_unit_cargo_amount(ship, 0), 70);
