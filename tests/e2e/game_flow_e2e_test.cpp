@@ -180,7 +180,8 @@ TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
 TEST(GameFlowE2E, RetiringWritesTheHallOfHonour) {
     temp_folder t;
     const std::string game = t.path("game");
-    const std::string lines = "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 8) +
+    // The settings, then the first advisor hint's Return, then the game menu.
+    const std::string lines = "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 9) +
                               "wait 20\ndown Alt_L\nkey g\nup Alt_L\nwait 1\n" +
                               repeat("key Down\nwait 0.2\n", 7) + "key Return\nwait 2\n" +
                               "key Return\n" + repeat("wait 3\nkey Return\n", 10) + "wait 5\n";
