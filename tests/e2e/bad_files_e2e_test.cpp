@@ -42,10 +42,7 @@ void expect_clean(const game_run_result &r) {
 }
 
 bmp_image shot(const temp_folder &t, const std::string &name) {
-    bmp_image image;
-    std::string why;
-    EXPECT_TRUE(read_bmp(t.path("shots/" + name + ".bmp"), image, why)) << name << ": " << why;
-    return image;
+    return read_shot(t, name);
 }
 
 // Pixels that differ between two shots of the same size within the centre of the screen,

@@ -47,12 +47,7 @@ class ColonyScreenE2E : public WorldTest {
         colony_set_stock(c, TOOLS, 40);
         ASSERT_EQ(world_check(), "");
     }
-    bmp_image shot(const temp_folder &t, const std::string &name) {
-        bmp_image image;
-        std::string why;
-        EXPECT_TRUE(read_bmp(t.path("shots/" + name + ".bmp"), image, why)) << name << ": " << why;
-        return image;
-    }
+    bmp_image shot(const temp_folder &t, const std::string &name) { return read_shot(t, name); }
     i16 ship = -1, colony = -1;
 };
 

@@ -47,12 +47,7 @@ class TradeRouteE2E : public WorldTest {
         for (u16 g = 9; g <= 12; ++g) nation_set_price(HUMAN, g, 3);
         ASSERT_EQ(world_check(), "");
     }
-    bmp_image shot(const temp_folder &t, const std::string &name) {
-        bmp_image image;
-        std::string why;
-        EXPECT_TRUE(read_bmp(t.path("shots/" + name + ".bmp"), image, why)) << name << ": " << why;
-        return image;
-    }
+    bmp_image shot(const temp_folder &t, const std::string &name) { return read_shot(t, name); }
     i16 wagon = -1, first = -1, second = -1;
 };
 

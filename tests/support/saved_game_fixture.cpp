@@ -166,6 +166,13 @@ int shots_differing(const bmp_image &a, const bmp_image &b, const shot_region &r
     return n;
 }
 
+bmp_image read_shot(const temp_folder &folder, const std::string &name) {
+    bmp_image image;
+    std::string why;
+    EXPECT_TRUE(read_bmp(folder.path("shots/" + name + ".bmp"), image, why)) << name << ": " << why;
+    return image;
+}
+
 std::map<std::string, bmp_image> read_shots(const temp_folder &folder,
                                             const std::vector<std::string> &names) {
     std::map<std::string, bmp_image> shots;

@@ -80,6 +80,9 @@ std::string save_game_script(u16 slot, const std::string &dialog_shot = "");
 // screen, or a picture that changed, shows as many.
 int shots_differing(const bmp_image &a, const bmp_image &b, const shot_region &r);
 
+// The shot of a run by name (from folder/shots); fails the test when it is missing.
+bmp_image read_shot(const temp_folder &folder, const std::string &name);
+
 // The shots of a run by name (from folder/shots); fails the test when one is missing.
 std::map<std::string, bmp_image> read_shots(const temp_folder &folder,
                                             const std::vector<std::string> &names);
