@@ -59,10 +59,7 @@ int centre_difference(const bmp_image &a, const bmp_image &b) {
 class BadSavedGameE2E : public WorldTest {
   protected:
     std::string good_game(const temp_folder &t) {
-        world.reset(0);
-        world.map(standard_map());
-        map_art seen(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, '1'));
-        world.visibility(seen);
+        standard_world(world);
         world.unit(COLONIST, 0, 30, 30);
         world.unit(CARAVEL, 0, 44, 30);
         EXPECT_EQ(world_check(), "");

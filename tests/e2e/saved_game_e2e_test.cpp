@@ -19,10 +19,7 @@ constexpr u8 COLONIST = 0, CARAVEL = 13;
 class SavedGameE2E : public WorldTest {};
 
 TEST_F(SavedGameE2E, AFixtureWorldLoadsFromTheOpeningMenuOntoTheMapScreen) {
-    world.reset(0);
-    world.map(standard_map());
-    map_art seen(STANDARD_MAP_HEIGHT, std::string(STANDARD_MAP_WIDTH, '1'));
-    world.visibility(seen);
+    standard_world(world);
     world.unit(COLONIST, 0, 30, 30);
     world.unit(CARAVEL, 0, 44, 30);
     ASSERT_EQ(world_check(), "");
