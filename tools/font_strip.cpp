@@ -3,6 +3,11 @@
 // last row is the width row, where a green pixel marks the glyph's width (no green pixel: the
 // whole cell). Glyph pixels are white, the rest transparent.
 //
+// Every glyph is kept whole inside the cell's glyph rows: a glyph that reaches above the top
+// row or below the bottom one (descenders, brackets and ascenders at small sizes) is moved in
+// by as many rows, and one taller than the rows is drawn at the largest smaller size that
+// fits. A cut glyph reads as another one: "(" as "l", "y" as "v".
+//
 // usage: font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -64,9 +69,19 @@ int main(int argc, char **argv) {
     for (int c = 1; c < 128; ++c) {
         const int x0 = (c & 15) * cell_w, y0 = ((c >> 4) & 7) * cell_h;
         int width = 0;
-        if (c >= 32 && c < 127 &&
-            FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) ==
-                0) {
+        bool loaded = false;
+        if (c >= 32 && c < 127) {
+            // The largest size, from the font's own down, at which the glyph fits the rows.
+            for (int s = size; s >= 4 && !loaded; --s) {
+                FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(s));
+                if (FT_Load_Char(face, static_cast<FT_ULong>(c),
+                                 FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+                    break;
+                loaded = static_cast<int>(face->glyph->bitmap.rows) <= rows || s == 4;
+            }
+            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+        }
+        if (loaded) {
             const FT_GlyphSlot g = face->glyph;
             // The advance, widened where the glyph's ink reaches past it (hinting can do that at
             // small sizes), so that no glyph is cut.
@@ -75,13 +90,17 @@ int main(int argc, char **argv) {
             if (ink > width) width = ink;
             if (width > cell_w - 1) width = cell_w - 1;
             const FT_Bitmap &bm = g->bitmap;
+            // The glyph's top row in the cell, moved in where the glyph would pass an edge.
+            int top = baseline - g->bitmap_top;
+            if (top + static_cast<int>(bm.rows) > rows) top = rows - static_cast<int>(bm.rows);
+            if (top < 0) top = 0;
             for (unsigned by = 0; by < bm.rows; ++by) {
                 for (unsigned bx = 0; bx < bm.width; ++bx) {
                     const unsigned char byte =
                         bm.buffer[by * static_cast<unsigned>(bm.pitch) + bx / 8];
                     if (!(byte & (0x80 >> (bx % 8)))) continue;
                     const int x = g->bitmap_left + static_cast<int>(bx);
-                    const int y = baseline - g->bitmap_top + static_cast<int>(by);
+                    const int y = top + static_cast<int>(by);
                     if (x < 0 || x >= width || y < 0 || y >= rows) continue;
                     put(x0 + x, y0 + y, 255, 255, 255);
                 }

@@ -102,6 +102,13 @@ RAMPS = [
 SEA_CYCLE = 224  # eight colours that the colour cycling rotates
 NAMED = {}
 
+# The game's plain text colour (the first colour of NAMES.TXT's COLORS line, 68) sits inside the
+# earth ramp. As a step of that ramp it was a mid brown that the wood the panels, boxes and
+# encyclopaedia are drawn on nearly matched, so that every plain line read dim; it is a dark ink
+# instead, and the art that asks for that step of the ramp gets the next one.
+TEXT_PLAIN = 68
+TEXT_PLAIN_RGB = (24, 14, 4)
+
 
 def build_palette():
     pal = [(0, 0, 0)] * 256
@@ -122,6 +129,7 @@ def build_palette():
         h = k / 21.0
         r, g, b = hsv(h, 0.75, 0.95)
         pal[232 + k] = (r * 63 // 255, g * 63 // 255, b * 63 // 255)
+    pal[TEXT_PLAIN] = tuple(v * 63 // 255 for v in TEXT_PLAIN_RGB)
     pal[TRANSPARENT] = (63, 0, 63)
     pal[254] = (0, 0, 0)
     pal[255] = (63, 63, 63)
@@ -215,20 +223,21 @@ def noise(x, y, seed):
 
 
 def shade(ramp, level):
-    return NAMED[ramp] + max(0, min(15, int(level)))
+    index = NAMED[ramp] + max(0, min(15, int(level)))
+    return index + 1 if index == TEXT_PLAIN else index
 
 
 # ---- Pictures -------------------------------------------------------------------------------
 
 
-def wood_picture(w, h, seed, ramp="wood", level=7, grain_depth=2.5):
+def wood_picture(w, h, seed, ramp="wood", level=7, grain_depth=2.5, seams=True):
     cv = Canvas(w, h)
     for y in range(h):
         for x in range(w):
             grain = math.sin((x * 0.05 + math.sin(y * 0.09 + seed) * 2.0) * 3.0)
             board = (y // 25) % 2
             v = level + grain * grain_depth + noise(x, y, seed) * 2 + board
-            if y % 25 == 0:
+            if seams and y % 25 == 0:
                 v = 2
             cv.px[y * w + x] = shade(ramp, v)
     return cv
@@ -236,9 +245,10 @@ def wood_picture(w, h, seed, ramp="wood", level=7, grain_depth=2.5):
 
 # The panel that the encyclopaedia, the score and the opening menu write on: a lighter wood
 # with a shallow grain, so that the plain texts (dark brown) and the highlighted ones (pale)
-# both stand out from it.
+# both stand out from it, and without the dark seams between boards: its pages write lines every
+# few rows from top to bottom (the index every 7), and a seam ran through one line in four.
 def wood_panel_picture(w, h, seed):
-    return wood_picture(w, h, seed, level=9, grain_depth=0.6)
+    return wood_picture(w, h, seed, level=9, grain_depth=0.6, seams=False)
 
 
 def landscape_picture(w, h, seed):
