@@ -1287,7 +1287,9 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                                                                 icon_sprite, symbol)
                               for n in range(60)])
     pack.sprites("CURSOR", [pointer_sprite(n) for n in range(8)])
-    pack.sprites("WOODTILE", [wood_picture(32, 24, 7)])
+    # The pattern behind the status panel, the boxes and the menu bar: no seam, which ran
+    # through a line of their texts every 24 rows.
+    pack.sprites("WOODTILE", [wood_picture(32, 24, 7, seams=False)])
     pack.sprites("PARCH", [parchment_picture(32, 24, 8)])
     pack.sprites("OPENTILE", [wood_picture(32, 24, 9, "earth")])
     # Text box colours: the top-left pixel of sprites 1 to 7.
