@@ -1,0 +1,249 @@
+// The legibility of the texts that the map screen's status panel and the encyclopaedia's index
+// write, seen whole: the asset pack's fonts keep every glyph whole in their cells, the tiny font
+// is low enough for the panel's two lines of a listed unit and the index's 7-pixel rows, and in
+// a new game's shots the plain texts stand out from the wood, a passenger's name and its orders
+// keep to their own rows beside its icon, and no seam of the wood runs through the index.
+#include "asset_pack.h"
+#include "dos_run.h"
+#include "pack_figures.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kestu_test::bmp_image;
+using kestu_test::pack_folder;
+using kestu_test::read_bmp;
+using kestu_test::run_command;
+using kestu_test::shell_quote;
+using kestu_test::temp_folder;
+
+// ---- the pack's fonts ------------------------------------------------------------------------
+
+// A glyph grid of the pack (16 x 8 cells, the last row of a cell its width row) as ink bits.
+struct glyph_grid {
+    int cell_width = 0, rows = 0;
+    std::vector<std::vector<bool>> ink; // [character][row * cell_width + x]
+};
+
+bool load_grid(const std::string &name, glyph_grid &grid) {
+    asset_png_image image{};
+    if (asset_load_png((pack_folder() + "/fonts/" + name + ".png").c_str(), &image) != 0)
+        return false;
+    grid.cell_width = image.width / 16;
+    const int cell_height = image.height / 8;
+    grid.rows = cell_height - 1;
+    grid.ink.assign(128, std::vector<bool>(static_cast<std::size_t>(grid.cell_width * grid.rows)));
+    for (int c = 0; c < 128; ++c)
+        for (int y = 0; y < grid.rows; ++y)
+            for (int x = 0; x < grid.cell_width; ++x) {
+                const int px = (c & 15) * grid.cell_width + x, py = (c >> 4) * cell_height + y;
+                const std::uint8_t *p =
+                    image.pixels + 4 * (static_cast<std::size_t>(py) * image.width + px);
+                // White glyph pixels; the width marker is green.
+                grid.ink[c][static_cast<std::size_t>(y * grid.cell_width + x)] =
+                    !image.paletted && p[3] >= 128 && p[0] > 128 && p[1] > 128 && p[2] > 128;
+            }
+    asset_png_free(&image);
+    return true;
+}
+
+// The leftmost and the rightmost inked column of a row of the glyph, -1 for an empty row.
+int leftmost(const glyph_grid &g, char c, int row) {
+    for (int x = 0; x < g.cell_width; ++x)
+        if (g.ink[static_cast<int>(c)][static_cast<std::size_t>(row * g.cell_width + x)]) return x;
+    return -1;
+}
+int rightmost(const glyph_grid &g, char c, int row) {
+    for (int x = g.cell_width - 1; x >= 0; --x)
+        if (g.ink[static_cast<int>(c)][static_cast<std::size_t>(row * g.cell_width + x)]) return x;
+    return -1;
+}
+// The first and the last inked row of the glyph.
+std::pair<int, int> inked_rows(const glyph_grid &g, char c) {
+    int first = -1, last = -1;
+    for (int y = 0; y < g.rows; ++y)
+        if (leftmost(g, c, y) >= 0) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    return {first, last};
+}
+
+// Each font of the pack draws its brackets as brackets: the ends of "(" lie right of its middle
+// and those of ")" left of it. A glyph taller than the cell used to lose its ends, and "(" then
+// read as "l" ("At: l52, 28l" in the status panel).
+TEST(DisplayE2E, ThePackFontsKeepTheEndsOfTheirBrackets) {
+    for (const char *name : {"FONTTINY", "FONTINTR", "FONT-NP", "FONTKING"}) {
+        glyph_grid g;
+        ASSERT_TRUE(load_grid(name, g)) << name << ": the pack has no such font";
+        for (const char c : {'(', ')', '[', ']'}) {
+            const auto [top, bottom] = inked_rows(g, c);
+            ASSERT_GE(top, 0) << name << " " << c;
+            const int middle = (top + bottom) / 2;
+            if (c == '(') {
+                EXPECT_GT(leftmost(g, c, top), leftmost(g, c, middle)) << name << " (";
+                EXPECT_GT(leftmost(g, c, bottom), leftmost(g, c, middle)) << name << " (";
+            } else if (c == ')') {
+                EXPECT_LT(rightmost(g, c, top), rightmost(g, c, middle)) << name << " )";
+                EXPECT_LT(rightmost(g, c, bottom), rightmost(g, c, middle)) << name << " )";
+            } else {
+                // The bar of a square bracket at both ends is wider than its stem.
+                EXPECT_GT(rightmost(g, c, top) - leftmost(g, c, top), 0) << name << " " << c;
+                EXPECT_GT(rightmost(g, c, bottom) - leftmost(g, c, bottom), 0) << name << " " << c;
+            }
+        }
+        // The descender of "y" and "p" reaches below the baseline that "n" stands on.
+        for (const char c : {'y', 'p', 'g'})
+            EXPECT_GT(inked_rows(g, c).second, inked_rows(g, 'n').second) << name << " " << c;
+    }
+}
+
+// The tiny font's height h fits the layouts drawn in it: a listed unit's first line at y + 4 and
+// its orders at y + 16 - h in the status panel, the index's names at y + 1 in rows 7 apart.
+TEST(DisplayE2E, TheTinyFontFitsThePanelsAndTheIndexRows) {
+    // The converter makes the font as high as the grid's glyph rows.
+    glyph_grid g;
+    ASSERT_TRUE(load_grid("FONTTINY", g));
+    const int h = g.rows;
+    EXPECT_LE(4 + h, 16 - h) << "a passenger's name and its orders overlap";
+    EXPECT_LE(1 + h, 7) << "the index's names run into the next row";
+}
+
+// ---- a new game's shots ----------------------------------------------------------------------
+
+struct session {
+    temp_folder folder;
+    int status = -1;
+    std::string err;
+
+    void run(const std::string &lines) {
+        folder.make_folder("shots");
+        const std::string script = folder.write("run.txt", lines);
+        const auto r = run_command(
+            "cd " + shell_quote(folder.root) +
+            " && env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST -u KESTU_SCREEN "
+            "KESTU_RESIZABLE=0 "
+            "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 "
+            "KESTU_SEED=1 KESTU_OPENING=0 KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" +
+            shell_quote(script) + " KESTU_SHOTS=" + shell_quote(folder.path("shots")) + " " +
+            shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
+            " </dev/null >/dev/null");
+        status = r.status;
+        err = r.err;
+    }
+    bool shot(const std::string &name, bmp_image &image) const {
+        std::string why;
+        const bool ok = read_bmp(folder.path("shots/" + name + ".bmp"), image, why);
+        if (!ok) ADD_FAILURE() << why << "\n" << err;
+        return ok;
+    }
+};
+
+// Brightness 0-255 of a colour 00RRGGBBh.
+int brightness(std::uint32_t c) {
+    return static_cast<int>(
+        (299 * ((c >> 16) & 0xFF) + 587 * ((c >> 8) & 0xFF) + 114 * (c & 0xFF)) / 1000);
+}
+
+// The colour indexes of the region, by how many pixels have them.
+std::vector<std::pair<int, std::uint8_t>> counted(const bmp_image &shot, int x0, int y0, int x1,
+                                                  int y1) {
+    int n[256] = {};
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            ++n[shot.index[static_cast<std::size_t>(y) * shot.width + x]];
+    std::vector<std::pair<int, std::uint8_t>> out;
+    for (int c = 0; c < 256; ++c)
+        if (n[c]) out.emplace_back(n[c], static_cast<std::uint8_t>(c));
+    std::sort(out.rbegin(), out.rend());
+    return out;
+}
+
+int count_in(const bmp_image &shot, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            n += shot.index[static_cast<std::size_t>(y) * shot.width + x] == colour;
+    return n;
+}
+
+// The game's plain text colour (the first of NAMES.TXT's COLORS line) and the status panel's
+// highlight colour (DS:0836h, kept from the initial data).
+constexpr std::uint8_t PLAIN = 68, PANEL_HIGHLIGHT = 14;
+
+// From the opening menu through a new random world's settings and the first advisor hint to
+// the map screen: the caravel is selected, with a soldier and a pioneer aboard on sentry.
+std::string to_the_map() {
+    std::string s;
+    for (int i = 0; i < 10; ++i) s += "wait 0.7\nkey Return\n";
+    return s + "wait 5\n";
+}
+
+// The status panel of the first turn, then the encyclopaedia's index of units. The panel's
+// lines with the tiny font six rows high: the date at y 51, the treasury at 58, the caravel's
+// icon at 68 with its moves and position beside it, its name at 86, its orders at 93, the
+// terrain at 100; the passengers from y 110, 18 rows each, their names at y + 4 and their
+// orders at y + 16 - 6, right of their icons at x 260.
+TEST(DisplayE2E, ThePanelAndTheIndexAreLegible) {
+    session s;
+    s.run(to_the_map() + "shot map\nkey Alt_L+n\nwait 0.5\nkey Down\nkey Return\nwait 1.5\n" +
+          "move 319 199\nwait 0.3\nshot units_index\nkey Escape\nwait 1\nquit\n");
+    ASSERT_EQ(s.status, 0) << s.err;
+    bmp_image shot;
+    if (s.shot("map", shot)) {
+        // The wood of the panel: the colours of most of its pixels below the passengers.
+        const auto wood = counted(shot, 242, 150, 318, 198);
+        int wood_brightness = 0, wood_pixels = 0;
+        for (const auto &[n, c] : wood) {
+            wood_brightness += n * brightness(shot.palette[c]);
+            wood_pixels += n;
+        }
+        wood_brightness /= std::max(wood_pixels, 1);
+        // The plain lines are written, and far darker than the wood.
+        for (const int y : {51, 58, 86, 100}) {
+            EXPECT_GE(count_in(shot, 242, y, 318, y + 5, PLAIN), 20) << "the line at y " << y;
+        }
+        EXPECT_GE(wood_brightness - brightness(shot.palette[PLAIN]), 60)
+            << "the plain text is dim on the wood";
+        // Each passenger: its name in rows y + 4 to y + 9, its orders in rows y + 10 to
+        // y + 15, nothing of them above, below or between two passengers; right of x 259 only
+        // the wood and the highlight.
+        for (const int y : {110, 128}) {
+            EXPECT_GE(count_in(shot, 260, y + 4, 318, y + 9, PANEL_HIGHLIGHT), 15) << y;
+            EXPECT_GE(count_in(shot, 260, y + 10, 318, y + 15, PANEL_HIGHLIGHT), 15) << y;
+            EXPECT_EQ(count_in(shot, 260, y, 318, y + 3, PANEL_HIGHLIGHT), 0) << y;
+            EXPECT_EQ(count_in(shot, 260, y + 16, 318, y + 17, PANEL_HIGHLIGHT), 0) << y;
+        }
+        for (const auto &[n, c] : counted(shot, 260, 110, 318, 145)) {
+            const bool known = c == PANEL_HIGHLIGHT ||
+                               std::any_of(wood.begin(), wood.end(),
+                                           [c = c](const auto &w) { return w.second == c; });
+            EXPECT_TRUE(known) << n << " pixels of colour " << int{c}
+                               << " beside the passengers' icons: an icon reaches into its text";
+        }
+    }
+    if (s.shot("units_index", shot)) {
+        // The names stand in rows y + 1 to y + 6 of rows 7 apart from y 25; the cell's top row
+        // (y) is free of text. The index of units has 23 names; the first is highlighted.
+        for (int r = 1; r < 23; ++r) {
+            const int y = 7 * r + 25;
+            EXPECT_EQ(count_in(shot, 5, y, 104, y, PLAIN), 0) << "row " << r;
+            EXPECT_GE(count_in(shot, 5, y + 1, 104, y + 6, PLAIN), 10) << "row " << r;
+        }
+        // No dark line (a seam of the wood) runs across the rows of the names.
+        for (int y = 16; y < 200; ++y) {
+            int dark = 0;
+            for (int x = 110; x < 320; ++x) dark += brightness(shot.rgb(x, y)) < 70;
+            EXPECT_LT(dark, 100) << "a dark line across row " << y;
+        }
+    }
+}
+
+} // namespace
