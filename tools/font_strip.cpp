@@ -14,6 +14,7 @@
 
 #include <lodepng.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -61,10 +62,27 @@ int main(int argc, char **argv) {
         p[2] = b;
         p[3] = 255;
     };
-    // The baseline: the ascender, kept inside the glyph rows.
+    // The baseline: the ascender, kept inside the glyph rows, and raised where that leaves the
+    // descenders room below it while the capitals still fit above it.
     const int rows = cell_h - 1;
     int baseline = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
     if (baseline > rows - 1) baseline = rows - 1;
+    auto glyph_extent = [&](char c, int *above, int *below) {
+        *above = 0;
+        *below = 0;
+        if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+            return;
+        *above = face->glyph->bitmap_top;
+        *below = static_cast<int>(face->glyph->bitmap.rows) - face->glyph->bitmap_top;
+    };
+    int capitals = 0, descenders = 0;
+    for (const char c : {'H', 'E', 'g', 'p', 'q', 'y'}) {
+        int above, below;
+        glyph_extent(c, &above, &below);
+        if (above > capitals) capitals = above;
+        if (below > descenders) descenders = below;
+    }
+    if (baseline + descenders > rows) baseline = std::max(capitals, rows - descenders);
 
     for (int c = 1; c < 128; ++c) {
         const int x0 = (c & 15) * cell_w, y0 = ((c >> 4) & 7) * cell_h;

@@ -1234,9 +1234,11 @@ def write_gpl(path, palette):
 
 # Fonts: (game name, font file, pixel size, cell height). The tiny font is six rows high (cell
 # 7), as the game's menus and dialogs are laid out for: a job menu page of 16 trades and the
-# custom house's 16 goods fit on the 200-line screen only at that height.
+# custom house's 16 goods fit on the 200-line screen only at that height. The large font is
+# nine rows high (cell 10): the hall of honour's five places of three lines from y 16 take
+# 16 + 5 x (3 x height + 9) rows, which passes the screen's 200 from ten rows on.
 FONTS = [
-    ("FONTINTR", "DejaVuSans-Bold.ttf", 9, 12),
+    ("FONTINTR", "DejaVuSans-Bold.ttf", 9, 10),
     ("FONTTINY", "DejaVuSans.ttf", 7, 7),
     ("FONTKING", "DejaVuSerif-Bold.ttf", 10, 13),
     ("FONT-NP", "DejaVuSerif-Bold.ttf", 9, 11),

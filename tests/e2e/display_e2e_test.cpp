@@ -1,8 +1,9 @@
 // The legibility of the texts that the map screen's status panel and the encyclopaedia's index
-// write, seen whole: the asset pack's fonts keep every glyph whole in their cells, the tiny font
-// is low enough for the panel's two lines of a listed unit and the index's 7-pixel rows, and in
-// a new game's shots the plain texts stand out from the wood, a passenger's name and its orders
-// keep to their own rows beside its icon, and no seam of the wood runs through the index.
+// write, seen whole: the asset pack's fonts keep every glyph whole in their cells, the tiny and
+// the large font are low enough for the layouts written in them (the panel's two lines of a
+// listed unit, the index's 7-pixel rows, the hall of honour), and in a new game's shots the
+// plain texts stand out from the wood, a passenger's name and its orders keep to their own rows
+// beside its icon, and no seam of the wood runs through the index.
 #include "asset_pack.h"
 #include "dos_run.h"
 #include "pack_figures.h"
@@ -105,15 +106,20 @@ TEST(DisplayE2E, ThePackFontsKeepTheEndsOfTheirBrackets) {
     }
 }
 
-// The tiny font's height h fits the layouts drawn in it: a listed unit's first line at y + 4 and
-// its orders at y + 16 - h in the status panel, the index's names at y + 1 in rows 7 apart.
-TEST(DisplayE2E, TheTinyFontFitsThePanelsAndTheIndexRows) {
-    // The converter makes the font as high as the grid's glyph rows.
-    glyph_grid g;
-    ASSERT_TRUE(load_grid("FONTTINY", g));
-    const int h = g.rows;
+// The fonts' heights fit the layouts drawn in them. The tiny font's h: a listed unit's first
+// line at y + 4 and its orders at y + 16 - h in the status panel, the index's names at y + 1 in
+// rows 7 apart. The large font's H: the hall of honour's five places from y 16, each 4 rows
+// down and three lines of H + 2, H + 2 and H + 1 rows, end on the 200-line screen (at eleven
+// rows the fifth place was drawn below it).
+TEST(DisplayE2E, TheFontsFitThePanelTheIndexAndTheHallOfHonour) {
+    // The converter makes a font as high as its grid's glyph rows.
+    glyph_grid tiny, large;
+    ASSERT_TRUE(load_grid("FONTTINY", tiny));
+    ASSERT_TRUE(load_grid("FONTINTR", large));
+    const int h = tiny.rows, H = large.rows;
     EXPECT_LE(4 + h, 16 - h) << "a passenger's name and its orders overlap";
     EXPECT_LE(1 + h, 7) << "the index's names run into the next row";
+    EXPECT_LE(16 + 5 * (4 + (H + 2) + (H + 2) + (H + 1)), 200) << "the hall of honour runs off";
 }
 
 // ---- a new game's shots ----------------------------------------------------------------------
