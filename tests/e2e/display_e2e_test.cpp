@@ -7,12 +7,14 @@
 #include "asset_pack.h"
 #include "dos_run.h"
 #include "pack_figures.h"
+#include "saved_game_fixture.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,60 @@ TEST(DisplayE2E, ThePanelAndTheIndexAreLegible) {
             EXPECT_LT(dark, 100) << "a dark line across row " << y;
         }
     }
+}
+
+// The hall of honour from the opening menu with five places filled: the fifth place's three
+// lines (the last, its rating, at rows 186-194 with the large font nine rows high) are on the
+// screen. At eleven rows it began at row 188 and its last two lines fell below the screen.
+TEST(DisplayE2E, TheHallOfHonourShowsItsFifthPlace) {
+    temp_folder t;
+    std::vector<u8> file;
+    for (int i = 0; i < 5; ++i) {
+        std::string name = "Leader " + std::to_string(i);
+        name.resize(24, '\0');
+        file.insert(file.end(), name.begin(), name.end());
+        // nation, independence, war won, year, season, difficulty, score, percentage, rank
+        for (const int w : {i % 4, 0, 0, 1700 + i, 0, 2, 100 - 10 * i, 50 - 5 * i, 3}) {
+            file.push_back(static_cast<u8>(w & 0xFF));
+            file.push_back(static_cast<u8>((w >> 8) & 0xFF));
+        }
+    }
+    t.write("HALLFAME.DAT", std::string(file.begin(), file.end()));
+    // "Hall of Honour" is the opening menu's fifth line.
+    std::string lines = "wait 2\n";
+    for (int i = 0; i < 4; ++i) lines += "key Down\nwait 0.2\n";
+    const auto r = kestu_test::run_game(
+        t, lines + "key Return\nwait 2\nshot hall\nkey Return\n" + "wait 1\nquit\n",
+        "KESTU_RESIZABLE=0");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const bmp_image shot = kestu_test::read_shot(t, "hall");
+    ASSERT_EQ(shot.height, 200);
+    // The wood panel's colours, read from the pack's picture.
+    std::set<std::uint32_t> wood;
+    asset_png_image panel{};
+    ASSERT_EQ(asset_load_png((pack_folder() + "/pictures/WOODPANL.png").c_str(), &panel), 0);
+    for (int i = 0; i < panel.width * panel.height; ++i) {
+        const u8 *c = panel.palette[panel.paletted ? panel.pixels[i] : 0];
+        wood.insert(static_cast<std::uint32_t>(c[0] >> 2 << 16 | c[1] >> 2 << 8 | c[2] >> 2));
+    }
+    asset_png_free(&panel);
+    // Pixels of the region (edges included) that are not the panel's (compared at the DAC's 6
+    // bits a channel).
+    const auto text_in = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const std::uint32_t c = shot.rgb(x, y);
+                n += !wood.count((c >> 18 & 0x3F) << 16 | (c >> 10 & 0x3F) << 8 | (c >> 2 & 0x3F));
+            }
+        return n;
+    };
+    EXPECT_GE(text_in(0, 319, 164, 172), 100) << "the fifth place's first line";
+    EXPECT_GE(text_in(0, 319, 175, 183), 100) << "its second line";
+    // The rating is centred: nothing at the left of its rows, where the first line would begin.
+    EXPECT_GE(text_in(100, 220, 186, 194), 60) << "its rating";
+    EXPECT_EQ(text_in(0, 60, 186, 194), 0) << "a line that begins at the left in the rating's rows";
+    EXPECT_EQ(text_in(0, 319, 195, 199), 0) << "text below the rating, running off the screen";
 }
 
 } // namespace
