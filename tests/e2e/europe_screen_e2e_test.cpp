@@ -3,13 +3,15 @@
 // bought by drag and sold back with Shift through the amount box, a colonist armed through the
 // docks' menu, an expert trained, the Caravel sailed with him aboard (the last ship: the screen
 // closes), then the game saved through its menu and read back with the game's loader. A second
-// power's Caravel on the last leg home: the turn ended on the map screen, the ship reaches the
-// docks and the screen opens with the arrival line in its title strip.
+// power's Caravel with Furs on the last leg home: the turn ended on the map screen, the ship
+// reaches the docks, the first cargo for Europe shows its woodcut and the screen opens with the
+// arrival line in its title strip.
 #include "dos_run.h"
 #include "europe_screen_state.h"
 #include "game_header.h"
 #include "glue_unit_cargo.h"
 #include "nation_record.h"
+#include "pedia_woodcut.h"
 #include "saved_game_fixture.h"
 #include "status_line.h"
 #include "unit.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 using namespace kestu_test;
@@ -26,6 +29,7 @@ namespace {
 
 constexpr u8 COLONIST = 0, SOLDIER = 1, CARAVEL = 13;
 constexpr u16 SUGAR = 1;
+constexpr u8 FURS = 4;
 // The cheapest trade trained in Europe: Expert Ore Miners, 600.
 constexpr u8 ORE_MINER = 6;
 constexpr i32 ORE_MINER_PRICE = 600;
@@ -134,8 +138,8 @@ namespace {
 constexpr i16 EAST_LANE_X = 55, EAST_LANE_Y = 30;
 
 // The human power's Caravel on the second leg to Europe (its first leg over) with a colonist
-// aboard, bound to come back to the east sea lane; a sentried colonist on land, so that the
-// space bar ends the turn.
+// and a hold of Furs aboard, bound to come back to the east sea lane; a sentried colonist on
+// land, so that the space bar ends the turn.
 class EuropeArrivalE2E : public WorldTest {
   protected:
     void build() {
@@ -152,17 +156,20 @@ class EuropeArrivalE2E : public WorldTest {
             unit_set_turns(static_cast<u16>(u), 0);
         }
         unit_set_orders(static_cast<u16>(ship), UNIT_ORDERS_NONE);
+        world.cargo(ship, FURS, 100);
         // No box before the screen: the next founding father is chosen, and Rum, Cigars, Cloth
         // and Coats stand at the price that the market pulls them to when nobody trades.
         nation_set_father_being_chosen(0, 0);
         for (u16 g = 9; g <= 12; ++g) nation_set_price(0, g, 3);
         ASSERT_EQ(world_check(), "");
     }
-    // The saved game, the map shot, the turn ended and the screen's first shot while the line
-    // shows: the screen opens at once, and the line's 120 ticks of the game's clock (which
-    // the game runs faster than the BIOS rate) last about a second and a half.
+    // The saved game, the map shot, the turn ended, the woodcut of the first cargo for Europe
+    // closed with Return and the screen's first shot while the line shows: the screen opens at
+    // once, and the line's 120 ticks of the game's clock (which the game runs faster than the
+    // BIOS rate) last about a second and a half.
     std::string to_arrival() {
-        return load_game_script(0) + "shot map\nkey space\nwait 0.4\nshot arrival\n";
+        return load_game_script(0) + "shot map\nkey space\nwait 1\nshot woodcut\nkey Return\n"
+                                     "wait 0.4\nshot arrival\n";
     }
     i16 ship = -1, passenger = -1;
 };
@@ -177,9 +184,14 @@ TEST_F(EuropeArrivalE2E, TheTurnEndsTheShipReachesTheDocksAndTheArrivalLineShows
     const auto r = run_game(t, to_arrival() + "wait 0.4\nshot arrival2\n",
                             "KESTU_DUMP_MEMORY=" + shell_quote(dump));
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    auto shots = read_shots(t, {"map", "arrival", "arrival2"});
+    auto shots = read_shots(t, {"map", "woodcut", "arrival", "arrival2"});
     ASSERT_EQ(shots["map"].height, 240);
+    ASSERT_EQ(shots["woodcut"].height, 200);
     ASSERT_EQ(shots["arrival"].height, 200) << "the Europe screen is up";
+    // The woodcut in its frame on black, then the port where its picture was.
+    EXPECT_EQ(region_colours(shots["woodcut"], {0, 20, 45, 180}), std::set<u8>{0});
+    EXPECT_GT(shots_differing(shots["woodcut"], shots["arrival"], {60, 40, 200, 110}),
+              200 * 110 / 2);
     // The line stays up: the title strip is the same half a second later.
     EXPECT_EQ(shots_differing(shots["arrival"], shots["arrival2"], {0, 0, 320, 7}), 0);
     EXPECT_GE(region_colours(shots["arrival"], {0, 0, 320, 7}).size(), 2u) << "text on the strip";
@@ -197,6 +209,8 @@ TEST_F(EuropeArrivalE2E, TheTurnEndsTheShipReachesTheDocksAndTheArrivalLineShows
         EXPECT_EQ(static_cast<i8>(unit_x(static_cast<u16>(u))), VOYAGE_IN_EUROPE) << u;
         EXPECT_EQ(static_cast<i8>(unit_y(static_cast<u16>(u))), VOYAGE_IN_EUROPE) << u;
     }
+    EXPECT_EQ(unit_hold_cargo(static_cast<u16>(ship), 0), FURS) << "the Furs still aboard";
+    EXPECT_NE(first_event_seen(FIRST_EVENT_CARGO_FOR_EUROPE), 0) << "the woodcut comes once";
 }
 
 // A click anywhere puts the title back at once; the screen is left with Esc and the game saved:
