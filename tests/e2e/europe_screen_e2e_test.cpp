@@ -165,8 +165,8 @@ class EuropeArrivalE2E : public WorldTest {
     }
     // The saved game, the map shot, the turn ended, the woodcut of the first cargo for Europe
     // closed with Return and the screen's first shot while the line shows: the screen opens at
-    // once, and the line's 120 ticks of the game's clock (which the game runs faster than the
-    // BIOS rate) last about a second and a half.
+    // once, and the line's 120 ticks of the game clock (about 61 a second) last under two
+    // seconds.
     std::string to_arrival() {
         return load_game_script(0) + "shot map\nkey space\nwait 1\nshot woodcut\nkey Return\n"
                                      "wait 0.4\nshot arrival\n";
