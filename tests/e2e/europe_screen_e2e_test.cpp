@@ -2,16 +2,25 @@
 // of Europe and two colonists on the docks: the Europe screen opened from the map screen, goods
 // bought by drag and sold back with Shift through the amount box, a colonist armed through the
 // docks' menu, an expert trained, the Caravel sailed with him aboard (the last ship: the screen
-// closes), then the game saved through its menu and read back with the game's loader.
+// closes), then the game saved through its menu and read back with the game's loader. A second
+// power's Caravel with Furs on the last leg home: the turn ended on the map screen, the ship
+// reaches the docks, the first cargo for Europe shows its woodcut and the screen opens with the
+// arrival line in its title strip.
 #include "dos_run.h"
+#include "europe_screen_state.h"
 #include "game_header.h"
 #include "glue_unit_cargo.h"
 #include "nation_record.h"
+#include "pedia_woodcut.h"
 #include "saved_game_fixture.h"
+#include "status_line.h"
 #include "unit.h"
+#include "voyage.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
 #include <string>
 
 using namespace kestu_test;
@@ -20,6 +29,7 @@ namespace {
 
 constexpr u8 COLONIST = 0, SOLDIER = 1, CARAVEL = 13;
 constexpr u16 SUGAR = 1;
+constexpr u8 FURS = 4;
 // The cheapest trade trained in Europe: Expert Ore Miners, 600.
 constexpr u8 ORE_MINER = 6;
 constexpr i32 ORE_MINER_PRICE = 600;
@@ -119,6 +129,118 @@ TEST_F(EuropeScreenE2E, GoodsAreTradedAColonistArmedAnExpertTrainedAndTheShipSai
     EXPECT_EQ(static_cast<i8>(unit_x(static_cast<u16>(ship))), SAILING_WEST);
     EXPECT_EQ(static_cast<i8>(unit_y(static_cast<u16>(ship))), SAILING_WEST);
     EXPECT_GT(unit_turns(static_cast<u16>(ship)), 0) << "the crossing takes turns";
+}
+
+} // namespace
+
+namespace {
+
+constexpr i16 EAST_LANE_X = 55, EAST_LANE_Y = 30;
+
+// The human power's Caravel on the second leg to Europe (its first leg over) with a colonist
+// and a hold of Furs aboard, bound to come back to the east sea lane; a sentried colonist on
+// land, so that the space bar ends the turn.
+class EuropeArrivalE2E : public WorldTest {
+  protected:
+    void build() {
+        standard_world(world);
+        const i16 settler = world.unit(COLONIST, 0, 30, 30);
+        unit_set_orders(static_cast<u16>(settler), UNIT_ORDERS_SENTRY);
+        const i16 leg = VOYAGE_TO_EUROPE_SECOND;
+        ship = world.unit(CARAVEL, 0, leg, leg);
+        passenger = world.unit(COLONIST, 0, leg, leg);
+        for (const i16 u : {ship, passenger}) {
+            unit_set_orders(static_cast<u16>(u), UNIT_ORDERS_SENTRY);
+            unit_set_target_x(static_cast<u16>(u), EAST_LANE_X);
+            unit_set_target_y(static_cast<u16>(u), EAST_LANE_Y);
+            unit_set_turns(static_cast<u16>(u), 0);
+        }
+        unit_set_orders(static_cast<u16>(ship), UNIT_ORDERS_NONE);
+        world.cargo(ship, FURS, 100);
+        // No box before the screen: the next founding father is chosen, and Rum, Cigars, Cloth
+        // and Coats stand at the price that the market pulls them to when nobody trades.
+        nation_set_father_being_chosen(0, 0);
+        for (u16 g = 9; g <= 12; ++g) nation_set_price(0, g, 3);
+        ASSERT_EQ(world_check(), "");
+    }
+    // The saved game, the map shot, the turn ended, the woodcut of the first cargo for Europe
+    // closed with Return and the screen's first shot while the line shows: the screen opens at
+    // once, and the line's 120 ticks of the game clock (about 61 a second) last under two
+    // seconds.
+    std::string to_arrival() {
+        return load_game_script(0) + "shot map\nkey space\nwait 1\nshot woodcut\nkey Return\n"
+                                     "wait 0.4\nshot arrival\n";
+    }
+    i16 ship = -1, passenger = -1;
+};
+
+// The run ends while the line shows: the memory at the end holds it as the status text, shown,
+// and the two units on the docks with the screen open for the Caravel.
+TEST_F(EuropeArrivalE2E, TheTurnEndsTheShipReachesTheDocksAndTheArrivalLineShows) {
+    build();
+    temp_folder t;
+    ASSERT_NO_FATAL_FAILURE(write_saved_game(t.root, 0));
+    const std::string dump = t.path("memory.bin");
+    const auto r = run_game(t, to_arrival() + "wait 0.4\nshot arrival2\n",
+                            "KESTU_DUMP_MEMORY=" + shell_quote(dump));
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    auto shots = read_shots(t, {"map", "woodcut", "arrival", "arrival2"});
+    ASSERT_EQ(shots["map"].height, 240);
+    ASSERT_EQ(shots["woodcut"].height, 200);
+    ASSERT_EQ(shots["arrival"].height, 200) << "the Europe screen is up";
+    // The woodcut in its frame on black, then the port where its picture was.
+    EXPECT_EQ(region_colours(shots["woodcut"], {0, 20, 45, 180}), std::set<u8>{0});
+    EXPECT_GT(shots_differing(shots["woodcut"], shots["arrival"], {60, 40, 200, 110}),
+              200 * 110 / 2);
+    // The line stays up: the title strip is the same half a second later.
+    EXPECT_EQ(shots_differing(shots["arrival"], shots["arrival2"], {0, 0, 320, 7}), 0);
+    EXPECT_GE(region_colours(shots["arrival"], {0, 0, 320, 7}).size(), 2u) << "text on the strip";
+
+    const std::string memory = read_file(dump);
+    ASSERT_GE(memory.size(), std::size_t{0x100000}) << r.err;
+    std::memcpy(dos_memory, memory.data(), 0x100000);
+    char text[STATUS_TEXT_SIZE + 1] = {};
+    mem_read_string(DATA_SEGMENT, STATUS_TEXT, text, STATUS_TEXT_SIZE);
+    EXPECT_STREQ(text, "English Caravel Arriving in London ");
+    EXPECT_NE(ds_read8(STATUS_SHOWN), 0) << "the line is shown";
+    EXPECT_EQ(ds_read16(ES_OPEN), 1) << "the Europe screen is open";
+    EXPECT_EQ(static_cast<i16>(ds_read16(EUROPE_SCREEN_SHIP)), ship);
+    for (const i16 u : {ship, passenger}) {
+        EXPECT_EQ(static_cast<i8>(unit_x(static_cast<u16>(u))), VOYAGE_IN_EUROPE) << u;
+        EXPECT_EQ(static_cast<i8>(unit_y(static_cast<u16>(u))), VOYAGE_IN_EUROPE) << u;
+    }
+    EXPECT_EQ(unit_hold_cargo(static_cast<u16>(ship), 0), FURS) << "the Furs still aboard";
+    EXPECT_NE(first_event_seen(FIRST_EVENT_CARGO_FOR_EUROPE), 0) << "the woodcut comes once";
+}
+
+// A click anywhere puts the title back at once; the screen is left with Esc and the game saved:
+// the Caravel and its colonist are in port, and the Caravel keeps its way back to the east lane.
+TEST_F(EuropeArrivalE2E, AClickPutsTheTitleBackAndTheShipStaysInPort) {
+    build();
+    temp_folder t;
+    ASSERT_NO_FATAL_FAILURE(write_saved_game(t.root, 0));
+    const auto r =
+        run_game(t, to_arrival() +
+                        "click 160 60\nmove 0 0\nwait 0.3\nshot title\nwait 3\nshot later\n"
+                        "key Escape\nwait 2\nshot mapagain\n" +
+                        save_game_script(1));
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    auto shots = read_shots(t, {"arrival", "title", "later", "mapagain"});
+    ASSERT_EQ(shots["arrival"].height, 200);
+    // The title strip changes and nothing above the market row does (the pointer is back where
+    // it was; the market's cursor blinks).
+    EXPECT_GT(shots_differing(shots["arrival"], shots["title"], {0, 0, 320, 7}), 300);
+    EXPECT_EQ(shots_differing(shots["arrival"], shots["title"], {0, 7, 320, 172}), 0);
+    // The title stays once back: the line's time running out changes nothing.
+    EXPECT_EQ(shots_differing(shots["title"], shots["later"], {0, 0, 320, 7}), 0);
+    EXPECT_EQ(shots["mapagain"].height, 240);
+
+    ASSERT_NO_FATAL_FAILURE(read_saved_game(t.root, 1));
+    for (const i16 u : {ship, passenger}) {
+        EXPECT_EQ(static_cast<i8>(unit_x(static_cast<u16>(u))), VOYAGE_IN_EUROPE) << u;
+        EXPECT_EQ(unit_target_x(static_cast<u16>(u)), EAST_LANE_X) << u;
+        EXPECT_EQ(unit_target_y(static_cast<u16>(u)), EAST_LANE_Y) << u;
+    }
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // screen, through the TRADE menu, a route is created between the two colonies, Furs are put on
 // the first stop's load list and the second stop's unload list in the editor, the Wagon Train is
 // set on the route by its hot key and four turns are ended. The game is saved through the GAME
-// menu and the saved file, read back with the game's loader, holds the route table and the
-// carrier where the run left them.
+// menu and the saved file, read back with the game's loader, holds the route table, the
+// carrier where the run left them and the Furs in the second colony.
 #include "colony_record.h"
 #include "dos_run.h"
 #include "game_header.h"
@@ -25,6 +25,8 @@ namespace {
 constexpr u8 HUMAN = 0;
 constexpr u8 FARMER = 0, NO_SPECIALTY = 28;
 constexpr u16 FOOD = 0, FURS = 4;
+constexpr i16 FURS_CARRIED = 100;
+constexpr i8 FURS_FLOOR_PRICE = 2;
 constexpr i16 FIRST_X = 40, FIRST_Y = 30, SECOND_X = 40, SECOND_Y = 34;
 
 class TradeRouteE2E : public WorldTest {
@@ -40,11 +42,15 @@ class TradeRouteE2E : public WorldTest {
             world.colonist(c, FARMER, NO_SPECIALTY);
             colony_set_stock(static_cast<u16>(c), FOOD, 50);
         }
-        colony_set_stock(static_cast<u16>(first), FURS, 150);
+        // A full hold of Furs: the storehouse's room, so that nothing spoils at either end.
+        colony_set_stock(static_cast<u16>(first), FURS, FURS_CARRIED);
         // No box at the turn's end: the next founding father is chosen, and Rum, Cigars, Cloth
         // and Coats stand at the price that the market pulls them to when nobody trades (3).
         nation_set_father_being_chosen(HUMAN, 0);
         for (u16 g = 9; g <= 12; ++g) nation_set_price(HUMAN, g, 3);
+        // A carrier loads a stop's goods by their value in Europe, and goods that sell for
+        // nothing are left behind: Furs at their floor, 2, which sells for 1 and cannot fall.
+        nation_set_price(HUMAN, FURS, FURS_FLOOR_PRICE);
         ASSERT_EQ(world_check(), "");
     }
     bmp_image shot(const temp_folder &t, const std::string &name) { return read_shot(t, name); }
@@ -130,6 +136,10 @@ TEST_F(TradeRouteE2E, ARouteIsMadeEditedAndRunFromTheMapScreenAndSaved) {
     EXPECT_LT(unit_specialty(w) >> 4, 2) << "a stop of the route";
     EXPECT_EQ(unit_x(w), FIRST_X);
     EXPECT_TRUE(unit_y(w) >= FIRST_Y && unit_y(w) <= SECOND_Y) << unit_y(w);
+    // The Furs went across: loaded at Havenfield, landed at Eastmoor, none left aboard or lost.
+    EXPECT_EQ(colony_stock(static_cast<u16>(first), FURS), 0);
+    EXPECT_EQ(colony_stock(static_cast<u16>(second), FURS), FURS_CARRIED);
+    EXPECT_EQ(unit_holds_used(w), 0);
 }
 
 } // namespace

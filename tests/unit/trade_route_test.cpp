@@ -915,6 +915,31 @@ TEST_F(TradeRouteFollow, ThreeStopsWrapAndALoadListLoadsTheMostValuableFirst) {
     EXPECT_EQ(fakes.count("colony_load_cargo"), 2u);
 }
 
+// A stop's goods load by what they sell for in Europe: a listed good that sells for nothing is
+// never loaded, however much of it the stop holds, while one that sells for 1 is.
+TEST_F(TradeRouteFollow, AListedGoodThatSellsForNothingStaysAtTheStop) {
+    struct row {
+        u8 furs_price;
+        std::vector<std::string> loaded;
+        i16 left;
+    };
+    route("R", 0, {static_cast<u16>(alpha), static_cast<u16>(beta)});
+    stop_list(0, 0, 1, {FURS});
+    for (const row &r : {row{0, {}, 150}, row{1, {"4x100", "4x50"}, 0}}) {
+        SCOPED_TRACE(static_cast<int>(r.furs_price));
+        colony_set_stock(static_cast<u16>(alpha), FURS, 150);
+        price(0, FURS, r.furs_price);
+        const i16 wagon = carrier(UNIT_WAGON_TRAIN, 0, 2, 2, 0, 0);
+        call_recorder fakes;
+        transfers(fakes);
+        fakes.take("european_market_boycotted", 1);
+        call_unit_follow_trade_route(wagon, 0);
+        EXPECT_EQ(holds(wagon), r.loaded);
+        EXPECT_EQ(colony_stock(static_cast<u16>(alpha), FURS), r.left);
+        EXPECT_EQ(unit_specialty(static_cast<u16>(wagon)) >> 4, 1) << "the stop is done";
+    }
+}
+
 TEST_F(TradeRouteFollow, AWarehouseThatKeepsAHoldAboardEndsThatGoodsUnloading) {
     route("R", 0, {static_cast<u16>(alpha), static_cast<u16>(beta)});
     stop_list(0, 0, 0, {SUGAR, FURS});
