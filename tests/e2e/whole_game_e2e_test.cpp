@@ -27,7 +27,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -351,8 +353,82 @@ TEST_F(WholeGameE2E, ANewGameIsPlayedIntoThe1500sSavedAndLoadedBackByteForByte) 
     std::vector<std::string> names = played.shots;
     names.insert(names.end(), loading.shots.begin(), loading.shots.end());
     auto shot = read_shots(t, names);
-    for (const std::string &name : names) ASSERT_EQ(shot[name].bits, 8) << name;
-    (void)main_colour;
+    // The full screens of 320 x 200 (the opening, the pictures, the colony and Europe screens,
+    // the load dialog); the map screen is 320 x 240.
+    const std::set<std::string> full_screens = {
+        "menu",     "difficulty", "power",       "leader",   "page1",       "page2",
+        "audience", "voyage",     "landsighted", "contact",  "firstcolony", "colonytip",
+        "colony",   "jobmenu",    "newjob",      "arrival",  "europe",      "bought",
+        "sellbox",  "sold",       "menu2",       "loadlist", "loaded"};
+    for (const std::string &name : names) {
+        ASSERT_EQ(shot[name].bits, 8) << name;
+        ASSERT_EQ(shot[name].width, 320) << name;
+        ASSERT_EQ(shot[name].height, full_screens.count(name) ? 200 : 240) << name;
+    }
+    const shot_region whole{0, 0, 320, 200}, view{0, 8, 240, 232}, bar{0, 0, 320, 8};
+    // The opening's screens follow one another.
+    const std::vector<std::string> opening = {"menu",  "difficulty", "power",    "leader",
+                                              "page1", "page2",      "audience", "voyage"};
+    for (std::size_t i = 1; i < opening.size(); ++i)
+        EXPECT_GT(shots_differing(shot[opening[i - 1]], shot[opening[i]], whole), 1000)
+            << opening[i];
+    // Each box stands over the map view of the screen under it.
+    for (const auto &[box, under] :
+         std::vector<std::pair<const char *, const char *>>{{"hint", "map"},
+                                                            {"landfall", "coast"},
+                                                            {"ashoretip", "coast"},
+                                                            {"goashore", "coast2"},
+                                                            {"pipe", "landed"},
+                                                            {"colonyname", "nextturn"},
+                                                            {"congress", "shipturn"},
+                                                            {"highseas", "shipturn2"},
+                                                            {"stop1", "maproute"},
+                                                            {"routekind", "maproute"},
+                                                            {"routename", "maproute"},
+                                                            {"stop2", "maproute"},
+                                                            {"savedialog", "mapsaved"},
+                                                            {"saved", "mapsaved"},
+                                                            {"gamemenu", "mapsaved"},
+                                                            {"quitbox", "mapsaved"}})
+        EXPECT_GT(shots_differing(shot[box], shot[under], view), 4000) << box;
+    // The TRADE menu under its title; the menu bar the same from the first turn to the save.
+    EXPECT_GT(shots_differing(shot["trademenu"], shot["mapeurope"], {168, 9, 60, 25}), 60 * 25 / 2);
+    EXPECT_EQ(shots_differing(shot["map"], shot["mapsaved"], bar), 0);
+    // Land comes into sight on the way west; the colony changes the view; with the save's boxes
+    // closed the map is as it was (the selected unit's blink aside).
+    EXPECT_GT(shots_differing(shot["coast"], shot["map"], view), 1000);
+    EXPECT_GT(shots_differing(shot["mapcolony"], shot["nextturn"], view), 5000);
+    EXPECT_LT(shots_differing(shot["mapsaved"], shot["turn2"], view), 500);
+    // The pictures stand on black, each its own.
+    for (const char *picture : {"landsighted", "contact", "firstcolony"})
+        EXPECT_GT(main_colour(shot[picture], {0, 0, 30, 200}).second, 0.95) << picture;
+    EXPECT_GT(shots_differing(shot["landsighted"], shot["contact"], whole), 2000);
+    EXPECT_GT(shots_differing(shot["contact"], shot["firstcolony"], whole), 2000);
+    // The colony screen: the advisor's tip, the job menu over the buildings, and the new job
+    // changing the colonist's land cell while the goods row stays.
+    EXPECT_GT(shots_differing(shot["colonytip"], shot["colony"], whole), 10000);
+    EXPECT_GT(shots_differing(shot["jobmenu"], shot["colony"], {70, 20, 180, 120}),
+              180 * 120 * 3 / 4);
+    EXPECT_GT(shots_differing(shot["newjob"], shot["colony"], {200, 8, 120, 110}), 200);
+    EXPECT_LT(shots_differing(shot["newjob"], shot["colony"], {0, 181, 320, 19}), 200);
+    // Europe: the welcome over the port; a sky of one colour; the receipt over the sky and the
+    // Sugar in the caravel's hold; the amount box; the sale's receipt.
+    EXPECT_GT(shots_differing(shot["arrival"], shot["europe"], whole), 10000);
+    EXPECT_GT(main_colour(shot["europe"], {0, 30, 200, 40}).second, 0.95);
+    EXPECT_GT(shots_differing(shot["bought"], shot["europe"], {60, 8, 200, 30}), 100);
+    EXPECT_GT(shots_differing(shot["bought"], shot["europe"], {143, 160, 30, 16}), 20);
+    EXPECT_GT(shots_differing(shot["sellbox"], shot["bought"], {70, 75, 180, 50}), 180 * 50 / 2);
+    EXPECT_GT(shots_differing(shot["sold"], shot["bought"], {60, 8, 200, 50}), 300);
+    // The route's plan fills the screen with its one colour.
+    const auto plan = main_colour(shot["routeplan"], {0, 20, 320, 150});
+    EXPECT_GT(plan.second, 0.9);
+    EXPECT_NE(plan.first, main_colour(shot["maproute"], {0, 20, 240, 150}).first);
+    // The second run: the opening menu with its fourth line chosen, the load list, the
+    // "loaded" message over it.
+    const int moved = shots_differing(shot["menu2"], shot["menu"], whole);
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, 5000);
+    EXPECT_GT(shots_differing(shot["loaded"], shot["loadlist"], whole), 3000);
 }
 
 } // namespace
