@@ -42,6 +42,7 @@ constexpr u8 SOLDIER = 1, CARAVEL = 13;
 constexpr u8 IROQUOIS_NATION = 4 + 3;
 constexpr u8 MET = 0x20;
 constexpr u16 SUGAR = 1;
+constexpr u8 LUMBERJACK = 5;
 constexpr i16 COLONY_X = 41, COLONY_Y = 28;
 constexpr i32 START_GOLD = 1000, SUGAR_BOUGHT = 600, SUGAR_SOLD = 160;
 constexpr u8 IN_EUROPE = 236 + ENGLAND;
@@ -321,6 +322,9 @@ TEST_F(WholeGameE2E, ANewGameIsPlayedIntoThe1500sSavedAndLoadedBackByteForByte) 
     EXPECT_EQ(colony_x(colony), COLONY_X);
     EXPECT_EQ(colony_y(colony), COLONY_Y);
     EXPECT_EQ(colony_population(colony), 1);
+    // The colony's first colonist trapped furs on his land cell; the job menu's next line made
+    // him a lumberjack there.
+    EXPECT_EQ(colony_colonist_job(colony, 0), LUMBERJACK);
     // The soldier fortified in the colony; the caravel in port with the Sugar kept.
     int soldiers = 0, caravels = 0;
     for (u16 u = 0; u < static_cast<u16>(game_header_unit_count()); ++u) {
