@@ -8,10 +8,10 @@ The first form runs the built program headless (dummy SDL drivers, virtual clock
 show, no sound, a fixed seed) twice: through the opening menu, a new game's map screen, a report
 and the encyclopaedia; and through a new game played as the whole-game e2e test plays it (seed
 2: a colony founded and its colonist's job changed, the caravel sailed to Europe and goods
-traded there, a trade route made). It takes a shot of each screen of the list and writes every
-320 x 200 shot as a small paletted PNG into docs/screenshots. The same build gives the same files. The second form only checks that
-each PNG of the list is there, decodes to a 320 x 200 paletted picture and is shown in the
-README.
+traded there). It takes a shot of each screen of the list and writes every 320 x 200 shot as a
+small paletted PNG into docs/screenshots. The same build gives the same files. The second form
+only checks that each PNG of the list is there, decodes to a 320 x 200 paletted picture and is
+shown in the README.
 
 Python's standard library only: the PNGs are written and read with zlib.
 """
@@ -58,7 +58,7 @@ TIPS = "key F12\nwait 1\n" * 3
 
 def whole_game_to_europe():
     """The whole-game e2e test's game (tests/e2e/whole_game_e2e_test.cpp) as far as the
-    colony, Europe and the trade route: the same keys, the same waits."""
+    colony screen: the same keys, the same waits (a change there belongs here too)."""
     lines = "wait 2\n" + "key Return\nwait 2\n" * 8 + "key Return\nwait 5\n"
     lines += "key Left\nwait 1.5\n" * 3 + "key Return\nwait 1.5\n" * 2 + TIPS
     lines += "key Left\nwait 1.5\n" * 2 + "key Down\nkey Return\nwait 2\n"
