@@ -12,7 +12,8 @@
 // Iroquois village at (42, 27) beside the landing tile (41, 28). The script answers every box
 // that comes up by name; the plain advisor tips that come and go with the turns are closed by
 // F12 presses, which close a plain box and do nothing on the map screen, so that a tip more or
-// less does not throw the script off.
+// less does not throw the script off. tools/make_screenshots.py replays the script as far as
+// the Europe screen for the README's pictures: a change here belongs there too.
 #include "colony_record.h"
 #include "dos_run.h"
 #include "game_header.h"
