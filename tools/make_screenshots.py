@@ -5,11 +5,13 @@
     python3 tools/make_screenshots.py --check [--out DIR]
 
 The first form runs the built program headless (dummy SDL drivers, virtual clock, no opening
-show, no sound, a fixed seed) through the opening menu, a new game's map screen, a report and
-the encyclopaedia, with a shot of each, and writes every 320 x 200 shot as a small paletted PNG
-into docs/screenshots. The same build gives the same files. The second form only checks that
-each PNG of the list is there, decodes to a 320 x 200 paletted picture and is shown in the
-README.
+show, no sound, a fixed seed) twice: through the opening menu, a new game's map screen, a report
+and the encyclopaedia; and through a new game played as the whole-game e2e test plays it (seed
+2: a colony founded and its colonist's job changed, the caravel sailed to Europe and goods
+traded there). It takes a shot of each screen of the list and writes every 320 x 200 shot as a
+small paletted PNG into docs/screenshots. The same build gives the same files. The second form
+only checks that each PNG of the list is there, decodes to a 320 x 200 paletted picture and is
+shown in the README.
 
 Python's standard library only: the PNGs are written and read with zlib.
 """
@@ -25,7 +27,6 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WIDTH, HEIGHT = 320, 200
-SEED = 1
 RUN_SECONDS = 120
 
 
@@ -36,7 +37,7 @@ def to_the_map():
 
 
 # (name, what the picture shows, script lines that end with its shot), in the order played.
-SHOTS = [
+FIRST_GAME = [
     ("opening_menu", "The opening menu", "wait 3\nshot opening_menu\n"),
     # The selected ship blinks: the wait shows it.
     ("map_screen", "The map screen of a new game: the caravel at sea",
@@ -49,6 +50,44 @@ SHOTS = [
      "wait 1.5\nmove 319 199\nwait 0.3\nshot encyclopaedia\nkey Return\nwait 1\n"
      "key Escape\nwait 1\n"),
 ]
+
+# The plain advisor tips that come and go with the turns: F12 closes a plain box and does
+# nothing on the map screen.
+TIPS = "key F12\nwait 1\n" * 3
+
+
+def whole_game_to_europe():
+    """The whole-game e2e test's game (tests/e2e/whole_game_e2e_test.cpp) as far as the
+    colony screen: the same keys, the same waits (a change there belongs here too)."""
+    lines = "wait 2\n" + "key Return\nwait 2\n" * 8 + "key Return\nwait 5\n"
+    lines += "key Left\nwait 1.5\n" * 3 + "key Return\nwait 1.5\n" * 2 + TIPS
+    lines += "key Left\nwait 1.5\n" * 2 + "key Down\nkey Return\nwait 2\n"
+    lines += "key Return\nwait 1.5\n" * 2 + TIPS
+    lines += "key Left\nwait 1.5\n" + TIPS + ("key space\nwait 2\n" + TIPS) * 2
+    lines += "key b\nwait 1.5\ntype Havenport\nkey Return\nwait 2\n"
+    lines += "key Return\nwait 2\n" * 2
+    return lines
+
+
+SECOND_GAME = [
+    # The colonist's job menu: its second line.
+    ("colony_screen", "The colony screen: Havenport, its colonist cutting lumber",
+     whole_game_to_europe() + "click 240 92\nwait 1.5\nkey Down\nkey Return\nwait 1.5\n"
+     "move 319 199\nwait 0.3\nshot colony_screen\n"),
+    ("europe_screen", "The Europe screen: Sugar bought and sold",
+     "key Escape\nwait 2\n" + TIPS + "key f\nwait 1.5\nkey Return\nwait 1.5\n" + TIPS +
+     (TIPS + "key Right\nwait 1.5\n") * 4 + TIPS + "key space\nwait 2\n" + TIPS +
+     "key Right\nwait 1.5\nkey Return\nwait 1.5\n" + TIPS + "key space\nwait 2\n" + TIPS +
+     "press 29 190\nwait 1\nmove 100 170\nwait 0.3\nmove 155 153\nwait 0.3\n"
+     "release 155 153\nwait 1\n"
+     "down Shift_L\npress 150 170\nwait 0.5\nmove 60 185\nwait 0.3\nmove 29 190\nwait 0.3\n"
+     "release 29 190\nwait 0.3\nup Shift_L\nwait 1\ntype 40\nkey Return\nwait 1\n"
+     "move 319 199\nwait 0.3\nshot europe_screen\n"),
+]
+
+# (seed, shots) of each run.
+RUNS = [(1, FIRST_GAME), (2, SECOND_GAME)]
+SHOTS = FIRST_GAME + SECOND_GAME
 
 
 # ---- PNG --------------------------------------------------------------------------------------
@@ -146,18 +185,19 @@ def shrink_palette(palette, rows):
 
 # ---- the run ----------------------------------------------------------------------------------
 
-def run_game(program, work):
-    """Runs the script in the folder work; the shots land in work/shots."""
+def run_game(program, work, seed, shot_list):
+    """Runs the shots' script with the seed in a folder of work; the shots land in
+    work/shots."""
     shots = os.path.join(work, "shots")
-    game = os.path.join(work, "game")
-    os.mkdir(shots)
+    game = os.path.join(work, "game%d" % seed)
+    os.makedirs(shots, exist_ok=True)
     os.mkdir(game)
-    script = os.path.join(work, "run.txt")
+    script = os.path.join(work, "run%d.txt" % seed)
     with open(script, "w") as f:
-        f.write("".join(lines for _, _, lines in SHOTS))
+        f.write("".join(lines for _, _, lines in shot_list))
     env = {k: v for k, v in os.environ.items() if not k.startswith("KESTU_")}
     env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KESTU_VCLOCK="1",
-               KESTU_OPENING="0", KESTU_NO_AUDIO="1", KESTU_RESIZABLE="0", KESTU_SEED=str(SEED),
+               KESTU_OPENING="0", KESTU_NO_AUDIO="1", KESTU_RESIZABLE="0", KESTU_SEED=str(seed),
                KESTU_SCRIPT=script, KESTU_SCRIPT_QUIT="1", KESTU_SHOTS=shots, KESTU_GAME=game)
     result = subprocess.run([program], cwd=work, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
@@ -176,7 +216,8 @@ def make(build, out):
     os.makedirs(out, exist_ok=True)
     work = tempfile.mkdtemp(prefix="kestu-shots-")
     try:
-        shots = run_game(program, work)
+        for seed, shot_list in RUNS:
+            shots = run_game(program, work, seed, shot_list)
         for name, what, _ in SHOTS:
             bmp = os.path.join(shots, name + ".bmp")
             if not os.path.isfile(bmp):
