@@ -237,15 +237,25 @@ const own_words_case own_words_cases[] = {
      [] { return call_surface_restore_area(static_cast<u16>(-25), 0x0200, 30, 40, 2, 3); },
      static_cast<u16>(-6)},
     // A row of no icons is not drawn, but the x word is stored first.
-    {"icon_row_draw",
+    {"icon_row_draw, no icons",
      [] {
          call_icon_row_draw(1, 0, 0, 0, 0, 0, 100, 10, 20);
+         return u16{0};
+     },
+     0},
+    // One icon, marked: the x word follows the icons and the marked count is shifted in place
+    // (the icons themselves fall outside the empty screen surface).
+    {"icon_row_draw, one marked icon",
+     [] {
+         call_icon_row_draw(1, 1, 1, 0, 1, 0, 100, 10, 20);
          return u16{0};
      },
      0},
 };
 
 TEST_F(Standalone, BodiesWriteTheirArgumentWordsInTheirOwnFrame) {
+    const renderer_ops *saved = renderer_current;
+    renderer_current = &renderer_vga_ops;
     mem_write16(DATA_SEGMENT, 0x0200 + DOS_SURFACE_HEIGHT, 10);
     mem_write16(DATA_SEGMENT, 0x0200 + DOS_SURFACE_WIDTH, 20);
     for (const own_words_case &c : own_words_cases) {
@@ -257,6 +267,7 @@ TEST_F(Standalone, BodiesWriteTheirArgumentWordsInTheirOwnFrame) {
             EXPECT_EQ(mem_read16(cpu.SS, static_cast<u16>(STACK_TOP + k)), 0xC000 + k)
                 << c.name << ": the caller's word at SP+" << k;
     }
+    renderer_current = saved;
 }
 
 struct missing_case {
