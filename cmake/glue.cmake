@@ -60,6 +60,13 @@ function(kestu_glue_tests)
     add_test(NAME gen_glue_checks
         COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/unit/gen_glue_test.py)
     set_tests_properties(gen_glue_checks PROPERTIES LABELS unit)
+    # No game function that uses its argument slots goes without a frame (tools/check_frames.py),
+    # and the checker's own checks.
+    add_test(NAME frame_families COMMAND Python3::Interpreter
+        ${CMAKE_SOURCE_DIR}/tools/check_frames.py --root ${CMAKE_SOURCE_DIR})
+    add_test(NAME check_frames_checks
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/unit/check_frames_test.py)
+    set_tests_properties(frame_families check_frames_checks PROPERTIES LABELS unit)
     set(catalogue ${CMAKE_SOURCE_DIR}/tests/unit/glue_test_catalogue.txt)
     set(headers ${CMAKE_SOURCE_DIR}/tests/unit/glue_toys.h)
     set(outdir ${CMAKE_BINARY_DIR}/generated/test_full)

@@ -6,6 +6,9 @@
 #include "dispatch.h"
 #include "glue_enlarge.h"
 #include "glue_glue_toys.h"
+#include "glue_icon.h"
+#include "glue_surface.h"
+#include "glue_terrain_tile.h"
 #include "poll.h"
 #include "renderer.h"
 #include "sound_driver.h"
@@ -207,6 +210,64 @@ TEST_F(Standalone, TheEnlargedCopyCountsTheRowsItWasGiven) {
         const bool drawn = i < 12 && i % 4 < 3; // three rows of three pixels
         EXPECT_EQ(mem_read8(0x3200, i) != 0xEE, drawn) << "byte " << i;
     }
+}
+
+// The bodies that clip or rewrite their stack arguments in place keep those writes in their own
+// frame: the words above a C caller's stack pointer (its locals, or the frame of a call it is
+// making) come back as they were, and the result is the one the arguments ask for.
+struct own_words_case {
+    const char *name;
+    u16 (*call)();
+    u16 result;
+};
+
+const own_words_case own_words_cases[] = {
+    // The kind's word takes the tile number (kind 9 draws tile 8).
+    {"terrain_tile_sheet_index", [] { return call_terrain_tile_sheet_index(9); }, 8},
+    // The rectangle's four words take the clip against the 20 x 10 surface; mode -2 saves
+    // nothing.
+    {"surface_save_area",
+     [] {
+         return call_surface_save_area(static_cast<u16>(-2), 0x0200, 30, 40, static_cast<u16>(-5),
+                                       static_cast<u16>(-5));
+     },
+     static_cast<u16>(SAVED_AREA_NOTHING)},
+    // A handle below -19 answers itself plus 19, after the same clip.
+    {"surface_restore_area",
+     [] { return call_surface_restore_area(static_cast<u16>(-25), 0x0200, 30, 40, 2, 3); },
+     static_cast<u16>(-6)},
+    // A row of no icons is not drawn, but the x word is stored first.
+    {"icon_row_draw, no icons",
+     [] {
+         call_icon_row_draw(1, 0, 0, 0, 0, 0, 100, 10, 20);
+         return u16{0};
+     },
+     0},
+    // One icon, marked: the x word follows the icons and the marked count is shifted in place
+    // (the icons themselves fall outside the empty screen surface).
+    {"icon_row_draw, one marked icon",
+     [] {
+         call_icon_row_draw(1, 1, 1, 0, 1, 0, 100, 10, 20);
+         return u16{0};
+     },
+     0},
+};
+
+TEST_F(Standalone, BodiesWriteTheirArgumentWordsInTheirOwnFrame) {
+    const renderer_ops *saved = renderer_current;
+    renderer_current = &renderer_vga_ops;
+    mem_write16(DATA_SEGMENT, 0x0200 + DOS_SURFACE_HEIGHT, 10);
+    mem_write16(DATA_SEGMENT, 0x0200 + DOS_SURFACE_WIDTH, 20);
+    for (const own_words_case &c : own_words_cases) {
+        for (u16 k = 0; k < 32; k += 2)
+            mem_write16(cpu.SS, static_cast<u16>(STACK_TOP + k), static_cast<u16>(0xC000 + k));
+        EXPECT_EQ(c.call(), c.result) << c.name;
+        EXPECT_EQ(cpu.SP, STACK_TOP) << c.name;
+        for (u16 k = 0; k < 32; k += 2)
+            EXPECT_EQ(mem_read16(cpu.SS, static_cast<u16>(STACK_TOP + k)), 0xC000 + k)
+                << c.name << ": the caller's word at SP+" << k;
+    }
+    renderer_current = saved;
 }
 
 struct missing_case {
