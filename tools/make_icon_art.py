@@ -171,21 +171,18 @@ def cursor_frame(size, Canvas, T):
 
 
 def cross_mark(Canvas, T):
-    """A red cross lined black: laid over an icon it marks the thing boycotted, damaged or
-    missing; the icon shows through between its arms."""
+    """A red cross, each arm shaded dark on one side: laid over an icon it marks the thing
+    boycotted, damaged or missing; the icon shows through between its arms."""
     n = CROSS_MARK_SIZE
     cv = Canvas(n, n, T)
-    red = set()
     for y in range(n):
         for x in range(n):
-            if x - y in (0, 1) or x + y in (n - 2, n - 1):
-                red.add((x, y))
-    for x, y in red:
-        for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-            if (x + dx, y + dy) not in red:
-                cv.set(x + dx, y + dy, 0)
-    for x, y in red:
-        cv.set(x, y, 12)
+            if x - y == 1 or x + y == n - 2:
+                cv.set(x, y, 4)
+    for y in range(n):
+        for x in range(n):
+            if x == y or x + y == n - 1:
+                cv.set(x, y, 12)
     return cv
 
 
