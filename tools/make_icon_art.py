@@ -1,7 +1,7 @@
 """The map's and the screens' marks of the ICONS sheet for keStu's asset pack: the colonies by
 their fortification (sprites 1-4), the native settlements by the tribe's level (11-14) and the
-capital's standard (18), the map cursor's frames (19-22), the red cross that marks a boycotted,
-damaged or missing thing (56), the colony screen's tabs (68-70), the natives' claim on a colony
+capital's standard (18), the map cursor's frames (19-22), the red cross laid over a boycotted,
+damaged or crossed-out thing (56), the colony screen's tabs (68-70), the natives' claim on a colony
 tile (109) and a closed hold (123). Each is drawn at the size the game draws it in: the map's
 pictures fill a 16-pixel tile, the cursor frame its zoom's tile, the tabs a third of the tab
 strip, the closed hold a ship's hold. Like the other icons they keep below colour 152. Called by
@@ -13,7 +13,7 @@ CURSOR_FRAMES = {19: 16, 20: 8, 21: 4, 22: 2}  # sprite 19 + zoom frames a tile 
 TAB_SIZE = (16, 13)  # three tabs and two gaps of 2 in the 45-pixel strip
 TAB_PICTURES = {68: "summary", 69: "units", 70: "production"}
 CROSS_MARK_SIZE = 10  # fits the market's goods cell above its prices
-CLAIM_SIZE = (8, 16)  # drawn 8 right of a colony tile cell's corner: centred in the 24 cells
+CLAIM_SIZE = (8, 16)  # at (8, 4) of a 24-pixel colony tile cell: about its middle
 HOLD_SIZE = (10, 12)  # a ship's hold in the Europe screen
 
 
@@ -172,7 +172,7 @@ def cursor_frame(size, Canvas, T):
 
 def cross_mark(Canvas, T):
     """A red cross, each arm shaded dark on one side: laid over an icon it marks the thing
-    boycotted, damaged or missing; the icon shows through between its arms."""
+    boycotted, damaged or used up; the icon shows through between its arms."""
     n = CROSS_MARK_SIZE
     cv = Canvas(n, n, T)
     for y in range(n):
