@@ -38,6 +38,7 @@ import make_america  # noqa: E402
 import make_building_art  # noqa: E402
 import make_declaration_art  # noqa: E402
 import make_error_db  # noqa: E402
+import make_icon_art  # noqa: E402
 import make_show_art  # noqa: E402
 import make_sounds  # noqa: E402
 import make_terrain_art  # noqa: E402
@@ -574,6 +575,12 @@ def colonist_picture(s):
     cv.rect(4, 13, 6, 16, shade("grey", 3))
     cv.rect(8, 13, 10, 16, shade("grey", 3))
     cv.disc(7, 3.5, 2.6, skin)
+    if s == 27:  # a convert: a headband with a feather, a wooden cross in hand
+        cv.rect(4, 2, 10, 3, 4)
+        cv.polygon([(8, 2), (10, -1), (11, 0), (9, 2)], shade("grey", 14))
+        cv.rect(12, 4, 13, 14, shade("wood", 9))
+        cv.rect(10, 6, 15, 7, shade("wood", 9))
+        return cv
     cv.rect(4, 0, 10, 2, shade("wood", 4) if s < 19 else shade("grey", 2))  # a hat
     sign = shade("grey", 12)
     if s <= 8:  # field work: a green stalk or the net's float
@@ -946,6 +953,11 @@ def icon_sprite(n):
         return part_picture(n - 38)
     if 81 <= n < 108:
         return colonist_picture(n - 81)
+    if n + 1 == 67:  # the native convert, whose picture follows the last trade's
+        return colonist_picture(27)
+    drawn = make_icon_art.icon_picture(n + 1, Canvas, shade, TRANSPARENT)
+    if drawn is not None:
+        return drawn
     if n + 1 in REPORT_ICONS:
         return REPORT_ICONS[n + 1]()
     if n + 1 in UNIT_ICONS:

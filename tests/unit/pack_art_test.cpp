@@ -140,6 +140,78 @@ TEST(PackArt, MarksAndFlagsAreDrawn) {
     }
 }
 
+// The pictures and marks the map and the screens draw by number, each at the size of the place
+// it is drawn in: the colonies 1-4 (stockade, fort, fortress, none) and the settlements 11-14
+// (by tribe level) filling a tile, the capital's standard 18, the red cross 56, the convert 67,
+// the colony screen's tabs 68-70, the natives' claim 109 on a colony tile and the closed hold
+// 123; and the map cursor's frames 19-22.
+TEST(PackArt, MapAndScreenMarksFitWhereTheyAreDrawn) {
+    const std::vector<int> marks = {1, 2, 3, 4, 11, 12, 13, 14, 18, 56, 67, 68, 69, 70, 109, 123};
+    for (int n : marks) EXPECT_TRUE(drawn_art("ICONS", n, 152));
+    expect_distinct("ICONS", marks);
+    const auto size_of = [](int n) {
+        sprite_png s;
+        EXPECT_TRUE(load_sprite("ICONS", n, s)) << n;
+        return s;
+    };
+    for (int n : {1, 2, 3, 4, 11, 12, 13, 14, 18}) {
+        const sprite_png s = size_of(n);
+        EXPECT_EQ(s.width, 16) << n;
+        EXPECT_EQ(s.height, 16) << n;
+    }
+    // A colony's population is written in white at (7, 7) straight onto its picture: the
+    // picture is dark there.
+    for (int n : {1, 2, 3, 4}) {
+        const sprite_png s = size_of(n);
+        double light = 0;
+        int count = 0;
+        for (int y = 7; y < 13; ++y)
+            for (int x = 7; x < 12; ++x) {
+                const u8 c = s.pixels[static_cast<size_t>(y * s.width + x)];
+                ASSERT_NE(c, TRANSPARENT) << n;
+                light += s.colour[c][0] + s.colour[c][1] + s.colour[c][2];
+                ++count;
+            }
+        EXPECT_LT(light / count, 3 * 110.0) << n;
+    }
+    // Sprite 19 + zoom frames a tile of 16 >> zoom at its corner: its border is drawn and,
+    // but for the 2-pixel tile, the tile shows inside.
+    for (int zoom = 0; zoom < 4; ++zoom) {
+        const sprite_png s = size_of(19 + zoom);
+        const int n = 16 >> zoom;
+        ASSERT_EQ(s.width, n) << zoom;
+        ASSERT_EQ(s.height, n) << zoom;
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(s.pixels[static_cast<size_t>(k)], 15) << zoom;
+            EXPECT_EQ(s.pixels[static_cast<size_t>((n - 1) * n + k)], 15) << zoom;
+        }
+        if (n > 2) EXPECT_EQ(s.pixels[static_cast<size_t>(n / 2 * n + n / 2)], TRANSPARENT);
+    }
+    // The cross goes at (cell + 5, 184) over a market cell 19 wide whose prices start at y 194,
+    // over a damaged unit's 16 x 16 icon at (4, 4), and over each crossed icon of a row, which
+    // still shows through it.
+    const sprite_png cross = size_of(56);
+    EXPECT_LE(5 + cross.width, 19);
+    EXPECT_LE(184 + cross.height, 194);
+    int clear = 0;
+    for (u8 c : cross.pixels) clear += c == TRANSPARENT;
+    EXPECT_GE(2 * clear, cross.width * cross.height);
+    // Three tabs with gaps of 2 fit the tab strip, 17 x 45 at (303, 132), the chosen one drawn
+    // one pixel right at x 304.
+    for (int n : {68, 69, 70}) {
+        const sprite_png s = size_of(n);
+        EXPECT_LE(304 + s.width, 320) << n;
+        EXPECT_LE(133 + 3 * (s.height + 2) - 2, 132 + 45) << n;
+    }
+    // The claim at (8, 4) of a 24-pixel colony tile cell stays in the cell; a closed hold
+    // covers a ship's 10 x 12 hold of the Europe screen.
+    const sprite_png claim = size_of(109), hold = size_of(123);
+    EXPECT_LE(8 + claim.width, 24);
+    EXPECT_LE(4 + claim.height, 24);
+    EXPECT_EQ(hold.width, 10);
+    EXPECT_EQ(hold.height, 12);
+}
+
 // The twelve base tiles differ; 8 is the scrub ground (sandy), 9 arctic (bright), 10 ocean
 // and 11 the sea lane (blue), the tiles the map and the terrain page draw for those kinds.
 TEST(PackArt, TerrainTilesShowTheirKinds) {
