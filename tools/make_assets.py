@@ -244,6 +244,13 @@ def wood_picture(w, h, seed, ramp="wood", level=7, grain_depth=2.5, seams=True):
     return cv
 
 
+# The wood pattern (WOODTILE) that the status panel, the message boxes and the menu bar are
+# filled with: its grain runs between steps 7 and 10 of the wood ramp. A deep grain reached
+# down to step 4, next to which the plain texts' dark ink hardly showed, and its dark streaks
+# ran through the boxes' lines.
+WOODTILE_LEVEL, WOODTILE_GRAIN = 8, 0.8
+
+
 # The panel that the encyclopaedia, the score and the opening menu write on: a lighter wood
 # with a shallow grain, so that the plain texts (dark brown) and the highlighted ones (pale)
 # both stand out from it, and without the dark seams between boards: its pages write lines every
@@ -352,6 +359,52 @@ def colony_picture():
     return cv
 
 
+MARKET_CELL_LEVEL = 6
+
+
+def europe_docks(cv):
+    """The home port's quay over x 200-319, y 70-117: a wall of stone blocks at the water, and
+    on it a crane, three warehouses under red roofs, and the cargo waiting for the ships."""
+    # The quay wall: courses of blocks five rows high, their joints staggered, its top edge light.
+    for y in range(100, 118):
+        course = (y - 100) // 5
+        for x in range(200, 320):
+            if (y - 100) % 5 == 4 or (x + 5 * (course % 2)) % 10 == 0:
+                c = shade("rock", 4)
+            else:
+                c = shade("rock", 7 + noise(x, y, 71) * 2)
+            cv.set(x, y, c)
+    cv.rect(200, 98, 320, 100, shade("rock", 10))
+    # The warehouses: (left, right, eaves, wall ramp and step).
+    for x0, x1, eaves, ramp, level in ((216, 246, 84, "sand", 9), (248, 284, 80, "earth", 10),
+                                       (286, 320, 86, "sand", 7)):
+        for y in range(eaves, 98):
+            for x in range(x0, x1):
+                cv.set(x, y, shade(ramp, level + noise(x, y, 72) * 1.5))
+        # A pitched roof from the eaves up to its ridge, over the walls' full width.
+        half = (x1 - x0) / 2
+        rise = min(eaves - 70, int(half * 0.8))
+        cv.polygon([(x0 - 1, eaves), (x0 + half, eaves - rise), (x1 + 1, eaves)], shade("red", 6))
+        cv.rect(x0 - 1, eaves, x1 + 1, eaves + 1, shade("red", 3))
+        # Windows in a row under the eaves, a loading door in the middle.
+        for x in range(x0 + 3, x1 - 4, 7):
+            cv.rect(x, eaves + 3, x + 3, eaves + 6, shade("wood", 2))
+        mid = (x0 + x1) // 2
+        cv.rect(mid - 4, 89, mid + 4, 98, shade("wood", 4))
+        cv.frame(mid - 4, 89, mid + 4, 98, shade("wood", 2))
+    # The crane: a post on the quay, a jib over the water, a rope and a bale on it.
+    cv.rect(205, 72, 208, 98, shade("wood", 5))
+    cv.rect(201, 72, 216, 74, shade("wood", 5))
+    cv.rect(203, 74, 204, 84, shade("grey", 3))
+    cv.rect(201, 84, 206, 88, shade("earth", 9))
+    # Barrels and crates on the quay's edge.
+    for x in (211, 230, 262, 272):
+        cv.rect(x, 93, x + 4, 98, shade("wood", 7))
+        cv.rect(x, 95, x + 4, 96, shade("wood", 3))
+    cv.rect(238, 92, 245, 98, shade("earth", 7))
+    cv.frame(238, 92, 245, 98, shade("earth", 3))
+
+
 def europe_picture():
     """The Europe screen's background: the home port's sky and quay over y 8-117, the two boxes
     of ships at sea (inbound 1-70, outbound 72-141, y 118-168), the port 143-223 x 118-177 with
@@ -362,7 +415,7 @@ def europe_picture():
     cv.rect(0, 0, 319, 6, shade("wood", 3))
     cv.rect(0, 8, 319, 87, shade("sea", 13))
     cv.rect(0, 88, 319, 117, shade("sea", 6))
-    cv.rect(200, 70, 319, 117, shade("rock", 7))
+    europe_docks(cv)
     for x0, x1 in ((1, 70), (72, 141)):
         cv.rect(x0, 118, x1, 168, 0)
         cv.rect(x0 + 1, 119, x1 - 1, 167, shade("sea", 8))
@@ -375,9 +428,12 @@ def europe_picture():
     for y in (137, 160):
         cv.rect(225, y + 17, 318, y + 18, shade("wood", 3))
     cv.rect(281, 89, 317, 120, shade("wood", 4))
+    # The market's cells: the goods and their prices (the screen writes them in the light
+    # green 47 in rows 194-199, down to the screen's last row) on a deep blue, like the colony's
+    # goods row; on the pale parchment the cells had before, the prices were hardly seen.
     for k in range(16):
         cv.rect(19 * k, 179, 19 * k + 18, 199, 0)
-        cv.rect(19 * k + 1, 180, 19 * k + 17, 198, shade("parchment", 10))
+        cv.rect(19 * k + 1, 180, 19 * k + 17, 200, shade("sea", MARKET_CELL_LEVEL))
     cv.rect(305, 179, 319, 199, shade("wood", 4))
     return cv
 
@@ -1302,8 +1358,11 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                               for n in range(60)])
     pack.sprites("CURSOR", [pointer_sprite(n) for n in range(8)])
     # The pattern behind the status panel, the boxes and the menu bar: no seam, which ran
-    # through a line of their texts every 24 rows.
-    pack.sprites("WOODTILE", [wood_picture(32, 24, 7, seams=False)])
+    # through a line of their texts every 24 rows, and a shallow grain in the middle of the
+    # wood ramp, so that the dark ink of the plain texts stands out from its darkest streaks
+    # and the pale highlight from its lightest.
+    pack.sprites("WOODTILE", [wood_picture(32, 24, 7, level=WOODTILE_LEVEL,
+                                           grain_depth=WOODTILE_GRAIN, seams=False)])
     pack.sprites("PARCH", [parchment_picture(32, 24, 8)])
     pack.sprites("OPENTILE", [wood_picture(32, 24, 9, "earth")])
     # Text box colours: the top-left pixel of sprites 1 to 7.

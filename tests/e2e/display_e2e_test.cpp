@@ -3,7 +3,9 @@
 // the large font are low enough for the layouts written in them (the panel's two lines of a
 // listed unit, the index's 7-pixel rows, the hall of honour), and in a new game's shots the
 // plain texts stand out from the wood, a passenger's name and its orders keep to their own rows
-// beside its icon, and no seam of the wood runs through the index.
+// beside its icon, and no seam of the wood runs through the index. The menu bar's titles, a
+// message box's lines, the Europe screen's docks and its market's prices stand out from what
+// they are drawn on.
 #include "asset_pack.h"
 #include "dos_run.h"
 #include "pack_figures.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -250,6 +253,94 @@ TEST(DisplayE2E, ThePanelAndTheIndexAreLegible) {
             int dark = 0;
             for (int x = 110; x < 320; ++x) dark += brightness(shot.rgb(x, y)) < 70;
             EXPECT_LT(dark, 100) << "a dark line across row " << y;
+        }
+    }
+}
+
+// The game's highlighted text colour (the second of the COLORS line): the menu bar's hot keys and
+// the highlighted words of the boxes.
+constexpr std::uint8_t HIGHLIGHTED = 149;
+// The Europe screen writes the market's prices in this light green.
+constexpr std::uint8_t MARKET_PRICES = 47;
+
+// Over the region: how many pixels have the dark ink and the pale highlight, and the least
+// contrast between any other pixel (the wood behind them) and each of the two.
+struct text_contrast {
+    int ink = 0, highlighted = 0;
+    int ink_margin = 255, highlight_margin = 255;
+};
+text_contrast contrast_in(const bmp_image &shot, int x0, int y0, int x1, int y1) {
+    text_contrast t;
+    const int ink = brightness(shot.palette[PLAIN]), pale = brightness(shot.palette[HIGHLIGHTED]);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const std::uint8_t c = shot.index[static_cast<std::size_t>(y) * shot.width + x];
+            if (c == PLAIN) {
+                ++t.ink;
+            } else if (c == HIGHLIGHTED) {
+                ++t.highlighted;
+            } else {
+                const int b = brightness(shot.palette[c]);
+                t.ink_margin = std::min(t.ink_margin, b - ink);
+                t.highlight_margin = std::min(t.highlight_margin, pale - b);
+            }
+        }
+    return t;
+}
+
+// The menu bar over the map, the first advisor hint's box, and the Europe screen after its
+// welcome. The bar and the box are filled with the wood pattern: its darkest grain lies at least
+// 60 brightness levels above the plain texts' ink and its lightest 50 below the highlight (the
+// deep grain gave 46 and 45: dark streaks through the titles and the box's lines). The docks'
+// part of the home port's picture is drawn, not one flat colour (it was 98 % one grey); the
+// market's prices stand out from their cells (the pale parchment was 13 levels off the green).
+TEST(DisplayE2E, TheMenuBarTheBoxesAndTheEuropeScreenAreLegible) {
+    session s;
+    std::string lines;
+    for (int i = 0; i < 9; ++i) lines += "wait 0.7\nkey Return\n";
+    s.run(lines + "wait 0.7\nshot hint\nkey Return\nwait 5\nshot map\nkey e\nwait 2\n" +
+          "key Return\nwait 1\nshot europe\nkey Escape\nwait 1\nquit\n");
+    ASSERT_EQ(s.status, 0) << s.err;
+    bmp_image shot;
+    if (s.shot("map", shot)) {
+        // The titles in rows 1-6, right of the pointer's corner.
+        const text_contrast bar = contrast_in(shot, 16, 0, 319, 6);
+        EXPECT_GE(bar.ink, 200) << "the titles";
+        EXPECT_GE(bar.highlighted, 30) << "their hot keys";
+        EXPECT_GE(bar.ink_margin, 60) << "the titles are dim on the bar";
+        EXPECT_GE(bar.highlight_margin, 50) << "the hot keys are dim on the bar";
+    }
+    if (s.shot("hint", shot)) {
+        // The box's text area (x 84-277, y 94-153 with its frame), right of the portrait.
+        const text_contrast box = contrast_in(shot, 90, 101, 274, 150);
+        EXPECT_GE(box.ink, 1000) << "the box's lines";
+        EXPECT_GE(box.highlighted, 50) << "its highlighted words";
+        EXPECT_GE(box.ink_margin, 60) << "the lines are dim on the box's wood";
+        EXPECT_GE(box.highlight_margin, 50) << "the highlighted words are dim on it";
+    }
+    if (s.shot("europe", shot)) {
+        // The docks over x 200-280, y 70-117, left of the buttons: many colours, none of them
+        // the most of the picture.
+        const auto docks = counted(shot, 200, 70, 280, 117);
+        EXPECT_GE(docks.size(), 10u) << "the docks are a flat block";
+        EXPECT_LT(docks.front().first, 81 * 48 * 2 / 5) << "the docks are mostly one colour";
+        // Each of the sixteen cells: the prices in rows 194-199, and the colour of most of the
+        // rest of those rows (the cell's ground) far from theirs.
+        for (int k = 0; k < 16; ++k) {
+            const auto foot = counted(shot, 19 * k + 1, 194, 19 * k + 17, 199);
+            int prices = 0;
+            std::uint8_t ground = MARKET_PRICES;
+            for (const auto &[n, c] : foot) {
+                if (c == MARKET_PRICES)
+                    prices = n;
+                else if (ground == MARKET_PRICES)
+                    ground = c;
+            }
+            EXPECT_GE(prices, 15) << "the prices of cell " << k;
+            EXPECT_GE(std::abs(brightness(shot.palette[ground]) -
+                               brightness(shot.palette[MARKET_PRICES])),
+                      60)
+                << "the prices are dim on cell " << k;
         }
     }
 }
