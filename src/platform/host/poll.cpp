@@ -248,7 +248,9 @@ void machine_poll() {
     if (cpu.flags.IF) {
         timer_step(now);
         sound_blaster_step(now);
+        const unsigned long long audio_start = profile_enabled() ? profile_now() : 0;
         poll_hooks.audio_step(now);
+        profile_record("audio_step (sound mixing)", audio_start);
         const int key = machine_key_queue_pop();
         if (key >= 0) {
             keyboard_data_latch = static_cast<u8>(key);
