@@ -1,6 +1,7 @@
-// A whole AI trial from 1492 to the game's end, one core: seconds per trial and per game turn,
-// with the three largest costs of the run's profile (KESTU_PROFILE). A second run with the same
-// seed must write the same result files. Exit 1 when a run fails or the files differ.
+// A whole AI trial from 1492 to the game's end, one core: seconds per trial and per game turn
+// (of a run without the profile, whose counters read the clock), with the three largest costs
+// of a run's profile (KESTU_PROFILE). The two runs of the same seed must write the same result
+// files. Exit 1 when a run fails or the files differ.
 #include "temp_folder.h"
 
 #include <algorithm>
@@ -80,18 +81,19 @@ int main() {
                      a.err.c_str());
         return 1;
     }
-    std::printf("trial_bench: seed 1234, %d turns in %.2f s: %.1f ms per turn\n", a.turns,
-                a.seconds, a.seconds * 1000.0 / a.turns);
+    std::printf("trial_bench: profiled run %.2f s\n", a.seconds);
     const auto costs = profile_costs(a.err);
     for (std::size_t i = 0; i < costs.size() && i < 3; ++i)
         std::printf("trial_bench: cost %zu: %s, %.1f ms\n", i + 1, costs[i].second.c_str(),
                     costs[i].first);
     const trial_run b = run_trial(game, second, 1234, false);
-    if (b.status != 0) {
-        std::fprintf(stderr, "trial_bench: the second trial failed (exit %d)\n", b.status);
+    if (b.status != 0 || b.turns != a.turns) {
+        std::fprintf(stderr, "trial_bench: the second trial failed (exit %d, %d turns)\n", b.status,
+                     b.turns);
         return 1;
     }
-    std::printf("trial_bench: second run %.2f s\n", b.seconds);
+    std::printf("trial_bench: seed 1234, %d turns in %.2f s: %.1f ms per turn\n", b.turns,
+                b.seconds, b.seconds * 1000.0 / b.turns);
     for (const char *file : {"timeline.csv", "timeline.json", "map.json", "results.json"}) {
         if (without_wall_seconds(read_file(first + "/" + file)) !=
             without_wall_seconds(read_file(second + "/" + file))) {

@@ -327,10 +327,14 @@ TEST_F(AssetPack, AKeptPictureIsBuiltAgainWhenItsFileChanges) {
     le16(&info, 2, 1);
     const bytes red = packed_by_hand({info, {5}});
     EXPECT_EQ(read_stream(asset_pack_open("KEPT.PIK")), red);
-    EXPECT_EQ(read_stream(asset_pack_open("KEPT.PIK")), red);
+    // A kept picture is read from the kept bytes: a stream opened before the picture is built
+    // again still reads what it was opened on.
+    std::FILE *open_before = asset_pack_open("KEPT.PIK");
+    ASSERT_NE(open_before, nullptr);
     write_rgba_png(t.path("pack/pictures/KEPT.png"), 2, 1, {{0, 255, 0, 255}, {0, 0, 0, 255}});
     le16(&info, 2, 2);
     EXPECT_EQ(read_stream(asset_pack_open("KEPT.PIK")), packed_by_hand({info, {6, 0}}));
+    EXPECT_EQ(read_stream(open_before), red);
 }
 
 TEST_F(AssetPack, PictureWithItsPaletteCarriesIt) {

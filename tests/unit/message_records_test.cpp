@@ -4,11 +4,13 @@
 
 #include "game_header.h"
 #include "game_text.h"
+#include "glue_memory.h"
 #include "glue_message.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 using namespace message_test;
@@ -258,6 +260,40 @@ TEST_F(MessageRecords, DangerFromTheBuiltInDebugText) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(message_word(line(m, i), LINE_FLAGS), flags[i]) << i;
     EXPECT_EQ(far_text(message_far(line(m, 0), LINE_TEXT)), "STOP AND LOOK");
     EXPECT_EQ(message_word(m, MESSAGE_ELEMENT_COUNT), 0) << "\"@END\" ends the section";
+}
+
+// The built-in files carry comment lines (";") between their sections, which the reader does not
+// know: a comment is read as a line or a choice of the section before it unless that section
+// has ended first (two empty lines after its text, one after its choices). A box that grew a
+// comment's choices was once too wide for the screen and stopped the game with its error report.
+TEST_F(MessageRecords, NoSectionOfTheBuiltInTextsReadsAComment) {
+    for (const char *file : {"GAME", "DEBUG"}) {
+        const embedded_file *builtin = game_text_builtin((std::string(file) + ".TXT").c_str());
+        ASSERT_NE(builtin, nullptr) << file;
+        const std::string text(builtin->data, builtin->length);
+        int sections = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string section = text.substr(at, end - at);
+            at = end + 1;
+            if (!section.empty() && section.back() == '\r') section.pop_back();
+            // Section names are capitals; the directives ("@width=190") are not.
+            if (section.size() < 2 || section[0] != '@' || !std::isupper(section[1])) continue;
+            section.erase(0, 1);
+            const far_pointer m = load(section.c_str(), 0, file);
+            ASSERT_TRUE(m) << file << " " << section;
+            ++sections;
+            for (int i = 0; i < message_word(m, MESSAGE_LINE_COUNT); ++i)
+                EXPECT_NE(far_text(message_far(line(m, i), LINE_TEXT)).rfind(';', 0), 0u)
+                    << file << " " << section << " line " << i;
+            for (int i = 0; i < message_word(m, MESSAGE_ELEMENT_COUNT); ++i)
+                EXPECT_NE(far_text(message_far(element(m, i), ELEMENT_TEXT)).rfind(';', 0), 0u)
+                    << file << " " << section << " choice " << i;
+            call_memory_free(m);
+        }
+        EXPECT_GT(sections, 10) << file;
+    }
 }
 
 TEST_F(Placeholders, CountryNames) {

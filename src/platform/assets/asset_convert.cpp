@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <new>
@@ -716,12 +717,20 @@ namespace {
 // Pictures and sprite sheets built from the pack, kept for the rest of the run: the game loads
 // some of them again and again (the terrain sheet at each redraw of the map), and each build
 // maps every pixel to the palette. An entry is used while its sources keep their times and
-// sizes.
+// sizes. A kept file is served as a read-only stream over its bytes, which therefore are never
+// freed: an entry built again replaces the bytes it serves, not the old ones.
 struct built_file {
     std::string sources;
-    std::vector<u8> bytes;
+    const std::vector<u8> *bytes;
 };
 std::map<std::string, built_file> built_files;
+std::deque<std::vector<u8>> kept_bytes; // every build's bytes, at stable places
+
+std::FILE *kept_stream(const char *name, const std::vector<u8> &bytes) {
+    if (bytes.empty()) return nullptr;
+    if (std::FILE *f = fmemopen(const_cast<u8 *>(bytes.data()), bytes.size(), "rb")) return f;
+    return temp_of(name, bytes);
+}
 
 // The times and sizes of a file, or of every file of a folder, as one text.
 std::string source_stamp(const char *path) {
@@ -751,15 +760,17 @@ std::FILE *built_or_cached(const char *name, const char *base, const char *sourc
     const std::string stamp = source_stamp(source);
     const auto found = built_files.find(key);
     if (found != built_files.end() && found->second.sources == stamp)
-        return temp_of(name, found->second.bytes);
+        return kept_stream(name, *found->second.bytes);
     std::vector<u8> bytes;
     if (!build(base, source, &bytes)) return nullptr;
     try {
-        built_files[key] = {stamp, bytes};
+        kept_bytes.push_back(bytes);
+        built_files[key] = {stamp, &kept_bytes.back()};
     } catch (const std::bad_alloc &) {
         built_files.erase(key);
+        return temp_of(name, bytes);
     }
-    return temp_of(name, bytes);
+    return kept_stream(name, kept_bytes.back());
 }
 
 } // namespace

@@ -5,9 +5,23 @@
 #include "settings.h"
 
 #include <cctype>
+#include <map>
 #include <string>
 
-const game_text_host game_text_host_default = {host_find_file, host_temp_file, asset_pack_open};
+namespace {
+
+// The served texts are built once and kept (see served_text), so the platform serves them as
+// read-only streams over memory: no temporary file is written at each opening of GAME.TXT,
+// which the game opens for every box it shows.
+FILE *memory_file(const char *name, const void *data, size_t length) {
+    (void)name;
+    if (length == 0) return host_temp_file(name, data, length);
+    return fmemopen(const_cast<void *>(data), length, "rb");
+}
+
+} // namespace
+
+const game_text_host game_text_host_default = {host_find_file, memory_file, asset_pack_open};
 
 namespace {
 
@@ -43,6 +57,21 @@ FILE *game_text_from_folder(const char *folder, const char *name, const game_tex
     return std::fopen(path, "rb");
 }
 
+// The text served for a built-in file (the banner first for GAME.TXT), built at its first use
+// and kept for the rest of the run.
+const std::string &served_text(const embedded_file *file) {
+    static std::map<const embedded_file *, std::string> served;
+    auto [at, added] = served.try_emplace(file);
+    if (added) {
+        if (game_text_same_name(file->name, "GAME.TXT")) {
+            at->second = GAME_TEXT_BANNER;
+            at->second += "\r\n\r\n";
+        }
+        game_text_append_lines(&at->second, file);
+    }
+    return at->second;
+}
+
 } // namespace
 
 const embedded_file *game_text_builtin(const char *name) {
@@ -58,15 +87,11 @@ FILE *game_text_open_with(const char *name, const game_text_host *host) {
         if (!name || (!folder_set.asset[0] && !folder_set.openvast[0])) return nullptr;
         return host->pack_open(name);
     }
-    std::string text;
-    if (game_text_same_name(file->name, "GAME.TXT")) {
-        text = GAME_TEXT_BANNER;
-        text += "\r\n\r\n";
-    } else {
+    if (!game_text_same_name(file->name, "GAME.TXT")) {
         if (FILE *f = game_text_from_folder(folder_set.openvast, file->name, host)) return f;
         if (FILE *f = game_text_from_folder(folder_set.asset, file->name, host)) return f;
     }
-    game_text_append_lines(&text, file);
+    const std::string &text = served_text(file);
     return host->temp_file(file->name, text.data(), text.size());
 }
 

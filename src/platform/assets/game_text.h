@@ -24,7 +24,8 @@ constexpr const char *GAME_TEXT_BANNER = "; keStu's GAME.TXT (src/platform/asset
 struct game_text_host {
     // Finds name (which may hold "text/") in folder: 1 with out_path filled, else 0.
     int (*find_file)(const char *folder, const char *name, char *out_path, size_t path_size);
-    // A temporary file holding the bytes, positioned at its start; null on failure.
+    // A stream holding the bytes, positioned at its start; null on failure. The bytes stay
+    // valid for the rest of the run (the platform's reads them in place).
     FILE *(*temp_file)(const char *name, const void *data, size_t length);
     // A file that the asset pack (Openvast or asset folder) provides or builds; null when none.
     FILE *(*pack_open)(const char *name);

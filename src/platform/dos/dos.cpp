@@ -909,7 +909,12 @@ void dos_int21() {
     case 0x67: succeed(); break;
     case 0x3C:
     case 0x5B: dos_open(true); break;
-    case 0x3D: dos_open(false); break;
+    case 0x3D: {
+        const unsigned long long start = profile_enabled() ? profile_now() : 0;
+        dos_open(false);
+        profile_record("dos file open", start);
+        break;
+    }
     case 0x3E: dos_close(); break;
     case 0x3F: dos_read(); break;
     case 0x40: dos_write(); break;

@@ -442,10 +442,8 @@ void present_reset() {
     present_sides_flag = 0;
 }
 
-namespace {
-
 // An AI trial under SDL's dummy video driver has no window to show its frames in.
-bool unwatched_trial() {
+bool video_unwatched_trial() {
     static const bool unwatched = [] {
         const char *trial = std::getenv("KESTU_AI_TRIAL");
         const char *driver = SDL_GetCurrentVideoDriver();
@@ -454,10 +452,8 @@ bool unwatched_trial() {
     return unwatched;
 }
 
-} // namespace
-
 void video_present(int x, int y) {
-    if (unwatched_trial()) return;
+    if (video_unwatched_trial()) return;
     if (mpeg_video_current) {
         video_picture_present(mpeg_video_current);
         return;

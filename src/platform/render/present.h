@@ -11,6 +11,9 @@ struct SDL_Texture;
 
 // Presents one frame with the emulated mouse at (x, y) in the int 33h driver's range.
 void video_present(int x, int y);
+// Whether this run is an AI trial under SDL's dummy video driver: nobody watches, nothing is
+// presented and nobody types.
+bool video_unwatched_trial();
 // video_present at the int 33h driver's position, timed under "video_present".
 void video_present_timed();
 // The 8-bit present of a frame of any size: converts and uploads the changed rows from first

@@ -96,6 +96,17 @@ void opl_synthesise(i32 *cells, u32 n) {
     const double vibrato_depth = (bd & 0x40) ? 14.0 : 7.0; // cents
     const bool rhythm = (bd & 0x20) != 0;
     const int melodic = rhythm ? 6 : 9;
+    // A silent chip adds nothing: only its two phases move on (sample by sample, as below, so
+    // that a note keyed later meets the same phases). No channel starts to sound in a block.
+    bool silent = !rhythm;
+    for (int c = 0; silent && c < melodic; ++c) silent = !opl_channel_sounding(c);
+    if (silent) {
+        for (u32 i = 0; i < n; ++i) {
+            opl_tremolo_phase += 3.7 / AUDIO_RATE_HZ;
+            opl_vibrato_phase += 6.1 / AUDIO_RATE_HZ;
+        }
+        return;
+    }
     for (u32 i = 0; i < n; ++i) {
         opl_tremolo_phase += 3.7 / AUDIO_RATE_HZ;
         opl_vibrato_phase += 6.1 / AUDIO_RATE_HZ;
