@@ -262,7 +262,8 @@ def main():
     args = parser.parse_args()
     if args.check:
         return check(args.out)
-    make(args.build, args.out)
+    # The program runs in a folder of its own: a relative build folder is taken from here.
+    make(os.path.abspath(args.build), os.path.abspath(args.out))
     return 0
 
 

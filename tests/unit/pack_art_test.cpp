@@ -185,7 +185,9 @@ TEST(PackArt, MapAndScreenMarksFitWhereTheyAreDrawn) {
             EXPECT_EQ(s.pixels[static_cast<size_t>(k)], 15) << zoom;
             EXPECT_EQ(s.pixels[static_cast<size_t>((n - 1) * n + k)], 15) << zoom;
         }
-        if (n > 2) EXPECT_EQ(s.pixels[static_cast<size_t>(n / 2 * n + n / 2)], TRANSPARENT);
+        if (n > 2) {
+            EXPECT_EQ(s.pixels[static_cast<size_t>(n / 2 * n + n / 2)], TRANSPARENT);
+        }
     }
     // The cross goes at (cell + 5, 184) over a market cell 19 wide whose prices start at y 194,
     // over a damaged unit's 16 x 16 icon at (4, 4), and over each crossed icon of a row, which
