@@ -26,8 +26,6 @@ namespace {
 using kestu_test::bmp_image;
 using kestu_test::pack_folder;
 using kestu_test::read_bmp;
-using kestu_test::run_command;
-using kestu_test::shell_quote;
 using kestu_test::temp_folder;
 
 // ---- the pack's fonts ------------------------------------------------------------------------
@@ -134,18 +132,9 @@ struct session {
     int status = -1;
     std::string err;
 
+    // A new game of seed 1 in the classic layout; shots go into the folder's "shots".
     void run(const std::string &lines) {
-        folder.make_folder("shots");
-        const std::string script = folder.write("run.txt", lines);
-        const auto r = run_command(
-            "cd " + shell_quote(folder.root) +
-            " && env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST -u KESTU_SCREEN "
-            "KESTU_RESIZABLE=0 "
-            "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 "
-            "KESTU_SEED=1 KESTU_OPENING=0 KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" +
-            shell_quote(script) + " KESTU_SHOTS=" + shell_quote(folder.path("shots")) + " " +
-            shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
-            " </dev/null >/dev/null");
+        const auto r = kestu_test::run_game(folder, lines, "KESTU_SEED=1 KESTU_RESIZABLE=0");
         status = r.status;
         err = r.err;
     }
