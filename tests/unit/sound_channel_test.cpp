@@ -468,3 +468,63 @@ TEST_F(SoundChannelTest, OggStreamWithoutAudioEndsEvenWhenLooping) {
 }
 
 } // namespace
+
+namespace {
+
+// Nobody hears the output: the channel counts its samples instead of decoding them, and must
+// end at the same output sample as the decoding, mixing channel (the game asks whether its
+// music still plays). Both open the same file and move on by the same blocks.
+TEST_F(SoundChannelTest, CountingEndsWhereMixingEnds) {
+    struct row {
+        const char *name;
+        int channels;
+        u32 rate;
+        int packets;
+        std::uint64_t granule;
+        bool end_flag;
+        int loop;
+        int fade_ms;
+        bool ends;
+    };
+    const row rows[] = {
+        {"mono, whole blocks", 1, 22050, 120, 119 * 128, true, 0, 0, true},
+        {"last page without its end flag", 1, 22050, 120, 119 * 128 - 100, false, 0, 0, true},
+        {"stereo 44100 Hz, cut by the last page", 2, 44100, 120, 119 * 128 - 50, true, 0, 0, true},
+        {"11025 Hz", 3, 11025, 30, 29 * 128, true, 0, 0, true},
+        {"looping 16000 Hz", 1, 16000, 40, 39 * 128 - 7, true, 1, 0, false},
+        {"looping, faded", 2, 32000, 40, 39 * 128, true, 1, 150, true},
+        {"faded before its end", 1, 22050, 120, 119 * 128, true, 0, 100, true},
+        {"no audio, looping", 1, 22050, 0, 0, true, 1, 0, true},
+    };
+    // The output samples of each step; the sum passes every piece's end.
+    const u32 steps[] = {1, 2, 511, 1024, 1837, 3000, 1024, 4096, 7000, 9000, 20000};
+    for (const row &r : rows) {
+        const std::string path =
+            write_file(silent_ogg(r.channels, r.rate, r.packets, r.granule, r.end_flag));
+        // The second opening finds the file's count kept from the first.
+        for (int opening = 0; opening < 2; ++opening) {
+            ASSERT_EQ(sound_channel_open(1, path.c_str(), r.loop, 256), 1) << r.name;
+            ASSERT_EQ(sound_channel_open(2, path.c_str(), r.loop, 256), 1) << r.name;
+            if (r.fade_ms) {
+                sound_channel_fade(1, r.fade_ms);
+                sound_channel_fade(2, r.fade_ms);
+            }
+            sound_channel &mixed = sound_channels[1];
+            sound_channel &counted = sound_channels[2];
+            u32 at = 0;
+            for (u32 n : steps) {
+                std::vector<i32> cells(n);
+                sound_channel_mix(&mixed, cells.data(), n);
+                sound_channel_mix(&counted, nullptr, n);
+                at += n;
+                EXPECT_EQ(counted.counted, 1) << r.name;
+                EXPECT_EQ(counted.done, mixed.done) << r.name << ", at " << at;
+                EXPECT_EQ(sound_channel_position(&counted), sound_channel_position(&mixed))
+                    << r.name << ", at " << at;
+            }
+            EXPECT_EQ(mixed.done, r.ends ? 1 : 0) << r.name;
+        }
+    }
+}
+
+} // namespace

@@ -132,6 +132,7 @@ void opl_synthesise(i32 *cells, u32 n) {
     }
 }
 
+// cells null: nobody hears the output, and the channels only move on (sound_channel_mix).
 void mix_channels(i32 *cells, u32 n) {
     for (int c = 0; c < SOUND_CHANNELS; ++c) {
         sound_channel *ch = &sound_channels[c];
@@ -212,7 +213,7 @@ void audio_step(u32 now_ms) {
 
         opl_synthesise(cells, n);
         mpeg_sound_ring_mix(cells, n);
-        mix_channels(cells, n);
+        mix_channels(audio_on ? cells : nullptr, n);
 
         for (u32 i = 0; i < n; ++i) {
             const i32 v = cells[i];

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <sys/stat.h>
 
 // The decoder's implementation comes from the stb library that the build links.
 #define STB_VORBIS_HEADER_ONLY
@@ -35,7 +38,29 @@ long file_length(std::FILE *f) {
     return size;
 }
 
-int open_ogg(sound_channel *ch, std::FILE *f) {
+// One pass's sample count per Ogg file (path, size and change time), -1 until counted.
+struct ogg_file_key {
+    std::string path;
+    long long size;
+    long long changed_ns;
+    bool operator<(const ogg_file_key &o) const {
+        if (path != o.path) return path < o.path;
+        if (size != o.size) return size < o.size;
+        return changed_ns < o.changed_ns;
+    }
+};
+std::map<ogg_file_key, std::int64_t> ogg_pass_samples;
+
+std::int64_t *pass_samples_of(const char *path) {
+    struct stat st {};
+    if (stat(path, &st) != 0) return nullptr;
+    const ogg_file_key key{path, static_cast<long long>(st.st_size),
+                           static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
+                               st.st_mtim.tv_nsec};
+    return &ogg_pass_samples.try_emplace(key, -1).first->second;
+}
+
+int open_ogg(sound_channel *ch, std::FILE *f, const char *path) {
     const long size = file_length(f);
     if (size < 0) {
         std::fclose(f);
@@ -57,6 +82,7 @@ int open_ogg(sound_channel *ch, std::FILE *f) {
     ch->buffer_index = 0;
     ch->delivered = 0;
     ch->stream_length = -1;
+    ch->pass_samples = pass_samples_of(path);
     return 1;
 }
 
@@ -159,7 +185,44 @@ int ogg_read(sound_channel *ch) {
     return got;
 }
 
+// An Ogg channel nothing has been decoded from starts counting: the first time its file is met,
+// one pass is decoded here the way sound_channel_next_sample reads it, and its count kept.
+void start_counting(sound_channel *ch) {
+    if (ch->counted || !ch->decoder || !ch->pass_samples || ch->delivered != 0 ||
+        ch->buffered != 0 || ch->primed)
+        return;
+    if (*ch->pass_samples < 0) {
+        std::int64_t total = 0;
+        for (int got; (got = ogg_read(ch)) > 0;) total += got;
+        *ch->pass_samples = total;
+    }
+    ch->delivered = 0;
+    ch->buffered = 0;
+    ch->buffer_index = 0;
+    ch->counted = 1;
+}
+
+// The next source sample, as sound_channel_next_sample gives it; a counting channel gives 0.
+int take_sample(sound_channel *ch, float *out) {
+    if (!ch->counted) return sound_channel_next_sample(ch, out);
+    const std::int64_t pass = *ch->pass_samples;
+    if (ch->delivered >= pass) {
+        // The end; a looping stream starts again, an empty one ends even when looping.
+        if (!ch->loop || pass == 0) return 0;
+        ch->delivered = 0;
+    }
+    ++ch->delivered;
+    *out = 0.0f;
+    return 1;
+}
+
 } // namespace
+
+std::int64_t sound_channel_position(const sound_channel *ch) {
+    if (ch->pcm) return ch->pcm_position;
+    if (ch->counted) return ch->delivered;
+    return ch->delivered - ch->buffered + ch->buffer_index;
+}
 
 void sound_channel_close(int channel) {
     if (channel < 0 || channel >= SOUND_CHANNELS) return;
@@ -179,7 +242,7 @@ int sound_channel_open(int channel, const char *path, int loop, int volume) {
     const std::size_t got = std::fread(magic, 1, 4, f);
     std::rewind(f);
     const int ok =
-        (got == 4 && std::memcmp(magic, "OggS", 4) == 0) ? open_ogg(ch, f) : open_wav(ch, f);
+        (got == 4 && std::memcmp(magic, "OggS", 4) == 0) ? open_ogg(ch, f, path) : open_wav(ch, f);
     if (!ok) {
         sound_channel_close(channel);
         return 0;
@@ -231,6 +294,7 @@ int sound_channel_next_sample(sound_channel *ch, float *out) {
 
 void sound_channel_mix(sound_channel *ch, i32 *cells, u32 n) {
     const u32 rate = ch->sample_rate > 0 ? static_cast<u32>(ch->sample_rate) : OUTPUT_HZ;
+    if (!cells) start_counting(ch);
     for (u32 i = 0; i < n && !ch->done; ++i) {
         float gain = ch->volume * (1.0f / 256.0f);
         if (ch->fade_length != 0) {
@@ -250,7 +314,7 @@ void sound_channel_mix(sound_channel *ch, i32 *cells, u32 n) {
             int taken = 0;
             while (ch->phase >= OUTPUT_HZ) {
                 float s;
-                if (!sound_channel_next_sample(ch, &s)) {
+                if (!take_sample(ch, &s)) {
                     ch->done = 1;
                     break;
                 }
@@ -262,8 +326,7 @@ void sound_channel_mix(sound_channel *ch, i32 *cells, u32 n) {
         } else {
             if (!ch->primed) {
                 ch->primed = 1;
-                if (!sound_channel_next_sample(ch, &ch->previous) ||
-                    !sound_channel_next_sample(ch, &ch->next)) {
+                if (!take_sample(ch, &ch->previous) || !take_sample(ch, &ch->next)) {
                     ch->done = 1;
                     break; // the value would be 0
                 }
@@ -274,13 +337,15 @@ void sound_channel_mix(sound_channel *ch, i32 *cells, u32 n) {
             while (ch->phase >= OUTPUT_HZ) {
                 ch->phase -= OUTPUT_HZ;
                 ch->previous = ch->next;
-                if (!sound_channel_next_sample(ch, &ch->next)) {
+                if (!take_sample(ch, &ch->next)) {
                     ch->done = 1;
                     break;
                 }
             }
         }
-        const float scaled = gain * value * 32767.0f;
-        cells[i] += static_cast<i32>(scaled > 0 ? scaled + 0.5f : scaled - 0.5f);
+        if (cells) {
+            const float scaled = gain * value * 32767.0f;
+            cells[i] += static_cast<i32>(scaled > 0 ? scaled + 0.5f : scaled - 0.5f);
+        }
     }
 }

@@ -2,6 +2,11 @@
 // music, 1 to 5 the effects. A channel holds one Ogg Vorbis stream (decoded as it plays) or a
 // WAV file (decoded whole at opening) and hands out mono float samples at the file's own rate;
 // the audio step resamples them to 22050 Hz, applies volume and fade, and mixes them.
+//
+// When nobody hears the output (no device, no capture) the audio step mixes into nothing: an
+// Ogg channel then counts its samples instead of decoding them. The count of one pass of a file
+// is taken once (by decoding it as the channel would) and kept for the run, so the channel
+// reaches its end, and closes, at exactly the output sample where decoding would have ended it.
 #pragma once
 
 #include "machine.h"
@@ -36,6 +41,10 @@ struct sound_channel {
     // length in samples (0 = not stated, -1 = not asked yet).
     std::int64_t delivered;
     std::int64_t stream_length;
+    // Ogg only: the kept count of samples of one pass of this file (-1 = not counted yet), and
+    // 1 once the channel counts instead of decoding (delivered is then its place in the pass).
+    std::int64_t *pass_samples;
+    int counted;
 };
 
 extern sound_channel sound_channels[SOUND_CHANNELS];
@@ -51,4 +60,9 @@ void sound_channel_close(int channel);
 int sound_channel_next_sample(sound_channel *ch, float *out);
 // Mixes the channel's next n output samples at 22050 Hz into cells (volume, fade and
 // resampling) until it ends; sets done when it has. The caller closes a done channel.
+// With cells null nothing is mixed: the channel moves on by n output samples and ends where it
+// would have ended; an Ogg channel not yet decoded from then on counts instead of decoding
+// (and mixes silence if cells are given again later).
 void sound_channel_mix(sound_channel *ch, i32 *cells, u32 n);
+// Samples of the current pass the channel has handed out (the source position).
+std::int64_t sound_channel_position(const sound_channel *ch);
