@@ -471,38 +471,44 @@ TEST_F(SoundChannelTest, OggStreamWithoutAudioEndsEvenWhenLooping) {
 
 namespace {
 
-// Nobody hears the output: the channel counts its samples instead of decoding them, and must
-// end at the same output sample as the decoding, mixing channel (the game asks whether its
-// music still plays). Both open the same file and move on by the same blocks.
+// Nobody hears the output: a channel moves on without mixing (an Ogg one counts its samples
+// instead of decoding them), and must end at the same output sample, at the same source
+// position, as the mixing channel (the game asks whether its music still plays). Both open the
+// same file and move on by the same steps.
 TEST_F(SoundChannelTest, CountingEndsWhereMixingEnds) {
     struct row {
         const char *name;
-        int channels;
-        u32 rate;
-        int packets;
-        std::uint64_t granule;
-        bool end_flag;
+        bytes file;
         int loop;
         int fade_ms;
         bool ends;
     };
     const row rows[] = {
-        {"mono, whole blocks", 1, 22050, 120, 119 * 128, true, 0, 0, true},
-        {"last page without its end flag", 1, 22050, 120, 119 * 128 - 100, false, 0, 0, true},
-        {"stereo 44100 Hz, cut by the last page", 2, 44100, 120, 119 * 128 - 50, true, 0, 0, true},
-        {"11025 Hz", 3, 11025, 30, 29 * 128, true, 0, 0, true},
-        {"looping 16000 Hz", 1, 16000, 40, 39 * 128 - 7, true, 1, 0, false},
-        {"looping, faded", 2, 32000, 40, 39 * 128, true, 1, 150, true},
-        {"faded before its end", 1, 22050, 120, 119 * 128, true, 0, 100, true},
-        {"no audio, looping", 1, 22050, 0, 0, true, 1, 0, true},
+        {"mono, whole blocks", silent_ogg(1, 22050, 120, 119 * 128), 0, 0, true},
+        {"last page without its end flag", silent_ogg(1, 22050, 120, 119 * 128 - 100, false), 0, 0,
+         true},
+        {"stereo 44100 Hz, cut by the last page", silent_ogg(2, 44100, 120, 119 * 128 - 50), 0, 0,
+         true},
+        {"11025 Hz", silent_ogg(3, 11025, 30, 29 * 128), 0, 0, true},
+        {"looping 16000 Hz", silent_ogg(1, 16000, 40, 39 * 128 - 7), 1, 0, false},
+        {"looping, faded", silent_ogg(2, 32000, 40, 39 * 128), 1, 150, true},
+        {"faded before its end", silent_ogg(1, 22050, 120, 119 * 128), 0, 100, true},
+        {"no audio, looping", silent_ogg(1, 22050, 0, 0), 1, 0, true},
+        {"WAV 44100 Hz", constant_wav(44100, 1000, 3001), 0, 0, true},
+        {"WAV 8000 Hz", constant_wav(8000, 1000, 2777), 0, 0, true},
+        {"WAV 11025 Hz, looping, faded", constant_wav(11025, 1000, 777), 1, 900, true},
+        {"WAV 48000 Hz, looping", constant_wav(48000, 1000, 999), 1, 0, false},
+        {"WAV of one sample below 22050 Hz", constant_wav(8000, 1000, 1), 0, 0, true},
+        {"WAV without a whole frame, looping",
+         riff({fmt_chunk(1, 2, 22050, 16), chunk("data", bytes{1, 0}, 2)}), 1, 0, true},
     };
-    // The output samples of each step; the sum passes every piece's end.
-    const u32 steps[] = {1, 2, 511, 1024, 1837, 3000, 1024, 4096, 7000, 9000, 20000};
+    // Two schedules of steps in output samples; each passes every piece's end.
+    const std::vector<u32> large = {1, 2, 511, 1024, 1837, 3000, 1024, 4096, 7000, 9000, 20000};
+    const std::vector<u32> small(500, 97);
     for (const row &r : rows) {
-        const std::string path =
-            write_file(silent_ogg(r.channels, r.rate, r.packets, r.granule, r.end_flag));
-        // The second opening finds the file's count kept from the first.
-        for (int opening = 0; opening < 2; ++opening) {
+        const std::string path = write_file(r.file);
+        // The second opening of an Ogg file finds its count kept from the first.
+        for (const std::vector<u32> *steps : {&large, &small, &large}) {
             ASSERT_EQ(sound_channel_open(1, path.c_str(), r.loop, 256), 1) << r.name;
             ASSERT_EQ(sound_channel_open(2, path.c_str(), r.loop, 256), 1) << r.name;
             if (r.fade_ms) {
@@ -512,15 +518,21 @@ TEST_F(SoundChannelTest, CountingEndsWhereMixingEnds) {
             sound_channel &mixed = sound_channels[1];
             sound_channel &counted = sound_channels[2];
             u32 at = 0;
-            for (u32 n : steps) {
+            for (u32 n : *steps) {
                 std::vector<i32> cells(n);
                 sound_channel_mix(&mixed, cells.data(), n);
                 sound_channel_mix(&counted, nullptr, n);
                 at += n;
-                EXPECT_EQ(counted.counted, 1) << r.name;
+                if (counted.decoder) {
+                    EXPECT_EQ(counted.counted, 1) << r.name;
+                }
                 EXPECT_EQ(counted.done, mixed.done) << r.name << ", at " << at;
                 EXPECT_EQ(sound_channel_position(&counted), sound_channel_position(&mixed))
                     << r.name << ", at " << at;
+                EXPECT_EQ(counted.fade_remaining, mixed.fade_remaining) << r.name << ", at " << at;
+                if (!mixed.done) {
+                    EXPECT_EQ(counted.phase, mixed.phase) << r.name << ", at " << at;
+                }
             }
             EXPECT_EQ(mixed.done, r.ends ? 1 : 0) << r.name;
         }

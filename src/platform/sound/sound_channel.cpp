@@ -216,6 +216,61 @@ int take_sample(sound_channel *ch, float *out) {
     return 1;
 }
 
+// Nobody hears the channel (a WAV, or an Ogg that counts): its next n output samples at once,
+// with the same end, position, phase and fade as the sample loop of sound_channel_mix.
+void skip_output(sound_channel *ch, u32 n, u32 rate) {
+    std::int64_t &position = ch->pcm ? ch->pcm_position : ch->delivered;
+    const std::int64_t length = ch->pcm ? ch->pcm_length : *ch->pass_samples;
+    // Source samples left before the end; -1: a loop never ends.
+    const std::int64_t left =
+        ch->loop && length > 0 ? -1 : (length > position ? length - position : 0);
+    const std::uint64_t taking_first = rate < OUTPUT_HZ && !ch->primed ? 2 : 0;
+    const std::uint64_t phase = ch->phase;
+    // Output samples counted from 1: the sample at which the source runs out and the sample at
+    // which the fade has run out (n + 1: not in this step). Through sample j the loop takes
+    // taking_first + (phase + j * rate) / 22050 source samples.
+    std::uint64_t source_end = n + 1ull;
+    if (left >= 0) {
+        const std::int64_t k = left - static_cast<std::int64_t>(taking_first) + 1;
+        if (k <= 0) {
+            source_end = 1;
+        } else {
+            const std::uint64_t need = static_cast<std::uint64_t>(k) * OUTPUT_HZ - phase;
+            source_end = (need + rate - 1) / rate;
+            if (source_end < 1) source_end = 1;
+        }
+    }
+    std::uint64_t fade_end = n + 1ull;
+    if (ch->fade_length != 0)
+        fade_end = ch->fade_remaining < 1 ? 1 : static_cast<std::uint64_t>(ch->fade_remaining) + 1;
+    const std::uint64_t end = source_end < fade_end ? source_end : fade_end;
+    const std::uint64_t whole = end <= n ? end - 1 : n; // samples that run to their end
+    std::uint64_t taken = 0;
+    if (whole > 0) {
+        taken = taking_first + (phase + whole * rate) / OUTPUT_HZ;
+        ch->phase = static_cast<u32>((phase + whole * rate) % OUTPUT_HZ);
+        if (rate < OUTPUT_HZ) ch->primed = 1;
+        if (ch->fade_length != 0) ch->fade_remaining -= static_cast<int>(whole);
+    }
+    if (end <= n) {
+        ch->done = 1;
+        if (source_end < fade_end) {
+            // The sample that meets the end: its fade step, and the rest of the source.
+            if (ch->fade_length != 0) --ch->fade_remaining;
+            if (rate < OUTPUT_HZ) ch->primed = 1;
+            taken = static_cast<std::uint64_t>(left);
+        }
+    }
+    if (taken == 0) return;
+    if (left >= 0)
+        position += static_cast<std::int64_t>(taken);
+    else
+        position = (position +
+                    static_cast<std::int64_t>((taken - 1) % static_cast<std::uint64_t>(length))) %
+                       length +
+                   1;
+}
+
 } // namespace
 
 std::int64_t sound_channel_position(const sound_channel *ch) {
@@ -294,7 +349,13 @@ int sound_channel_next_sample(sound_channel *ch, float *out) {
 
 void sound_channel_mix(sound_channel *ch, i32 *cells, u32 n) {
     const u32 rate = ch->sample_rate > 0 ? static_cast<u32>(ch->sample_rate) : OUTPUT_HZ;
-    if (!cells) start_counting(ch);
+    if (!cells) {
+        start_counting(ch);
+        if (ch->pcm || ch->counted) {
+            if (!ch->done) skip_output(ch, n, rate);
+            return;
+        }
+    }
     for (u32 i = 0; i < n && !ch->done; ++i) {
         float gain = ch->volume * (1.0f / 256.0f);
         if (ch->fade_length != 0) {
