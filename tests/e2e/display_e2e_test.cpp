@@ -25,7 +25,6 @@ namespace {
 
 using kestu_test::bmp_image;
 using kestu_test::pack_folder;
-using kestu_test::read_bmp;
 using kestu_test::temp_folder;
 
 // ---- the pack's fonts ------------------------------------------------------------------------
@@ -138,10 +137,11 @@ struct session {
         status = r.status;
         err = r.err;
     }
+    // The run's shot by name; false (with the test failed) when it is missing.
     bool shot(const std::string &name, bmp_image &image) const {
-        std::string why;
-        const bool ok = read_bmp(folder.path("shots/" + name + ".bmp"), image, why);
-        if (!ok) ADD_FAILURE() << why << "\n" << err;
+        image = kestu_test::read_shot(folder, name);
+        const bool ok = image.width > 0 && !image.index.empty();
+        if (!ok) ADD_FAILURE() << "the program said: " << err;
         return ok;
     }
 };
