@@ -14,7 +14,6 @@ namespace {
 // read-only streams over memory: no temporary file is written at each opening of GAME.TXT,
 // which the game opens for every box it shows.
 FILE *memory_file(const char *name, const void *data, size_t length) {
-    (void)name;
     if (length == 0) return host_temp_file(name, data, length);
     return fmemopen(const_cast<void *>(data), length, "rb");
 }
