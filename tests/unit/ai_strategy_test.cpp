@@ -3,6 +3,9 @@
 // the random states; the two decision hooks and the conditions under which settings apply.
 #include "ai_strategy.h"
 #include "game_header.h"
+#include "glue_king.h"
+#include "king.h"
+#include "nation.h"
 #include "nation_record.h"
 #include "scoped_environment.h"
 #include "temp_folder.h"
@@ -350,6 +353,45 @@ TEST_F(AiStrategyHooks, MilitaristAttacksWeakerNeighboursFromTurnSixty) {
             << "turn " << r.turn << " own " << r.own << " other " << r.other;
     }
     EXPECT_EQ(ai_strategy_decide(2, AI_DECIDE_RECRUIT, 0, 0, 0), 0);
+}
+
+// What the tax rise hands its decision: the new rate, the default from the knob and b = 0.
+struct decision_seen {
+    int power = -1, decision = -1, default_answer = -1, a = -1, b = -1;
+};
+decision_seen last_decision;
+int record_decision(int power, int decision, int default_answer, int a, int b) {
+    last_decision = {power, decision, default_answer, a, b};
+    return 1;
+}
+
+TEST_F(AiStrategyHooks, TheTaxRiseAsksWithTheNewRateAndNoSecondValue) {
+    strategy_environment env({{"KESTU_AI_STRATEGY", "france=trader"}, {"KESTU_AI_KNOBS", nullptr}});
+    player_set_controller(1, PLAYER_COMPUTER);
+    ds_write16(SELECTED_NATION_INDEX, 1);
+    ai_strategy_decide_double = record_decision;
+    const struct {
+        u8 tax;
+        i16 change;
+        int rate, accept;
+    } rows[] = {
+        {10, 5, 15, 1}, // within the trader's tolerance of 45
+        {44, 3, 47, 0}, // above it
+        {74, 5, 75, 0}, // capped at 75
+        {20, 1, 21, 1},
+    };
+    for (const auto &r : rows) {
+        nation_set_tax_rate(1, r.tax);
+        last_decision = {};
+        call_nation_change_tax_rate(KING_TEXT_TAX, r.change);
+        EXPECT_EQ(last_decision.power, 1) << int(r.tax) << " + " << r.change;
+        EXPECT_EQ(last_decision.decision, AI_DECIDE_TAX_RISE) << int(r.tax) << " + " << r.change;
+        EXPECT_EQ(last_decision.default_answer, r.accept) << int(r.tax) << " + " << r.change;
+        EXPECT_EQ(last_decision.a, r.rate) << int(r.tax) << " + " << r.change;
+        EXPECT_EQ(last_decision.b, 0) << int(r.tax) << " + " << r.change;
+        EXPECT_EQ(nation_tax_rate(1), r.rate) << "the answer 1 lets the rise stand";
+    }
+    ai_strategy_decide_double = nullptr;
 }
 
 TEST_F(AiStrategyHooks, XorshiftDrawsFromEachPowersState) {

@@ -1172,6 +1172,29 @@ TEST_F(JobMenu, EscapeLeavesTheColonyAndTheUnitByteForByte) {
     }
 }
 
+TEST_F(JobMenu, WithoutMemoryForTheMenuNothingChangesAndNothingIsRedrawn) {
+    world.colonist(colony, 0, 0);
+    call_selected_colony_set_tile_worker(3, 2, 0);
+    const i16 soldier = world.unit(SOLDIER_TYPE, 0, 4, 3);
+    ds_write16(0x8D78, static_cast<u16>(soldier));
+    set_stock(GOODS_MUSKETS, 30);
+    set_stock(GOODS_TOOLS, 45);
+    for (i16 who : {0, 1}) {
+        const std::vector<u8> before = colony_bytes();
+        cs_set_word(CS_COLONIST, who);
+        cs_set_word(CS_EXIT_MARK, 7);
+        call_recorder fakes;
+        fake_menu(fakes);
+        fakes.take("message_create", 3, [](const auto &) -> u32 { return 0; });
+        call_colony_screen_colonist_job_menu();
+        EXPECT_EQ(colony_bytes(), before) << "colonist " << who;
+        EXPECT_EQ(ds_read16(COLONY_JOB_MENU_OPEN), 0) << "colonist " << who;
+        EXPECT_EQ(fakes.count("message_run"), 0u) << "colonist " << who;
+        EXPECT_EQ(fakes.count("colony_screen_redraw_and_check_shortage"), 0u) << "colonist " << who;
+        EXPECT_EQ(cs_word(CS_EXIT_MARK), 7) << "colonist " << who;
+    }
+}
+
 // ---- refusals, renaming and the lower panels --------------------------------------------------
 
 class ColonyRefusals : public JobMenu {};

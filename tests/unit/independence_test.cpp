@@ -421,11 +421,22 @@ class Declaration : public Independence {
 };
 
 TEST_F(Declaration, EffectsInTheirOrder) {
-    // Site values in the low nibble; seen by the human (10h), by the tory power (40h), both.
-    map_tile_set_byte(MAP_LAYER_VISIBILITY, 2, 1, 0x17);
-    map_tile_set_byte(MAP_LAYER_VISIBILITY, 3, 1, 0x4A);
-    map_tile_set_byte(MAP_LAYER_VISIBILITY, 4, 1, 0x53);
-    map_tile_set_byte(MAP_LAYER_VISIBILITY, 5, 1, 0x2F);
+    // Site values in the low nibble; seen by the human (10h), by the tory power (40h), both,
+    // neither. The king's forces add what the rebels saw to what they saw themselves; the site
+    // values stay (the game's AND with NOT 2 cleared their bit 1: 17h became 55h).
+    const struct {
+        i16 x;
+        u8 before, after;
+        const char *name;
+    } tiles[] = {
+        {2, 0x17, 0x57, "seen by the rebels: the king sees it too"},
+        {3, 0x4A, 0x4A, "seen by the king alone: he keeps it"},
+        {4, 0x45, 0x45, "seen by the king, site value without bit 1"},
+        {5, 0x53, 0x53, "seen by both"},
+        {6, 0x2F, 0x2F, "seen by another power"},
+        {7, 0x05, 0x05, "seen by nobody"},
+    };
+    for (const auto &t : tiles) map_tile_set_byte(MAP_LAYER_VISIBILITY, t.x, 0, t.before);
     fakes.take("unit_use_up_moves", 1);
     boxes.answer(1);
     boxes.answer(1);
@@ -463,11 +474,8 @@ TEST_F(Declaration, EffectsInTheirOrder) {
     EXPECT_EQ(ds_read16(nation_field(2, 22)), 0);
     EXPECT_EQ(ds_read8(nation_field(2, 8)), 0xFB) << "founding father 10 taken from the king";
 
-    // The king's forces see what the rebels saw; the site values stay.
-    EXPECT_EQ(map_tile_byte(MAP_LAYER_VISIBILITY, 2, 1), 0x57);
-    EXPECT_EQ(map_tile_byte(MAP_LAYER_VISIBILITY, 3, 1), 0x0A);
-    EXPECT_EQ(map_tile_byte(MAP_LAYER_VISIBILITY, 4, 1), 0x53);
-    EXPECT_EQ(map_tile_byte(MAP_LAYER_VISIBILITY, 5, 1), 0x2F);
+    for (const auto &t : tiles)
+        EXPECT_EQ(map_tile_byte(MAP_LAYER_VISIBILITY, t.x, 0), t.after) << t.name;
 
     // Units: the withdrawn powers' and the human's outside America are gone; the rest
     // have no moves left.

@@ -495,9 +495,10 @@ void colony_screen_colonist_job_menu() {
             bool made_box = false;
             choice = show_menu(m, page, made_box);
             if (!made_box) {
+                // No memory for the box: the menu returns without a change, the screen as it
+                // stands.
                 take_refund_out(m);
                 ds_write16(COLONY_JOB_MENU_OPEN, 0);
-                call_colony_screen_redraw_and_check_shortage();
                 return;
             }
             if (choice == ID_MORE) {

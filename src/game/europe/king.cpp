@@ -156,8 +156,7 @@ void nation_change_tax_rate(u16 section, i16 change) {
             verify_waive();
             const int accept =
                 ai_knob_value(static_cast<int>(n), AI_KNOB_TAX_TOLERANCE) >= raised ? 1 : 0;
-            if (!ai_strategy_decide(static_cast<int>(n), AI_DECIDE_TAX_RISE, accept, raised,
-                                    change)) {
+            if (!ai_strategy_decide(static_cast<int>(n), AI_DECIDE_TAX_RISE, accept, raised, 0)) {
                 const i16 good = refusal_good(n);
                 if (good >= 0) {
                     nation_set_tax_rate(n, static_cast<u8>(raised - change));

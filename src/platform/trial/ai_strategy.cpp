@@ -296,9 +296,13 @@ i32 ai_knob_value(int power, int knob) {
     return ai_nation_knobs[power][knob];
 }
 
+ai_decision_hook ai_strategy_decide_double = nullptr;
+
 int ai_strategy_decide(int power, int decision, int default_answer, int a, int b) {
     if (!ai_strategy_applies(power)) return default_answer;
-    const ai_decision_hook hook = ai_strategy_table[ai_nation_strategy[power]].decide;
+    const ai_decision_hook hook = ai_strategy_decide_double
+                                      ? ai_strategy_decide_double
+                                      : ai_strategy_table[ai_nation_strategy[power]].decide;
     if (!hook) return default_answer;
     verify_waive();
     return hook(power, decision, default_answer, a, b);

@@ -100,6 +100,9 @@ int ai_strategy_setup();
 i32 ai_knob_value(int power, int knob);
 // The strategy's decision hook's answer, else default_answer.
 int ai_strategy_decide(int power, int decision, int default_answer, int a, int b);
+// Tests: when set, asked in place of the strategy's own hook (under the same conditions), so
+// that a test sees what each decision point hands on. Null outside tests.
+extern ai_decision_hook ai_strategy_decide_double;
 // 0-3 for a power's name ("dutch" too), 4 for "all", -1 otherwise; exactly length characters.
 int ai_nation_by_name(const char *text, std::size_t length);
 // Whether a power's own settings apply: strategies active, the power 0-3 and customised, and
