@@ -11,6 +11,7 @@
 #include "colony_record.h"
 #include "colony_screen_input.h"
 #include "colony_screen_state.h"
+#include "colony_turn.h"
 #include "fixes.h"
 #include "game_header.h"
 #include "glue_building.h"
@@ -411,6 +412,39 @@ TEST_F(ColonyInput, KeysMoveTheFocusAndTheSelections) {
         if (r.focus_after == 2) {
             EXPECT_EQ(cs_word(CS_CARRIER), r.after) << r.name;
         }
+    }
+}
+
+// The cheat key Space plays the colony's turn in a frame of its own below the stack pointer:
+// the stand-in fills the whole frame below BP, as far as the turn's locals may reach.
+TEST_F(ColonyInput, SpacePlaysTheColonyTurnInAFrameBelowTheStack) {
+    const auto pattern = [](u32 at) { return static_cast<u8>(at * 13 + 0x21); };
+    for (const u16 bp : {u16{0}, static_cast<u16>(STACK_TOP + 0x40)}) {
+        call_recorder fakes;
+        fakes.take("colony_screen_draw", 1);
+        u16 turn_bp = 0, turn_sp = 0;
+        fakes.take("colony_process_turn", 1, [&](const auto &a) -> u32 {
+            EXPECT_EQ(a[0], static_cast<u16>(colony));
+            turn_bp = cpu.BP;
+            turn_sp = cpu.SP;
+            for (u16 k = 1; k <= COLONY_TURN_FRAME; ++k)
+                ds_write8(static_cast<u16>(cpu.BP - k), 0xCC);
+            return 0;
+        });
+        for (u32 at = STACK_TOP; at <= 0xFFFF; ++at) ds_write8(static_cast<u16>(at), pattern(at));
+        ds_write8(GAME_HEADER + 3, 0x20);
+        cpu.SP = STACK_TOP;
+        cpu.BP = bp;
+        call_colony_screen_handle_key(' ');
+        ASSERT_EQ(fakes.count("colony_process_turn"), 1u) << "BP " << bp;
+        EXPECT_LT(turn_bp, STACK_TOP) << "BP " << bp;
+        EXPECT_LE(turn_sp, turn_bp - COLONY_TURN_FRAME) << "BP " << bp;
+        EXPECT_EQ(cpu.SP, STACK_TOP) << "BP " << bp;
+        EXPECT_EQ(cpu.BP, bp) << "BP " << bp;
+        u32 changed = 0;
+        for (u32 at = STACK_TOP; at <= 0xFFFF; ++at)
+            changed += ds_read8(static_cast<u16>(at)) != pattern(at);
+        EXPECT_EQ(changed, 0u) << "BP " << bp << ": the stack above SP changed";
     }
 }
 

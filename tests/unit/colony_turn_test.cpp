@@ -25,6 +25,7 @@
 #include "glue_colony_turn.h"
 #include "glue_fort_fire.h"
 #include "glue_names.h"
+#include "glue_nation_turn.h"
 #include "glue_production.h"
 #include "map_layers.h"
 #include "names.h"
@@ -779,6 +780,55 @@ TEST_F(ColonyTurn, ComputerSurplus) {
 }
 
 // A golden run: a colony of five for 20 turns, its stocks, bells, hammers and the messages.
+// A power's turn gives each colony's turn its frame below the stack pointer: the turn's text
+// buffer (BP-94) and the out-words of the production (BP-12, BP-110) never land in the stack
+// above it, whatever BP the caller left (0 as the start-up leaves it, or a frame of its own).
+TEST_F(ColonyTurn, APowersTurnRunsEachColonyTurnInAFrameBelowTheStack) {
+    for (const char *name :
+         {"turn_indicator_fill", "nation_count_specialties", "nation_europe_turn",
+          "nation_advance_voyages", "nation_gather_statistics", "nation_update_rebel_sentiment",
+          "unit_reveal_surroundings"})
+        fakes.take(name, 1);
+    fakes.take("europe_screen_run", 2);
+    const i16 c = colony(ENGLAND, 6, 3, "Framed");
+    call_colony_select(c);
+    world.colonist(c, 0, 28);
+    work(0, 1, 2);
+    selected_colony_set_byte(COLONY_PRODUCTION_CODE, 6); // Docks: the production's out-words
+    game_header_set_current_nation(ENGLAND);
+    game_header_set_turn(1);
+    const struct {
+        const char *name;
+        u16 bp;
+    } rows[] = {
+        {"BP 0, as the start-up leaves it", 0},
+        {"BP of a caller's frame above the stack", STACK_TOP + 0x80},
+        {"BP at the stack top", STACK_TOP},
+    };
+    const auto pattern = [](u32 at) { return static_cast<u8>(at * 7 + 0x5A); };
+    for (const auto &r : rows) {
+        for (u32 at = STACK_TOP; at <= 0xFFFF; ++at) ds_write8(static_cast<u16>(at), pattern(at));
+        cpu.SP = STACK_TOP;
+        cpu.BP = r.bp;
+        call_colony_select(c);
+        const i16 food = selected_colony_stock(0);
+        shown.clear();
+        call_nation_process_turn();
+        EXPECT_EQ(cpu.SP, STACK_TOP) << r.name;
+        EXPECT_EQ(cpu.BP, r.bp) << r.name;
+        call_colony_select(c);
+        EXPECT_GT(selected_colony_stock(0), food) << r.name << ": the colony had its turn";
+        u32 changed = 0, first = 0;
+        for (u32 at = 0xFFFF; at >= STACK_TOP; --at)
+            if (ds_read8(static_cast<u16>(at)) != pattern(at)) {
+                ++changed;
+                first = at;
+            }
+        EXPECT_EQ(changed, 0u) << r.name << ": the stack above SP changed from DS:" << std::hex
+                               << first;
+    }
+}
+
 TEST_F(ColonyTurn, GoldenTwentyTurns) {
     const i16 c = colony(ENGLAND, 6, 3, "Golden");
     call_colony_select(c);

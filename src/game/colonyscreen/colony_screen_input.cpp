@@ -276,7 +276,7 @@ void cheat_key(i16 key) {
     const i16 goods = ds_read8(CS_GOODS);
     switch (key) {
     case ' ':
-        call_colony_process_turn(static_cast<i16>(c));
+        call_colony_process_turn_with_frame(static_cast<i16>(c));
         call_colony_screen_draw(1);
         break;
     case '!':

@@ -139,8 +139,9 @@ void nation_process_turn() {
         call_europe_screen_run(p, ds_read16(TURN_ARRIVING_UNIT));
     ds_write16(
         static_cast<u16>(ds_read16(SELECTED_NATION_POINTER) + NATION_LIBERTY_BELLS_THIS_TURN), 0);
+    // Each colony's turn keeps its locals in a frame of its own below the stack pointer.
     for (i16 c = static_cast<i16>(game_header_colony_count() - 1); c >= 0; --c)
-        if (colony_nation(static_cast<u16>(c)) == p) call_colony_process_turn(c);
+        if (colony_nation(static_cast<u16>(c)) == p) call_colony_process_turn_with_frame(c);
     call_nation_gather_statistics(p);
     call_nation_update_rebel_sentiment(p);
     crown_frigate(n);
