@@ -23,8 +23,25 @@ same SP), and so do those of a game function's body called directly (not through
 wrapper) unless the caller pushes a frame for it (crt_call_frame, cpu_push16).
 
 A body that lowers SP first and then addresses its own frame through `cpu.SP + n` marks that
-line with the comment `// frame: own`. Exit status 1 when anything is reported; --list also
-prints the framed functions that use their slots. Python 3 standard library only.
+line with the comment `// frame: own`.
+
+It also finds game functions that keep locals in their caller's frame: a body that addresses
+memory through BP (`cpu.BP - n`, `cpu.BP + n`, or a copy of BP taken first) before it sets BP
+itself uses the frame of whoever called it, in both builds, since no call wrapper sets BP. Such
+a body marks each of those lines with the comment `// frame: caller's`, and every caller must
+give it the frame first (`cpu_push16(cpu.BP); cpu.BP = cpu.SP; cpu.SP -= size;`, as
+colony_process_turn_with_frame does). It reports
+
+    check_frames: file:line: <function> calls <callee> without a frame: <callee> uses its
+        caller's frame through BP (<how>)
+    check_frames: file:line: <function> uses its caller's frame through BP: <how> (unmarked)
+
+for a game function that calls such a body (through its call_ wrapper, directly or through a
+helper of src/game) while BP is not its own frame's, and for a body that uses BP so without the
+mark. A call that follows a restore of BP (`cpu.BP = cpu_pop16();`) counts as frameless again.
+
+Exit status 1 when anything is reported; --list also prints the framed functions that use their
+slots. Python 3 standard library only.
 """
 
 import argparse
@@ -36,6 +53,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_glue  # noqa: E402
 
 OWN_FRAME_MARKER = "// frame: own"
+CALLER_FRAME_MARKER = "// frame: caller's"
 # Families whose call wrapper pushes no frame in the standalone build.
 UNFRAMED = ("standard", "noverify", "clock", "unnamed")
 
@@ -52,6 +70,9 @@ SP_PLUS = re.compile(r"\bcpu\.SP\s*\+")
 SP_MOVE = re.compile(r"^\s*cpu\.SP\s*[-+]?=")
 OWN_FRAME = re.compile(r"\b(stack_frame|cpu_push16|crt_call_frame|message_stack_buffer)\b")
 CALLED = re.compile(r"(?<![\w.>:])([A-Za-z_]\w*)\s*\(")
+BP_USE = re.compile(r"\bcpu\.BP\s*[-+](?![-+=])")
+BP_SET = re.compile(r"^\s*cpu\.BP\s*=(?!=)(?P<value>.*)$", re.S)
+BP_SNAPSHOT = re.compile(r"\b(?:const\s+)?u16\s+(\w+)\s*=\s*cpu\.BP\s*$")
 
 
 NOISE = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"|'(?:\\.|[^'\\\n])*'|"
@@ -67,11 +88,15 @@ def blank(m):
 def strip(raw):
     """The source without comments and preprocessor lines (line numbers kept); a line with the
     own-frame marker keeps a token the scanner sees."""
-    marked = {i for i, t in enumerate(raw.split("\n")) if OWN_FRAME_MARKER in t}
+    lines = raw.split("\n")
+    marks = {i: token for i, t in enumerate(lines)
+             for marker, token in ((OWN_FRAME_MARKER, "__own_frame__ "),
+                                   (CALLER_FRAME_MARKER, "__caller_frame__ "))
+             if marker in t}
     out = NOISE.sub(blank, raw).split("\n")
-    for i in marked:
+    for i, token in marks.items():
         if i < len(out):
-            out[i] = "__own_frame__ " + out[i]
+            out[i] = token + out[i]
     return "\n".join(out)
 
 
@@ -189,6 +214,35 @@ def slot_uses(body, body_line):
     return uses
 
 
+def frame_uses(body, body_line):
+    """(uses, calls) of one body as to BP: uses [(line, how, marked)] where it addresses memory
+    through BP while BP is still its caller's; calls {name: line} of the functions it calls
+    while BP is not a frame it set itself (the first such line)."""
+    own, copies, uses, calls = False, set(), [], {}
+    for line, st in statements(body, body_line):
+        marked = "__caller_frame__" in st
+        text = st.replace("__caller_frame__", "").replace("__own_frame__", "")
+        if not own:
+            m = BP_SNAPSHOT.search(text)
+            if m:
+                copies.add(m.group(1))
+            if BP_USE.search(text):
+                uses.append((line, "cpu.BP - n" if "-" in text.split("cpu.BP", 1)[1][:3]
+                             else "cpu.BP + n", marked))
+            else:
+                for v in sorted(copies):
+                    if re.search(r"\b" + re.escape(v) + r"\s*[-+](?![-+=])", text):
+                        uses.append((line, f"{v} +/- n, {v} a copy of BP", marked))
+                        break
+            for m in CALLED.finditer(text):
+                calls.setdefault(m.group(1), line + text[:m.start()].count("\n"))
+        m = BP_SET.match(text)
+        if m:
+            # BP = SP opens a frame of the body's own; any other value gives BP back.
+            own = "cpu.SP" in m.group("value")
+    return uses, calls
+
+
 def load(root):
     """(catalogue rows by name, definitions) of the tree at root."""
     rows, sources = [], []
@@ -204,9 +258,12 @@ def load(root):
     for p in sources:
         game = os.sep + os.path.join("src", "game") + os.sep in os.path.abspath(p)
         for d in functions_of(p):
+            bp_uses, bp_calls = frame_uses(d["body"], d["body_line"])
+            bp_calls.pop(d["name"], None)
             d.update(path=p, game=game, uses=slot_uses(d["body"], d["body_line"]),
                      calls=set(CALLED.findall(d["body"])) - {d["name"]},
-                     frames=OWN_FRAME.search(d["body"]) is not None)
+                     frames=OWN_FRAME.search(d["body"]) is not None,
+                     bp_uses=bp_uses, bp_calls=bp_calls)
             definitions.append(d)
     return {r["name"]: r for r in rows}, definitions
 
@@ -253,7 +310,57 @@ def check(root, listing=False):
         memo[key] = out
         return out
 
+    bp_memo = {}
+
+    def caller_frame(d, trail):
+        """Where a definition, and the helpers it calls while BP is its caller's, address its
+        caller's frame through BP: [(path, line, how, marked, via)], via the game function
+        (a marked one) it calls without a frame, or None for its own and its helpers' uses."""
+        key = id(d)
+        if key in bp_memo:
+            return bp_memo[key]
+        out = [(d["path"], line, how, marked, None) for line, how, marked in d["bp_uses"]]
+        for c, call_line in sorted(d["bp_calls"].items()):
+            target = c[len("call_"):] if c.startswith("call_") and c[5:] in catalogue else c
+            if target in catalogue:
+                h = body_of(target)
+                if h is None or id(h) in trail:
+                    continue
+                # A game function passes on only the uses it declares; its other faults are
+                # reported where they are.
+                for path, line, how, marked, via in caller_frame(h, trail | {id(h)}):
+                    if marked and via is None:
+                        out.append((d["path"], call_line, f"{how} at "
+                                    f"{os.path.relpath(path, root)}:{line}", True, target))
+            else:
+                h = per_file[d["path"]].get(c) or shared.get(c)
+                if h is None or not h["game"] or id(h) in trail:
+                    continue
+                out += caller_frame(h, trail | {id(h)})
+        bp_memo[key] = out
+        return out
+
     lines, faults = [], 0
+    for name in sorted(catalogue):
+        r = catalogue[name]
+        if r["call"] == "int":
+            continue
+        d = body_of(name)
+        if d is None:
+            continue
+        seen = set()
+        for path, line, how, marked, via in caller_frame(d, {id(d)}):
+            if via is None and marked:
+                continue  # it takes its caller's frame by design: the callers are checked
+            what = (f"calls {via} without a frame: {via} uses its caller's frame through BP "
+                    f"({how})" if via else f"uses its caller's frame through BP: {how} "
+                    f"(unmarked: mark it {CALLER_FRAME_MARKER!r} and give it a frame)")
+            if (path, line, via) in seen:
+                continue
+            seen.add((path, line, via))
+            lines.append(f"check_frames: {os.path.relpath(path, root)}:{line}: {name} {what}")
+            faults += 1
+
     for name in sorted(catalogue):
         r = catalogue[name]
         if r["family"] == "own" or r["call"] == "int":
@@ -288,8 +395,8 @@ def main(argv):
     for line in lines:
         print(line)
     if faults:
-        print(f"check_frames: {faults} function(s) use their argument slots without a frame; "
-              "make them framed (docs/catalogue.md)", file=sys.stderr)
+        print(f"check_frames: {faults} fault(s): argument slots or a caller's frame used without "
+              "a frame; make them framed, or give the frame (docs/catalogue.md)", file=sys.stderr)
     return 1 if faults else 0
 
 

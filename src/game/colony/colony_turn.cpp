@@ -386,12 +386,12 @@ void build(turn &t) {
                                    call_colony_net_production(KIND_HAMMERS, 0));
     ds_write16(at, static_cast<u16>(hammers > 0 ? hammers : 0));
     const u8 code = selected_colony_byte(COLONY_PRODUCTION_CODE);
-    const u16 tools_at = static_cast<u16>(cpu.BP - FRAME_TOOLS);
+    const u16 tools_at = static_cast<u16>(cpu.BP - FRAME_TOOLS); // frame: caller's
     i16 cost = 0;
     ds_write16(tools_at, 0);
     if (code < NOTHING_BUILT) cost = call_production_cost(code, tools_at);
     if (code >= NOTHING_BUILT || static_cast<i16>(ds_read16(at)) < cost) return;
-    const u16 building_at = static_cast<u16>(cpu.BP - FRAME_BUILDING);
+    const u16 building_at = static_cast<u16>(cpu.BP - FRAME_BUILDING); // frame: caller's
     if (call_production_decode(code, building_at) == 1 &&
         call_current_colony_has_building(static_cast<i16>(ds_read16(building_at)))) {
         set_flags(static_cast<u8>(flags() | FLAG_CHANGED));
@@ -521,7 +521,7 @@ i16 selected_colony_show_turn_message(u16 section) {
 void colony_process_turn(i16 c) {
     turn t;
     t.c = c;
-    t.text = static_cast<u16>(cpu.BP - FRAME_TEXT);
+    t.text = static_cast<u16>(cpu.BP - FRAME_TEXT); // frame: caller's
     ds_write8(COLONY_VISIT_REQUEST, 0);
     call_colony_select(c);
     t.n = selected_colony_nation();

@@ -426,7 +426,7 @@ void crt_do_exit(u16 flags) {
     call_crt_call_far_pointer_table(CRT_EXIT_TABLES_END, CRT_EXIT_TABLES_END);
     call_crt_call_far_pointer_table(CRT_EXIT_TABLES_END, CRT_EXIT_TABLES_END);
     const u16 failed = call_crt_null_check();
-    const u16 code_at = static_cast<u16>(cpu.BP + 6);
+    const u16 code_at = static_cast<u16>(cpu.BP + 6); // frame: caller's
     if ((flags >> 8) == 0 && failed != 0 && mem_read16(cpu.SS, code_at) == 0)
         mem_write16(cpu.SS, code_at, 255);
     call_crt_restore_vectors();
