@@ -103,12 +103,40 @@ RAMPS = [
 SEA_CYCLE = 224  # eight colours that the colour cycling rotates
 NAMED = {}
 
-# The game's plain text colour (the first colour of NAMES.TXT's COLORS line, 68) sits inside the
-# earth ramp. As a step of that ramp it was a mid brown that the wood the panels, boxes and
-# encyclopaedia are drawn on nearly matched, so that every plain line read dim; it is a dark ink
-# instead, and the art that asks for that step of the ramp gets the next one.
+# The game's text colours are palette indices that sit inside the ramps (NAMES.TXT's COLORS
+# line: 68 plain, 149 highlighted, 121 the fill behind a selected line or an open menu title).
+# Each is a colour of its own instead of a step of its ramp, and the art that asks for that step
+# gets the next one. Every text of the menu bar, the status panel, the boxes and the wood panels
+# is drawn in a dark ink on a pale wood: the plain ink a near black, the highlighted words a deep
+# red and the selection a pale cream, so that each ink stands at least 4.5 : 1 (relative
+# luminance) from every colour of the wood behind it (pale_wood_picture; build_palette checks
+# it). The earlier mid-brown wood with a pale blue-grey highlight gave 2.6 : 1 and 2.0 : 1.
 TEXT_PLAIN = 68
-TEXT_PLAIN_RGB = (24, 14, 4)
+TEXT_HIGHLIGHTED = 149
+TEXT_SELECTED = 121
+TEXT_COLOURS = {TEXT_PLAIN: (24, 14, 4), TEXT_HIGHLIGHTED: (132, 8, 8),
+                TEXT_SELECTED: (246, 234, 196)}
+# The status panel's highlight (the unit's orders, the passengers): the data segment's byte
+# DS:0836h names VGA colour 1, a deep blue that stands out from the pale wood and from the
+# plain ink.
+PANEL_HIGHLIGHT = 1
+# The pale wood: steps TEXT_WOOD_LOW to TEXT_WOOD_HIGH of the sand ramp.
+TEXT_WOOD_RAMP, TEXT_WOOD_LOW, TEXT_WOOD_HIGH = "sand", 9, 13
+MIN_TEXT_CONTRAST = 4.5
+
+
+def relative_luminance(rgb6):
+    """The relative luminance (sRGB, as contrast guidelines define it) of a 6-bit colour."""
+    def channel(v):
+        v = expand(v) / 255.0
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in rgb6)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast_ratio(a, b):
+    la, lb = relative_luminance(a), relative_luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
 def build_palette():
@@ -130,11 +158,39 @@ def build_palette():
         h = k / 21.0
         r, g, b = hsv(h, 0.75, 0.95)
         pal[232 + k] = (r * 63 // 255, g * 63 // 255, b * 63 // 255)
-    pal[TEXT_PLAIN] = tuple(v * 63 // 255 for v in TEXT_PLAIN_RGB)
+    for index, rgb in TEXT_COLOURS.items():
+        pal[index] = tuple(v * 63 // 255 for v in rgb)
     pal[TRANSPARENT] = (63, 0, 63)
     pal[254] = (0, 0, 0)
     pal[255] = (63, 63, 63)
+    check_text_contrast(pal)
+    opening = list(pal)
+    for index, rgb6 in OPENING_BOX_COLOURS.items():
+        opening[index] = rgb6
+    check_text_contrast(opening, (252, 253, 254), 55)
     return pal
+
+
+# The opening's boxes (the opening menu and its dialogs) take their colours from the opening
+# menu's picture's palette: 254 the plain ink, 252 the highlighted words, 253 the second colour
+# and the frame's light edge, and 55 the selected line's fill, drawn on the pale wood (OPENTILE).
+# The pack's palette has a bright symbol hue at 252, the transparent marker at 253 and a
+# forest green at 55, which the picture's palette replaces.
+OPENING_BOX_COLOURS = {252: (32, 2, 2), 253: (4, 6, 40), 254: (6, 3, 1), 55: (61, 58, 49)}
+
+
+def check_text_contrast(pal, inks=(TEXT_PLAIN, TEXT_HIGHLIGHTED, PANEL_HIGHLIGHT),
+                        selected=TEXT_SELECTED):
+    """Refuses a palette in which a text ink is too close to a colour of the pale wood."""
+    first = NAMED[TEXT_WOOD_RAMP]
+    wood = [pal[first + k] for k in range(TEXT_WOOD_LOW, TEXT_WOOD_HIGH + 1)
+            if first + k not in TEXT_COLOURS]
+    for ink in inks:
+        for ground in wood + [pal[selected]]:
+            ratio = contrast_ratio(pal[ink], ground)
+            if ratio < MIN_TEXT_CONTRAST:
+                raise SystemExit("make_assets: text colour %d on %s gives %.2f : 1" %
+                                 (ink, ground, ratio))
 
 
 def hsv(h, s, v):
@@ -225,7 +281,7 @@ def noise(x, y, seed):
 
 def shade(ramp, level):
     index = NAMED[ramp] + max(0, min(15, int(level)))
-    return index + 1 if index == TEXT_PLAIN else index
+    return index + 1 if index in TEXT_COLOURS else index
 
 
 # ---- Pictures -------------------------------------------------------------------------------
@@ -244,19 +300,19 @@ def wood_picture(w, h, seed, ramp="wood", level=7, grain_depth=2.5, seams=True):
     return cv
 
 
-# The wood pattern (WOODTILE) that the status panel, the message boxes and the menu bar are
-# filled with: its grain runs between steps 7 and 10 of the wood ramp. A deep grain reached
-# down to step 4, next to which the plain texts' dark ink hardly showed, and its dark streaks
-# ran through the boxes' lines.
-WOODTILE_LEVEL, WOODTILE_GRAIN = 8, 0.8
-
-
-# The panel that the encyclopaedia, the score and the opening menu write on: a lighter wood
-# with a shallow grain, so that the plain texts (dark brown) and the highlighted ones (pale)
-# both stand out from it, and without the dark seams between boards: its pages write lines every
-# few rows from top to bottom (the index every 7), and a seam ran through one line in four.
-def wood_panel_picture(w, h, seed):
-    return wood_picture(w, h, seed, level=9, grain_depth=0.6, seams=False)
+def pale_wood_picture(w, h, seed):
+    """The pale wood that the texts are written on: the pattern (WOODTILE) of the menu bar, the
+    status panel and the message boxes, and the panels of the encyclopaedia, the score and the
+    opening menu. Its grain keeps to steps TEXT_WOOD_LOW to TEXT_WOOD_HIGH of its ramp, without
+    seams (a seam ran through a line of text every 25 rows)."""
+    cv = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            grain = math.sin((x * 0.05 + math.sin(y * 0.09 + seed) * 2.0) * 3.0)
+            v = 10.5 + grain * 1.2 + noise(x, y, seed) * 1.5
+            v = max(TEXT_WOOD_LOW, min(TEXT_WOOD_HIGH, v))
+            cv.px[y * w + x] = shade(TEXT_WOOD_RAMP, v)
+    return cv
 
 
 def landscape_picture(w, h, seed):
@@ -1326,7 +1382,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                   "colour cycles: count, then {colours, phase, first colour, period}")
 
     # Pictures: full screens, the opening's wide strip, reports and wood panels.
-    pack.picture("WOODPANL", wood_panel_picture(320, 200, 1), False)
+    pack.picture("WOODPANL", pale_wood_picture(320, 200, 1), False)
     pack.picture("WOODPAN2", wood_picture(320, 200, 2), True,
                  {252 + k: c for k, c in enumerate(EXPLOITS_TEXT_COLOURS)})
     pack.picture("COLONY", colony_picture(), False)
@@ -1344,7 +1400,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                        ("NATIONS", 34)):
         pack.picture(name, parchment_picture(320, 200, seed), True)
     # The opening menu's picture.
-    pack.picture("OPENMENU", landscape_picture(320, 200, 35), True)
+    pack.picture("OPENMENU", landscape_picture(320, 200, 35), True, OPENING_BOX_COLOURS)
 
     # Sprite sheets.
     pack.sprites("TERRAIN", [make_terrain_art.terrain_tile(i, Canvas, shade, noise)
@@ -1357,14 +1413,10 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                                                                 icon_sprite, symbol)
                               for n in range(60)])
     pack.sprites("CURSOR", [pointer_sprite(n) for n in range(8)])
-    # The pattern behind the status panel, the boxes and the menu bar: no seam, which ran
-    # through a line of their texts every 24 rows, and a shallow grain in the middle of the
-    # wood ramp, so that the dark ink of the plain texts stands out from its darkest streaks
-    # and the pale highlight from its lightest.
-    pack.sprites("WOODTILE", [wood_picture(32, 24, 7, level=WOODTILE_LEVEL,
-                                           grain_depth=WOODTILE_GRAIN, seams=False)])
+    # The pattern behind the status panel, the boxes and the menu bar.
+    pack.sprites("WOODTILE", [pale_wood_picture(32, 24, 7)])
     pack.sprites("PARCH", [parchment_picture(32, 24, 8)])
-    pack.sprites("OPENTILE", [wood_picture(32, 24, 9, "earth")])
+    pack.sprites("OPENTILE", [pale_wood_picture(32, 24, 9)])
     # Text box colours: the top-left pixel of sprites 1 to 7.
     pack.sprites("TEXTCOLR", [solid_sprite(2, 2, c) for c in (shade("parchment", 13), 0, 15, 8,
                                                                  shade("red", 8), 7,
