@@ -39,6 +39,8 @@ import make_building_art  # noqa: E402
 import make_declaration_art  # noqa: E402
 import make_error_db  # noqa: E402
 import make_icon_art  # noqa: E402
+import make_portrait_art  # noqa: E402
+import make_setup_art  # noqa: E402
 import make_show_art  # noqa: E402
 import make_sounds  # noqa: E402
 import make_terrain_art  # noqa: E402
@@ -1119,59 +1121,44 @@ def face(cv, cx, cy, r, mood, skin):
 
 
 def tribe_portrait(tribe, mood):
-    cv = Canvas(PORTRAIT_W, PORTRAIT_H, shade("earth", 3))
-    cv.frame(0, 0, PORTRAIT_W, PORTRAIT_H, 0)
-    cv.rect(10, 60, 54, 80, shade("earth", 9))
-    face(cv, 32, 38, 16, mood, shade("earth", 11))
-    colour = TRIBE_COLOURS[tribe]
-    cv.rect(14, 22, 50, 26, colour)
-    for k in range(tribe % 4 + 2):
-        x = 18 + k * 7
-        cv.polygon([(x, 22), (x + 4, 22), (x + 2, 6 + (k % 2) * 4)], colour)
-    return cv
+    look = make_portrait_art.tribe_look(tribe, mood, shade, TRIBE_COLOURS)
+    return make_portrait_art.framed(Canvas, shade, look, PORTRAIT_W, PORTRAIT_H, 0,
+                                    shade("earth", 12))
 
 
-def king_portrait():
-    cv = Canvas(PORTRAIT_W, PORTRAIT_H, shade("red", 2))
-    cv.frame(0, 0, PORTRAIT_W, PORTRAIT_H, 0)
-    cv.rect(8, 58, 56, 80, shade("red", 10))
-    face(cv, 32, 40, 16, 1, shade("sand", 12))
-    cv.polygon([(16, 24), (48, 24), (48, 10), (40, 18), (32, 6), (24, 18), (16, 10)],
-               shade("gold", 12))
-    return cv
+def king_portrait(mood=1):
+    return make_portrait_art.framed(Canvas, shade, make_portrait_art.king_look(shade, mood),
+                                    PORTRAIT_W, PORTRAIT_H, 0, shade("gold", 13))
+
+
+# The part of the king's portrait that his face sheet (KIN2) draws again: the mouth and chin.
+KING_MOUTH = (22, 40, 42, 50)
 
 
 def king_face(frame):
-    """The king's moving mouth, drawn over his portrait at the same place."""
+    """The king's moving mouth, drawn over his portrait at the same place: the same portrait
+    with another mood, cut to the mouth."""
+    whole = king_portrait([1, 0, 1, 2][frame % 4])
     cv = Canvas(PORTRAIT_W, PORTRAIT_H, TRANSPARENT)
-    cv.rect(24, 46, 41, 54, shade("sand", 12))
-    face_mood = [1, 0, 1, 2][frame % 4]
-    tmp = Canvas(PORTRAIT_W, PORTRAIT_H, TRANSPARENT)
-    face(tmp, 32, 40, 16, face_mood, TRANSPARENT)
-    for y in range(46, 54):
-        for x in range(24, 41):
-            c = tmp.px[y * PORTRAIT_W + x]
-            if c != TRANSPARENT:
-                cv.set(x, y, c)
+    x0, y0, x1, y1 = KING_MOUTH
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            cv.set(x, y, whole.px[y * PORTRAIT_W + x])
     return cv
+
+
+ADVISOR_W, ADVISOR_H = 48, 56
 
 
 def advisor_portrait(n):
-    cv = Canvas(48, 56, shade("parchment", 10))
-    cv.frame(0, 0, 48, 56, 0)
-    cv.rect(8, 42, 40, 56, shade("grey", 4 + n))
-    face(cv, 24, 26, 12, 1, shade("sand", 11))
-    cv.rect(12 - n % 3, 8, 36 + n % 3, 14, shade("grey", 2 + n))
-    return cv
+    return make_portrait_art.framed(Canvas, shade, make_portrait_art.advisor_look(n, shade),
+                                    ADVISOR_W, ADVISOR_H, 0, shade("wood", 11))
 
 
 def leader_portrait(nation):
-    cv = Canvas(48, 56, shade("wood", 9))
-    cv.frame(0, 0, 48, 56, 0)
-    cv.rect(8, 42, 40, 56, NATION_COLOURS[nation])
-    face(cv, 24, 26, 12, 1, shade("sand", 12))
-    cv.rect(10, 8, 38, 14, shade("grey", 3))
-    return cv
+    look = make_portrait_art.leader_look(nation, shade)
+    return make_portrait_art.framed(Canvas, shade, look, ADVISOR_W, ADVISOR_H, 0,
+                                    NATION_COLOURS[nation])
 
 
 # ---- The royal court ------------------------------------------------------------------------
@@ -1274,13 +1261,12 @@ def congress_picture():
 
 
 def congress_portrait(father, field):
-    """A framed half-figure 36 wide and 32 high in the colours of the father's field."""
-    cv = Canvas(36, 32, shade("parchment", 9 + father % 4))
+    """A framed half-figure 36 wide and 32 high, the coat in the colour of the father's field."""
+    look = make_portrait_art.father_look(father, CONGRESS_FIELD_RAMPS[field], shade)
+    cv = Canvas(36, 32, 0)
+    make_portrait_art.ground(cv, shade, look, 0, 0, 36, 32)
+    make_portrait_art.bust(cv, shade, look, 4, 2, 28, 32)
     cv.frame(0, 0, 36, 32, shade("gold", 11))
-    cv.polygon([(6, 31), (30, 31), (26, 22), (10, 22)], shade(CONGRESS_FIELD_RAMPS[field], 8))
-    cv.rect(16, 22, 20, 31, 15)  # the neckcloth
-    face(cv, 18, 14, 7, father % 2, shade("sand", 11 + father % 3))
-    cv.rect(11, 5, 25, 8, shade("grey", 14 - 2 * (father % 3)))  # a powdered wig
     return cv
 
 
@@ -1381,6 +1367,19 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.hex_file("palette", "CYCLE.DAT", cycle,
                   "colour cycles: count, then {colours, phase, first colour, period}")
 
+    # The fonts first: the new game's choice screens write their words with the tiny one.
+    fonts_written = True
+    if font_tool:
+        for name, face, size, cell in FONTS:
+            out = pack.path("fonts", name + ".png")
+            r = subprocess.run([font_tool, os.path.join(font_dir, face), str(size), str(cell), out])
+            if r.returncode != 0:
+                print(f"make_assets: the font tool failed for {name}", file=sys.stderr)
+                return 1
+            pack.manifest.append(name + ".FF")
+    else:
+        fonts_written = False
+
     # Pictures: full screens, the opening's wide strip, reports and wood panels.
     pack.picture("WOODPANL", pale_wood_picture(320, 200, 1), False)
     pack.picture("WOODPAN2", wood_picture(320, 200, 2), True,
@@ -1396,9 +1395,10 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
         pack.picture(f"REPORT{n}", parchment_picture(320, 200, 10 + n), True)
     for n in range(1, 11):
         pack.picture(f"LEVN{n:04d}", voyage_picture(n), True)
-    for name, seed in (("CCBKGD", 31), ("CUSTOMIZ", 32), ("DIFFICUL", 33),
-                       ("NATIONS", 34)):
-        pack.picture(name, parchment_picture(320, 200, seed), True)
+    pack.picture("CCBKGD", parchment_picture(320, 200, 31), True)
+    make_setup_art.make_setup_pictures(pack, Canvas, shade, noise,
+                                       pack.path("fonts", "FONTTINY.png") if font_tool else None,
+                                       flag_picture)
     # The opening menu's picture.
     pack.picture("OPENMENU", landscape_picture(320, 200, 35), True, OPENING_BOX_COLOURS)
 
@@ -1454,18 +1454,6 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     # The error database and the report texts, in the wording the error-database tool gives.
     for name, lines in make_error_db.default_files().items():
         pack.data_text(name, lines)
-
-    fonts_written = True
-    if font_tool:
-        for name, face, size, cell in FONTS:
-            out = pack.path("fonts", name + ".png")
-            r = subprocess.run([font_tool, os.path.join(font_dir, face), str(size), str(cell), out])
-            if r.returncode != 0:
-                print(f"make_assets: the font tool failed for {name}", file=sys.stderr)
-                return 1
-            pack.manifest.append(name + ".FF")
-    else:
-        fonts_written = False
 
     if sound_tool:
         if sound_scores:
