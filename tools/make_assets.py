@@ -40,6 +40,7 @@ import make_declaration_art  # noqa: E402
 import make_error_db  # noqa: E402
 import make_icon_art  # noqa: E402
 import make_portrait_art  # noqa: E402
+import make_report_art  # noqa: E402
 import make_setup_art  # noqa: E402
 import make_show_art  # noqa: E402
 import make_sounds  # noqa: E402
@@ -116,8 +117,13 @@ NAMED = {}
 TEXT_PLAIN = 68
 TEXT_HIGHLIGHTED = 149
 TEXT_SELECTED = 121
+# The reports write their title in 144, their subtitle in 145 and their lines in 146 (steps 0-2
+# of the snow ramp) on parchment: a dark blue, a dark red-brown and the plain ink. As steps of
+# their ramp they were a blue-grey that stood 3 : 1 from the parchment.
+REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT = 144, 145, 146
 TEXT_COLOURS = {TEXT_PLAIN: (24, 14, 4), TEXT_HIGHLIGHTED: (132, 8, 8),
-                TEXT_SELECTED: (246, 234, 196)}
+                TEXT_SELECTED: (246, 234, 196), REPORT_TITLE: (20, 30, 84),
+                REPORT_SUBTITLE: (96, 28, 8), REPORT_TEXT: (28, 20, 10)}
 # The status panel's highlight (the unit's orders, the passengers): the data segment's byte
 # DS:0836h names VGA colour 1, a deep blue that stands out from the pale wood and from the
 # plain ink.
@@ -166,6 +172,11 @@ def build_palette():
     pal[254] = (0, 0, 0)
     pal[255] = (63, 63, 63)
     check_text_contrast(pal)
+    for ink in (REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT):
+        for level in range(11, 16):  # the reports' parchment
+            ground = pal[NAMED["parchment"] + level]
+            if contrast_ratio(pal[ink], ground) < MIN_TEXT_CONTRAST:
+                raise SystemExit("make_assets: report colour %d on %s" % (ink, ground))
     opening = list(pal)
     for index, rgb6 in OPENING_BOX_COLOURS.items():
         opening[index] = rgb6
@@ -283,7 +294,9 @@ def noise(x, y, seed):
 
 def shade(ramp, level):
     index = NAMED[ramp] + max(0, min(15, int(level)))
-    return index + 1 if index in TEXT_COLOURS else index
+    while index in TEXT_COLOURS:
+        index += 1
+    return index
 
 
 # ---- Pictures -------------------------------------------------------------------------------
@@ -680,44 +693,147 @@ COAT_RAMPS = [("grass", 7), ("grass", 10), ("earth", 8), ("parchment", 12), ("ea
               ("sea", 7), ("grey", 1), ("parchment", 8), ("grey", 5), ("earth", 7)]
 
 
+# Each figure keeps to the sheet's ten left columns: the labour report draws the icon two
+# pixels right of its shadow and writes the trade's name 12 pixels right of the cell, so a
+# figure wider than ten columns ran into its name.
+COLONIST_HATS = {0: "straw", 1: "straw", 2: "straw", 3: "straw", 4: "fur", 5: "cap", 6: "cap",
+                 7: "cap", 8: "cap", 16: "black", 17: "wig", 18: "black", 20: "cap",
+                 21: "tricorn", 22: "brimmed", 23: "tricorn", 24: "black", 25: "cap"}
+
+
 def colonist_picture(s):
     cv = Canvas(16, 16, TRANSPARENT)
     ramp, level = COAT_RAMPS[s % len(COAT_RAMPS)]
-    coat = shade(ramp, level)
-    skin = shade("earth", 6) if s == 27 else shade("sand", 12)
-    cv.polygon([(4, 6), (10, 6), (11, 13), (3, 13)], coat)
-    cv.rect(4, 13, 6, 16, shade("grey", 3))
-    cv.rect(8, 13, 10, 16, shade("grey", 3))
-    cv.disc(7, 3.5, 2.6, skin)
-    if s == 27:  # a convert: a headband with a feather, a wooden cross in hand
-        cv.rect(4, 2, 10, 3, 4)
-        cv.polygon([(8, 2), (10, -1), (11, 0), (9, 2)], shade("grey", 14))
-        cv.rect(12, 4, 13, 14, shade("wood", 9))
-        cv.rect(10, 6, 15, 7, shade("wood", 9))
+    coat, coat_dark = shade(ramp, level), shade(ramp, max(0, level - 3))
+    native_person = s == 27
+    skin = shade("earth", 10) if native_person else shade("sand", 12)
+    skin_dark = shade("earth", 7) if native_person else shade("sand", 9)
+    legs = skin if native_person else (shade("grey", 3) if s != 21 else 15)
+    # Legs and shoes, the coat with its shaded right side and a belt, arms, the head.
+    cv.rect(2, 12, 4, 15, legs)
+    cv.rect(5, 12, 7, 15, legs)
+    cv.rect(1, 15, 4, 16, 0)
+    cv.rect(5, 15, 8, 16, 0)
+    cv.polygon([(1.5, 6), (7.5, 6), (8.5, 12.5), (0.5, 12.5)], coat)
+    cv.rect(5, 6, 8, 12, coat_dark)
+    cv.rect(1, 10, 8, 11, shade("earth", 3) if not native_person else 4)
+    cv.rect(0, 7, 1, 11, coat_dark)  # the left arm
+    cv.rect(8, 7, 9, 10, coat_dark)  # the right arm, reaching for the sign
+    cv.set(8, 10, skin)
+    cv.rect(3, 5, 6, 6, skin_dark)  # the neck
+    cv.disc(4.5, 3.3, 2.3, skin)
+    cv.set(5, 3, 0)  # an eye
+    cv.set(3, 3, 0)
+    hat = COLONIST_HATS.get(s)
+    hair = shade("earth", 3)
+    if native_person:  # a headband with a feather, a wooden cross in hand
+        cv.rect(2, 1, 7, 2, 4)
+        cv.polygon([(6, 1), (8, -2), (9, -1), (7, 1)], shade("grey", 14))
+        cv.rect(8, 3, 9, 14, shade("wood", 9))
+        cv.rect(7, 5, 10, 6, shade("wood", 9))
         return cv
-    cv.rect(4, 0, 10, 2, shade("wood", 4) if s < 19 else shade("grey", 2))  # a hat
-    sign = shade("grey", 12)
-    if s <= 8:  # field work: a green stalk or the net's float
-        cv.rect(12, 4, 14, 15, shade("grass", 9) if s != 8 else shade("sea", 9))
-    elif s <= 15:  # a craft: a hammer
-        cv.rect(12, 6, 14, 15, shade("wood", 8))
-        cv.rect(11, 4, 16, 7, sign)
-    elif s <= 18:  # preacher, statesman, teacher: a book
-        cv.rect(11, 7, 16, 12, 4)
-        cv.rect(12, 8, 15, 11, shade("parchment", 14))
+    if hat == "straw":
+        cv.rect(0, 1, 9, 2, shade("sand", 13))
+        cv.rect(2, 0, 7, 1, shade("sand", 13))
+    elif hat == "fur":
+        cv.rect(2, 0, 7, 2, shade("earth", 5))
+        cv.set(7, 2, shade("earth", 5))
+    elif hat == "cap":
+        cv.rect(2, 0, 7, 2, shade("wood", 4))
+    elif hat == "black":
+        cv.rect(1, 1, 8, 2, 0)
+        cv.rect(2, 0, 7, 1, 0)
+    elif hat == "wig":
+        cv.rect(2, 0, 7, 2, shade("grey", 14))
+        cv.rect(1, 2, 2, 5, shade("grey", 14))
+        cv.rect(7, 2, 8, 5, shade("grey", 14))
+    elif hat == "tricorn":
+        cv.polygon([(0, 2), (4.5, -1), (9, 2)], 0)
+    elif hat == "brimmed":
+        cv.rect(0, 1, 9, 2, shade("wood", 3))
+        cv.rect(2, -1, 7, 1, shade("wood", 3))
+    else:  # bare hair
+        cv.rect(2, 0, 7, 2, hair)
+    steel, wood = shade("grey", 11), shade("wood", 8)
+    if s == 0:  # farmer: a hoe
+        cv.rect(9, 2, 10, 15, wood)
+        cv.rect(7, 2, 10, 3, steel)
+    elif s == 1:  # sugar planter: a cane stalk
+        cv.rect(9, 1, 10, 15, shade("grass", 11))
+        for y in (4, 8, 12):
+            cv.set(9, y, shade("grass", 5))
+        cv.set(8, 2, shade("grass", 9))
+    elif s == 2:  # tobacco planter: a broad leaf
+        cv.polygon([(9, 2), (11, 6), (9, 11), (7.5, 6)], shade("earth", 8))
+    elif s == 3:  # cotton planter: a white boll
+        cv.rect(9, 6, 10, 13, shade("grass", 6))
+        cv.disc(9.5, 5, 1.8, 15)
+    elif s == 4:  # fur trapper: a pelt over the shoulder
+        cv.polygon([(6, 6), (10, 6), (10, 12), (8, 13)], shade("earth", 6))
+    elif s == 5:  # lumberjack: an axe
+        cv.rect(9, 3, 10, 15, wood)
+        cv.rect(7, 3, 9, 6, steel)
+    elif s in (6, 7):  # miners: a pick; the silver miner's ore shines
+        cv.rect(9, 3, 10, 15, wood)
+        cv.polygon([(6, 4), (9, 2), (12, 4), (9, 3)], steel)
+        if s == 7:
+            cv.set(1, 13, 15)
+    elif s == 8:  # fisherman: a fish on a line
+        cv.rect(9, 1, 10, 9, wood)
+        cv.polygon([(8, 9), (10, 8), (10, 13), (8, 12)], shade("sea", 11))
+    elif s == 9:  # distiller: a bottle
+        cv.rect(8, 7, 10, 12, shade("forest", 5))
+        cv.rect(8, 5, 9, 7, shade("forest", 5))
+    elif s == 10:  # tobacconist: a pipe
+        cv.rect(6, 4, 9, 5, shade("wood", 3))
+        cv.rect(8, 2, 10, 5, shade("wood", 3))
+    elif s == 11:  # weaver: a bolt of cloth
+        cv.rect(7, 7, 10, 12, shade("sea", 10))
+        cv.rect(7, 9, 10, 10, shade("sea", 6))
+    elif s == 12:  # fur trader: a bundle of furs
+        cv.rect(7, 8, 10, 13, shade("earth", 6))
+        cv.rect(7, 10, 10, 11, shade("earth", 3))
+    elif s in (13, 14):  # carpenter: a saw; blacksmith: a hammer and an apron
+        if s == 13:
+            cv.polygon([(8, 4), (10, 4), (10, 13), (8, 11)], steel)
+            cv.rect(8, 3, 10, 4, wood)
+        else:
+            cv.rect(2, 7, 7, 12, shade("earth", 3))
+            cv.rect(9, 4, 10, 12, wood)
+            cv.rect(8, 2, 11, 5, shade("grey", 6))
+    elif s == 15:  # gunsmith: a musket's barrel
+        cv.rect(9, 1, 10, 13, shade("grey", 7))
+        cv.rect(9, 10, 10, 14, wood)
+    elif s in (16, 18):  # preacher, teacher: a book (the preacher's white bands)
+        cv.rect(7, 8, 10, 12, 4 if s == 16 else shade("sea", 5))
+        cv.rect(8, 9, 10, 11, shade("parchment", 14))
+        if s == 16:
+            cv.rect(4, 6, 5, 8, 15)
+    elif s == 17:  # statesman: a scroll
+        cv.rect(7, 6, 10, 12, shade("parchment", 14))
+        cv.rect(7, 6, 10, 7, shade("parchment", 8))
     elif s == 20:  # pioneer: a spade
-        cv.rect(12, 2, 13, 12, shade("wood", 8))
-        cv.rect(11, 12, 15, 16, sign)
-    elif s in (21, 23):  # soldier, dragoon: a musket
-        cv.polygon([(11, 15), (14, 1), (15, 2), (12, 15)], shade("grey", 7))
-    elif s == 22:  # scout: a spyglass
-        cv.rect(11, 5, 16, 7, shade("sand", 13))
+        cv.rect(9, 1, 10, 11, wood)
+        cv.rect(8, 11, 10, 15, steel)
+    elif s in (21, 23):  # soldier, dragoon: a musket, white belts
+        cv.rect(9, 0, 10, 12, shade("grey", 7))
+        cv.rect(9, 10, 10, 15, wood)
+        cv.set(2, 7, 15)
+        cv.set(3, 8, 15)
+        cv.set(4, 9, 15)
+    elif s == 22:  # scout: a spyglass raised to the eye
+        cv.rect(5, 3, 10, 4, shade("sand", 13))
+        cv.set(9, 3, shade("sand", 8))
     elif s == 24:  # missionary: a cross
-        cv.rect(12, 2, 14, 14, shade("sand", 14))
-        cv.rect(10, 5, 16, 7, shade("sand", 14))
-    elif s == 26:  # convict: a chain
-        for x in (11, 13, 15):
-            cv.rect(x, 12, x + 1, 14, sign)
+        cv.rect(9, 2, 10, 14, shade("sand", 14))
+        cv.rect(7, 5, 10, 6, shade("sand", 14))
+    elif s == 25:  # servant: a bucket
+        cv.rect(8, 10, 10, 13, shade("wood", 6))
+        cv.set(9, 9, shade("grey", 8))
+    elif s == 26:  # convict: a chain to a ball
+        for x in (7, 8):
+            cv.set(x, 14, shade("grey", 10))
+        cv.disc(9.5, 14, 1.4, shade("grey", 4))
     return cv
 
 
@@ -1391,14 +1507,16 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.picture("CLOS-BKG", landscape_picture(320, 200, 6), True)
     # The report backgrounds carry a palette: the report frame sets colours 152-251 from it.
     # Those are the game's own there, since nothing sets them back when the report closes.
+    tiny = make_setup_art.tiny_font(pack.path("fonts", "FONTTINY.png") if font_tool else None)
     for n in range(1, 9):
-        pack.picture(f"REPORT{n}", parchment_picture(320, 200, 10 + n), True)
+        page = parchment_picture(320, 200, 10 + n)
+        if n == 2:  # the church affairs report
+            page = make_report_art.church_report_picture(page, shade, noise, tiny, REPORT_TEXT)
+        pack.picture(f"REPORT{n}", page, True)
     for n in range(1, 11):
         pack.picture(f"LEVN{n:04d}", voyage_picture(n), True)
     pack.picture("CCBKGD", parchment_picture(320, 200, 31), True)
-    make_setup_art.make_setup_pictures(pack, Canvas, shade, noise,
-                                       pack.path("fonts", "FONTTINY.png") if font_tool else None,
-                                       flag_picture)
+    make_setup_art.make_setup_pictures(pack, Canvas, shade, noise, tiny, flag_picture)
     # The opening menu's picture.
     pack.picture("OPENMENU", landscape_picture(320, 200, 35), True, OPENING_BOX_COLOURS)
 

@@ -389,8 +389,12 @@ def customiz_picture(Canvas, shade, noise, font, text):
     return cv
 
 
-def make_setup_pictures(pack, Canvas, shade, noise, font_path, flag_picture):
-    font = Font(font_path) if font_path and os.path.isfile(font_path) else None
+def tiny_font(path):
+    """The tiny font's glyphs, or None without the font."""
+    return Font(path) if path and os.path.isfile(path) else None
+
+
+def make_setup_pictures(pack, Canvas, shade, noise, font, flag_picture):
     text = words()
     pack.picture("CUSTOMIZ", customiz_picture(Canvas, shade, noise, font, text), True,
                  SETUP_COLOURS)
