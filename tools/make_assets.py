@@ -121,9 +121,13 @@ TEXT_SELECTED = 121
 # of the snow ramp) on parchment: a dark blue, a dark red-brown and the plain ink. As steps of
 # their ramp they were a blue-grey that stood 3 : 1 from the parchment.
 REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT = 144, 145, 146
+# The colony screen writes the goods' stocks in 61 (a step of the forest ramp) on the dark foot
+# of the goods cells: a light green of its own.
+GOODS_STOCK = 61
 TEXT_COLOURS = {TEXT_PLAIN: (24, 14, 4), TEXT_HIGHLIGHTED: (132, 8, 8),
                 TEXT_SELECTED: (246, 234, 196), REPORT_TITLE: (20, 30, 84),
-                REPORT_SUBTITLE: (96, 28, 8), REPORT_TEXT: (28, 20, 10)}
+                REPORT_SUBTITLE: (96, 28, 8), REPORT_TEXT: (28, 20, 10),
+                GOODS_STOCK: (156, 232, 140)}
 # The status panel's highlight (the unit's orders, the passengers): the data segment's byte
 # DS:0836h names VGA colour 1, a deep blue that stands out from the pale wood and from the
 # plain ink.
@@ -420,12 +424,18 @@ def colony_picture():
     cv.rect(0, 8, 198, 127, shade("grass", 7))
     cv.rect(200, 8, 319, 127, shade("grass", 5))
     for x0, x1, ramp, level in ((0, 119, "parchment", 11), (121, 204, "sea", 7),
-                                (211, 301, "parchment", 12), (303, 319, "wood", 5)):
+                                (211, 301, "parchment", 14), (303, 319, "wood", 5)):
         cv.rect(x0, 130, x1, 177, 0)
         cv.rect(x0 + 1, 131, x1 - 1, 176, shade(ramp, level))
+    # The texts' grounds: the population panel's line of rebels and tories (white, or red as
+    # the tories grow) on dark wood; the port's title (green 57) on parchment, as the
+    # information panel's; the goods' numbers on a dark foot of each cell.
+    cv.rect(1, 131, 118, 141, shade("wood", 2))
+    cv.rect(122, 131, 203, 140, shade("parchment", 14))
     for k in range(16):
         cv.rect(19 * k, 179, 19 * k + 18, 199, 0)
         cv.rect(19 * k + 1, 180, 19 * k + 17, 198, shade("sea", 9))
+        cv.rect(19 * k + 1, 193, 19 * k + 17, 199, shade("sea", 2))
     cv.rect(304, 179, 319, 199, shade("wood", 4))
     return cv
 
@@ -1284,7 +1294,10 @@ def leader_portrait(nation):
 # picture number, the coat in the power's colour) before him. Each sheet's first sprite carries
 # its position words: the centre column and the bottom row where the audience draws it.
 COURT_KING_AT = (236, 168)
-COURT_ENVOY_AT = (150, 176)
+COURT_ENVOY_AT = (62, 176)
+COURT_TEXT_AREA = (112, 4, 206, 196)  # left, top, right, bottom
+# The audience's words (colour 242 of the picture's palette): a pale cream on the tapestry.
+COURT_TEXT_COLOURS = {242: (62, 58, 45)}
 COURT_SHEETS = ("ENGLND", "FRANCE", "SPAIN", "DUTCH")
 
 
@@ -1309,37 +1322,49 @@ def court_picture(n):
     cv.rect(212, 76, 260, 168, shade("gold", 8))  # the throne
     cv.rect(216, 82, 256, 150, shade("red", 6))
     cv.rect(196, 168, 276, 180, shade("rock", 3))  # the dais
+    # The tapestry that the audience's words are written on (the court font's column over
+    # x 120-196, rows 11-189, in colour 242 of the picture's palette): dark red with a gold
+    # border, so that the pale words read; the envoy stands left of it.
+    cv.rect(COURT_TEXT_AREA[0], COURT_TEXT_AREA[1], COURT_TEXT_AREA[2], COURT_TEXT_AREA[3],
+            shade("gold", 10))
+    for y in range(COURT_TEXT_AREA[1] + 2, COURT_TEXT_AREA[3] - 2):
+        for x in range(COURT_TEXT_AREA[0] + 2, COURT_TEXT_AREA[2] - 2):
+            cv.set(x, y, shade("red", 1 + ((x // 6 + y // 6) % 2)))
     cv.frame(0, 0, w, h, shade("wood", 3))
     cv.frame(1, 1, w - 1, h - 1, shade("wood", 9))
     return cv
 
 
-def court_figure(robe, trim, mood, crown):
-    """A standing figure 40 wide and 72 high: robe, face and a crown or a hat."""
+def court_figure(robe, trim, mood, crown, power=None):
+    """A standing figure 40 wide and 72 high: a long robe or coat, and the head and shoulders
+    of the king (crown, ermine) or of the power's envoy (its leader's dress)."""
     cv = Canvas(40, 72, TRANSPARENT)
-    cv.polygon([(8, 71), (32, 71), (28, 26), (12, 26)], robe)
-    cv.rect(12, 26, 28, 30, trim)
+    cv.polygon([(7, 71), (33, 71), (29, 26), (11, 26)], robe)
+    cv.polygon([(20, 71), (33, 71), (29, 26), (22, 26)], shade("grey", 2) if not crown else
+               shade("red", 7))
     cv.rect(18, 30, 22, 71, trim)
-    face(cv, 20, 17, 8, mood, shade("sand", 12))
+    cv.rect(11, 68, 17, 72, 0)  # the shoes
+    cv.rect(23, 68, 29, 72, 0)
     if crown:
-        cv.polygon([(12, 9), (28, 9), (28, 1), (24, 5), (20, 0), (16, 5), (12, 1)],
-                   shade("gold", 13))
+        look = make_portrait_art.king_look(shade, mood)
     else:
-        cv.rect(10, 6, 30, 9, shade("grey", 3))
-        cv.rect(14, 1, 26, 7, shade("grey", 3))
+        look = make_portrait_art.leader_look(power, shade)
+        look.mood = mood
+    make_portrait_art.bust(cv, shade, look, 4, 0, 32, 36)
     return cv
 
 
 def make_court(pack):
     for n in (1, 2):
-        pack.picture(f"KINGLSS{n}", court_picture(n), True)
+        pack.picture(f"KINGLSS{n}", court_picture(n), True, COURT_TEXT_COLOURS)
     for name, mood in (("KING1", 1), ("KINGLOSE", 3), ("KINGWIN", 0)):
         pack.sprites(name, [court_figure(shade("red", 10), shade("gold", 12), mood, True)],
                      hot=lambda k, cv: COURT_KING_AT)
     for power, name in enumerate(COURT_SHEETS):
         for n in (1, 2):
             pack.sprites(f"{name}{n}",
-                         [court_figure(NATION_COLOURS[power], 15, 1 if n == 1 else 0, False)],
+                         [court_figure(shade(*make_portrait_art.LEADER_COATS[power]),
+                                       shade("gold", 12), 1 if n == 1 else 0, False, power)],
                          hot=lambda k, cv: COURT_ENVOY_AT)
 
 
