@@ -494,7 +494,9 @@ def europe_picture():
     over y 179-199 with the exit button at 305-319."""
     cv = wood_picture(320, 200, 7)
     cv.rect(0, 0, 319, 6, shade("wood", 3))
-    cv.rect(0, 8, 319, 87, shade("sea", 13))
+    # The sky, light enough that the dark green (48) of a sale's summary written on it stands
+    # 5 : 1 from it.
+    cv.rect(0, 8, 319, 87, shade("sea", 15))
     cv.rect(0, 88, 319, 117, shade("sea", 6))
     europe_docks(cv)
     for x0, x1 in ((1, 70), (72, 141)):
