@@ -1220,32 +1220,15 @@ def pointer_sprite(n):
 
 
 # ---- Portraits of the text boxes -----------------------------------------------------------------
-# A face on a plain ground: tribe leaders (feathers in the tribe's colour, the mouth by the
-# tribe's mood 0 content to 3 angry), the king (crown and robe; his face sheet moves the mouth),
-# the advisors (a hat by advisor number) and the European leaders (the collar in the nation's
-# colour). Sprite 1 of each sheet is the portrait.
+# Heads and shoulders (tools/make_portrait_art.py) at the sizes the boxes lay out: tribe leaders
+# (feathers in the tribe's colour, the face by the tribe's mood 0 content to 3 angry), the king
+# (crown and ermine; his face sheet moves the mouth), the advisors (dressed for their offices)
+# and the European leaders (a coat in the power's colour). Sprite 1 of each sheet is the
+# portrait.
 
 TRIBE_COLOURS = [12, 14, 10, 9, 13, 11, 6, 4]
 NATION_COLOURS = [12, 9, 14, 10]
 PORTRAIT_W, PORTRAIT_H = 64, 80
-
-
-def face(cv, cx, cy, r, mood, skin):
-    cv.disc(cx, cy, r, skin)
-    for dx in (-r // 3, r // 3):
-        cv.disc(cx + dx, cy - r // 4, 2, 0)
-        if mood >= 2:  # brows drawn down
-            cv.rect(cx + dx - 3, cy - r // 4 - 5 + (1 if dx < 0 else 0), cx + dx + 3,
-                    cy - r // 4 - 3, 0)
-    mouth_y = cy + r // 2
-    if mood == 0:
-        cv.polygon([(cx - 6, mouth_y - 1), (cx + 6, mouth_y - 1), (cx, mouth_y + 3)], 4)
-    elif mood == 1:
-        cv.rect(cx - 5, mouth_y, cx + 5, mouth_y + 2, 4)
-    else:
-        cv.polygon([(cx - 6, mouth_y + 2), (cx + 6, mouth_y + 2), (cx, mouth_y - 2)], 4)
-        if mood == 3:
-            cv.rect(cx - 8, mouth_y + 3, cx + 8, mouth_y + 4, 0)
 
 
 def tribe_portrait(tribe, mood):

@@ -5,8 +5,6 @@ founding fathers' niches of the continental congress and the small figures of th
 choice screens are drawn with it. A portrait is lit from the left: the right side of the face
 and coat is a step darker. Called by tools/make_assets.py and tools/make_setup_art.py."""
 
-import math
-
 
 class Look:
     """What a portrait shows. Ramps and steps are those of the pack's palette (shade)."""
@@ -161,7 +159,7 @@ def face(cv, shade, look, cx, cy, rx, ry, skin_dark):
         x = cx + side * ex
         if big:
             cv.rect(int(x - 1), int(eye_y), int(x + 1) + 1, int(eye_y) + 1, 15)
-            cv.set(int(x) + (0 if side < 0 else 0), int(eye_y), 0)
+            cv.set(int(x), int(eye_y), 0)
         else:
             cv.set(int(x), int(eye_y), 0)
         # The brows, drawn down toward the nose when cross.
@@ -169,7 +167,7 @@ def face(cv, shade, look, cx, cy, rx, ry, skin_dark):
         if look.mood >= 2:
             cv.set(int(x - side), int(brow_y), 0)
             cv.set(int(x), int(brow_y + 0.5), 0)
-            cv.set(int(x + side * 0), int(brow_y + 1), 0)
+            cv.set(int(x), int(brow_y + 1), 0)
         elif big:
             cv.rect(int(x - 1), int(brow_y), int(x + 1) + 1, int(brow_y) + 1,
                     look.hair if look.hair is not None else skin_dark)
