@@ -39,6 +39,9 @@ import make_building_art  # noqa: E402
 import make_declaration_art  # noqa: E402
 import make_error_db  # noqa: E402
 import make_icon_art  # noqa: E402
+import make_portrait_art  # noqa: E402
+import make_report_art  # noqa: E402
+import make_setup_art  # noqa: E402
 import make_show_art  # noqa: E402
 import make_sounds  # noqa: E402
 import make_terrain_art  # noqa: E402
@@ -103,12 +106,49 @@ RAMPS = [
 SEA_CYCLE = 224  # eight colours that the colour cycling rotates
 NAMED = {}
 
-# The game's plain text colour (the first colour of NAMES.TXT's COLORS line, 68) sits inside the
-# earth ramp. As a step of that ramp it was a mid brown that the wood the panels, boxes and
-# encyclopaedia are drawn on nearly matched, so that every plain line read dim; it is a dark ink
-# instead, and the art that asks for that step of the ramp gets the next one.
+# The game's text colours are palette indices that sit inside the ramps (NAMES.TXT's COLORS
+# line: 68 plain, 149 highlighted, 121 the fill behind a selected line or an open menu title).
+# Each is a colour of its own instead of a step of its ramp, and the art that asks for that step
+# gets the next one. Every text of the menu bar, the status panel, the boxes and the wood panels
+# is drawn in a dark ink on a pale wood: the plain ink a near black, the highlighted words a deep
+# red and the selection a pale cream, so that each ink stands at least 4.5 : 1 (relative
+# luminance) from every colour of the wood behind it (pale_wood_picture; build_palette checks
+# it). The earlier mid-brown wood with a pale blue-grey highlight gave 2.6 : 1 and 2.0 : 1.
 TEXT_PLAIN = 68
-TEXT_PLAIN_RGB = (24, 14, 4)
+TEXT_HIGHLIGHTED = 149
+TEXT_SELECTED = 121
+# The reports write their title in 144, their subtitle in 145 and their lines in 146 (steps 0-2
+# of the snow ramp) on parchment: a dark blue, a dark red-brown and the plain ink. As steps of
+# their ramp they were a blue-grey that stood 3 : 1 from the parchment.
+REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT = 144, 145, 146
+# The colony screen writes the goods' stocks in 61 (a step of the forest ramp) on the dark foot
+# of the goods cells: a light green of its own.
+GOODS_STOCK = 61
+TEXT_COLOURS = {TEXT_PLAIN: (24, 14, 4), TEXT_HIGHLIGHTED: (132, 8, 8),
+                TEXT_SELECTED: (246, 234, 196), REPORT_TITLE: (20, 30, 84),
+                REPORT_SUBTITLE: (96, 28, 8), REPORT_TEXT: (28, 20, 10),
+                GOODS_STOCK: (156, 232, 140)}
+# The status panel's highlight (the unit's orders, the passengers): the data segment's byte
+# DS:0836h names VGA colour 1, a deep blue that stands out from the pale wood and from the
+# plain ink.
+PANEL_HIGHLIGHT = 1
+# The pale wood: steps TEXT_WOOD_LOW to TEXT_WOOD_HIGH of the sand ramp.
+TEXT_WOOD_RAMP, TEXT_WOOD_LOW, TEXT_WOOD_HIGH = "sand", 9, 13
+MIN_TEXT_CONTRAST = 4.5
+
+
+def relative_luminance(rgb6):
+    """The relative luminance (sRGB, as contrast guidelines define it) of a 6-bit colour."""
+    def channel(v):
+        v = expand(v) / 255.0
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in rgb6)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast_ratio(a, b):
+    la, lb = relative_luminance(a), relative_luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
 def build_palette():
@@ -130,11 +170,44 @@ def build_palette():
         h = k / 21.0
         r, g, b = hsv(h, 0.75, 0.95)
         pal[232 + k] = (r * 63 // 255, g * 63 // 255, b * 63 // 255)
-    pal[TEXT_PLAIN] = tuple(v * 63 // 255 for v in TEXT_PLAIN_RGB)
+    for index, rgb in TEXT_COLOURS.items():
+        pal[index] = tuple(v * 63 // 255 for v in rgb)
     pal[TRANSPARENT] = (63, 0, 63)
     pal[254] = (0, 0, 0)
     pal[255] = (63, 63, 63)
+    check_text_contrast(pal)
+    for ink in (REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT):
+        for level in range(11, 16):  # the reports' parchment
+            ground = pal[NAMED["parchment"] + level]
+            if contrast_ratio(pal[ink], ground) < MIN_TEXT_CONTRAST:
+                raise SystemExit("make_assets: report colour %d on %s" % (ink, ground))
+    opening = list(pal)
+    for index, rgb6 in OPENING_BOX_COLOURS.items():
+        opening[index] = rgb6
+    check_text_contrast(opening, (252, 253, 254), 55)
     return pal
+
+
+# The opening's boxes (the opening menu and its dialogs) take their colours from the opening
+# menu's picture's palette: 254 the plain ink, 252 the highlighted words, 253 the second colour
+# and the frame's light edge, and 55 the selected line's fill, drawn on the pale wood (OPENTILE).
+# The pack's palette has a bright symbol hue at 252, the transparent marker at 253 and a
+# forest green at 55, which the picture's palette replaces.
+OPENING_BOX_COLOURS = {252: (32, 2, 2), 253: (4, 6, 40), 254: (6, 3, 1), 55: (61, 58, 49)}
+
+
+def check_text_contrast(pal, inks=(TEXT_PLAIN, TEXT_HIGHLIGHTED, PANEL_HIGHLIGHT),
+                        selected=TEXT_SELECTED):
+    """Refuses a palette in which a text ink is too close to a colour of the pale wood."""
+    first = NAMED[TEXT_WOOD_RAMP]
+    wood = [pal[first + k] for k in range(TEXT_WOOD_LOW, TEXT_WOOD_HIGH + 1)
+            if first + k not in TEXT_COLOURS]
+    for ink in inks:
+        for ground in wood + [pal[selected]]:
+            ratio = contrast_ratio(pal[ink], ground)
+            if ratio < MIN_TEXT_CONTRAST:
+                raise SystemExit("make_assets: text colour %d on %s gives %.2f : 1" %
+                                 (ink, ground, ratio))
 
 
 def hsv(h, s, v):
@@ -225,7 +298,9 @@ def noise(x, y, seed):
 
 def shade(ramp, level):
     index = NAMED[ramp] + max(0, min(15, int(level)))
-    return index + 1 if index == TEXT_PLAIN else index
+    while index in TEXT_COLOURS:
+        index += 1
+    return index
 
 
 # ---- Pictures -------------------------------------------------------------------------------
@@ -244,19 +319,19 @@ def wood_picture(w, h, seed, ramp="wood", level=7, grain_depth=2.5, seams=True):
     return cv
 
 
-# The wood pattern (WOODTILE) that the status panel, the message boxes and the menu bar are
-# filled with: its grain runs between steps 7 and 10 of the wood ramp. A deep grain reached
-# down to step 4, next to which the plain texts' dark ink hardly showed, and its dark streaks
-# ran through the boxes' lines.
-WOODTILE_LEVEL, WOODTILE_GRAIN = 8, 0.8
-
-
-# The panel that the encyclopaedia, the score and the opening menu write on: a lighter wood
-# with a shallow grain, so that the plain texts (dark brown) and the highlighted ones (pale)
-# both stand out from it, and without the dark seams between boards: its pages write lines every
-# few rows from top to bottom (the index every 7), and a seam ran through one line in four.
-def wood_panel_picture(w, h, seed):
-    return wood_picture(w, h, seed, level=9, grain_depth=0.6, seams=False)
+def pale_wood_picture(w, h, seed):
+    """The pale wood that the texts are written on: the pattern (WOODTILE) of the menu bar, the
+    status panel and the message boxes, and the panels of the encyclopaedia, the score and the
+    opening menu. Its grain keeps to steps TEXT_WOOD_LOW to TEXT_WOOD_HIGH of its ramp, without
+    seams (a seam ran through a line of text every 25 rows)."""
+    cv = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            grain = math.sin((x * 0.05 + math.sin(y * 0.09 + seed) * 2.0) * 3.0)
+            v = 10.5 + grain * 1.2 + noise(x, y, seed) * 1.5
+            v = max(TEXT_WOOD_LOW, min(TEXT_WOOD_HIGH, v))
+            cv.px[y * w + x] = shade(TEXT_WOOD_RAMP, v)
+    return cv
 
 
 def landscape_picture(w, h, seed):
@@ -349,12 +424,18 @@ def colony_picture():
     cv.rect(0, 8, 198, 127, shade("grass", 7))
     cv.rect(200, 8, 319, 127, shade("grass", 5))
     for x0, x1, ramp, level in ((0, 119, "parchment", 11), (121, 204, "sea", 7),
-                                (211, 301, "parchment", 12), (303, 319, "wood", 5)):
+                                (211, 301, "parchment", 14), (303, 319, "wood", 5)):
         cv.rect(x0, 130, x1, 177, 0)
         cv.rect(x0 + 1, 131, x1 - 1, 176, shade(ramp, level))
+    # The texts' grounds: the population panel's line of rebels and tories (white, or red as
+    # the tories grow) on dark wood; the port's title (green 57) on parchment, as the
+    # information panel's; the goods' numbers on a dark foot of each cell.
+    cv.rect(1, 131, 118, 141, shade("wood", 2))
+    cv.rect(122, 131, 203, 140, shade("parchment", 14))
     for k in range(16):
         cv.rect(19 * k, 179, 19 * k + 18, 199, 0)
         cv.rect(19 * k + 1, 180, 19 * k + 17, 198, shade("sea", 9))
+        cv.rect(19 * k + 1, 193, 19 * k + 17, 199, shade("sea", 2))
     cv.rect(304, 179, 319, 199, shade("wood", 4))
     return cv
 
@@ -413,7 +494,9 @@ def europe_picture():
     over y 179-199 with the exit button at 305-319."""
     cv = wood_picture(320, 200, 7)
     cv.rect(0, 0, 319, 6, shade("wood", 3))
-    cv.rect(0, 8, 319, 87, shade("sea", 13))
+    # The sky, light enough that the dark green (48) of a sale's summary written on it stands
+    # 5 : 1 from it.
+    cv.rect(0, 8, 319, 87, shade("sea", 15))
     cv.rect(0, 88, 319, 117, shade("sea", 6))
     europe_docks(cv)
     for x0, x1 in ((1, 70), (72, 141)):
@@ -622,44 +705,147 @@ COAT_RAMPS = [("grass", 7), ("grass", 10), ("earth", 8), ("parchment", 12), ("ea
               ("sea", 7), ("grey", 1), ("parchment", 8), ("grey", 5), ("earth", 7)]
 
 
+# Each figure keeps to the sheet's ten left columns: the labour report draws the icon two
+# pixels right of its shadow and writes the trade's name 12 pixels right of the cell, so a
+# figure wider than ten columns ran into its name.
+COLONIST_HATS = {0: "straw", 1: "straw", 2: "straw", 3: "straw", 4: "fur", 5: "cap", 6: "cap",
+                 7: "cap", 8: "cap", 16: "black", 17: "wig", 18: "black", 20: "cap",
+                 21: "tricorn", 22: "brimmed", 23: "tricorn", 24: "black", 25: "cap"}
+
+
 def colonist_picture(s):
     cv = Canvas(16, 16, TRANSPARENT)
     ramp, level = COAT_RAMPS[s % len(COAT_RAMPS)]
-    coat = shade(ramp, level)
-    skin = shade("earth", 6) if s == 27 else shade("sand", 12)
-    cv.polygon([(4, 6), (10, 6), (11, 13), (3, 13)], coat)
-    cv.rect(4, 13, 6, 16, shade("grey", 3))
-    cv.rect(8, 13, 10, 16, shade("grey", 3))
-    cv.disc(7, 3.5, 2.6, skin)
-    if s == 27:  # a convert: a headband with a feather, a wooden cross in hand
-        cv.rect(4, 2, 10, 3, 4)
-        cv.polygon([(8, 2), (10, -1), (11, 0), (9, 2)], shade("grey", 14))
-        cv.rect(12, 4, 13, 14, shade("wood", 9))
-        cv.rect(10, 6, 15, 7, shade("wood", 9))
+    coat, coat_dark = shade(ramp, level), shade(ramp, max(0, level - 3))
+    native_person = s == 27
+    skin = shade("earth", 10) if native_person else shade("sand", 12)
+    skin_dark = shade("earth", 7) if native_person else shade("sand", 9)
+    legs = skin if native_person else (shade("grey", 3) if s != 21 else 15)
+    # Legs and shoes, the coat with its shaded right side and a belt, arms, the head.
+    cv.rect(2, 12, 4, 15, legs)
+    cv.rect(5, 12, 7, 15, legs)
+    cv.rect(1, 15, 4, 16, 0)
+    cv.rect(5, 15, 8, 16, 0)
+    cv.polygon([(1.5, 6), (7.5, 6), (8.5, 12.5), (0.5, 12.5)], coat)
+    cv.rect(5, 6, 8, 12, coat_dark)
+    cv.rect(1, 10, 8, 11, shade("earth", 3) if not native_person else 4)
+    cv.rect(0, 7, 1, 11, coat_dark)  # the left arm
+    cv.rect(8, 7, 9, 10, coat_dark)  # the right arm, reaching for the sign
+    cv.set(8, 10, skin)
+    cv.rect(3, 5, 6, 6, skin_dark)  # the neck
+    cv.disc(4.5, 3.3, 2.3, skin)
+    cv.set(5, 3, 0)  # an eye
+    cv.set(3, 3, 0)
+    hat = COLONIST_HATS.get(s)
+    hair = shade("earth", 3)
+    if native_person:  # a headband with a feather, a wooden cross in hand
+        cv.rect(2, 1, 7, 2, 4)
+        cv.polygon([(6, 1), (8, -2), (9, -1), (7, 1)], shade("grey", 14))
+        cv.rect(8, 3, 9, 14, shade("wood", 9))
+        cv.rect(7, 5, 10, 6, shade("wood", 9))
         return cv
-    cv.rect(4, 0, 10, 2, shade("wood", 4) if s < 19 else shade("grey", 2))  # a hat
-    sign = shade("grey", 12)
-    if s <= 8:  # field work: a green stalk or the net's float
-        cv.rect(12, 4, 14, 15, shade("grass", 9) if s != 8 else shade("sea", 9))
-    elif s <= 15:  # a craft: a hammer
-        cv.rect(12, 6, 14, 15, shade("wood", 8))
-        cv.rect(11, 4, 16, 7, sign)
-    elif s <= 18:  # preacher, statesman, teacher: a book
-        cv.rect(11, 7, 16, 12, 4)
-        cv.rect(12, 8, 15, 11, shade("parchment", 14))
+    if hat == "straw":
+        cv.rect(0, 1, 9, 2, shade("sand", 13))
+        cv.rect(2, 0, 7, 1, shade("sand", 13))
+    elif hat == "fur":
+        cv.rect(2, 0, 7, 2, shade("earth", 5))
+        cv.set(7, 2, shade("earth", 5))
+    elif hat == "cap":
+        cv.rect(2, 0, 7, 2, shade("wood", 4))
+    elif hat == "black":
+        cv.rect(1, 1, 8, 2, 0)
+        cv.rect(2, 0, 7, 1, 0)
+    elif hat == "wig":
+        cv.rect(2, 0, 7, 2, shade("grey", 14))
+        cv.rect(1, 2, 2, 5, shade("grey", 14))
+        cv.rect(7, 2, 8, 5, shade("grey", 14))
+    elif hat == "tricorn":
+        cv.polygon([(0, 2), (4.5, -1), (9, 2)], 0)
+    elif hat == "brimmed":
+        cv.rect(0, 1, 9, 2, shade("wood", 3))
+        cv.rect(2, -1, 7, 1, shade("wood", 3))
+    else:  # bare hair
+        cv.rect(2, 0, 7, 2, hair)
+    steel, wood = shade("grey", 11), shade("wood", 8)
+    if s == 0:  # farmer: a hoe
+        cv.rect(9, 2, 10, 15, wood)
+        cv.rect(7, 2, 10, 3, steel)
+    elif s == 1:  # sugar planter: a cane stalk
+        cv.rect(9, 1, 10, 15, shade("grass", 11))
+        for y in (4, 8, 12):
+            cv.set(9, y, shade("grass", 5))
+        cv.set(8, 2, shade("grass", 9))
+    elif s == 2:  # tobacco planter: a broad leaf
+        cv.polygon([(9, 2), (11, 6), (9, 11), (7.5, 6)], shade("earth", 8))
+    elif s == 3:  # cotton planter: a white boll
+        cv.rect(9, 6, 10, 13, shade("grass", 6))
+        cv.disc(9.5, 5, 1.8, 15)
+    elif s == 4:  # fur trapper: a pelt over the shoulder
+        cv.polygon([(6, 6), (10, 6), (10, 12), (8, 13)], shade("earth", 6))
+    elif s == 5:  # lumberjack: an axe
+        cv.rect(9, 3, 10, 15, wood)
+        cv.rect(7, 3, 9, 6, steel)
+    elif s in (6, 7):  # miners: a pick; the silver miner's ore shines
+        cv.rect(9, 3, 10, 15, wood)
+        cv.polygon([(6, 4), (9, 2), (12, 4), (9, 3)], steel)
+        if s == 7:
+            cv.set(1, 13, 15)
+    elif s == 8:  # fisherman: a fish on a line
+        cv.rect(9, 1, 10, 9, wood)
+        cv.polygon([(8, 9), (10, 8), (10, 13), (8, 12)], shade("sea", 11))
+    elif s == 9:  # distiller: a bottle
+        cv.rect(8, 7, 10, 12, shade("forest", 5))
+        cv.rect(8, 5, 9, 7, shade("forest", 5))
+    elif s == 10:  # tobacconist: a pipe
+        cv.rect(6, 4, 9, 5, shade("wood", 3))
+        cv.rect(8, 2, 10, 5, shade("wood", 3))
+    elif s == 11:  # weaver: a bolt of cloth
+        cv.rect(7, 7, 10, 12, shade("sea", 10))
+        cv.rect(7, 9, 10, 10, shade("sea", 6))
+    elif s == 12:  # fur trader: a bundle of furs
+        cv.rect(7, 8, 10, 13, shade("earth", 6))
+        cv.rect(7, 10, 10, 11, shade("earth", 3))
+    elif s in (13, 14):  # carpenter: a saw; blacksmith: a hammer and an apron
+        if s == 13:
+            cv.polygon([(8, 4), (10, 4), (10, 13), (8, 11)], steel)
+            cv.rect(8, 3, 10, 4, wood)
+        else:
+            cv.rect(2, 7, 7, 12, shade("earth", 3))
+            cv.rect(9, 4, 10, 12, wood)
+            cv.rect(8, 2, 11, 5, shade("grey", 6))
+    elif s == 15:  # gunsmith: a musket's barrel
+        cv.rect(9, 1, 10, 13, shade("grey", 7))
+        cv.rect(9, 10, 10, 14, wood)
+    elif s in (16, 18):  # preacher, teacher: a book (the preacher's white bands)
+        cv.rect(7, 8, 10, 12, 4 if s == 16 else shade("sea", 5))
+        cv.rect(8, 9, 10, 11, shade("parchment", 14))
+        if s == 16:
+            cv.rect(4, 6, 5, 8, 15)
+    elif s == 17:  # statesman: a scroll
+        cv.rect(7, 6, 10, 12, shade("parchment", 14))
+        cv.rect(7, 6, 10, 7, shade("parchment", 8))
     elif s == 20:  # pioneer: a spade
-        cv.rect(12, 2, 13, 12, shade("wood", 8))
-        cv.rect(11, 12, 15, 16, sign)
-    elif s in (21, 23):  # soldier, dragoon: a musket
-        cv.polygon([(11, 15), (14, 1), (15, 2), (12, 15)], shade("grey", 7))
-    elif s == 22:  # scout: a spyglass
-        cv.rect(11, 5, 16, 7, shade("sand", 13))
+        cv.rect(9, 1, 10, 11, wood)
+        cv.rect(8, 11, 10, 15, steel)
+    elif s in (21, 23):  # soldier, dragoon: a musket, white belts
+        cv.rect(9, 0, 10, 12, shade("grey", 7))
+        cv.rect(9, 10, 10, 15, wood)
+        cv.set(2, 7, 15)
+        cv.set(3, 8, 15)
+        cv.set(4, 9, 15)
+    elif s == 22:  # scout: a spyglass raised to the eye
+        cv.rect(5, 3, 10, 4, shade("sand", 13))
+        cv.set(9, 3, shade("sand", 8))
     elif s == 24:  # missionary: a cross
-        cv.rect(12, 2, 14, 14, shade("sand", 14))
-        cv.rect(10, 5, 16, 7, shade("sand", 14))
-    elif s == 26:  # convict: a chain
-        for x in (11, 13, 15):
-            cv.rect(x, 12, x + 1, 14, sign)
+        cv.rect(9, 2, 10, 14, shade("sand", 14))
+        cv.rect(7, 5, 10, 6, shade("sand", 14))
+    elif s == 25:  # servant: a bucket
+        cv.rect(8, 10, 10, 13, shade("wood", 6))
+        cv.set(9, 9, shade("grey", 8))
+    elif s == 26:  # convict: a chain to a ball
+        for x in (7, 8):
+            cv.set(x, 14, shade("grey", 10))
+        cv.disc(9.5, 14, 1.4, shade("grey", 4))
     return cv
 
 
@@ -1034,88 +1220,56 @@ def pointer_sprite(n):
 
 
 # ---- Portraits of the text boxes -----------------------------------------------------------------
-# A face on a plain ground: tribe leaders (feathers in the tribe's colour, the mouth by the
-# tribe's mood 0 content to 3 angry), the king (crown and robe; his face sheet moves the mouth),
-# the advisors (a hat by advisor number) and the European leaders (the collar in the nation's
-# colour). Sprite 1 of each sheet is the portrait.
+# Heads and shoulders (tools/make_portrait_art.py) at the sizes the boxes lay out: tribe leaders
+# (feathers in the tribe's colour, the face by the tribe's mood 0 content to 3 angry), the king
+# (crown and ermine; his face sheet moves the mouth), the advisors (dressed for their offices)
+# and the European leaders (a coat in the power's colour). Sprite 1 of each sheet is the
+# portrait.
 
 TRIBE_COLOURS = [12, 14, 10, 9, 13, 11, 6, 4]
 NATION_COLOURS = [12, 9, 14, 10]
 PORTRAIT_W, PORTRAIT_H = 64, 80
 
 
-def face(cv, cx, cy, r, mood, skin):
-    cv.disc(cx, cy, r, skin)
-    for dx in (-r // 3, r // 3):
-        cv.disc(cx + dx, cy - r // 4, 2, 0)
-        if mood >= 2:  # brows drawn down
-            cv.rect(cx + dx - 3, cy - r // 4 - 5 + (1 if dx < 0 else 0), cx + dx + 3,
-                    cy - r // 4 - 3, 0)
-    mouth_y = cy + r // 2
-    if mood == 0:
-        cv.polygon([(cx - 6, mouth_y - 1), (cx + 6, mouth_y - 1), (cx, mouth_y + 3)], 4)
-    elif mood == 1:
-        cv.rect(cx - 5, mouth_y, cx + 5, mouth_y + 2, 4)
-    else:
-        cv.polygon([(cx - 6, mouth_y + 2), (cx + 6, mouth_y + 2), (cx, mouth_y - 2)], 4)
-        if mood == 3:
-            cv.rect(cx - 8, mouth_y + 3, cx + 8, mouth_y + 4, 0)
-
-
 def tribe_portrait(tribe, mood):
-    cv = Canvas(PORTRAIT_W, PORTRAIT_H, shade("earth", 3))
-    cv.frame(0, 0, PORTRAIT_W, PORTRAIT_H, 0)
-    cv.rect(10, 60, 54, 80, shade("earth", 9))
-    face(cv, 32, 38, 16, mood, shade("earth", 11))
-    colour = TRIBE_COLOURS[tribe]
-    cv.rect(14, 22, 50, 26, colour)
-    for k in range(tribe % 4 + 2):
-        x = 18 + k * 7
-        cv.polygon([(x, 22), (x + 4, 22), (x + 2, 6 + (k % 2) * 4)], colour)
-    return cv
+    look = make_portrait_art.tribe_look(tribe, mood, shade, TRIBE_COLOURS)
+    return make_portrait_art.framed(Canvas, shade, look, PORTRAIT_W, PORTRAIT_H, 0,
+                                    shade("earth", 12))
 
 
-def king_portrait():
-    cv = Canvas(PORTRAIT_W, PORTRAIT_H, shade("red", 2))
-    cv.frame(0, 0, PORTRAIT_W, PORTRAIT_H, 0)
-    cv.rect(8, 58, 56, 80, shade("red", 10))
-    face(cv, 32, 40, 16, 1, shade("sand", 12))
-    cv.polygon([(16, 24), (48, 24), (48, 10), (40, 18), (32, 6), (24, 18), (16, 10)],
-               shade("gold", 12))
-    return cv
+def king_portrait(mood=1):
+    return make_portrait_art.framed(Canvas, shade, make_portrait_art.king_look(shade, mood),
+                                    PORTRAIT_W, PORTRAIT_H, 0, shade("gold", 13))
+
+
+# The part of the king's portrait that his face sheet (KIN2) draws again: the mouth and chin.
+KING_MOUTH = (22, 40, 42, 50)
 
 
 def king_face(frame):
-    """The king's moving mouth, drawn over his portrait at the same place."""
+    """The king's moving mouth, drawn over his portrait at the same place: the same portrait
+    with another mood, cut to the mouth."""
+    whole = king_portrait([1, 0, 1, 2][frame % 4])
     cv = Canvas(PORTRAIT_W, PORTRAIT_H, TRANSPARENT)
-    cv.rect(24, 46, 41, 54, shade("sand", 12))
-    face_mood = [1, 0, 1, 2][frame % 4]
-    tmp = Canvas(PORTRAIT_W, PORTRAIT_H, TRANSPARENT)
-    face(tmp, 32, 40, 16, face_mood, TRANSPARENT)
-    for y in range(46, 54):
-        for x in range(24, 41):
-            c = tmp.px[y * PORTRAIT_W + x]
-            if c != TRANSPARENT:
-                cv.set(x, y, c)
+    x0, y0, x1, y1 = KING_MOUTH
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            cv.set(x, y, whole.px[y * PORTRAIT_W + x])
     return cv
+
+
+ADVISOR_W, ADVISOR_H = 48, 56
 
 
 def advisor_portrait(n):
-    cv = Canvas(48, 56, shade("parchment", 10))
-    cv.frame(0, 0, 48, 56, 0)
-    cv.rect(8, 42, 40, 56, shade("grey", 4 + n))
-    face(cv, 24, 26, 12, 1, shade("sand", 11))
-    cv.rect(12 - n % 3, 8, 36 + n % 3, 14, shade("grey", 2 + n))
-    return cv
+    return make_portrait_art.framed(Canvas, shade, make_portrait_art.advisor_look(n, shade),
+                                    ADVISOR_W, ADVISOR_H, 0, shade("wood", 11))
 
 
 def leader_portrait(nation):
-    cv = Canvas(48, 56, shade("wood", 9))
-    cv.frame(0, 0, 48, 56, 0)
-    cv.rect(8, 42, 40, 56, NATION_COLOURS[nation])
-    face(cv, 24, 26, 12, 1, shade("sand", 12))
-    cv.rect(10, 8, 38, 14, shade("grey", 3))
-    return cv
+    look = make_portrait_art.leader_look(nation, shade)
+    return make_portrait_art.framed(Canvas, shade, look, ADVISOR_W, ADVISOR_H, 0,
+                                    NATION_COLOURS[nation])
 
 
 # ---- The royal court ------------------------------------------------------------------------
@@ -1125,7 +1279,10 @@ def leader_portrait(nation):
 # picture number, the coat in the power's colour) before him. Each sheet's first sprite carries
 # its position words: the centre column and the bottom row where the audience draws it.
 COURT_KING_AT = (236, 168)
-COURT_ENVOY_AT = (150, 176)
+COURT_ENVOY_AT = (62, 176)
+COURT_TEXT_AREA = (112, 4, 206, 196)  # left, top, right, bottom
+# The audience's words (colour 242 of the picture's palette): a pale cream on the tapestry.
+COURT_TEXT_COLOURS = {242: (62, 58, 45)}
 COURT_SHEETS = ("ENGLND", "FRANCE", "SPAIN", "DUTCH")
 
 
@@ -1150,37 +1307,49 @@ def court_picture(n):
     cv.rect(212, 76, 260, 168, shade("gold", 8))  # the throne
     cv.rect(216, 82, 256, 150, shade("red", 6))
     cv.rect(196, 168, 276, 180, shade("rock", 3))  # the dais
+    # The tapestry that the audience's words are written on (the court font's column over
+    # x 120-196, rows 11-189, in colour 242 of the picture's palette): dark red with a gold
+    # border, so that the pale words read; the envoy stands left of it.
+    cv.rect(COURT_TEXT_AREA[0], COURT_TEXT_AREA[1], COURT_TEXT_AREA[2], COURT_TEXT_AREA[3],
+            shade("gold", 10))
+    for y in range(COURT_TEXT_AREA[1] + 2, COURT_TEXT_AREA[3] - 2):
+        for x in range(COURT_TEXT_AREA[0] + 2, COURT_TEXT_AREA[2] - 2):
+            cv.set(x, y, shade("red", 1 + ((x // 6 + y // 6) % 2)))
     cv.frame(0, 0, w, h, shade("wood", 3))
     cv.frame(1, 1, w - 1, h - 1, shade("wood", 9))
     return cv
 
 
-def court_figure(robe, trim, mood, crown):
-    """A standing figure 40 wide and 72 high: robe, face and a crown or a hat."""
+def court_figure(robe, trim, mood, crown, power=None):
+    """A standing figure 40 wide and 72 high: a long robe or coat, and the head and shoulders
+    of the king (crown, ermine) or of the power's envoy (its leader's dress)."""
     cv = Canvas(40, 72, TRANSPARENT)
-    cv.polygon([(8, 71), (32, 71), (28, 26), (12, 26)], robe)
-    cv.rect(12, 26, 28, 30, trim)
+    cv.polygon([(7, 71), (33, 71), (29, 26), (11, 26)], robe)
+    cv.polygon([(20, 71), (33, 71), (29, 26), (22, 26)], shade("grey", 2) if not crown else
+               shade("red", 7))
     cv.rect(18, 30, 22, 71, trim)
-    face(cv, 20, 17, 8, mood, shade("sand", 12))
+    cv.rect(11, 68, 17, 72, 0)  # the shoes
+    cv.rect(23, 68, 29, 72, 0)
     if crown:
-        cv.polygon([(12, 9), (28, 9), (28, 1), (24, 5), (20, 0), (16, 5), (12, 1)],
-                   shade("gold", 13))
+        look = make_portrait_art.king_look(shade, mood)
     else:
-        cv.rect(10, 6, 30, 9, shade("grey", 3))
-        cv.rect(14, 1, 26, 7, shade("grey", 3))
+        look = make_portrait_art.leader_look(power, shade)
+        look.mood = mood
+    make_portrait_art.bust(cv, shade, look, 4, 0, 32, 36)
     return cv
 
 
 def make_court(pack):
     for n in (1, 2):
-        pack.picture(f"KINGLSS{n}", court_picture(n), True)
+        pack.picture(f"KINGLSS{n}", court_picture(n), True, COURT_TEXT_COLOURS)
     for name, mood in (("KING1", 1), ("KINGLOSE", 3), ("KINGWIN", 0)):
         pack.sprites(name, [court_figure(shade("red", 10), shade("gold", 12), mood, True)],
                      hot=lambda k, cv: COURT_KING_AT)
     for power, name in enumerate(COURT_SHEETS):
         for n in (1, 2):
             pack.sprites(f"{name}{n}",
-                         [court_figure(NATION_COLOURS[power], 15, 1 if n == 1 else 0, False)],
+                         [court_figure(shade(*make_portrait_art.LEADER_COATS[power]),
+                                       shade("gold", 12), 1 if n == 1 else 0, False, power)],
                          hot=lambda k, cv: COURT_ENVOY_AT)
 
 
@@ -1218,13 +1387,12 @@ def congress_picture():
 
 
 def congress_portrait(father, field):
-    """A framed half-figure 36 wide and 32 high in the colours of the father's field."""
-    cv = Canvas(36, 32, shade("parchment", 9 + father % 4))
+    """A framed half-figure 36 wide and 32 high, the coat in the colour of the father's field."""
+    look = make_portrait_art.father_look(father, CONGRESS_FIELD_RAMPS[field], shade)
+    cv = Canvas(36, 32, 0)
+    make_portrait_art.ground(cv, shade, look, 0, 0, 36, 32)
+    make_portrait_art.bust(cv, shade, look, 4, 2, 28, 32)
     cv.frame(0, 0, 36, 32, shade("gold", 11))
-    cv.polygon([(6, 31), (30, 31), (26, 22), (10, 22)], shade(CONGRESS_FIELD_RAMPS[field], 8))
-    cv.rect(16, 22, 20, 31, 15)  # the neckcloth
-    face(cv, 18, 14, 7, father % 2, shade("sand", 11 + father % 3))
-    cv.rect(11, 5, 25, 8, shade("grey", 14 - 2 * (father % 3)))  # a powdered wig
     return cv
 
 
@@ -1325,8 +1493,21 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.hex_file("palette", "CYCLE.DAT", cycle,
                   "colour cycles: count, then {colours, phase, first colour, period}")
 
+    # The fonts first: the new game's choice screens write their words with the tiny one.
+    fonts_written = True
+    if font_tool:
+        for name, face, size, cell in FONTS:
+            out = pack.path("fonts", name + ".png")
+            r = subprocess.run([font_tool, os.path.join(font_dir, face), str(size), str(cell), out])
+            if r.returncode != 0:
+                print(f"make_assets: the font tool failed for {name}", file=sys.stderr)
+                return 1
+            pack.manifest.append(name + ".FF")
+    else:
+        fonts_written = False
+
     # Pictures: full screens, the opening's wide strip, reports and wood panels.
-    pack.picture("WOODPANL", wood_panel_picture(320, 200, 1), False)
+    pack.picture("WOODPANL", pale_wood_picture(320, 200, 1), False)
     pack.picture("WOODPAN2", wood_picture(320, 200, 2), True,
                  {252 + k: c for k, c in enumerate(EXPLOITS_TEXT_COLOURS)})
     pack.picture("COLONY", colony_picture(), False)
@@ -1336,15 +1517,18 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.picture("CLOS-BKG", landscape_picture(320, 200, 6), True)
     # The report backgrounds carry a palette: the report frame sets colours 152-251 from it.
     # Those are the game's own there, since nothing sets them back when the report closes.
+    tiny = make_setup_art.tiny_font(pack.path("fonts", "FONTTINY.png") if font_tool else None)
     for n in range(1, 9):
-        pack.picture(f"REPORT{n}", parchment_picture(320, 200, 10 + n), True)
+        page = parchment_picture(320, 200, 10 + n)
+        if n == 2:  # the church affairs report
+            page = make_report_art.church_report_picture(page, shade, noise, tiny, REPORT_TEXT)
+        pack.picture(f"REPORT{n}", page, True)
     for n in range(1, 11):
         pack.picture(f"LEVN{n:04d}", voyage_picture(n), True)
-    for name, seed in (("CCBKGD", 31), ("CUSTOMIZ", 32), ("DIFFICUL", 33),
-                       ("NATIONS", 34)):
-        pack.picture(name, parchment_picture(320, 200, seed), True)
+    pack.picture("CCBKGD", parchment_picture(320, 200, 31), True)
+    make_setup_art.make_setup_pictures(pack, Canvas, shade, noise, tiny, flag_picture)
     # The opening menu's picture.
-    pack.picture("OPENMENU", landscape_picture(320, 200, 35), True)
+    pack.picture("OPENMENU", landscape_picture(320, 200, 35), True, OPENING_BOX_COLOURS)
 
     # Sprite sheets.
     pack.sprites("TERRAIN", [make_terrain_art.terrain_tile(i, Canvas, shade, noise)
@@ -1357,14 +1541,10 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                                                                 icon_sprite, symbol)
                               for n in range(60)])
     pack.sprites("CURSOR", [pointer_sprite(n) for n in range(8)])
-    # The pattern behind the status panel, the boxes and the menu bar: no seam, which ran
-    # through a line of their texts every 24 rows, and a shallow grain in the middle of the
-    # wood ramp, so that the dark ink of the plain texts stands out from its darkest streaks
-    # and the pale highlight from its lightest.
-    pack.sprites("WOODTILE", [wood_picture(32, 24, 7, level=WOODTILE_LEVEL,
-                                           grain_depth=WOODTILE_GRAIN, seams=False)])
+    # The pattern behind the status panel, the boxes and the menu bar.
+    pack.sprites("WOODTILE", [pale_wood_picture(32, 24, 7)])
     pack.sprites("PARCH", [parchment_picture(32, 24, 8)])
-    pack.sprites("OPENTILE", [wood_picture(32, 24, 9, "earth")])
+    pack.sprites("OPENTILE", [pale_wood_picture(32, 24, 9)])
     # Text box colours: the top-left pixel of sprites 1 to 7.
     pack.sprites("TEXTCOLR", [solid_sprite(2, 2, c) for c in (shade("parchment", 13), 0, 15, 8,
                                                                  shade("red", 8), 7,
@@ -1402,18 +1582,6 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     # The error database and the report texts, in the wording the error-database tool gives.
     for name, lines in make_error_db.default_files().items():
         pack.data_text(name, lines)
-
-    fonts_written = True
-    if font_tool:
-        for name, face, size, cell in FONTS:
-            out = pack.path("fonts", name + ".png")
-            r = subprocess.run([font_tool, os.path.join(font_dir, face), str(size), str(cell), out])
-            if r.returncode != 0:
-                print(f"make_assets: the font tool failed for {name}", file=sys.stderr)
-                return 1
-            pack.manifest.append(name + ".FF")
-    else:
-        fonts_written = False
 
     if sound_tool:
         if sound_scores:

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -176,7 +177,7 @@ int count_in(const bmp_image &shot, int x0, int y0, int x1, int y1, std::uint8_t
 
 // The game's plain text colour (the first of NAMES.TXT's COLORS line) and the status panel's
 // highlight colour (DS:0836h, kept from the initial data).
-constexpr std::uint8_t PLAIN = 68, PANEL_HIGHLIGHT = 14;
+constexpr std::uint8_t PLAIN = 68, PANEL_HIGHLIGHT = 1;
 
 // From the opening menu through a new random world's settings and the first advisor hint to
 // the map screen: the caravel is selected, with a soldier and a pioneer aboard on sentry.
@@ -252,15 +253,29 @@ constexpr std::uint8_t HIGHLIGHTED = 149;
 // The Europe screen writes the market's prices in this light green.
 constexpr std::uint8_t MARKET_PRICES = 47;
 
-// Over the region: how many pixels have the dark ink and the pale highlight, and the least
+// The relative luminance of a colour and the contrast ratio of two, as the accessibility
+// guidelines define them (from 1 : 1 to 21 : 1).
+double luminance(std::uint32_t c) {
+    const auto channel = [](std::uint32_t v) {
+        const double s = static_cast<double>(v & 0xFF) / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c >> 16) + 0.7152 * channel(c >> 8) + 0.0722 * channel(c);
+}
+double contrast(std::uint32_t a, std::uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Over the region: how many pixels have the plain ink and the highlight, and the least
 // contrast between any other pixel (the wood behind them) and each of the two.
 struct text_contrast {
     int ink = 0, highlighted = 0;
-    int ink_margin = 255, highlight_margin = 255;
+    double ink_ratio = 21, highlight_ratio = 21;
 };
 text_contrast contrast_in(const bmp_image &shot, int x0, int y0, int x1, int y1) {
     text_contrast t;
-    const int ink = brightness(shot.palette[PLAIN]), pale = brightness(shot.palette[HIGHLIGHTED]);
+    const std::uint32_t ink = shot.palette[PLAIN], highlight = shot.palette[HIGHLIGHTED];
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const std::uint8_t c = shot.index[static_cast<std::size_t>(y) * shot.width + x];
@@ -269,18 +284,18 @@ text_contrast contrast_in(const bmp_image &shot, int x0, int y0, int x1, int y1)
             } else if (c == HIGHLIGHTED) {
                 ++t.highlighted;
             } else {
-                const int b = brightness(shot.palette[c]);
-                t.ink_margin = std::min(t.ink_margin, b - ink);
-                t.highlight_margin = std::min(t.highlight_margin, pale - b);
+                t.ink_ratio = std::min(t.ink_ratio, contrast(shot.palette[c], ink));
+                t.highlight_ratio =
+                    std::min(t.highlight_ratio, contrast(shot.palette[c], highlight));
             }
         }
     return t;
 }
 
 // The menu bar over the map, the first advisor hint's box, and the Europe screen after its
-// welcome. The bar and the box are filled with the wood pattern: its darkest grain lies at least
-// 60 brightness levels above the plain texts' ink and its lightest 50 below the highlight (the
-// deep grain gave 46 and 45: dark streaks through the titles and the box's lines). The docks'
+// welcome. The bar and the box are filled with the wood pattern: every colour of it stands at
+// least 4.5 : 1 from the plain texts' ink and from the highlight (the mid-brown wood with a pale
+// highlight gave 2.6 : 1 and 2.0 : 1). The docks'
 // part of the home port's picture is drawn, not one flat colour (it was 98 % one grey); the
 // market's prices stand out from their cells (the pale parchment was 13 levels off the green).
 TEST(DisplayE2E, TheMenuBarTheBoxesAndTheEuropeScreenAreLegible) {
@@ -296,16 +311,16 @@ TEST(DisplayE2E, TheMenuBarTheBoxesAndTheEuropeScreenAreLegible) {
         const text_contrast bar = contrast_in(shot, 16, 0, 319, 6);
         EXPECT_GE(bar.ink, 200) << "the titles";
         EXPECT_GE(bar.highlighted, 30) << "their hot keys";
-        EXPECT_GE(bar.ink_margin, 60) << "the titles are dim on the bar";
-        EXPECT_GE(bar.highlight_margin, 50) << "the hot keys are dim on the bar";
+        EXPECT_GE(bar.ink_ratio, 4.5) << "the titles are dim on the bar";
+        EXPECT_GE(bar.highlight_ratio, 4.5) << "the hot keys are dim on the bar";
     }
     if (s.shot("hint", shot)) {
         // The box's text area (x 84-277, y 94-153 with its frame), right of the portrait.
         const text_contrast box = contrast_in(shot, 90, 101, 274, 150);
         EXPECT_GE(box.ink, 1000) << "the box's lines";
         EXPECT_GE(box.highlighted, 50) << "its highlighted words";
-        EXPECT_GE(box.ink_margin, 60) << "the lines are dim on the box's wood";
-        EXPECT_GE(box.highlight_margin, 50) << "the highlighted words are dim on it";
+        EXPECT_GE(box.ink_ratio, 4.5) << "the lines are dim on the box's wood";
+        EXPECT_GE(box.highlight_ratio, 4.5) << "the highlighted words are dim on it";
     }
     if (s.shot("europe", shot)) {
         // The docks over x 200-280, y 70-117, left of the buttons: many colours, none of them

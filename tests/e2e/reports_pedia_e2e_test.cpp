@@ -288,7 +288,9 @@ TEST(ReportsPediaE2E, TheEncyclopaediaOpensSkillBuildingAndFatherPages) {
     if (s.shot("skills_page", shot)) {
         expect_art(shot, {120, 25, 180, 60}, sprite_colours("BUILDING", 36), "carpenter's shop",
                    300);
-        expect_art(shot, {255, 30, 295, 55}, sprite_colours("ICONS", 55), "hammers", 30);
+        // The icon left of its label (the label's own region counted the dark wood behind it,
+        // which shared the hammer's colours).
+        expect_art(shot, {240, 26, 262, 46}, sprite_colours("ICONS", 55), "hammers", 30);
     }
     if (s.shot("buildings_page", shot)) {
         expect_art(shot, {0, 30, 60, 65}, sprite_colours("BUILDING", 4), "the armory", 300);

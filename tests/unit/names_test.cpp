@@ -454,7 +454,7 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
               "-STGLFFBPR---");
 
     // The text colours: plain 68 and highlighted 149 (the combat odds box's), DS:0836h kept.
-    const u8 colours[10] = {68, 149, 24, 0, 16, 121, 14, 127, 118, 113};
+    const u8 colours[10] = {68, 149, 24, 0, 16, 121, 1, 127, 118, 113};
     for (u16 i = 0; i < 10; ++i)
         EXPECT_EQ(ds_read8(static_cast<u16>(NAMES_TEXT_COLOURS + i)), colours[i]) << i;
 
