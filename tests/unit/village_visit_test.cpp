@@ -852,27 +852,44 @@ TEST_F(Trading, TheWorkedPriceOfAHundredFurs) {
     EXPECT_EQ(shown(), (std::vector<std::string>{"TRADE0", "BRING", "BUYWHICH"}));
 }
 
+// The alarm falls by the patience step; the tension toward the power by the goods unloaded
+// (twice that for a gift), not below 0, and to 0 after a full hold of 100.
 TEST_F(Trading, SaleAndGiftAtPatienceThree) {
-    for (const i16 answer : {1, 3}) {
+    struct row {
+        const char *name;
+        i16 answer; // 1 sells, 3 gives
+        u8 amount;
+        i16 tension_before, tension_after;
+        const char *alarm_change;
+    };
+    const row rows[] = {
+        {"sale of 100", 1, 100, 50, 0, "tribe_change_alarm 6 0 -6 0"},
+        {"gift of 100", 3, 100, 50, 0, "tribe_change_alarm 6 0 -16 0"},
+        {"sale of 100 at tension 250", 1, 100, 250, 0, "tribe_change_alarm 6 0 -6 0"},
+        {"sale of 30", 1, 30, 50, 20, "tribe_change_alarm 6 0 -6 0"},
+        {"gift of 30", 3, 30, 50, 0, "tribe_change_alarm 6 0 -16 0"},
+        {"sale of 10", 1, 10, 50, 40, "tribe_change_alarm 6 0 -6 0"},
+        {"gift of 10", 3, 10, 50, 30, "tribe_change_alarm 6 0 -16 0"},
+        {"gift of 99 at tension 250", 3, 99, 250, 52, "tribe_change_alarm 6 0 -16 0"},
+    };
+    for (const row &r : rows) {
         world.reset();
         plains(9, 9);
         fill_types();
         fakes.calls.clear();
         boxes.calls.clear();
         const i16 v = village(SIOUX);
-        village_set_tension(static_cast<u16>(v), ENGLAND, 50);
+        village_set_tension(static_cast<u16>(v), ENGLAND, r.tension_before);
         tribe_set_alarm_field(SIOUX, ENGLAND, 10);
         tables({{TRADE_CLOTH, 10}, {TRADE_RUM, 30}}, {{TRADE_SUGAR, 50}});
-        const i16 u = wagon(TRADE_CLOTH, 100);
-        boxes.answer(answer);
+        const i16 u = wagon(TRADE_CLOTH, r.amount);
+        boxes.answer(r.answer);
         boxes.answer(0); // BRING
         boxes.answer(4); // BUYWHICH
         call_unit_trade_with_village(u, v, ENGLAND, TRIBE_FIRST_NATION + SIOUX);
-        EXPECT_EQ(alarm_changes(),
-                  std::vector<std::string>{answer == 1 ? "tribe_change_alarm 6 0 -6 0"
-                                                       : "tribe_change_alarm 6 0 -16 0"});
-        EXPECT_EQ(village_tension(static_cast<u16>(v), ENGLAND), answer == 1 ? 44 : 18);
-        EXPECT_EQ(tribe_trade_history(SIOUX, TRADE_CLOTH), answer == 1 ? 100 : 0);
+        EXPECT_EQ(alarm_changes(), std::vector<std::string>{r.alarm_change}) << r.name;
+        EXPECT_EQ(village_tension(static_cast<u16>(v), ENGLAND), r.tension_after) << r.name;
+        EXPECT_EQ(tribe_trade_history(SIOUX, TRADE_CLOTH), r.answer == 1 ? r.amount : 0) << r.name;
     }
 }
 
