@@ -786,6 +786,26 @@ TEST_F(Tribute, EscapeAtTheWarPathNamesNoTarget) {
     EXPECT_EQ(nation_gold_field(ENGLAND), 5000);
 }
 
+// Power 0 is a target like any other when another power incites: id 1 names England.
+TEST_F(Tribute, AnotherPowerMayNameEnglandAsTheTarget) {
+    world.reset(FRANCE);
+    plains(9, 9);
+    fill_types();
+    village(SIOUX, 3, true);
+    ds_write8(TRIBE_VILLAGE_COUNTS + SIOUX, 1);
+    meet(SIOUX, ENGLAND, MET);
+    nation_set_gold_field(FRANCE, 5000);
+    menu_answer = 1; // the English
+    boxes.answer(1); // INDIANWARPATH2: give
+    boxes.answer(0); // INDIANWARFARE
+    const i16 u = world.unit(UNIT_MISSIONARIES, FRANCE, 4, 3);
+    call_unit_incite_natives(u, FRANCE, TRIBE_FIRST_NATION + SIOUX);
+    EXPECT_EQ(menu_ids, (std::vector<u16>{1, 3, 4}));
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].section, "INDIANWARPATH2");
+    EXPECT_EQ(alarm_changes(), std::vector<std::string>{"tribe_change_alarm 6 0 100 0"});
+}
+
 TEST_F(Tribute, AComputerIncitesWithExactlyThePrice) {
     // e = 6 x 2 villages x (0 + 75) = 900 for Spain.
     village(SIOUX);
