@@ -426,6 +426,7 @@ TEST_F(Declaration, EffectsInTheirOrder) {
     map_tile_set_byte(MAP_LAYER_VISIBILITY, 3, 1, 0x4A);
     map_tile_set_byte(MAP_LAYER_VISIBILITY, 4, 1, 0x53);
     map_tile_set_byte(MAP_LAYER_VISIBILITY, 5, 1, 0x2F);
+    map_tile_set_byte(MAP_LAYER_VISIBILITY, 6, 1, 0x48); // no site bit 1: as the game gives it
     fakes.take("unit_use_up_moves", 1);
     boxes.answer(1);
     boxes.answer(1);
@@ -463,11 +464,12 @@ TEST_F(Declaration, EffectsInTheirOrder) {
     EXPECT_EQ(ds_read16(nation_field(2, 22)), 0);
     EXPECT_EQ(ds_read8(nation_field(2, 8)), 0xFB) << "founding father 10 taken from the king";
 
-    // The king's forces see what the rebels saw; the site values stay.
+    // The king's forces see what the rebels saw and keep what they saw; the site values stay.
     EXPECT_EQ(map_tile_byte(MAP_LAYER_VISIBILITY, 2, 1), 0x57);
-    EXPECT_EQ(map_tile_byte(MAP_LAYER_VISIBILITY, 3, 1), 0x0A);
+    EXPECT_EQ(map_tile_byte(MAP_LAYER_VISIBILITY, 3, 1), 0x4A);
     EXPECT_EQ(map_tile_byte(MAP_LAYER_VISIBILITY, 4, 1), 0x53);
     EXPECT_EQ(map_tile_byte(MAP_LAYER_VISIBILITY, 5, 1), 0x2F);
+    EXPECT_EQ(map_tile_byte(MAP_LAYER_VISIBILITY, 6, 1), 0x48);
 
     // Units: the withdrawn powers' and the human's outside America are gone; the rest
     // have no moves left.

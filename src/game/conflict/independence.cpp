@@ -464,13 +464,14 @@ void nation_declare_independence() {
     game_header_set_state_flags(
         static_cast<u8>(game_header_state_flags() | STATE_FLAG_INDEPENDENCE_BIT));
 
-    // The king's forces see what the rebels have seen. Only the seen-by bit of the tory power
-    // is cleared first: the low nibble (the tile's value as a colony site) stays.
+    // The king's forces see what the rebels have seen, besides what they saw before. Nothing
+    // is cleared first: the game's AND with the complement of the power number cleared a bit
+    // of the low nibble (the tile's value as a colony site), which stays (a mend).
     const far_pointer seen = call_map_visibility_pointer(0, 0);
     const u32 tiles = static_cast<u32>(map_width()) * static_cast<u32>(map_height());
     for (u32 i = 0; i < tiles; ++i) {
         const far_pointer v = far_add(seen, static_cast<u16>(i));
-        u8 b = static_cast<u8>(far_read8(v) & ~seen_bit(tory));
+        u8 b = far_read8(v);
         if (b & seen_bit(human)) b = static_cast<u8>(b | seen_bit(tory));
         far_write8(v, b);
     }
