@@ -72,13 +72,14 @@ struct bad_save_case {
     const char *name;
     // The damaged copy of the good game's bytes.
     std::string (*damage)(const std::string &good);
-    // The box of LOADERROR, after which the menu ends the program; otherwise the slot reads
+    // The box of LOADERROR, after which the opening menu is back; otherwise the slot reads
     // "(EMPTY)" as a missing file's would, and its choice goes back to the menu.
     bool error_box;
 };
 
 const bad_save_case bad_saves[] = {
     {"cut in its blocks", [](const std::string &g) { return g.substr(0, g.size() / 2); }, true},
+    {"cut to 1,000 bytes", [](const std::string &g) { return g.substr(0, 1000); }, true},
     {"cut in its header", [](const std::string &g) { return g.substr(0, 20); }, false},
     {"a damaged signature",
      [](const std::string &g) {
@@ -100,15 +101,17 @@ TEST_F(BadSavedGameE2E, ADamagedSaveIsRefusedAndTheGoodOneBesideItStaysAndLoads)
 
         // The damaged slot is chosen; then, when the menu is back, the good one.
         const std::string pick_bad =
-            load_dialog_pick(1) + (c.error_box ? "shot box\n" : "shot back\n");
+            "wait 2\nshot menu\n" + load_dialog_pick(1) +
+            (c.error_box ? "shot box\nkey Return\nwait 2\nshot back\n" : "shot back\n");
         const std::string pick_good = load_game_script(2) + "shot map\nwait 1\n";
-        const auto r = run_game(t, pick_bad + (c.error_box ? "key Return\nwait 2\n" : pick_good));
+        const auto r = run_game(t, pick_bad + pick_good);
         expect_clean(r);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(read_file(t.path("COLONY02.SAV")), good) << "the good saved game was changed";
         if (c.error_box) {
-            // The box stands over the dialog.
+            // The box stands over the dialog, and after it the opening menu is back as it was.
             EXPECT_GT(centre_difference(shot(t, "dialog"), shot(t, "box")), 500);
+            EXPECT_EQ(centre_difference(shot(t, "menu"), shot(t, "back")), 0);
         } else {
             // The damaged slot looks like an empty one: the dialog equals that of a folder
             // without the file.
@@ -117,18 +120,41 @@ TEST_F(BadSavedGameE2E, ADamagedSaveIsRefusedAndTheGoodOneBesideItStaysAndLoads)
             const auto p = run_game(plain, menu_pick(MENU_RESUME) + "shot dialog\n");
             EXPECT_EQ(p.status, 0) << p.err;
             EXPECT_EQ(centre_difference(shot(t, "dialog"), shot(plain, "dialog")), 0);
-            // The good game loaded in the same run and its map screen was shot.
-            EXPECT_EQ(shot(t, "map").width, 320);
         }
-        if (c.error_box) {
-            // A new start loads the good game.
-            const auto again = run_game(t, pick_good);
-            expect_clean(again);
-            EXPECT_EQ(again.status, 0) << again.err;
-            EXPECT_EQ(shot(t, "map").width, 320);
-            EXPECT_EQ(read_file(t.path("COLONY02.SAV")), good);
-        }
+        // The good game loaded in the same run and its map screen was shot.
+        EXPECT_EQ(shot(t, "map").width, 320);
     }
+}
+
+// The same cut file chosen with "Load Game" from the map screen's game menu: the box, then the
+// game that was running goes on as it was. A save made afterwards equals one made without the
+// failed load.
+TEST_F(BadSavedGameE2E, ACutSaveLoadedFromTheRunningGameLeavesItPlaying) {
+    temp_folder t;
+    const std::string good = good_game(t);
+    ASSERT_FALSE(good.empty());
+    t.write("COLONY01.SAV", good.substr(0, good.size() / 2));
+    // The game menu from the keyboard; "Load Game" is its sixth line; slot 1 in the dialog.
+    const std::string failed_load = "down Alt_L\nkey g\nup Alt_L\nwait 1\n" +
+                                    std::string("key Down\nwait 0.2\n") + "key Down\nwait 0.2\n" +
+                                    "key Down\nwait 0.2\nkey Down\nwait 0.2\nkey Down\nwait 0.2\n" +
+                                    "key Return\nwait 2\nshot dialog\nkey Down\nwait 0.2\n" +
+                                    "key Return\nwait 2\nshot box\nkey Return\nwait 2\n";
+    const auto r = run_game(t, load_game_script(2) + "shot before\n" + failed_load +
+                                   "shot after\n" + save_game_script(4) + "wait 1\n");
+    expect_clean(r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(centre_difference(shot(t, "dialog"), shot(t, "box")), 500);
+    // The map screen as it was, but for the active unit's blink (one 16 x 16 tile).
+    EXPECT_LE(centre_difference(shot(t, "before"), shot(t, "after")), 256);
+    const std::string after = read_file(t.path("COLONY04.SAV"));
+    ASSERT_FALSE(after.empty()) << "the game did not go on to be saved";
+
+    temp_folder control;
+    control.write("COLONY02.SAV", good);
+    const auto c = run_game(control, load_game_script(2) + save_game_script(4) + "wait 1\n");
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(after, read_file(control.path("COLONY04.SAV")));
 }
 
 // Files of the game folder read at start or from the menu.

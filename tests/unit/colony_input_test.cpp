@@ -761,6 +761,29 @@ TEST_F(ColonyInput, FourthDistillerOnlyWithTheCorrection) {
     EXPECT_EQ(call_selected_colony_job_change_problem(3, 9), CS_PROBLEM_MORE_THAN_THREE);
 }
 
+// A colonist who would leave as a unit while the unit table is full is refused before anything
+// moves: he keeps his job and his tile, and the last colonist is not asked to give the colony
+// up. With room he leaves as the game has it.
+TEST_F(ColonyInput, AColonistCannotLeaveIntoAFullUnitTable) {
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full table" : "room");
+        fresh();
+        world.colonist(colony, 0, 28); // a farmer on tile 1
+        world.colonist(colony, 1, 28);
+        const u16 c = static_cast<u16>(colony);
+        colony_set_tile_worker(c, 1, 0);
+        if (full) game_header_set_unit_count(static_cast<i16>(UNIT_MAX));
+        ds_write8(CS_EXIT_MARK, 7);
+        recording_text_boxes boxes;
+        EXPECT_EQ(call_selected_colony_approve_job_change(0, 19), full ? 1 : 0);
+        EXPECT_TRUE(boxes.calls.empty());
+        EXPECT_EQ(colony_population(c), full ? 2 : 1);
+        EXPECT_EQ(colony_colonist_job(c, 0), full ? 0 : 1);
+        EXPECT_EQ(colony_tile_worker(c, 1), full ? 0 : 0xFF);
+        EXPECT_EQ(ds_read8(CS_EXIT_MARK), full ? 7 : 0xFF);
+    }
+}
+
 TEST_F(ColonyInput, TheLastColonistAsksAbandonOrAbandon2) {
     world.colonist(colony, 1, 28);
     recording_text_boxes boxes;

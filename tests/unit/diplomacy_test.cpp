@@ -14,6 +14,7 @@
 #include "glue_fathers.h"
 #include "glue_negotiation.h"
 #include "glue_relations.h"
+#include "map.h"
 #include "names.h"
 #include "nation.h"
 #include "random_draws.h"
@@ -1037,6 +1038,59 @@ TEST_F(Negotiation, TheKingsWarRaisesTheTributeAndARefusalMeansWar) {
                       (std::vector<std::string>{"HELLOFIRST", "TRIBUTE", "WORTHY", "PEACEMANLY"}));
             EXPECT_EQ(nation_gold_field(0), 3500);
             EXPECT_EQ(nation_gold_field(1), 6500);
+        }
+    }
+}
+
+// A power that cannot pay the tribute is asked for goods of the colony beside the meeting unit
+// instead (WANTSTUFF); given, the good the box named moves from that colony to the asker's.
+TEST_F(Negotiation, GoodsGivenInPlaceOfATributeAreTheGoodTheBoxNamed) {
+    for (const u16 good : {u16{4}, u16{11}}) { // furs (as the game moves them), cloth
+        SCOPED_TRACE(good == 4 ? "furs" : "cloth");
+        world.reset(0);
+        world.map({
+            "::::::::::",
+            ":~~~pppph:",
+            ":~~~pppph:",
+            ":~~~pppph:",
+            ":~~~pppph:",
+            "::::::::::",
+        });
+        for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
+        game_header_set_difficulty(2);
+        for (u16 n = 0; n < 4; ++n) {
+            stats(n, 3, 10, 10, 10);
+            ds_write16(static_cast<u16>(HEADER_LAST_MEETING + 2 * n), 0);
+        }
+        turn(85);
+        nation_set_gold_field(0, 0); // the tribute cannot be paid
+        nation_set_gold_field(1, 5000);
+        nation_set_relation_field(0, 1, RELATION_CROWN_WAR);
+        nation_set_relation_field(1, 0, 0);
+        ds_write16(HEADER_LAST_MEETING + 2, 80);
+        ds_write8(static_cast<u16>(STATS_FIELD_FORCE), 0);
+        const i16 visitor = world.unit(5, 1, 5, 2);
+        const i16 theirs = world.colony(1, 4, 1, "Theirs");
+        const i16 ours = world.colony(0, static_cast<i16>(5 + map_direction_dx(3)),
+                                      static_cast<i16>(2 + map_direction_dy(3)), "Ours");
+        const auto at = [](i16 c, u16 g) {
+            return static_cast<u16>(colony_record_offset(static_cast<u16>(c)) + 154 + 2 * g);
+        };
+        ds_write16(at(ours, good), 90);
+        ds_write8(static_cast<u16>(0x84BC + 16 * 1 + good), 20); // 90 x 20 passes the bar
+        if (good != 4) ds_write16(at(ours, 4), 50);              // furs worth nothing to them
+        boxes.calls.clear();
+        boxes.answer(0); // greeting
+        boxes.answer(2); // the goods are given
+        boxes.answer(1); // worthy
+        boxes.answer(1); // the terms
+        call_nations_negotiate(0, 1, visitor, 3, 1);
+        EXPECT_EQ(sections(),
+                  (std::vector<std::string>{"HELLOFIRST", "WANTSTUFF", "WORTHY", "PEACEMANLY"}));
+        EXPECT_EQ(ds_read16(at(ours, good)), 0u);
+        EXPECT_EQ(ds_read16(at(theirs, good)), 90u);
+        if (good != 4) {
+            EXPECT_EQ(ds_read16(at(ours, 4)), 50u) << "no furs taken";
         }
     }
 }

@@ -316,6 +316,42 @@ TEST_F(Powers, AFullUnitTableKeepsTheImmigrantWaiting) {
     EXPECT_EQ(nation_flags(1) & 0x40, 0);
 }
 
+// The replacement of the immigrant's slot is drawn before his unit is made, as the game draws
+// them (a veteran's unit draws its own type); it takes the slot only when the unit was made, and
+// with a full unit table the slot, the crosses and the draw state stay as they were.
+TEST_F(Powers, TheReplacementIsDrawnBeforeTheImmigrantsUnitIsMade) {
+    for (const bool room : {true, false}) {
+        world.reset(0); // power 1 is a computer: no box
+        fakes.calls.clear();
+        fakes.take("random_between", 2, [](const std::vector<u16> &a) -> u32 { return a[0]; });
+        fakes.take("europe_random_immigrant", 1, [](const std::vector<u16> &) -> u32 {
+            nation_set_immigrant_state(1, 0x55);
+            return 7;
+        });
+        fakes.take("europe_create_unit", 1, [this, room](const std::vector<u16> &) -> u32 {
+            return room ? static_cast<u32>(world.unit(0, 1, -19, -19)) : 0xFFFFu;
+        });
+        game_header_set_turn(8);
+        nation_set_waiting_colonist(1, 0, 21);
+        nation_set_immigrant_state(1, 0x21);
+        select(1);
+        nation_set_crosses(1, 100);
+        call_nation_europe_turn(1);
+        std::vector<std::string> order;
+        for (const std::string &c : fakes.calls)
+            if (c.rfind("random_between 0 2", 0) == 0 || c.rfind("europe_", 0) == 0)
+                order.push_back(c);
+        ASSERT_GE(order.size(), 3u) << room;
+        EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+                  (std::vector<std::string>{"random_between 0 2", "europe_random_immigrant 1",
+                                            "europe_create_unit 21"}))
+            << room;
+        EXPECT_EQ(nation_waiting_colonist(1, 0), room ? 7 : 21) << room;
+        EXPECT_EQ(nation_crosses(1), room ? 0 : 102) << room;
+        EXPECT_EQ(nation_immigrant_state(1), room ? 0x55 : 0x21) << room;
+    }
+}
+
 TEST_F(Powers, RecruitPrices) {
     struct row {
         i16 crosses;

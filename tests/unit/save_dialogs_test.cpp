@@ -172,6 +172,39 @@ TEST_F(SaveDialogs, AnEmptySlotCannotBeLoaded) {
     EXPECT_EQ(call_game_load_dialog(), 1);
 }
 
+// A cut file is refused whole: "Could not load", and the dialog says that nothing changed, so
+// that neither the opening menu nor the map screen's menu ends the game.
+TEST_F(SaveDialogs, ACutSaveIsRefusedAndNothingChanges) {
+    game_header_set_year(1600);
+    ASSERT_EQ(call_game_save_slot(0), 0);
+    const std::vector<u8> whole = fake.files.at("COLONY00.SAV").data;
+    struct row {
+        const char *name;
+        std::size_t size;
+        u16 result, section;
+        i16 year;
+    };
+    const row rows[] = {
+        {"cut to 1,000 bytes", 1000, 1, TEXT_LOADERROR, 1650},
+        {"cut to half", whole.size() / 2, 1, TEXT_LOADERROR, 1650},
+        {"cut by one byte", whole.size() - 1, 1, TEXT_LOADERROR, 1650},
+        {"whole", whole.size(), 0, TEXT_LOADGOOD, 1600},
+    };
+    for (const row &r : rows) {
+        fake.files["COLONY01.SAV"].data.assign(whole.begin(),
+                                               whole.begin() + static_cast<long>(r.size));
+        game_header_set_year(1650);
+        fakes.calls.clear();
+        answers = {2}; // slot 1
+        EXPECT_EQ(call_game_load_dialog(), r.result) << r.name;
+        EXPECT_EQ(fakes.calls_of("message_show"),
+                  std::vector<std::string>{"message_show " + std::to_string(r.section) + " " +
+                                           std::to_string(MESSAGE_FILE_GAME) + " 0"})
+            << r.name;
+        EXPECT_EQ(game_header_year(), r.year) << r.name;
+    }
+}
+
 TEST_F(SaveDialogs, TheSaveDialogWritesTheChosenSlot) {
     answers = {6};
     call_game_save_dialog();

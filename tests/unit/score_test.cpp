@@ -163,21 +163,34 @@ TEST_F(Score, DamagedSpecialtyCountsNothing) {
     EXPECT_EQ(score(), 0);
 }
 
-// After the declaration the tory power's units count by their owner, as its colonies do.
-TEST_F(Score, ToryUnitsCountByTheirOwner) {
-    flags(DECLARED);
-    game_header_set_tory_nation(1);
-    for (u8 nation : {1, 2}) {
-        const i16 u = world.unit(UNIT_COLONISTS, nation, 4, nation);
+// Units count for their own power only; after the declaration the tory power's colonies count
+// for every other power too, its units never. Scoring the tory power itself (the AI trial)
+// counts its own units once, not every power's.
+TEST_F(Score, ToryUnitsCountOnlyForTheirOwnPower) {
+    for (u8 nation : {0, 1, 2}) {
+        const i16 u = world.unit(UNIT_COLONISTS, nation, 4, static_cast<i16>(nation + 1));
         unit_set_specialty(static_cast<u16>(u), 0);
     }
-    EXPECT_EQ(score(), 4) << "the tory power's colonist only";
     const i16 c = world.colony(1, 6, 2, "Tory");
     world.colonist(c, 0, 0);
-    EXPECT_EQ(score(), 8);
-    // Scoring the tory power itself (as the AI trial does) counts its own colonists once.
-    game_header_set_human_nation(1);
-    EXPECT_EQ(score(), 8);
+    game_header_set_tory_nation(1);
+    const struct {
+        const char *name;
+        bool declared;
+        u16 scored;
+        i16 score;
+    } rows[] = {
+        {"before the declaration, the rebel", false, 0, 4},
+        {"before the declaration, the later tory power", false, 1, 8},
+        {"after it, the rebel: its unit and the tory colony", true, 0, 8},
+        {"after it, another power", true, 2, 8},
+        {"after it, the tory power: its own unit and colony", true, 1, 8},
+    };
+    for (const auto &r : rows) {
+        flags(r.declared ? DECLARED : 0);
+        game_header_set_human_nation(r.scored);
+        EXPECT_EQ(score(), r.score) << r.name;
+    }
 }
 
 // ---- the score page ----

@@ -354,17 +354,17 @@ TEST_F(Orders, DisbandKeepsTheSelectionAndEntersViewModeWithoutUnits) {
     EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), 1);
     EXPECT_EQ(unit_type(1), COLONIST);
     EXPECT_EQ(fakes.count("map_view_centre_on"), 0u);
-    // Move mode, the selected unit the last of the table: unit 0 is selected and the view
-    // centred on it.
+    // Move mode, the selected unit itself: the deletion hands the selection to the unit before
+    // it, as the game does, and nothing more follows.
     map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
     select(1);
     cursor(4, 4);
     boxes.answer(1);
     call_selected_unit_disband();
-    EXPECT_EQ(fakes.calls_of("unit_select"), (std::vector<std::string>{"unit_select 0"}));
+    EXPECT_EQ(fakes.count("unit_select"), 0u);
     EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), 0);
-    EXPECT_EQ(fakes.calls_of("map_view_centre_on"),
-              (std::vector<std::string>{"map_view_centre_on 5 5 1"}));
+    EXPECT_EQ(fakes.count("map_view_centre_on"), 0u);
+    EXPECT_EQ(unit_type(0), PIONEER);
     // The only unit: view mode, and no unit is selected that does not exist.
     fakes.calls.clear();
     cursor(5, 5);
@@ -382,6 +382,31 @@ TEST_F(Orders, DisbandKeepsTheSelectionAndEntersViewModeWithoutUnits) {
     EXPECT_EQ(game_header_unit_count(), 1);
     EXPECT_EQ(sections().back(), "SUREDISBAND");
     EXPECT_EQ(world_check(), "");
+}
+
+// The selection after unit 1 is disbanded from the view mode: a unit below keeps its index, the
+// disbanded unit hands it to the unit before it, and a unit above keeps its selection under an
+// index one lower (the game lowered it twice from two places above).
+TEST_F(Orders, DisbandSelectionFollowsTheDeletion) {
+    fakes.take("unit_stack_move_to", 3);
+    // Units 0-3 stand in columns 1-4; unit 1 (column 2) is disbanded. The selected unit after
+    // it, and the column it stands in.
+    const struct {
+        i16 selected, after, column;
+    } rows[] = {{0, 0, 1}, {1, 0, 1}, {2, 1, 3}, {3, 2, 4}};
+    for (const auto &r : rows) {
+        world.reset();
+        world.map({"::::::::", ":pppppp:", ":pppppp:", ":pppppp:", ":pppppp:", "::::::::"});
+        for (i16 x = 1; x <= 4; ++x) world.unit(SOLDIER, 0, x, x);
+        map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_VIEW);
+        map_view_set_word(MAP_CURSOR_X, 2);
+        map_view_set_word(MAP_CURSOR_Y, 2);
+        select(r.selected);
+        boxes.answer(1);
+        call_selected_unit_disband();
+        EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), r.after) << r.selected;
+        EXPECT_EQ(unit_x(static_cast<u16>(r.after)), r.column) << r.selected;
+    }
 }
 
 TEST_F(Orders, AbilitiesAndTheTreatyNeighbour) {

@@ -786,6 +786,26 @@ TEST_F(Tribute, EscapeAtTheWarPathNamesNoTarget) {
     EXPECT_EQ(nation_gold_field(ENGLAND), 5000);
 }
 
+// Power 0 is a target like any other when another power incites: id 1 names England.
+TEST_F(Tribute, AnotherPowerMayNameEnglandAsTheTarget) {
+    world.reset(FRANCE);
+    plains(9, 9);
+    fill_types();
+    village(SIOUX, 3, true);
+    ds_write8(TRIBE_VILLAGE_COUNTS + SIOUX, 1);
+    meet(SIOUX, ENGLAND, MET);
+    nation_set_gold_field(FRANCE, 5000);
+    menu_answer = 1; // the English
+    boxes.answer(1); // INDIANWARPATH2: give
+    boxes.answer(0); // INDIANWARFARE
+    const i16 u = world.unit(UNIT_MISSIONARIES, FRANCE, 4, 3);
+    call_unit_incite_natives(u, FRANCE, TRIBE_FIRST_NATION + SIOUX);
+    EXPECT_EQ(menu_ids, (std::vector<u16>{1, 3, 4}));
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].section, "INDIANWARPATH2");
+    EXPECT_EQ(alarm_changes(), std::vector<std::string>{"tribe_change_alarm 6 0 100 0"});
+}
+
 TEST_F(Tribute, AComputerIncitesWithExactlyThePrice) {
     // e = 6 x 2 villages x (0 + 75) = 900 for Spain.
     village(SIOUX);
@@ -852,27 +872,44 @@ TEST_F(Trading, TheWorkedPriceOfAHundredFurs) {
     EXPECT_EQ(shown(), (std::vector<std::string>{"TRADE0", "BRING", "BUYWHICH"}));
 }
 
+// The alarm falls by the patience step; the tension toward the power by the goods unloaded
+// (twice that for a gift), not below 0, and to 0 after a full hold of 100.
 TEST_F(Trading, SaleAndGiftAtPatienceThree) {
-    for (const i16 answer : {1, 3}) {
+    struct row {
+        const char *name;
+        i16 answer; // 1 sells, 3 gives
+        u8 amount;
+        i16 tension_before, tension_after;
+        const char *alarm_change;
+    };
+    const row rows[] = {
+        {"sale of 100", 1, 100, 50, 0, "tribe_change_alarm 6 0 -6 0"},
+        {"gift of 100", 3, 100, 50, 0, "tribe_change_alarm 6 0 -16 0"},
+        {"sale of 100 at tension 250", 1, 100, 250, 0, "tribe_change_alarm 6 0 -6 0"},
+        {"sale of 30", 1, 30, 50, 20, "tribe_change_alarm 6 0 -6 0"},
+        {"gift of 30", 3, 30, 50, 0, "tribe_change_alarm 6 0 -16 0"},
+        {"sale of 10", 1, 10, 50, 40, "tribe_change_alarm 6 0 -6 0"},
+        {"gift of 10", 3, 10, 50, 30, "tribe_change_alarm 6 0 -16 0"},
+        {"gift of 99 at tension 250", 3, 99, 250, 52, "tribe_change_alarm 6 0 -16 0"},
+    };
+    for (const row &r : rows) {
         world.reset();
         plains(9, 9);
         fill_types();
         fakes.calls.clear();
         boxes.calls.clear();
         const i16 v = village(SIOUX);
-        village_set_tension(static_cast<u16>(v), ENGLAND, 50);
+        village_set_tension(static_cast<u16>(v), ENGLAND, r.tension_before);
         tribe_set_alarm_field(SIOUX, ENGLAND, 10);
         tables({{TRADE_CLOTH, 10}, {TRADE_RUM, 30}}, {{TRADE_SUGAR, 50}});
-        const i16 u = wagon(TRADE_CLOTH, 100);
-        boxes.answer(answer);
+        const i16 u = wagon(TRADE_CLOTH, r.amount);
+        boxes.answer(r.answer);
         boxes.answer(0); // BRING
         boxes.answer(4); // BUYWHICH
         call_unit_trade_with_village(u, v, ENGLAND, TRIBE_FIRST_NATION + SIOUX);
-        EXPECT_EQ(alarm_changes(),
-                  std::vector<std::string>{answer == 1 ? "tribe_change_alarm 6 0 -6 0"
-                                                       : "tribe_change_alarm 6 0 -16 0"});
-        EXPECT_EQ(village_tension(static_cast<u16>(v), ENGLAND), answer == 1 ? 44 : 18);
-        EXPECT_EQ(tribe_trade_history(SIOUX, TRADE_CLOTH), answer == 1 ? 100 : 0);
+        EXPECT_EQ(alarm_changes(), std::vector<std::string>{r.alarm_change}) << r.name;
+        EXPECT_EQ(village_tension(static_cast<u16>(v), ENGLAND), r.tension_after) << r.name;
+        EXPECT_EQ(tribe_trade_history(SIOUX, TRADE_CLOTH), r.answer == 1 ? r.amount : 0) << r.name;
     }
 }
 

@@ -232,10 +232,28 @@ i16 selected_colony_job_change_problem(i16 colonist, i16 job) {
     return CS_PROBLEM_NONE;
 }
 
+namespace {
+
+// A change that the colony model refuses whole: a colonist leaving as a unit while the unit
+// table is full, a unit joining a colony of 32.
+bool refused_by_the_model(i16 colonist, i16 job) {
+    const i16 kind = call_selected_colony_job_change_kind(colonist, job);
+    if (kind == 2) return game_header_unit_count() >= static_cast<i16>(UNIT_MAX);
+    return kind == 3 && population() >= static_cast<i16>(COLONY_COLONISTS_MAX);
+}
+
+} // namespace
+
 i16 selected_colony_approve_job_change(i16 colonist, i16 job) {
     const i16 problem = call_selected_colony_job_change_problem(colonist, job);
     if (problem != CS_PROBLEM_NONE && problem != CS_PROBLEM_ABANDON) {
         show_refusal(problem, colonist);
+        ds_write16(CS_JOB_TILE_CHOSEN, 0);
+        return 1;
+    }
+    // Nothing moves for a change the model will refuse: the colonist keeps his tile, no land is
+    // paid for and the colony is not given up (a mend).
+    if (refused_by_the_model(colonist, job)) {
         ds_write16(CS_JOB_TILE_CHOSEN, 0);
         return 1;
     }

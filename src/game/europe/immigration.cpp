@@ -239,13 +239,18 @@ void nation_europe_turn(i16 n) {
         } else {
             const u16 slot = call_random_between(0, 2);
             const u8 specialty = nation_waiting_colonist(p, slot);
-            // The unit is made before the slot is redrawn and the crosses cleared: with a full
-            // unit table the immigrant waits (a mend: he was lost).
+            // The replacement is drawn before the unit is made, as the game draws them, but
+            // takes the slot only when the unit was made: with a full unit table the immigrant,
+            // the crosses and the draw state stay (a mend: he was lost).
+            const u8 state = nation_immigrant_state(p);
+            const u8 replacement =
+                call_europe_random_immigrant((game_header_turn() & 3) == 0 ? 1 : 0);
             const i16 unit = call_europe_create_unit(specialty);
-            if (unit >= 0) {
+            if (unit < 0) {
+                nation_set_immigrant_state(p, state);
+            } else {
                 nation_set_crosses(p, 0);
-                nation_set_waiting_colonist(
-                    p, slot, call_europe_random_immigrant((game_header_turn() & 3) == 0 ? 1 : 0));
+                nation_set_waiting_colonist(p, slot, replacement);
                 call_unit_move_to_bottom_of_stack(unit);
                 if (human) {
                     call_message_set_table_string(

@@ -195,7 +195,7 @@ u16 game_load_dialog() {
     case SAVE_OLDER_VERSION: section = TEXT_LOADOLD; break;
     case SAVE_OTHER_MAP_SIZE: section = TEXT_LOADSIZE; break;
     case SAVE_FAILED_MAP_TOO_LARGE: section = TEXT_SAVEMEM; break;
-    default: result = 2; break;
+    default: break; // refused whole: nothing changed, so the player stays where they were
     }
     call_message_show(section, MESSAGE_FILE_GAME, 0);
     return result;

@@ -23,8 +23,8 @@ constexpr u16 FILE_CHOICE_NAME_SIZE = 13;
 far_pointer save_slots_message_create(u16 section, u16 count);
 // The save dialog: 8 slots.
 void game_save_dialog();
-// The load dialog, 10 slots: 0 a game was loaded, 1 nothing changed, 2 the load failed while
-// reading the game.
+// The load dialog, 10 slots: 0 a game was loaded, 1 nothing changed (also after a file that
+// the loader refused: it refuses whole, so no failure leaves a partly read game behind).
 u16 game_load_dialog();
 // Lists the files matching the pattern, ten to a page, as the options of the section of file
 // (near names); the chosen name goes into the near buffer (13 bytes). The name's index on its

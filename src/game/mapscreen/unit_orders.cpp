@@ -352,15 +352,13 @@ void selected_unit_disband() {
     }
     call_message_set_table_string(0, unit_type_record_name(unit_type(static_cast<u16>(u))));
     if (call_message_show_game_text(ORDERS_TEXT_SUREDISBAND) != 1) return;
-    // The table's deletion lowers the selected index itself; the game then lowers it again
-    // below, so a unit two or more places above the disbanded one handed the selection to
-    // another unit. The selection is taken from before the deletion.
-    const i16 s = selected();
     call_unit_delete(u);
-    map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, s);
     call_map_view_redraw(1);
-    if (s < u) return;
-    if (s > u) map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, static_cast<i16>(s - 1));
+    // The table's deletion has lowered the selected index already (the selected unit itself
+    // hands the selection to the unit before it); the game lowered it once more when it lay
+    // above the disbanded unit, so a unit two or more places above handed the selection to
+    // another unit. That second lowering is left out (a mend).
+    if (selected() < u) return;
     if (selected() >= game_header_unit_count()) {
         // The game selects unit 0 before it tests for an empty table; an empty table is tested
         // first, so that no unit that does not exist is selected.

@@ -71,13 +71,14 @@ void set_name(u16 slot, u16 good) {
     call_message_set_table_string(slot, visit_good_name(good));
 }
 
-// Lowers the tribe's alarm by the amount's size, and the tension toward the power by the
-// amount times the factor (not below 0; to 0 when the amount is 100).
-void calm(const trade_visit &s, i16 amount, i16 factor) {
-    call_tribe_change_alarm(static_cast<i16>(s.t), s.nation, static_cast<i16>(-amount), 0);
+// Lowers the tribe's alarm by the step, and the tension toward the power by the goods just
+// unloaded times the factor (not below 0; to 0 when a full hold of 100 was unloaded).
+void calm(const trade_visit &s, i16 step, i16 factor) {
+    call_tribe_change_alarm(static_cast<i16>(s.t), s.nation, static_cast<i16>(-step), 0);
+    const i16 unloaded = static_cast<i16>(ds_read16(TRADE_AMOUNT_UNLOADED));
     const i16 tension = village_tension(s.v, static_cast<u16>(s.nation));
-    i16 now = static_cast<i16>(tension - factor * amount);
-    if (now < 0 || amount == 100) now = 0;
+    i16 now = static_cast<i16>(tension - factor * unloaded);
+    if (now < 0 || unloaded == 100) now = 0;
     village_set_tension(s.v, static_cast<u16>(s.nation), now);
 }
 

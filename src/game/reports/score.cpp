@@ -119,12 +119,12 @@ i16 score_citizens(const score_page &page, u16 n) {
             if (score_specialty_valid(s)) count(call_specialty_icon(static_cast<u16>(s)), s);
         }
     }
-    // Every counted unit scores by its own specialty, and a unit of the tory power counts by
-    // its owner after the declaration, as a colony does.
+    // A unit counts for its own power only: the tory power's soldiers and the colonists it
+    // holds are not the rebels' citizens. Every counted unit scores by its own specialty.
     const i16 units = game_header_unit_count();
     for (i16 u = 0; u < units; ++u) {
         const u16 owner = unit_nation_seen_by(static_cast<u16>(u)) & UNIT_NATION_MASK;
-        if (!counts(owner) || call_unit_job(u) < 0) continue;
+        if (owner != n || call_unit_job(u) < 0) continue;
         const i16 s = static_cast<i8>(unit_specialty(static_cast<u16>(u)));
         if (!score_specialty_valid(s)) continue;
         u16 icon = call_unit_icon(static_cast<u16>(u));
