@@ -112,6 +112,17 @@ def opening_run():
                                 ("t", "trade", "TRADE"), ("n", "pedia", "NORVASTOPEDIA")):
         steps.append(("menu_" + name, "The %s menu" % words, alt(letter) + wait(0.5) + AWAY))
         steps.append((None, None, "key Escape\n" + wait(1)))
+    # The GAME menu's dialogs, each closed with Escape.
+    for downs, name, words in ((1, "colony_report_setup", "GAME, Colony Report Setup"),
+                               (2, "sound_setup", "GAME, Sound Setup"),
+                               (3, "music", "GAME, Music: the tunes"),
+                               (4, "save", "GAME, Save Game: the slots"),
+                               (5, "load", "GAME, Load Game: the slots"),
+                               (7, "retire", "GAME, Retire"),
+                               (8, "quit", "GAME, Quit to DOS")):
+        steps.append(("game_" + name, words, alt("g") + wait(0.5) + repeat("key Down\n", downs) +
+                      RETURN + wait(1) + AWAY))
+        steps.append((None, None, "key Escape\n" + wait(1)))
     # The encyclopaedia's categories: the index, then one page of each.
     for downs, name, words, open_lines in (
             (0, "goods", "goods", RETURN), (1, "units", "units", "click 30 27\n"),
@@ -125,7 +136,15 @@ def opening_run():
         steps.append(("pedia_%s_page" % name, "The encyclopaedia: a page of the %s" % words,
                       to_page))
         steps.append((None, None, back))
-    return ("opening", 1, {}, steps)
+    # Orders of the caravel at sea, the TRADE menu's New Route, and the Europe screen's first
+    # visit (VIEW, Europe).
+    steps += [("order_go_to", "ORDERS, Go to (G): the ship's port", "key g\n" + wait(1) + AWAY),
+              ("order_trade_route", "ORDERS, Set Trade Route (T): none set up yet",
+               "key Escape\n" + wait(1) + "key t\n" + wait(1) + AWAY),
+              ("europe_welcome", "VIEW, Europe (E): the port's welcome on the first visit",
+               "key Escape\n" + wait(1) + "key e\n" + wait(1) + AWAY),
+              (None, None, "key Escape\n" + wait(1) + "key Escape\n" + wait(1))]
+    return ("opening", 1, {}, steps, None)
 
 
 def map_views():
@@ -159,6 +178,57 @@ def reports():
                           (k, second[k]), RETURN + wait(1.5) + AWAY))
         steps.append((None, None, RETURN + wait(1.5)))
     return steps
+
+
+WAR_TURN_SHOTS = 8
+WAR_END_SHOTS = 16
+
+
+def is_show(rows, palette):
+    """The ending show: a sky over the upper half of the screen."""
+    blue = sum(1 for y in range(10, 90, 4) for x in range(0, 320, 4)
+               if palette[rows[y][x]][2] > palette[rows[y][x]][0] + 60)
+    return blue > 0.9 * (20 * 80)
+
+
+def nearly_same(a, b):
+    """Two shots alike but for a blinking unit: under 1% of the pixels differ."""
+    differ = sum(1 for ra, rb in zip(a, b) for pa, pb in zip(ra, rb) if pa != pb)
+    return differ < 0.01 * WIDTH * HEIGHT
+
+
+def pick_war_shots(pictures):
+    """The war's messages as the game's draws bring them: of the first turn's candidate shots
+    the distinct ones before the map stands clear; of the last turn's, the first two, then the
+    victory, the king's audience and the ending show (the first candidate that shows it)."""
+    turn = [p for p in pictures if p[0].startswith("war_turn_")]
+    end = [p for p in pictures if p[0].startswith("war_end_")]
+    kept = []
+    for k, p in enumerate(turn[:-1]):
+        if nearly_same(p[5], turn[k + 1][5]):
+            break
+        kept.append(("war_turn_%d" % (k + 1), "The war: the declaration's turn, its message %d" %
+                     (k + 1)) + p[2:])
+    show = next((k for k, p in enumerate(end) if is_show(p[5], p[4])), None)
+    if show is None or show < 4:
+        raise SystemExit("make_gallery: the war's last turn did not reach the ending show in %d "
+                         "shots" % len(end))
+    kept_end = [("war_end_battle_1", "The war: the last turn, the king's attack") + end[0][2:],
+                ("war_end_battle_2", "The war: the last turn, what came of it") + end[1][2:],
+                ("war_won", "The war's end: victory") + end[show - 2][2:],
+                ("war_king_gives_up", "The war's end: the king gives up the colonies") +
+                end[show - 1][2:],
+                ("war_celebration", "The war's end: the ending show, the new nation celebrates")
+                + end[show][2:]]
+    out = []
+    for p in pictures:
+        if p[0] == "war_turn_1":
+            out += kept
+        elif p[0] == "war_end_1":
+            out += kept_end
+        if not p[0].startswith(("war_turn_", "war_end_")):
+            out.append(p)
+    return out
 
 
 def game_run():
@@ -212,8 +282,11 @@ def game_run():
          "click 299 116\n" + wait(1) + AWAY),
         ("europe_trained", "Europe: an expert trained",
          "key Down\n" + RETURN + wait(1) + AWAY),
+        ("trade_new_route", "TRADE, New Route: its first stop",
+         "key Escape\n" + wait(2) + TIPS + alt("t") + wait(0.5) + "key Down\n" + RETURN +
+         wait(1) + AWAY),
         ("map_cheat_menu", "The map screen with the cheat menu shown (Alt+K, Alt+E, Alt+S)",
-         "key Escape\n" + wait(2) + TIPS + alt("k") + alt("e") + alt("s") + wait(1) + alt("c") + wait(0.5) + AWAY),
+         "key Escape\n" + wait(1) + TIPS + alt("k") + alt("e") + alt("s") + wait(1) + alt("c") + wait(0.5) + AWAY),
         # VIEW, Seek Colony puts the map cursor on Havenport (41, 28); two steps north the
         # cheat menu's Make Unit (Shift+F1) makes a scout beside the village (42, 27).
         ("view_seek_colony", "VIEW, Seek Colony: the colony's name",
@@ -231,9 +304,9 @@ def game_run():
          RETURN + wait(1.5) + AWAY),
         ("village_scout_speak", "A village visit: the scout speaks with the chief",
          RETURN + wait(1.5) + AWAY),
-        ("village_scout_gift", "A village visit: the chief's gift",
+        ("village_scout_gift", "A village visit: the chief's answer to the scout",
          RETURN + wait(1.5) + AWAY),
-        ("native_gift", "The natives' gift to the colony",
+        ("native_gift", "The natives' word at the turn's start",
          RETURN + wait(1.5) + AWAY),
         ("order_disband", "Dismiss Unit (Shift+D): disband the scout?",
          RETURN + wait(1.5) + "key Shift_L+d\n" + wait(1.5) + AWAY),
@@ -277,36 +350,26 @@ def game_run():
         ("declaration_ships", "The declaration: the ships in the king's harbours seized",
          CLOSE + AWAY),
         ("declaration_declared", "The declaration: independence declared", CLOSE + AWAY),
-        ("war_landing", "The war: the king's expeditionary force lands", CLOSE + AWAY),
-        ("war_warning", "The war: the advisor's warning", CLOSE + AWAY),
-        ("war_raid", "The war: native raiders strike a colony", CLOSE + AWAY),
-        ("war_raid_woodcut", "A native raid's woodcut", CLOSE + AWAY),
-        ("war_raid_odds", "A native raid: the battle's odds", CLOSE + AWAY),
-        ("war_raid_repelled", "A native raid repelled", CLOSE + AWAY),
-        # Raise Rebel Support once more (silent), then independence forced: the war is won at
-        # the end of the next turn.
+        # The war's first turn: its messages (landings, warnings, raids, battles) come as
+        # the game's random draws fall; the first of them are kept (pick_war_shots).
+    ] + [("war_turn_%d" % k, None, CLOSE + AWAY) for k in range(1, WAR_TURN_SHOTS + 1)] + [
+        # Raise Rebel Support, the intervention and independence forced: whichever of them
+        # the game still lacks, the third press shows the forced independence (the war won at
+        # the end of the next turn).
         ("force_end", "Shift+F7 (cheat): independence forced for the next turn's end",
-         CLOSE + "key Shift_L+F7\n" + wait(1.5) + "key Shift_L+F7\n" + wait(1.5) + AWAY),
-        # The turn ended (each unit skipped with the space bar): the king's last attacks, then
-        # the war won.
-        (None, None, CLOSE + END_TURN + END_TURN),
-        ("war_odds", "The war: the odds of the king's cavalry against a colony",
-         END_TURN + END_TURN + AWAY),
-        ("war_battle_won", "The war: a battle won, the soldiers join the Continental Army",
-         CLOSE + AWAY),
-        ("war_cavalry_beaten", "The war: the king's cavalry beaten", CLOSE + AWAY),
-        ("war_odds_2", "The war: the king's regulars against the Continental Army",
-         CLOSE + CLOSE + AWAY),
-        ("war_won", "The war's end: victory", repeat(CLOSE, 5) + AWAY),
-        ("war_king_gives_up", "The war's end: the king gives up the colonies", CLOSE + AWAY),
-        ("war_celebration", "The war's end: the new nation celebrates",
-         CLOSE + wait(1.5) + AWAY),
-        ("score", "The final score", RETURN + wait(1.5) + AWAY),
+         repeat("key Shift_L+F7\n" + wait(1.5) + CLOSE, 2) + "key Shift_L+F7\n" + wait(1.5) +
+         AWAY),
+        # The turn ended (each unit skipped with the space bar): the king's last attacks, the
+        # victory, the king's audience and the ending show (pick_war_shots).
+        (None, None, CLOSE + repeat(END_TURN, 4)),
+    ] + [("war_end_%d" % k, None, (CLOSE if k > 1 else "") + AWAY)
+         for k in range(1, WAR_END_SHOTS + 1)] + [
+        ("score", "The final score", wait(1.5) + RETURN + wait(1.5) + AWAY),
         ("score_rating", "The colonies' rating", RETURN + wait(2) + AWAY),
         ("hall_of_honour", "The hall of honour", RETURN + wait(2) + AWAY),
         ("score_reckoned", "The game's end: finish now or play on", RETURN + wait(2) + AWAY),
     ]
-    return ("game", 2, {}, steps)
+    return ("game", 2, {}, steps, pick_war_shots)
 
 
 def wide_run():
@@ -324,14 +387,14 @@ def wide_run():
                "key x\n" + wait(1) + away),
               ("wide_menu", "The wide map mode: the VIEW menu with its scales",
                alt("v") + wait(0.5) + away)]
-    return ("wide", 2, {"KESTU_RESIZABLE": "1", "KESTU_SCREEN": "320x200"}, steps)
+    return ("wide", 2, {"KESTU_RESIZABLE": "1", "KESTU_SCREEN": "320x200"}, steps, None)
 
 
 def ending_run():
     """The ending show, run as the program that the game chains to after a won war."""
     steps = [("ending", "The ending show: the new nation celebrates", wait(2.5))]
     return ("ending", 1, {"KESTU_FIRST_PROGRAM": "closing -gokl", "KESTU_STOP_AT_GAME": "1"},
-            steps)
+            steps, None)
 
 
 RUNS = [opening_run, game_run, wide_run, ending_run]
@@ -350,7 +413,7 @@ def script_text(steps):
 
 def play(program, work, run):
     """Plays one run in its own folder of work; returns the folder of its BMP shots."""
-    name, seed, settings, steps = run
+    name, seed, settings, steps, _ = run
     folder = os.path.join(work, name)
     shots = os.path.join(folder, "shots")
     game = os.path.join(folder, "game")
@@ -383,6 +446,7 @@ def collect(runs, build, work):
     pictures = []
     for run in runs:
         shots = play(program, work, run)
+        taken = []
         for name, words, _ in run[3]:
             if not name:
                 continue
@@ -393,7 +457,8 @@ def collect(runs, build, work):
             if (width, height) != (WIDTH, HEIGHT):
                 raise SystemExit("make_gallery: %s is %dx%d, not %dx%d" %
                                  (name, width, height, WIDTH, HEIGHT))
-            pictures.append((name, words, width, height, palette, rows))
+            taken.append((name, words, width, height, palette, rows))
+        pictures += run[4](taken) if run[4] else taken
     return pictures
 
 
