@@ -390,6 +390,26 @@ def wide_run():
     return ("wide", 2, {"KESTU_RESIZABLE": "1", "KESTU_SCREEN": "320x200"}, steps, None)
 
 
+def menu_run():
+    """The opening menu's other lines, each left again with Escape."""
+    steps = [("setup_design_world", "Design a world: the new world's shape",
+              wait(3) + repeat("key Down\n", 2) + RETURN + wait(2) + AWAY),
+             ("setup_americas", "New game, the AMERICAS: the true map or the editor's",
+              "key Escape\n" + wait(2) + "key Down\n" + RETURN + wait(2) + AWAY),
+             ("opening_resume", "Resume game: the saved games",
+              "key Escape\n" + wait(2) + repeat("key Down\n", 3) + RETURN + wait(2) + AWAY),
+             ("opening_hall_of_honour", "The opening menu's Hall of Honour, empty in a new folder",
+              "key Escape\n" + wait(2) + repeat("key Down\n", 4) + RETURN + wait(2) + AWAY)]
+    return ("menu", 3, {}, steps, None)
+
+
+def opening_show_run():
+    """The opening show, as the program plays it at its start without a script."""
+    steps = [("opening_show_mark", "The opening show: the maker's mark", wait(12)),
+             ("opening_show_ship", "The opening show: a ship sails for the New World", wait(15))]
+    return ("show", 1, {"KESTU_OPENING": "1"}, steps, None)
+
+
 def ending_run():
     """The ending show, run as the program that the game chains to after a won war."""
     steps = [("ending", "The ending show: the new nation celebrates", wait(2.5))]
@@ -397,7 +417,7 @@ def ending_run():
             steps, None)
 
 
-RUNS = [opening_run, game_run, wide_run, ending_run]
+RUNS = [opening_show_run, opening_run, menu_run, game_run, wide_run, ending_run]
 
 
 # ---- running ----------------------------------------------------------------------------------
