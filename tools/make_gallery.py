@@ -180,6 +180,7 @@ def reports():
     return steps
 
 
+FATHER_SHOTS = 18
 WAR_TURN_SHOTS = 8
 WAR_END_SHOTS = 16
 
@@ -210,12 +211,12 @@ def pick_war_shots(pictures):
         kept.append(("war_turn_%d" % (k + 1), "The war: the declaration's turn, its message %d" %
                      (k + 1)) + p[2:])
     show = next((k for k, p in enumerate(end) if is_show(p[5], p[4])), None)
-    if show is None or show < 4:
+    if show is None or show < 2:
         raise SystemExit("make_gallery: the war's last turn did not reach the ending show in %d "
                          "shots" % len(end))
-    kept_end = [("war_end_battle_1", "The war: the last turn, the king's attack") + end[0][2:],
-                ("war_end_battle_2", "The war: the last turn, what came of it") + end[1][2:],
-                ("war_won", "The war's end: victory") + end[show - 2][2:],
+    kept_end = [("war_end_%d" % (k + 1), "The war: the last turn's message %d" % (k + 1)) +
+                end[k][2:] for k in range(min(show - 2, 2))]
+    kept_end += [("war_won", "The war's end: victory") + end[show - 2][2:],
                 ("war_king_gives_up", "The war's end: the king gives up the colonies") +
                 end[show - 1][2:],
                 ("war_celebration", "The war's end: the ending show, the new nation celebrates")
@@ -227,6 +228,34 @@ def pick_war_shots(pictures):
         elif p[0] == "war_end_1":
             out += kept_end
         if not p[0].startswith(("war_turn_", "war_end_")):
+            out.append(p)
+    return out
+
+
+def pick_father_shots(pictures):
+    """The colony's turns until a founding father joins: the shot before the first that
+    leaves the colony screen (its goods row gone) is the proclamation, that one the Congress's
+    hall, the next his page of the encyclopaedia."""
+    cand = [p for p in pictures if p[0].startswith("father_")]
+    first = cand[0][5]
+
+    def goods_row_gone(rows):
+        differ = sum(1 for y in range(181, 200) for x in range(305) if rows[y][x] != first[y][x])
+        return differ > 0.5 * 305 * 19
+
+    hall = next((k for k, p in enumerate(cand) if goods_row_gone(p[5])), None)
+    if hall is None or hall < 1 or hall + 1 >= len(cand):
+        raise SystemExit("make_gallery: no founding father joined in %d colony turns" % len(cand))
+    kept = [("father_joins", "A founding father joins the Continental Congress") +
+            cand[hall - 1][2:],
+            ("father_hall", "The Continental Congress's hall with its new member") +
+            cand[hall][2:],
+            ("father_page", "The new member's page of the encyclopaedia") + cand[hall + 1][2:]]
+    out = []
+    for p in pictures:
+        if p[0] == "father_1":
+            out += kept
+        if not p[0].startswith("father_"):
             out.append(p)
     return out
 
@@ -341,6 +370,15 @@ def game_run():
         ("combat_odds", "Attack Village: the battle's odds", RETURN + wait(1.5) + AWAY),
         (None, None, RETURN + wait(1.5) + TIPS + RETURN + wait(1.5) + TIPS),
     ] + map_views() + reports() + [
+        # Havenport's screen (VIEW, Seek Colony, then Return) with the cheat menu shown: its
+        # cheat key space runs the colony's turn, and its liberty bells bring the first
+        # founding father (pick_father_shots).
+        (None, None, alt("k") + alt("e") + alt("s") + wait(0.5) + alt("v") + wait(0.5) +
+         repeat("key Down\n", 3) + RETURN + wait(1) + "type Havenport\n" + RETURN + wait(1) +
+         RETURN + wait(2)),
+    ] + [("father_%d" % k, None, "key space\n" + wait(0.5) + AWAY)
+         for k in range(1, FATHER_SHOTS + 1)] + [
+        (None, None, "key Escape\n" + wait(1.5) + alt("k") + wait(0.5)),
         # The cheat menu's Raise Rebel Support (Shift+F7) forces the events one by one: the
         # war of succession, the declaration, the intervention, and the war's end.
         ("force_succession", "Shift+F7 (cheat): the war of succession in Europe",
@@ -359,9 +397,9 @@ def game_run():
         ("force_end", "Shift+F7 (cheat): independence forced for the next turn's end",
          repeat("key Shift_L+F7\n" + wait(1.5) + CLOSE, 2) + "key Shift_L+F7\n" + wait(1.5) +
          AWAY),
-        # The turn ended (each unit skipped with the space bar): the king's last attacks, the
-        # victory, the king's audience and the ending show (pick_war_shots).
-        (None, None, CLOSE + repeat(END_TURN, 4)),
+        # Every unit sent to sentry (S) and the turn ended with the space bar: the king's last
+        # attacks, the victory, the king's audience and the ending show (pick_war_shots).
+        (None, None, CLOSE + repeat("key s\n" + wait(1), 6) + END_TURN),
     ] + [("war_end_%d" % k, None, (CLOSE if k > 1 else "") + AWAY)
          for k in range(1, WAR_END_SHOTS + 1)] + [
         ("score", "The final score", wait(1.5) + RETURN + wait(1.5) + AWAY),
@@ -369,7 +407,7 @@ def game_run():
         ("hall_of_honour", "The hall of honour", RETURN + wait(2) + AWAY),
         ("score_reckoned", "The game's end: finish now or play on", RETURN + wait(2) + AWAY),
     ]
-    return ("game", 2, {}, steps, pick_war_shots)
+    return ("game", 2, {}, steps, lambda pictures: pick_war_shots(pick_father_shots(pictures)))
 
 
 def wide_run():
