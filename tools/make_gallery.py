@@ -3,9 +3,9 @@
 
     python3 tools/make_gallery.py [--build DIR] [--out DIR] [--runs NAME,...]
 
-Each run plays a new game headless (dummy SDL drivers, the virtual clock, no opening show, no
-sound, a fixed seed) by a script of the script runner and takes a shot of every screen and box
-on its way: the opening menu and the set-up, the map screen at each zoom and in the wide mode,
+Each run plays headless (dummy SDL drivers, the virtual clock, no sound, a fixed seed) by a
+script of the script runner and takes a shot of every screen and box on its way: the opening
+show, the opening menu and the set-up, the map screen at each zoom and in the wide mode,
 the menus and the orders' boxes, the reports, the encyclopaedia, the colony and Europe
 screens, a village visit, the first contact, a battle's odds, the Continental Congress, and,
 through the cheat menu's forced events, the declaration of independence, the war's end, the
@@ -262,7 +262,13 @@ def pick_father_shots(pictures):
 
 def game_run():
     """The whole-game e2e test's game (tests/e2e/whole_game_e2e_test.cpp, seed 2: land four
-    tiles west of the caravel, an Iroquois village beside the landing tile), then on."""
+    tiles west of the caravel, an Iroquois village beside the landing tile) as far as Europe,
+    then on: units made by the cheat menu beside the village visit it one by one, the map's
+    zooms and the reports, a founding father through the colony's cheat turns, and the cheat
+    menu's forced events through the declaration and the war to its end. Where the game's
+    random draws decide what comes (the father's turn, the war's messages), the run takes a
+    row of candidate shots and keeps the ones it recognises (pick_father_shots,
+    pick_war_shots)."""
     steps = [
         (None, None, wait(2) + repeat(RETURN + wait(2), 8) + RETURN + wait(5)),
         ("map_land_sighted", "Land sighted: the landfall's woodcut",
@@ -305,7 +311,8 @@ def game_run():
          "click 299 94\n" + wait(1) + AWAY),
         ("europe_recruited", "Europe: a colonist recruited onto the docks",
          "key Down\n" + RETURN + wait(1) + AWAY),
-        ("europe_buy", "Europe: BUY, the ships and the artillery", "click 299 105\n" + wait(1) + AWAY),
+        ("europe_buy", "Europe: BUY, the ships and the artillery",
+         "click 299 105\n" + wait(1) + AWAY),
         (None, None, "key Escape\n" + wait(1)),
         ("europe_train", "Europe: TRAIN, the experts to be trained",
          "click 299 116\n" + wait(1) + AWAY),
@@ -315,7 +322,8 @@ def game_run():
          "key Escape\n" + wait(2) + TIPS + alt("t") + wait(0.5) + "key Down\n" + RETURN +
          wait(1) + AWAY),
         ("map_cheat_menu", "The map screen with the cheat menu shown (Alt+K, Alt+E, Alt+S)",
-         "key Escape\n" + wait(1) + TIPS + alt("k") + alt("e") + alt("s") + wait(1) + alt("c") + wait(0.5) + AWAY),
+         "key Escape\n" + wait(1) + TIPS + alt("k") + alt("e") + alt("s") + wait(1) + alt("c") +
+         wait(0.5) + AWAY),
         # VIEW, Seek Colony puts the map cursor on Havenport (41, 28); two steps north the
         # cheat menu's Make Unit (Shift+F1) makes a scout beside the village (42, 27).
         ("view_seek_colony", "VIEW, Seek Colony: the colony's name",
