@@ -180,6 +180,9 @@ def reports():
     return steps
 
 
+# Two shots in a row that differ in fewer pixels show the same screen (a selected unit's blink
+# changes fewer; the smallest change of the gallery, a report's second page, about 470).
+SAME_SCREEN_PIXELS = 300
 FATHER_SHOTS = 18
 WAR_TURN_SHOTS = 8
 WAR_END_SHOTS = 16
@@ -192,10 +195,11 @@ def is_show(rows, palette):
     return blue > 0.9 * (20 * 80)
 
 
-def nearly_same(a, b):
-    """Two shots alike but for a blinking unit: under 1% of the pixels differ."""
+def nearly_same(a, b, limit=0.01 * WIDTH * HEIGHT):
+    """Two shots alike but for a blinking unit: fewer pixels differ than the limit (1% of
+    the screen unless given)."""
     differ = sum(1 for ra, rb in zip(a, b) for pa, pb in zip(ra, rb) if pa != pb)
-    return differ < 0.01 * WIDTH * HEIGHT
+    return differ < limit
 
 
 def pick_war_shots(pictures):
@@ -524,7 +528,15 @@ def collect(runs, build, work):
                 raise SystemExit("make_gallery: %s is %dx%d, not %dx%d" %
                                  (name, width, height, WIDTH, HEIGHT))
             taken.append((name, words, width, height, palette, rows))
-        pictures += run[4](taken) if run[4] else taken
+        kept = run[4](taken) if run[4] else taken
+        # A step that changed nothing on the screen means that the script has lost its way
+        # (a box came that it did not expect, or one it expected did not come).
+        for before, after in zip(kept, kept[1:]):
+            if nearly_same(before[5], after[5], SAME_SCREEN_PIXELS):
+                raise SystemExit("make_gallery: the run %s shows the same screen in %s and %s: "
+                                 "its script no longer fits the game" %
+                                 (run[0], before[0], after[0]))
+        pictures += kept
     return pictures
 
 
