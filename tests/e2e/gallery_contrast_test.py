@@ -4,9 +4,10 @@
     python3 tests/e2e/gallery_contrast_test.py --build BUILD_DIR
 
 Plays the gallery's opening and game runs (tools/make_gallery.py) with the build's
-kestu-standalone and checks each text whose place the layout knows: the menu bar's titles, the
-status panel's lines, a message box's lines, the titles of a report, the score and an
-encyclopaedia page, and the title lines of the colony and Europe screens. A case names a box
+kestu-standalone and checks each text whose place the layout knows: the menu bar's titles, a
+pulled-down menu's lines, the status panel's lines, a message box's lines, the titles of a
+report, the score and an encyclopaedia page, and the title lines of the colony and Europe
+screens. A case names a box
 around its text and a box of the same background without text (its reference). The text's ink
 is every colour that covers at least 1% of the text's box and is at least four times rarer in
 the reference; the background is the mean relative luminance of the reference's pixels (a
@@ -40,6 +41,7 @@ CASES = [
     ("opening", "map_start", "the menu bar's titles", (12, 0, 186, 7), (200, 0, 40, 7)),
     ("opening", "map_start", "the menu bar's encyclopaedia title", (244, 0, 66, 7),
      (200, 0, 40, 7)),
+    ("opening", "menu_game", "a pulled-down menu's lines", (17, 12, 72, 14), (92, 12, 14, 14)),
     ("opening", "map_start", "the status panel's date and gold", (242, 49, 76, 15), PANEL_BLANK),
     ("opening", "map_start", "the status panel's moves and place", (261, 56, 57, 28),
      PANEL_BLANK),
