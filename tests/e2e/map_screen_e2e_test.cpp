@@ -338,4 +338,26 @@ TEST(MapScreenE2E, WideModeZoomStepsStackMoveResizeAndViewMode) {
     EXPECT_EQ(run.unit_byte(0, 1), SHIP_Y);
 }
 
+// The GAME menu's dialogs open over the map and close with Escape: the settings, the colony
+// report's and the sound's set-up, the music's list of fifteen tunes, the save and the load
+// slots. Each stands over the view, and the program goes on to the script's end (a box taller
+// than the screen is a fatal error of the game).
+TEST(MapScreenE2E, TheGameMenusDialogsOpenOverTheMapAndClose) {
+    std::string script;
+    for (int downs = 0; downs <= 5; ++downs) {
+        script += "key Alt_L+g\nwait 0.5\n";
+        for (int k = 0; k < downs; ++k) script += "key Down\n";
+        script +=
+            "key Return\nwait 1\nshot dialog" + std::to_string(downs) + "\nkey Escape\nwait 1\n";
+    }
+    script += "move 319 199\nwait 0.3\nshot after\n";
+    const map_run run("KESTU_RESIZABLE=0", script);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    const bmp_image after = run.shot("after");
+    for (int downs = 0; downs <= 5; ++downs)
+        EXPECT_LT(same_share(run.shot("dialog" + std::to_string(downs)), after, {0, 8, 240, 192}),
+                  0.9)
+            << "the dialog of the GAME menu's line " << downs + 1;
+}
+
 } // namespace

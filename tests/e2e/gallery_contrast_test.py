@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The texts of the gallery's screens stand out from what lies behind them.
+
+    python3 tests/e2e/gallery_contrast_test.py --build BUILD_DIR
+
+Plays the gallery's opening and game runs (tools/make_gallery.py) with the build's
+kestu-standalone and checks each text whose place the layout knows: the menu bar's titles, a
+pulled-down menu's lines, the status panel's lines, a message box's lines, the titles of a
+report, the score and an encyclopaedia page, and the title lines of the colony and Europe
+screens. A case names a box
+around its text and a box of the same background without text (its reference). The text's ink
+is every colour that covers at least 1% of the text's box and is at least four times rarer in
+the reference; the background is the mean relative luminance of the reference's pixels (a
+textured background counts as the shade the eye sees). Each ink must stand at least 4.5 : 1
+against the background, the contrast ratio of the usual rule for legible text:
+(L1 + 0.05) / (L2 + 0.05) with L the relative luminance of the sRGB colour. A text without any
+ink apart from its background fails too.
+
+Exit status 0 when every case holds; otherwise each failing case is named with its figures.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+from collections import Counter
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import make_gallery  # noqa: E402
+
+MIN_RATIO = 4.5
+MIN_INK_SHARE = 0.01
+INK_RARER_IN_REFERENCE = 4
+
+# (run, shot, what the text is, text box, reference box); boxes are (x, y, width, height) in
+# the 320 x 200 screen.
+PANEL_BLANK = (242, 160, 76, 36)
+CASES = [
+    ("opening", "map_start", "the menu bar's titles", (12, 0, 186, 7), (200, 0, 40, 7)),
+    ("opening", "map_start", "the menu bar's encyclopaedia title", (244, 0, 66, 7),
+     (200, 0, 40, 7)),
+    ("opening", "menu_game", "a pulled-down menu's lines", (17, 12, 72, 14), (92, 12, 14, 14)),
+    ("opening", "map_start", "the status panel's date and gold", (242, 49, 76, 15), PANEL_BLANK),
+    ("opening", "map_start", "the status panel's moves and place", (261, 56, 57, 28),
+     PANEL_BLANK),
+    ("opening", "map_start", "the status panel's unit and its orders", (242, 84, 76, 16),
+     PANEL_BLANK),
+    ("opening", "map_start", "the status panel's passengers", (262, 112, 56, 34), PANEL_BLANK),
+    ("opening", "map_first_hint", "a message box's lines", (89, 97, 180, 52), (236, 140, 36, 9)),
+    ("game", "report_f4_labour", "a report's title", (100, 2, 120, 12), (10, 2, 60, 12)),
+    ("game", "report_f10_score", "the score's title", (100, 2, 120, 14), (10, 2, 60, 12)),
+    ("opening", "pedia_goods_page", "an encyclopaedia page's title", (100, 2, 120, 14),
+     (10, 2, 60, 12)),
+    ("game", "colony_screen", "the colony screen's title line", (60, 0, 200, 7), (0, 0, 40, 7)),
+    ("game", "europe_screen", "the Europe screen's title line", (60, 0, 200, 7), (0, 0, 40, 7)),
+]
+
+
+def channel(value):
+    v = value / 255.0
+    return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+
+
+def luminance(rgb):
+    """The relative luminance of an sRGB colour (0 black to 1 white)."""
+    r, g, b = rgb
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def ratio(l1, l2):
+    """The contrast ratio of two relative luminances, 1 to 21."""
+    return (max(l1, l2) + 0.05) / (min(l1, l2) + 0.05)
+
+
+def histogram(rows, box):
+    x, y, w, h = box
+    return Counter(rows[j][i] for j in range(y, y + h) for i in range(x, x + w))
+
+
+def inks(rows, text, reference):
+    """The colour indices of the text's ink: common in its box, rare in the reference."""
+    t, r = histogram(rows, text), histogram(rows, reference)
+    nt, nr = sum(t.values()), sum(r.values())
+    return [c for c, n in sorted(t.items())
+            if n >= MIN_INK_SHARE * nt and r.get(c, 0) / nr * INK_RARER_IN_REFERENCE <= n / nt]
+
+
+def background(rows, palette, reference):
+    r = histogram(rows, reference)
+    return sum(luminance(palette[c]) * n for c, n in r.items()) / sum(r.values())
+
+
+def check_case(palette, rows, text, reference):
+    """A list of faults of one case: (ink colour, its ratio), or (None, 0) for no ink."""
+    bg = background(rows, palette, reference)
+    found = inks(rows, text, reference)
+    if not found:
+        return bg, [(None, 0.0)]
+    faults = []
+    for c in found:
+        k = ratio(luminance(palette[c]), bg)
+        if k < MIN_RATIO:
+            faults.append((palette[c], k))
+    return bg, faults
+
+
+def self_check():
+    """The measure itself, on colours of known contrast and a drawn text."""
+    assert abs(ratio(luminance((0, 0, 0)), luminance((255, 255, 255))) - 21) < 1e-9
+    assert abs(ratio(luminance((119, 119, 119)), luminance((255, 255, 255))) - 4.48) < 0.01
+    assert ratio(luminance((118, 118, 118)), luminance((255, 255, 255))) > MIN_RATIO
+    # A "text" of black strokes on a two-shade grey texture, its reference the texture alone.
+    palette = [(0, 0, 0), (200, 200, 200), (190, 190, 190), (90, 90, 90)]
+    rows = [[1 + (x + y) % 2 for x in range(40)] for y in range(10)]
+    for x in range(2, 18, 3):
+        for y in range(2, 8):
+            rows[y][x] = 0
+    bg, faults = check_case(palette, rows, (0, 0, 20, 10), (20, 0, 20, 10))
+    assert faults == [] and 0.5 < bg < 0.6, (bg, faults)
+    # The same strokes in a mid grey: too faint.
+    for x in range(2, 18, 3):
+        for y in range(2, 8):
+            rows[y][x] = 3
+    _, faults = check_case(palette, rows, (0, 0, 20, 10), (20, 0, 20, 10))
+    assert len(faults) == 1 and faults[0][0] == (90, 90, 90), faults
+    # No stroke at all: no ink.
+    rows = [[1 + (x + y) % 2 for x in range(40)] for y in range(10)]
+    _, faults = check_case(palette, rows, (0, 0, 20, 10), (20, 0, 20, 10))
+    assert faults == [(None, 0.0)], faults
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    args = parser.parse_args()
+    self_check()
+    wanted = sorted({run for run, *_ in CASES})
+    runs = [make() for make in make_gallery.RUNS]
+    runs = [r for r in runs if r[0] in wanted]
+    work = tempfile.mkdtemp(prefix="kestu-contrast-")
+    try:
+        pictures = make_gallery.collect(runs, os.path.abspath(args.build), work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    shots = {name: (palette, rows) for name, _, _, _, palette, rows in pictures}
+    failed = 0
+    for run, shot, what, text, reference in CASES:
+        palette, rows = shots[shot]
+        bg, faults = check_case(palette, rows, text, reference)
+        for ink, k in faults:
+            failed += 1
+            if ink is None:
+                print("FAIL %s (%s): no ink apart from the background (luminance %.3f)" %
+                      (what, shot, bg))
+            else:
+                print("FAIL %s (%s): ink %s against a background of luminance %.3f: %.2f : 1, "
+                      "below %.1f : 1" % (what, shot, "#%02x%02x%02x" % ink, bg, k, MIN_RATIO))
+        if not faults:
+            print("ok   %s (%s)" % (what, shot))
+    if failed:
+        print("gallery_contrast: %d texts too faint" % failed)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
