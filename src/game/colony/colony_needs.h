@@ -62,5 +62,5 @@ struct colony_needs_table {
 };
 extern colony_needs_table colony_needs;
 
-// The providers' entries: call wrappers, or placeholders until the provider is built.
+// The entries as the program runs them: the providers' call wrappers.
 extern const colony_needs_table colony_needs_default;
