@@ -1,7 +1,7 @@
-// What the run-time's error report and timer call in the game above the library: the sound
-// front end and the mouse reset. The library includes nothing of the game's subsystems, so these
-// calls go through the table crt_needs; the game fills its default entries, the providers' call
-// wrappers (flow/library_needs.cpp).
+// What the run-time's error report, timer and file helpers call above the run-time: the sound
+// front end, the mouse reset and the file-name join of the string helpers. The library includes
+// nothing of the game's subsystems, so these calls go through the table crt_needs; the game fills
+// its default entries, the providers' call wrappers (flow/library_needs.cpp).
 #pragma once
 
 #include "machine.h"
@@ -20,6 +20,9 @@ struct crt_needs_table {
     void (*music_update)();
     // ---- the mouse ----
     u16 (*mouse_initialize)(u16 use, u16 mode);
+    // ---- the string helpers ----
+    // The folder and the name joined into destination.
+    far_pointer (*file_path_join)(far_pointer name, far_pointer folder, far_pointer destination);
 };
 extern crt_needs_table crt_needs;
 // The entries as the program runs them.

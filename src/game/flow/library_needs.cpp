@@ -42,6 +42,6 @@ text_needs_table text_needs = text_needs_default;
 const crt_needs_table crt_needs_default = {
     call_sound_driver_linked, call_sound_driver_command, call_sound_driver_shutdown,
     call_sound_driver_tick,   call_sound_driver_service, call_music_update,
-    call_mouse_initialize,
+    call_mouse_initialize,    call_file_path_join,
 };
 crt_needs_table crt_needs = crt_needs_default;

@@ -58,7 +58,7 @@ void host_cursor_step();
 // The name of the function being compared, null when none.
 const char *verify_compared_name();
 
-// ---- provided by the game's memory manager and file helpers (game functions) ----
+// ---- provided by the game's memory manager and surfaces (game functions) ----
 far_pointer memory_allocate(u32 size);
 far_pointer memory_allocate_named(u32 size, far_pointer name);
 u16 memory_free(far_pointer block);
