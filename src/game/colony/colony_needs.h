@@ -1,4 +1,4 @@
-// What the colony model calls in game modules that are built elsewhere: the map layers' tile
+// What the colony model calls in other game modules: the map layers' tile
 // accessors, the unit table and trade routes, the European powers, the natives, the text boxes,
 // the colony screen's job-change approval, and the production and storage operations of the
 // colony turn. Every such call goes through the table colony_needs, so the tests can put

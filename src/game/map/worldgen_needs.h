@@ -1,6 +1,6 @@
-// What the world's making calls in the natives, whose module is built elsewhere. Every such
-// call goes through the table worldgen_needs, so tests can put doubles in its place; the entries
-// are the natives' call wrappers (worldgen_needs.cpp).
+// What the world's making calls in the natives. Every such call goes through the table
+// worldgen_needs, so tests can put doubles in its place; the entries are the natives' call
+// wrappers (worldgen_needs.cpp).
 #pragma once
 
 #include "machine.h"

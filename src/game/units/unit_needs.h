@@ -1,4 +1,4 @@
-// What the units call in game modules that are built elsewhere: the world map's tile accessors
+// What the units call in other game modules: the world map's tile accessors
 // and exploring, the text boxes, the colonies, the European powers, the natives, combat and
 // contacts, the map screen, the colony screen, sound and the first events. Every such call goes
 // through the table unit_needs, so that the tests can put doubles in its place; its default

@@ -1,5 +1,5 @@
-// What the screen, poll and input modules call in modules that are built elsewhere. Each
-// group names its provider.
+// What the screen, poll and input modules call in other modules, the game's among them (the
+// platform declares them here and includes nothing of the game). Each group names its provider.
 #pragma once
 
 #include "ports.h"
