@@ -5,6 +5,8 @@
 #include "gfx_fixture.h"
 #include "icon.h"
 #include "sprite.h"
+#include "unit.h"
+#include "unit_table.h"
 
 namespace {
 

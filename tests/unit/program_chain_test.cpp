@@ -1,6 +1,7 @@
 // The platform's chaining: the command line that follows a show and the switches it reads.
 #include "anim_toolkit.h"
 #include "program_chain.h"
+#include "show_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ TEST(ProgramChainNext, LinesAfterTheShows) {
         anim_show_options options{};
         anim_show_options_read(r.tail, &options);
         char next[160];
-        EXPECT_EQ(
-            program_chain_next_line(r.after_opening, r.exit_value, options, next, sizeof next), 0);
+        EXPECT_EQ(show_chain_next_line(r.after_opening, r.exit_value, options, next, sizeof next),
+                  0);
         EXPECT_STREQ(next, r.expected) << r.tail;
     }
 }
@@ -39,7 +40,7 @@ TEST(ProgramChainNext, LongFolderIsNotPassedOn) {
     anim_show_options_read(("-gok -p:" + folder).c_str(), &options);
     char next[160];
     testing::internal::CaptureStderr();
-    EXPECT_EQ(program_chain_next_line(false, 0, options, next, sizeof next), -1);
+    EXPECT_EQ(show_chain_next_line(false, 0, options, next, sizeof next), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kestu: the game folder " + folder +
                   " is longer than 59 characters; it is not passed on\n");
@@ -47,7 +48,7 @@ TEST(ProgramChainNext, LongFolderIsNotPassedOn) {
 
     anim_show_options fits{};
     anim_show_options_read(("-g -p:" + folder.substr(1)).c_str(), &fits);
-    EXPECT_EQ(program_chain_next_line(true, 0, fits, next, sizeof next), 0);
+    EXPECT_EQ(show_chain_next_line(true, 0, fits, next, sizeof next), 0);
     EXPECT_EQ(std::string(next), "ostrell -o -p:" + folder.substr(1));
 }
 

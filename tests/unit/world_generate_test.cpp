@@ -33,7 +33,6 @@
 #include "village_placement.h"
 #include "village_record.h"
 #include "world_fixture.h"
-#include "worldgen_needs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -165,7 +164,6 @@ class WorldMaking : public WorldTest {
     }
     void TearDown() override {
         glue_double_hook = nullptr;
-        worldgen_needs = worldgen_needs_default;
         WorldTest::TearDown();
     }
     static void map_needs_install() {}

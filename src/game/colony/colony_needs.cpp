@@ -1,6 +1,5 @@
-// The colony model's calls into other modules, through the table of colony_needs.h: the call
-// wrappers of the providers that are built (adapted to the table's signed results, -1 for
-// "none"), the placeholders of the others.
+// The colony model's calls into other modules, through the table of colony_needs.h: the
+// providers' call wrappers (adapted to the table's signed results, -1 for "none").
 #include "colony_needs.h"
 
 #include "glue_best_tile.h"

@@ -1,4 +1,4 @@
-// What the colony model calls in game modules that are built elsewhere: the map layers' tile
+// What the colony model calls in other game modules: the map layers' tile
 // accessors, the unit table and trade routes, the European powers, the natives, the text boxes,
 // the colony screen's job-change approval, and the production and storage operations of the
 // colony turn. Every such call goes through the table colony_needs, so the tests can put
@@ -62,5 +62,5 @@ struct colony_needs_table {
 };
 extern colony_needs_table colony_needs;
 
-// The providers' entries: call wrappers, or placeholders until the provider is built.
+// The entries as the program runs them: the providers' call wrappers.
 extern const colony_needs_table colony_needs_default;

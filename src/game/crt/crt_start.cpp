@@ -4,7 +4,6 @@
 #include "crt_data.h"
 #include "crt_heap.h"
 #include "dispatch.h"
-#include "game_flow.h"
 #include "glue_crt_data.h"
 #include "glue_crt_heap.h"
 #include "glue_crt_start.h"

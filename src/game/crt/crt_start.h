@@ -23,6 +23,12 @@
 
 #include "machine.h"
 
+// The game program's main (program_main, its catalogue row in src/game/flow): crt_start
+// far-calls it there with argc, argv and envp on the stack (argc at SS:SP+4) and passes its AX
+// to crt_exit.
+constexpr u16 PROGRAM_MAIN_SEGMENT = 0x0110 + 0x1050;
+constexpr u16 PROGRAM_MAIN_OFFSET = 0x0000;
+
 constexpr u16 CRT_NULL_GUARD = 0x0000;
 constexpr u16 CRT_NULL_GUARD_SIZE = 66;
 constexpr u16 CRT_NULL_GUARD_CHECK = 0x0041; // the byte that is 0 while the guard is intact

@@ -2,6 +2,7 @@
 #include "error_report.h"
 
 #include "crt_data.h"
+#include "crt_needs.h"
 #include "crt_start.h"
 #include "crt_stream.h"
 #include "dispatch.h"
@@ -11,8 +12,6 @@
 #include "glue_error_report.h"
 #include "glue_file_helpers.h"
 #include "glue_memory.h"
-#include "glue_mouse.h"
-#include "glue_sound_music.h"
 #include "glue_timer.h"
 #include "memory.h"
 
@@ -134,12 +133,12 @@ void error_print_file(u16 name) {
 }
 
 void program_shutdown() {
-    if (call_sound_driver_linked() != 0) {
-        call_sound_driver_command(0);
-        call_sound_driver_shutdown();
+    if (crt_needs.sound_driver_linked() != 0) {
+        crt_needs.sound_driver_command(0);
+        crt_needs.sound_driver_shutdown();
     }
     call_timer_uninstall();
-    call_mouse_initialize(0, 3);
+    crt_needs.mouse_initialize(0, 3);
     cpu.AX = 0x0003;
     cpu_interrupt(0x10);
 }

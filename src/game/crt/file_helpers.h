@@ -43,11 +43,6 @@ void critical_error_handler();
 u32 file_read_far_block(u32 size, u16 stream, u32 count, far_pointer destination);
 u16 file_read_string(u16 stream, u16 buffer);
 void file_write_string(u16 stream, u16 text);
-// AX = x, DX = y, BX = surface record; stack: height, width. AX = file number or FFFFh.
-u16 surface_area_write_temp_file(u16 x, u16 y, u16 record, u16 height, u16 width);
-// AX = file number, DX = keep, BX = surface record; stack: height, width, y, x.
-u16 surface_area_read_temp_file(u16 file, u16 keep, u16 record, u16 height, u16 width, u16 y,
-                                u16 x);
 void console_write_line(u16 new_line, far_pointer text);
 far_pointer text_append_zero_padded_number(u16 number, u16 digits, far_pointer text);
 void debug_log(u16 a, u16 b, u16 c, u16 text);

@@ -2,9 +2,9 @@
 #include "timer.h"
 
 #include "crt_data.h"
+#include "crt_needs.h"
 #include "dispatch.h"
 #include "glue_keyboard.h"
-#include "glue_sound_music.h"
 #include "glue_timer.h"
 #include "poll.h"
 #include "ports.h"
@@ -161,7 +161,7 @@ void timer_interrupt() {
 
     if (w(TIMER_SOUND_SERVICE) != 0) {
         push_all({cpu.BX, cpu.CX, cpu.DX, cpu.SI, cpu.DI, cpu.BP, cpu.DS, cpu.ES});
-        call_sound_driver_service();
+        crt_needs.sound_driver_service();
         cpu.ES = cpu_pop16();
         cpu.DS = cpu_pop16();
         cpu.BP = cpu_pop16();
@@ -185,7 +185,7 @@ void timer_interrupt() {
         ds_write8(TIMER_TICK_COUNTDOWN, 5);
         if (w(TIMER_SOUND_DRIVER) != 0) {
             push_all({cpu.BX, cpu.CX, cpu.DX, cpu.SI, cpu.DI, cpu.ES, cpu.DS, cpu.BP});
-            const u16 answer = call_sound_driver_tick();
+            const u16 answer = crt_needs.sound_driver_tick();
             cpu.BP = cpu_pop16();
             cpu.DS = cpu_pop16();
             cpu.ES = cpu_pop16();
@@ -263,7 +263,7 @@ void wait_vertical_retrace() {
 u16 wait_for_key() {
     for (;;) {
         machine_poll_count();
-        call_music_update();
+        crt_needs.music_update();
         if (call_key_available() != 0) {
             const u16 key = call_key_read();
             if (key != 0) {

@@ -3,12 +3,8 @@
 // fonts, tables and sheets, the opening menu, the turn loop and the fixed shutdown.
 #pragma once
 
+#include "crt_start.h" // PROGRAM_MAIN_SEGMENT and PROGRAM_MAIN_OFFSET: program_main's address
 #include "machine.h"
-
-// program_main's address (its catalogue row): crt_start far-calls it with argc, argv and envp on
-// the stack (argc at SS:SP+4) and passes its AX to crt_exit.
-constexpr u16 PROGRAM_MAIN_SEGMENT = 0x0110 + 0x1050;
-constexpr u16 PROGRAM_MAIN_OFFSET = 0x0000;
 
 // The start-up words that the switches, the configuration file and the start-up write.
 constexpr u16 FLOW_GAME_ENDED = 0x0104;          // u16: the game has ended (switch W, end test)

@@ -5,6 +5,7 @@
 #include "glue_crt_string.h"
 #include "glue_draw.h"
 #include "glue_hall_of_fame.h"
+#include "glue_input_helpers.h"
 #include "glue_king_audience.h"
 #include "glue_message.h"
 #include "glue_message_show.h"
@@ -21,6 +22,7 @@
 #include "message_show.h"
 #include "new_game.h"
 #include "new_game_texts.h"
+#include "palette.h"
 #include "save_file.h"
 #include "surface.h"
 #include "trial.h"
@@ -227,4 +229,15 @@ void opening_menu_replace_colors() {
                                    ds_read8(static_cast<u16>(TABLE_MENU_COLOURS + 2 * k)),
                                    ds_read8(static_cast<u16>(TABLE_MENU_COLOURS + 2 * k + 1)), 200,
                                    surface_at(BACKGROUND_SURFACE));
+}
+
+void screen_prepare_for_game() {
+    call_screen_clear();
+    call_palette_set(CURRENT_PALETTE);
+    call_message_style_set_game();
+}
+
+void screen_prepare_for_opening() {
+    call_screen_clear();
+    call_message_style_set_opening();
 }

@@ -16,3 +16,7 @@ u16 opening_menu();
 void opening_menu_prepare_screen(u16 palette);
 // Replaces the colour pairs {6, 7}, {9, 8}, {14, 15} on the whole background surface.
 void opening_menu_replace_colors();
+// The screen cleared for the game (the current palette, the game's message style) or for the
+// opening (the opening's message style).
+void screen_prepare_for_game();
+void screen_prepare_for_opening();

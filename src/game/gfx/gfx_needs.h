@@ -1,5 +1,5 @@
-// What the graphics modules call in modules that are built elsewhere, and the narrow seam through
-// which their loaders read files. Each group names its provider.
+// What the graphics modules call in other modules, and the narrow seam through which their
+// loaders read files. Each group names its provider.
 #pragma once
 
 #include "machine.h"

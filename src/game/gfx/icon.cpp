@@ -4,14 +4,11 @@
 #include "draw.h"
 #include "font.h"
 #include "gfx_needs.h"
-#include "glue_colonist.h"
 #include "glue_draw.h"
 #include "glue_font.h"
 #include "glue_icon.h"
 #include "glue_sprite.h"
-#include "glue_unit_table.h"
 #include "sprite.h"
-#include "unit.h"
 
 namespace {
 
@@ -238,38 +235,4 @@ void icon_rows_draw(u16 x, u16 y, u16 total_width, u16 gap) {
         }
         gx = static_cast<i16>(last_x + iw + g - s);
     }
-}
-
-u16 unit_icon(u16 unit) {
-    const u16 record = static_cast<u16>(UNIT_RECORDS + UNIT_RECORD_SIZE * unit);
-    const u8 t = ds_read8(static_cast<u16>(record + 2)),
-             p = ds_read8(static_cast<u16>(record + 23));
-    const u16 base =
-        t != 0 ? ds_read8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * t + 2))
-               : call_specialty_icon(p);
-    switch (t) {
-    case 1: return p != 21 ? 75 : base;
-    case 2: return p != 20 ? 74 : base;
-    case 3: return p != 24 ? 78 : base;
-    case 4: return p == 21 ? base : 77;
-    case 5: return p != 22 ? 76 : base;
-    case 11: return (ds_read8(static_cast<u16>(record + 4)) & 0x80) ? 66 : base;
-    default: return base;
-    }
-}
-
-u16 unit_stack_display_icon(u16 unit, u16 prefer_ship, u16 shown_address) {
-    u16 shown = unit;
-    if (prefer_ship != 0) {
-        for (i16 u = call_unit_first_on_tile(static_cast<i16>(unit)); u >= 0;
-             u = call_unit_next_on_tile(u)) {
-            const u8 t = unit_type(static_cast<u16>(u));
-            if (t >= 13 && t <= 18) {
-                shown = static_cast<u16>(u);
-                break;
-            }
-        }
-    }
-    ds_write16(shown_address, shown);
-    return call_unit_icon(shown);
 }

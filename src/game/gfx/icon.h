@@ -1,5 +1,5 @@
 // Icons and icon rows: amounts shown as rows of icons of icons_sheet on screen_surface, the
-// icon-row table that lines several rows up, icons with shadows and the icon of a unit.
+// icon-row table that lines several rows up, and icons with shadows.
 //
 // icon_rows (data segment): i16 count at DS:2CE0h; group i (at most 9): i16 amount at
 // DS:2CCEh + 2i, i16 second amount at DS:2CE2h + 2i, u16 icon_word at DS:2CF4h + 2i
@@ -7,7 +7,6 @@
 #pragma once
 
 #include "machine.h"
-#include "unit.h"
 
 constexpr u16 ICON_ROWS_COUNT = 0x2CE0;
 constexpr u16 ICON_ROWS_AMOUNT = 0x2CCE;
@@ -29,5 +28,3 @@ void icon_draw_with_shadow(u16 icon, u16 x, u16 y, u16 flags);
 void icon_rows_clear();
 void icon_rows_add(u16 icon_word, u16 amount, u16 second_amount);
 void icon_rows_draw(u16 x, u16 y, u16 total_width, u16 gap);
-u16 unit_icon(u16 unit);
-u16 unit_stack_display_icon(u16 unit, u16 prefer_ship, u16 shown_address);

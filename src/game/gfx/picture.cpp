@@ -2,8 +2,6 @@
 #include "picture.h"
 
 #include "gfx_needs.h"
-#include "glue_input_helpers.h"
-#include "glue_message.h"
 #include "glue_palette.h"
 #include "palette.h"
 
@@ -88,17 +86,6 @@ u16 picture_load(u16 name, dos_surface_value, u16, far_pointer) {
 u16 picture_load_into_surface(u16 name, dos_surface_value, u16) {
     gfx_io.picture_hooks(name);
     return picture_load_common(EXTENSION_FOR_SURFACE, MODE_FOR_SURFACE, false);
-}
-
-void screen_prepare_for_game() {
-    call_screen_clear();
-    call_palette_set(CURRENT_PALETTE);
-    call_message_style_set_game();
-}
-
-void screen_prepare_for_opening() {
-    call_screen_clear();
-    call_message_style_set_opening();
 }
 
 void screen_fade_out() {

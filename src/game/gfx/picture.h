@@ -7,6 +7,4 @@
 
 u16 picture_load(u16 name, dos_surface_value surface, u16 bottom, far_pointer palette);
 u16 picture_load_into_surface(u16 name, dos_surface_value surface, u16 bottom);
-void screen_prepare_for_game();
-void screen_prepare_for_opening();
 void screen_fade_out();

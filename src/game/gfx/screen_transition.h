@@ -31,8 +31,6 @@ void screen_dissolve_pixels(u16 speed, u16 source_segment, u16 destination_segme
 u16 screen_dissolve_calibrate();
 // Near (BX delay; DS source, ES destination): CX = the pixels copied between two retraces.
 void screen_dissolve_step(u16 delay);
-// Far: voyage picture n (1 to 10) with its texts, dissolved onto the screen.
-void voyage_show_frame(u16 n);
 
 // The calibration's ratio: count2 x 256 / (count1 - count2, or 1 when equal), rounded up when
 // the remainder is above half the divisor, saturated at FFFFh.

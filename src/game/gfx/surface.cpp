@@ -1,7 +1,16 @@
 // The game's surfaces (see surface.h for the record).
 #include "surface.h"
 
+#include "crt_data.h"
+#include "file_helpers.h"
+#include "glue_crt_file.h"
+#include "glue_crt_stream.h"
+#include "glue_crt_string.h"
 #include "glue_draw.h"
+#include "glue_file_helpers.h"
+#include "glue_packed_file.h"
+#include "glue_surface.h"
+#include "renderer.h"
 
 namespace {
 
@@ -191,4 +200,95 @@ u16 surface_restore_area(u16 handle, u16 surface, u16 height, u16 width, u16 y, 
         return drawn;
     }
     return static_cast<u16>(k + 1);
+}
+
+namespace {
+
+// The name of temporary area file n into the frame buffer at `at`.
+void temp_file_name(u16 at, u16 n) {
+    call_crt_far_strcpy(far_make(cpu.SS, at), far_make(DATA_SEGMENT, FILES_TEMP_NAME));
+    call_text_append_zero_padded_number(n, 1, far_make(cpu.SS, at));
+}
+
+u16 slot_mark(u16 n) {
+    return static_cast<u16>(FILES_TEMP_MARKS + n);
+}
+
+} // namespace
+
+u16 surface_area_write_temp_file(u16 x, u16 y, u16 record, u16 height, u16 width) {
+    const u16 sp = cpu.SP;
+    const u16 name = static_cast<u16>(sp - 2 - 44);
+    cpu.SP = static_cast<u16>(name - 2);
+    u16 number = 0xFFFF;
+    for (int tries = 0; tries < 11; ++tries) {
+        const u16 n = static_cast<u16>((ds_read8(FILES_TEMP_LAST) + 1) % FILES_TEMP_SLOTS);
+        ds_write8(FILES_TEMP_LAST, static_cast<u8>(n));
+        temp_file_name(name, n);
+        if (ds_read8(slot_mark(n)) == 0) {
+            number = n;
+            break;
+        }
+    }
+    if (number == 0xFFFF) {
+        cpu.SP = sp;
+        cpu.AX = 0xFFFF;
+        return 0xFFFF;
+    }
+    ds_write8(slot_mark(number), 0xFF);
+    // crt_fopen takes near names: the frame lies in the data segment (SS = DS).
+    const u16 stream = call_crt_fopen(name, FILES_MODE_WB);
+    bool written = stream != 0;
+    if (written) {
+        surface_view view;
+        surface_view_read(&view, DATA_SEGMENT, record);
+        for (u16 r = 0; r < height && written; ++r) {
+            const far_pointer row = call_surface_pixel_address(x, static_cast<u16>(y + r), record);
+            renderer_current->save_area_row(&view, static_cast<i16>(x), static_cast<i16>(y + r),
+                                            number, r, height, width);
+            written = call_file_write_far_block(width, stream, 1, row) != 0;
+        }
+        call_crt_fclose(stream);
+    }
+    u16 result = number;
+    if (!written) {
+        // A slot whose file was not written whole is given back, and its partial file removed
+        // (the game keeps both for the rest of the run).
+        if (stream != 0) call_crt_remove(name);
+        ds_write8(slot_mark(number), 0);
+        result = 0xFFFF;
+    }
+    cpu.SP = sp;
+    cpu.AX = result;
+    return result;
+}
+
+u16 surface_area_read_temp_file(u16 file, u16 keep, u16 record, u16 height, u16 width, u16 y,
+                                u16 x) {
+    const u16 sp = cpu.SP;
+    const u16 name = static_cast<u16>(sp - 2 - 42);
+    cpu.SP = static_cast<u16>(name - 2);
+    temp_file_name(name, file);
+    const u16 stream = call_crt_fopen(name, FILES_MODE_RB);
+    if (stream == 0) {
+        cpu.SP = sp;
+        cpu.AX = 0;
+        return 0;
+    }
+    surface_view view;
+    surface_view_read(&view, DATA_SEGMENT, record);
+    for (u16 r = 0; r < height; ++r) {
+        const far_pointer row = call_surface_pixel_address(x, static_cast<u16>(y + r), record);
+        if (call_file_read_far_block(width, stream, 1, row) == 0) break;
+        renderer_current->restore_area_row(&view, static_cast<i16>(x), static_cast<i16>(y + r),
+                                           file, r, width);
+    }
+    u16 result = call_crt_fclose(stream);
+    if (keep == 0) {
+        ds_write8(slot_mark(file), 0);
+        result = call_crt_remove(name);
+    }
+    cpu.SP = sp;
+    cpu.AX = result;
+    return result;
 }

@@ -85,3 +85,9 @@ u16 surface_set_pixel(u16 x, u16 y, u16 colour, dos_surface_value surface);
 // clipped rectangle, as the game's code clips its own arguments in place.
 u16 surface_save_area(u16 mode, u16 surface, u16 height, u16 width, u16 y, u16 x);
 u16 surface_restore_area(u16 handle, u16 surface, u16 height, u16 width, u16 y, u16 x);
+// An area's rows kept in a temporary file (TEMPn, the file helpers' slots; file_helpers.h).
+// AX = x, DX = y, BX = surface record; stack: height, width. AX = file number or FFFFh.
+u16 surface_area_write_temp_file(u16 x, u16 y, u16 record, u16 height, u16 width);
+// AX = file number, DX = keep, BX = surface record; stack: height, width, y, x.
+u16 surface_area_read_temp_file(u16 file, u16 keep, u16 record, u16 height, u16 width, u16 y,
+                                u16 x);

@@ -3,11 +3,8 @@
 
 #include "draw.h"
 #include "glue_draw.h"
-#include "glue_status_panel.h"
-#include "map_view.h"
 #include "mouse.h"
 #include "settings.h"
-#include "status_line.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -250,15 +247,6 @@ void wide_planes_clear() {
     }
 }
 
-u16 wide_map_check_resize() {
-    if (!state.on || state.redirection_count != 0) return 0;
-    int width = 0, height = 0;
-    wide_wanted_size(&width, &height);
-    if (width == state.width && height == state.height) return 0;
-    call_screen_redraw_all();
-    return 1;
-}
-
 void wide_mode_leave() {
     if (!state.on) return;
     state.redirection_count = 0;
@@ -270,11 +258,7 @@ void wide_mode_leave() {
     if (x > 319) ds_write16(MOUSE_X, static_cast<i16>(x) < 0 ? 0 : 319);
     if (y > 199) ds_write16(MOUSE_Y, static_cast<i16>(y) < 0 ? 0 : 199);
     ds_write16(GAME_DRAWS_POINTER, state.saved_pointer_word);
-    // A status area stretched over the plane's width goes back to its default.
-    if (ds_read16(STATUS_AREA_WIDTH) == state.width && ds_read16(STATUS_AREA_X) == 0)
-        ds_write16(STATUS_AREA_WIDTH, 320);
-    map_view_set_word(MAP_VIEW_PIXEL_WIDTH_WORD, 240);
-    map_view_set_word(MAP_VIEW_PIXEL_HEIGHT_WORD, 192);
+    wide_mode_leave_map_screen(state.width);
     state.on = 0;
 }
 

@@ -64,6 +64,10 @@ int wide_status_width(); // not a game function; W while the mode is on, else 0
 // by window_scale; clamped to 320..2048 x 200..1536.
 void wide_wanted_size(int *width, int *height); // not a game function
 
+// The map screen's part of leaving the mode: a status area stretched over the plane's width
+// (plane_width) goes back to its default, and the map view to its classic pixel size. The map
+// screen defines it (map_view_zoom.cpp); the graphics library reaches it only through here.
+extern void (*const wide_mode_leave_map_screen)(int plane_width); // not a game function
 // Redirections (flag: the entry's mouse mode, a signed word).
 void wide_redirect_push(u16 x, u16 y, u16 width, u16 height, u16 flag); // not a game function
 void wide_redirect_pop();                                               // not a game function
@@ -80,9 +84,6 @@ enum wide_redraw_kind {
 wide_redraw_kind wide_mode_redraw_begin(); // not a game function
 // Fills plane 0 and then plane 1 with colour 0.
 void wide_planes_clear(); // not a game function
-// In the wide map mode with no redirection: 1 when the window asks for another plane size,
-// after the whole screen was drawn again; else 0.
-u16 wide_map_check_resize(); // not a game function
 
 // The wide areas around the side panel: its body below row 199 and the strip right of it in
 // background tiles, its left frame line continued down. Nothing while the mode is off.

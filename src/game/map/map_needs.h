@@ -1,8 +1,6 @@
-// What the map modules call in game modules that are built elsewhere. Every such call goes
-// through the table map_needs, so tests can put doubles in its place; the entries of modules not
-// built yet are placeholders (pending_map_needs.cpp), and each becomes the module's call wrapper
-// in the change that builds it. The table is defined beside the placeholders
-// (pending_map_needs.cpp).
+// What the map modules call in other game modules. Every such call goes through the table
+// map_needs, so tests can put doubles in its place; its default entries (map_needs.cpp) are the
+// providers' call wrappers.
 #pragma once
 
 #include "machine.h"

@@ -10,6 +10,7 @@
 #include "glue_text_file.h"
 #include "glue_text_helpers.h"
 #include "glue_unit_table.h"
+#include "glue_village_table.h"
 #include "glue_voyage_animation.h"
 #include "map.h"
 #include "map_generate.h"
@@ -21,7 +22,6 @@
 #include "unit.h"
 #include "unit_move.h"
 #include "village_record.h"
-#include "worldgen_needs.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ u16 cell_at(i16 cx, i16 cy) {
 }
 
 i16 nearest_village_distance(i16 x, i16 y) {
-    worldgen_needs.village_find_nearest(x, y, -1, -1);
+    call_village_find_nearest(x, y, -1, -1);
     return static_cast<i16>(ds_read16(NEAREST_DISTANCE));
 }
 
@@ -58,7 +58,7 @@ void tribe_records() {
     call_text_file_open_section(VILLAGE_TEXT_NAMES, VILLAGE_TEXT_TRIBES);
     const u8 difficulty = game_header_difficulty();
     for (u16 t = 0; t < TRIBE_COUNT; ++t) {
-        worldgen_needs.tribe_select(static_cast<i16>(t));
+        call_tribe_select(static_cast<i16>(t));
         call_text_file_read_line();
         for (int f = 0; f < 3; ++f) call_text_file_read_number(); // names and treasure
         const u16 level = call_text_file_read_number();
@@ -96,8 +96,8 @@ bool random_capital(u16 t, i16 w, i16 h) {
         const u16 r = tribe_at(t);
         ds_write8(static_cast<u16>(r + TRIBE_CAPITAL_X), static_cast<u8>(x));
         ds_write8(static_cast<u16>(r + TRIBE_CAPITAL_Y), static_cast<u8>(y));
-        const i16 v = worldgen_needs.village_create(static_cast<i16>(t + TRIBE_FIRST_NATION), x, y);
-        worldgen_needs.village_select(v);
+        const i16 v = call_village_create(static_cast<i16>(t + TRIBE_FIRST_NATION), x, y);
+        call_village_select(v);
         if (v >= 0)
             village_set_flags(static_cast<u16>(v),
                               village_flags(static_cast<u16>(v)) | VILLAGE_CAPITAL);
@@ -132,8 +132,7 @@ void listed_villages(u16 t, u16 file) {
                 continue;
             const i16 spacing = a < 32 ? 3 : a < 65 ? 2 : 1;
             if (nearest_village_distance(nx, ny) <= spacing) continue;
-            const i16 v =
-                worldgen_needs.village_create(static_cast<i16>(t + TRIBE_FIRST_NATION), nx, ny);
+            const i16 v = call_village_create(static_cast<i16>(t + TRIBE_FIRST_NATION), nx, ny);
             if (first && v >= 0) {
                 village_set_flags(static_cast<u16>(v),
                                   village_flags(static_cast<u16>(v)) | VILLAGE_CAPITAL);
@@ -196,8 +195,8 @@ void spread_villages(i16 &total) {
             const u16 j = static_cast<u16>(draw(0, static_cast<i16>(candidates - 1)));
             const i16 x = ds_read8(static_cast<u16>(PATH_QUEUE_X + j));
             const i16 y = ds_read8(static_cast<u16>(PATH_QUEUE_Y + j));
-            worldgen_needs.village_find_nearest(x, y, -1, -1);
-            worldgen_needs.village_create(static_cast<i16>(ds_read16(SELECTED_TRIBE_NATION)), x, y);
+            call_village_find_nearest(x, y, -1, -1);
+            call_village_create(static_cast<i16>(ds_read16(SELECTED_TRIBE_NATION)), x, y);
         }
         ds_write8(cell_at(cx, cy), 1);
         call_voyage_step();
@@ -230,7 +229,7 @@ void braves() {
 void mountains() {
     const i16 count = static_cast<i16>(ds_read16(VILLAGE_COUNT));
     for (i16 v = 0; v < count; ++v) {
-        worldgen_needs.village_select(v);
+        call_village_select(v);
         const i16 vx = village_x(static_cast<u16>(v)), vy = village_y(static_cast<u16>(v));
         const u16 r =
             tribe_at(static_cast<u16>(village_nation(static_cast<u16>(v)) - TRIBE_FIRST_NATION));

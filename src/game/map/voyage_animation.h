@@ -22,4 +22,6 @@ constexpr u16 KEY_ALT_X = 0x100 + 0x2D;
 constexpr u16 KEY_ALT_Q = 0x100 + 0x10;
 
 u16 voyage_step();
+// Voyage picture n (1 to 10) with its texts, dissolved onto the screen.
+void voyage_show_frame(u16 n);
 void voyage_check_quit();

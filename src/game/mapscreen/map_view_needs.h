@@ -1,6 +1,6 @@
-// What the map view's drawing calls in modules that are built elsewhere. Every such call goes
-// through the table map_view_needs, so tests can put doubles in its place; the default entries
-// are in pending_map_view_needs.cpp.
+// What the map view's drawing calls in other modules. Every such call goes through the table
+// map_view_needs, so tests can put doubles in its place; the default entries are in
+// map_view_needs.cpp.
 #pragma once
 
 #include "machine.h"

@@ -4,6 +4,7 @@
 #include "glue_map_objects.h"
 #include "glue_map_view.h"
 #include "glue_map_view_zoom.h"
+#include "glue_status_panel.h"
 #include "glue_terrain_draw.h"
 #include "map.h"
 #include "map_layers.h"
@@ -12,7 +13,9 @@
 #include "poll.h"
 #include "screen_needs.h"
 #include "sprite.h"
+#include "status_line.h"
 #include "terrain_draw.h"
+#include "wide_mode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -386,3 +389,26 @@ void map_sprite_draw_reduced(u16 kind, u16 object, u16 flags, i16 x, i16 y,
     if (kind == 2 && flags != 0) draw_colony_labels(object, flags, x, y, dst, t);
     if (profile_enabled()) profile_record(profile_reduced_sprite, start);
 }
+
+namespace {
+
+void map_view_wide_leave(int plane_width) {
+    if (ds_read16(STATUS_AREA_WIDTH) == plane_width && ds_read16(STATUS_AREA_X) == 0)
+        ds_write16(STATUS_AREA_WIDTH, 320);
+    map_view_set_word(MAP_VIEW_PIXEL_WIDTH_WORD, 240);
+    map_view_set_word(MAP_VIEW_PIXEL_HEIGHT_WORD, 192);
+}
+
+} // namespace
+
+u16 wide_map_check_resize() {
+    const wide_mode_state_record &state = wide_mode_state;
+    if (!state.on || state.redirection_count != 0) return 0;
+    int width = 0, height = 0;
+    wide_wanted_size(&width, &height);
+    if (width == state.width && height == state.height) return 0;
+    call_screen_redraw_all();
+    return 1;
+}
+
+void (*const wide_mode_leave_map_screen)(int plane_width) = map_view_wide_leave;

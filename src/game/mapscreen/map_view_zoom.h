@@ -44,3 +44,6 @@ void map_view_fill_margins(i16 x0, i16 y0, i16 x1, i16 y1); // not a game functi
 // frame (object its sprite).
 void map_sprite_draw_reduced(u16 kind, u16 object, u16 flags, i16 x, i16 y,
                              dos_surface_value surface); // not a game function
+// In the wide map mode with no redirection: 1 when the window asks for another plane size,
+// after the whole screen was drawn again; else 0.
+u16 wide_map_check_resize(); // not a game function

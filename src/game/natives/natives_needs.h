@@ -1,7 +1,6 @@
-// What the natives' movement calls in the combat and contacts modules, which are built
-// elsewhere. Every such call goes through the table natives_needs, so tests can put doubles in
-// its place; the entries are placeholders until their modules are built
-// (pending_natives_needs.cpp), and each becomes its module's call wrapper then.
+// What the natives' movement calls in the combat and contacts modules. Every such call goes
+// through the table natives_needs, so tests can put doubles in its place; the default entries
+// (natives_needs.cpp) are those modules' call wrappers.
 #pragma once
 
 #include "machine.h"

@@ -18,6 +18,7 @@
 #include "glue_screen_show.h"
 #include "glue_sprite.h"
 #include "glue_unit_query.h"
+#include "glue_unit_table.h"
 #include "nation_record.h"
 #include "score_text.h"
 #include "sprite.h"

@@ -1,7 +1,6 @@
-// What the text boxes call in modules that are not built yet, and the host state they ask.
-// Every such call goes through the table message_needs, so that tests can put doubles in its
-// place; its default entries (pending_message_needs.cpp) call the providers' functions, which
-// stay placeholders until their modules land:
+// What the text boxes call in other modules, and the host state they ask. Every such call goes
+// through the table message_needs, so that tests can put doubles in its place; its default
+// entries (message_needs.cpp) call the providers' functions:
 //   music_update          the sound front end (a game function with its row)
 //   ai_trial_settings     the AI trials (a game function with its row): nonzero while a trial runs
 //   unit_draw             the map screen: a unit's picture with its top-left at x, y

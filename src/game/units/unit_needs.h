@@ -1,9 +1,8 @@
-// What the units call in game modules that are built elsewhere: the world map's tile accessors
+// What the units call in other game modules: the world map's tile accessors
 // and exploring, the text boxes, the colonies, the European powers, the natives, combat and
 // contacts, the map screen, the colony screen, sound and the first events. Every such call goes
 // through the table unit_needs, so that the tests can put doubles in its place; its default
-// entries are the providers' call wrappers where the provider is built, else the placeholders
-// of pending_unit_needs.cpp (each named after the function it stands for).
+// entries (unit_needs.cpp) are the providers' call wrappers.
 //
 // Tile coordinates and nations are signed words; a result of FFFFh reads as -1.
 #pragma once
@@ -111,5 +110,5 @@ struct unit_needs_table {
     void (*text_file_close)();
 };
 extern unit_needs_table unit_needs;
-// The table of the providers' wrappers and the placeholders.
+// The entries as the program runs them: the providers' call wrappers.
 extern const unit_needs_table unit_needs_default;

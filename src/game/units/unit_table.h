@@ -71,3 +71,9 @@ i16 display_unit_create(u16 kind, i16 x, i16 y, u16 nation);
 // The unit that stands for a colony's guns in a battle (type 23, whose row it fills first).
 i16 colony_gun_unit_create(u16 icon, i16 x, i16 y, u16 nation, u16 strength);
 void colony_gun_unit_delete();
+
+// The icon of a unit (its type's, or its specialty's for a colonist), and the unit shown for a
+// stack: a ship of it when prefer_ship is nonzero, else the unit itself (its number left at
+// DS:shown_address); the result is the shown unit's icon.
+u16 unit_icon(u16 unit);
+u16 unit_stack_display_icon(u16 unit, u16 prefer_ship, u16 shown_address);

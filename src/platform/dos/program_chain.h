@@ -3,8 +3,6 @@
 
 #include <cstddef>
 
-struct anim_show_options;
-
 // At most this many characters of a command line are used.
 constexpr int PROGRAM_CHAIN_LINE_MOST = 159;
 // The game folder passed on with " -p:" fits the game's 60-byte folder buffer.
@@ -23,9 +21,13 @@ int program_chain_parse(const char *command_line, char *name, std::size_t name_s
 // case and folder): the game's exec looks for the program's file first, and these need none.
 int program_chain_runs_show(const char *dos_name);
 
-// The command line that follows a show when it goes on to the game program: "ostrell" and the
-// letters o (the opening ran, exit value 0), d and l, or "ostrell -ow" and l after the ending,
-// then " -p:" and the folder. A folder longer than 59 characters is left out with one "kestu: "
-// line (the result is then -1, else 0).
-int program_chain_next_line(bool after_opening, int exit_value, const anim_show_options &options,
-                            char *next, std::size_t next_size);
+// The shows that the chain runs as C, the opening and the ending. They are the game's: the
+// platform reaches them only through this hook, whose entries the game defines
+// (show_chain.cpp).
+struct program_chain_shows_table {
+    // Runs the opening (is_opening true) or the ending on the machine prepared for it, with the
+    // argument tail of its command line. 1 when the show goes on to the game program, with the
+    // command line that follows in next; 0 when the run ends after it.
+    int (*run)(bool is_opening, const char *arguments, char *next, std::size_t next_size);
+};
+extern const program_chain_shows_table program_chain_shows;

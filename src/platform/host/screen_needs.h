@@ -1,5 +1,5 @@
-// What the screen, poll and input modules call in modules that are built elsewhere. Each
-// group names its provider.
+// What the screen, poll and input modules call in other modules, the game's among them (the
+// platform declares them here and includes nothing of the game). Each group names its provider.
 #pragma once
 
 #include "ports.h"
@@ -58,7 +58,7 @@ void host_cursor_step();
 // The name of the function being compared, null when none.
 const char *verify_compared_name();
 
-// ---- provided by the game's memory manager and file helpers (game functions) ----
+// ---- provided by the game's memory manager and surfaces (game functions) ----
 far_pointer memory_allocate(u32 size);
 far_pointer memory_allocate_named(u32 size, far_pointer name);
 u16 memory_free(far_pointer block);

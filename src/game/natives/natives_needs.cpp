@@ -1,11 +1,9 @@
-// Placeholders for what the natives' movement needs of the combat and contacts modules
-// (natives_needs.h); delete each with the change that builds its module, and point its entry at
-// the call wrapper.
+// The default entries of natives_needs (natives_needs.h): the combat and contacts modules'
+// call wrappers.
+#include "natives_needs.h"
 #include "glue_combat.h"
 #include "glue_combat_strength.h"
 #include "glue_contacts.h"
-#include "natives_needs.h"
-#include "placeholder.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
-// Placeholders for what the map modules need of modules not built yet (map_needs.h); delete each
-// with the change that builds its module, and point its map_needs entry at the call wrapper.
+// The default entries of map_needs (map_needs.h): the providers' call wrappers.
 #include "map_needs.h"
 
 #include "glue_colony_table.h"

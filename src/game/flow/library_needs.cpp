@@ -1,4 +1,7 @@
-// The readers' calls into other game modules, through their call wrappers.
+// The default entries of the library's needs tables (crt_needs, text_needs): the call wrappers
+// of the game modules that the run-time and the text readers call. The library (crt, text, gfx)
+// includes nothing of the game's subsystems; the game above it fills these tables.
+#include "crt_needs.h"
 #include "text_needs.h"
 
 #include "glue_colony_table.h"
@@ -6,6 +9,8 @@
 #include "glue_file_helpers.h"
 #include "glue_map.h"
 #include "glue_memory.h"
+#include "glue_mouse.h"
+#include "glue_sound_music.h"
 #include "glue_text_helpers.h"
 
 namespace {
@@ -33,3 +38,10 @@ const text_needs_table text_needs_default = {
     text_colony_at,
 };
 text_needs_table text_needs = text_needs_default;
+
+const crt_needs_table crt_needs_default = {
+    call_sound_driver_linked, call_sound_driver_command, call_sound_driver_shutdown,
+    call_sound_driver_tick,   call_sound_driver_service, call_music_update,
+    call_mouse_initialize,    call_file_path_join,
+};
+crt_needs_table crt_needs = crt_needs_default;

@@ -1,7 +1,5 @@
-// Placeholders for what the units call in game modules that are not built yet (the table
-// unit_needs, unit_needs.h), and the table itself, whose built entries are call wrappers (the
-// map's nation and distance words read as signed). Point each entry at its provider's call
-// wrapper with the change that builds the provider, and delete its placeholder.
+// The default entries of unit_needs (unit_needs.h): the providers' call wrappers (the map's
+// nation and distance words read as signed).
 #include "glue_building.h"
 #include "glue_colony_screen.h"
 #include "glue_colony_table.h"
@@ -30,7 +28,6 @@
 
 #include "glue_treasure.h"
 #include "glue_unit_animation.h"
-#include "placeholder.h"
 #include "unit_needs.h"
 
 namespace {

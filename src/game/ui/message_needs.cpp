@@ -1,5 +1,5 @@
-// The default entries of message_needs (message_needs.h): what the text boxes need of modules
-// built elsewhere.
+// The default entries of message_needs (message_needs.h): what the text boxes need of other
+// modules.
 #include "message_needs.h"
 
 #include "glue_game_flow_needs.h"
