@@ -247,7 +247,7 @@ void draw_texture(const u32 *argb, int n, int w, int h, int ow, int oh) {
     present_set_game_texture(st.texture, n, argb);
     if (resizable_mode) {
         present_draw(w, h, ow, oh);
-    } else {
+    } else if (present_window_seen()) {
         SDL_SetRenderDrawColor(host_renderer, 0, 0, 0, 255);
         SDL_RenderClear(host_renderer);
         SDL_RenderCopy(host_renderer, st.texture, nullptr, nullptr);
