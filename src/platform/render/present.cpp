@@ -625,7 +625,9 @@ void present_upload_frame(const u8 *pixels, int width, int height, int first_row
 }
 
 void present_draw(int w, int h, int ow, int oh) {
-    if (!host_renderer || !current.texture || w <= 0 || h <= 0) return;
+    // An unseen window's HD present has no texture: only the rectangle is worked out.
+    if (!host_renderer || w <= 0 || h <= 0) return;
+    if (!current.texture && (current.argb == nullptr || present_window_seen())) return;
     const unsigned long long start = profile_enabled() ? profile_now() : 0;
     current.width = w;
     current.height = h;
