@@ -54,10 +54,13 @@ TEST(VideoE2E, AKeyStopsTheOpeningsVideo) {
                     " KESTU_VIDEO=1 KESTU_TRACE_VIDEO=1 KESTU_VCLOCK=1 KESTU_STOP_AT_GAME=1"
                     " 'KESTU_FIRST_PROGRAM=opening -g' KESTU_SCRIPT=" +
                     shell_quote(script) + " </dev/null >/dev/null");
-    EXPECT_NE(r.err.find("kestu: video " + path +
-                         ": 160x100 at 25.00 a second, silent: 26 "
-                         "frames decoded, 0 shown, stopped by a key "
-                         "after 1001 ms"),
+    // How many pictures were shown depends on the host's clock (the frame step looks at it),
+    // so only the pictures decoded and the stop are checked.
+    const auto at = r.err.find("kestu: video " + path +
+                               ": 160x100 at 25.00 a second, silent: 26 frames decoded, ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const auto line_end = r.err.find('\n', at);
+    EXPECT_NE(r.err.substr(at, line_end - at).find(" shown, stopped by a key after 1001 ms"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("kestu: chains to ostrell -o\n"), std::string::npos) << r.err;
