@@ -247,6 +247,61 @@ TEST_F(AssetPack, TrueColourMatchesTheLowestIndexAndAlphaGivesTransparency) {
     asset_png_free(&image);
 }
 
+// The colours already matched are remembered while the palette stays: a picture of many
+// colours (more than the remembered ones, so that they displace each other) gets, against two
+// palettes in turn, the index of the nearest colour (lowest index on a tie, never 253) at every
+// pixel.
+TEST_F(AssetPack, RememberedColoursGiveTheNearestIndexForEachPalette) {
+    constexpr int W = 128, H = 128;
+    std::vector<rgba> pixels;
+    u32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<u8>(seed >> 16);
+    };
+    for (int i = 0; i < W * H; ++i) {
+        // Each colour twice in a row and every eighth one a repeat from before.
+        if (i % 2 == 1 || (i % 8 == 0 && i >= 64)) {
+            pixels.push_back(pixels[static_cast<size_t>(i - (i % 2 == 1 ? 1 : 64))]);
+            continue;
+        }
+        const u8 r = next(), g = next(), b = next();
+        pixels.push_back({r, g, b, 255});
+    }
+    write_rgba_png(t.path("many.png"), W, H, pixels);
+    asset_png_image image;
+    ASSERT_EQ(asset_load_png(t.path("many.png").c_str(), &image), 0);
+    bytes coarse(768);
+    for (size_t i = 0; i < coarse.size(); ++i) coarse[i] = static_cast<u8>((i * 37 + i / 3) % 64);
+    const bytes palettes[] = {test_palette(), coarse, test_palette()};
+    for (const bytes &p : palettes) {
+        u8 *out = asset_to_indices(&image, p.data(), 0);
+        ASSERT_NE(out, nullptr);
+        int wrong = 0;
+        for (int i = 0; i < W * H && wrong < 5; ++i) {
+            const rgba &c = pixels[static_cast<size_t>(i)];
+            int best = 0;
+            long best_distance = -1;
+            for (int k = 0; k < 256; ++k) {
+                if (k == 253) continue;
+                const long dr = c.r - p[3 * k] * 255 / 63, dg = c.g - p[3 * k + 1] * 255 / 63,
+                           db = c.b - p[3 * k + 2] * 255 / 63;
+                const long d = 30 * dr * dr + 59 * dg * dg + 11 * db * db;
+                if (best_distance < 0 || d < best_distance) {
+                    best_distance = d;
+                    best = k;
+                }
+            }
+            if (out[i] != best) {
+                ++wrong;
+                ADD_FAILURE() << "pixel " << i << ": " << int(out[i]) << ", nearest " << best;
+            }
+        }
+        std::free(out);
+    }
+    asset_png_free(&image);
+}
+
 TEST_F(AssetPack, PalettedPngKeepsItsIndicesUnlessAColourDiffers) {
     const bytes p = test_palette();
     std::vector<rgba> pal = palette_as_rgba(p);

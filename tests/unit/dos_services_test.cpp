@@ -50,6 +50,26 @@ TEST_F(DosFiles, CreateWriteSeekReadClose) {
     EXPECT_EQ(dos_read(3, 1), "<error 6>");
 }
 
+// Reads are served from the stream's buffer only while nothing was written: a handle reading
+// on after another handle wrote to the same file reads the new bytes, and a read after a
+// write on the same handle reads on after them.
+TEST_F(DosFiles, ReadsSeeWhatOtherHandlesWrote) {
+    write_file("SHARED.DAT", "abcdefgh");
+    const int reader = dos_open("SHARED.DAT", 0);
+    ASSERT_GE(reader, 5);
+    EXPECT_EQ(dos_read(reader, 2), "ab");
+    EXPECT_EQ(dos_read(reader, 1), "c");
+    const int writer = dos_open("SHARED.DAT", 2);
+    ASSERT_GE(writer, 5);
+    EXPECT_EQ(dos_read(writer, 3), "abc");
+    EXPECT_EQ(dos_write(writer, "XY"), 2);
+    EXPECT_EQ(dos_read(writer, 1), "f") << "a read after a write reads on after it";
+    EXPECT_EQ(dos_close(writer), 0);
+    EXPECT_EQ(dos_read(reader, 3), "XYf");
+    EXPECT_EQ(dos_read(reader, 5), "gh");
+    EXPECT_EQ(dos_close(reader), 0);
+}
+
 TEST_F(DosFiles, WriteThatWritesNothingReportsErrorFive) {
     write_file("HALLFAME.DAT", "scores");
     const int h = dos_open("HALLFAME.DAT", 0); // read-only

@@ -164,6 +164,41 @@ u8 nearest_index(int r, int g, int b, const u8 *palette) {
     return static_cast<u8>(best);
 }
 
+// The nearest index of each colour asked for, kept while the palette stays the same: the
+// pictures and sprites of a pack share their colours, so most are searched for once. Slots are
+// taken by a hash of the colour; a colour that finds its slot taken by another is searched for
+// and takes the slot.
+struct colour_cache_state {
+    static constexpr int SLOTS = 4096;
+    u8 palette[ASSET_PALETTE_SIZE] = {};
+    bool known = false;
+    u32 colour[SLOTS] = {}; // 0: empty, else 1000000h | RGB
+    u8 index[SLOTS] = {};
+};
+colour_cache_state colour_cache;
+
+// Makes the cache the one of this palette (emptied when the palette changed).
+void colour_cache_use(const u8 *palette) {
+    colour_cache_state &c = colour_cache;
+    if (c.known && std::memcmp(c.palette, palette, ASSET_PALETTE_SIZE) == 0) return;
+    std::memcpy(c.palette, palette, ASSET_PALETTE_SIZE);
+    std::memset(c.colour, 0, sizeof c.colour);
+    c.known = true;
+}
+
+// nearest_index through the cache, which colour_cache_use has made the palette's.
+u8 nearest_index_cached(int r, int g, int b, const u8 *palette) {
+    colour_cache_state &c = colour_cache;
+    const u32 key =
+        0x1000000u | static_cast<u32>(r) << 16 | static_cast<u32>(g) << 8 | static_cast<u32>(b);
+    const u32 slot = ((key * 0x9E3779B1u) >> 20) & (colour_cache_state::SLOTS - 1);
+    if (c.colour[slot] != key) {
+        c.colour[slot] = key;
+        c.index[slot] = nearest_index(r, g, b, palette);
+    }
+    return c.index[slot];
+}
+
 // Whether a relative path has a ".." component.
 bool climbs_out(const char *path) {
     for (const char *p = path; *p;) {
@@ -335,6 +370,7 @@ u8 *asset_to_indices(const asset_png_image *image, const u8 *palette, int transp
         return out;
     }
     // Pictures repeat their colours: remember the last match.
+    colour_cache_use(palette);
     int last_r = -1, last_g = -1, last_b = -1;
     u8 last = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -347,7 +383,7 @@ u8 *asset_to_indices(const asset_png_image *image, const u8 *palette, int transp
             last_r = p[0];
             last_g = p[1];
             last_b = p[2];
-            last = nearest_index(p[0], p[1], p[2], palette);
+            last = nearest_index_cached(p[0], p[1], p[2], palette);
         }
         out[i] = last;
     }
@@ -357,6 +393,7 @@ u8 *asset_to_indices(const asset_png_image *image, const u8 *palette, int transp
 u8 *asset_remap_palette(const asset_png_image *image, const u8 *palette, int transparent) {
     u8 *out = asset_to_indices(image, palette, transparent);
     if (!out || !image->paletted) return out;
+    colour_cache_use(palette);
     u8 map[256];
     for (int i = 0; i < 256; ++i) {
         const u8 *c = image->palette[i];
@@ -364,7 +401,7 @@ u8 *asset_remap_palette(const asset_png_image *image, const u8 *palette, int tra
                           c[1] * 63 / 255 == palette[3 * i + 1] &&
                           c[2] * 63 / 255 == palette[3 * i + 2];
         map[i] = (i == ASSET_TRANSPARENT || same) ? static_cast<u8>(i)
-                                                  : nearest_index(c[0], c[1], c[2], palette);
+                                                  : nearest_index_cached(c[0], c[1], c[2], palette);
     }
     const std::size_t n = pixel_count(image);
     for (std::size_t i = 0; i < n; ++i) {

@@ -52,9 +52,12 @@ struct dos_handle {
     std::FILE *file; // null: free (or a standard handle)
     bool config;     // opened on CONFIG.NVT: reads are patched
     bool device;     // opened on EMMXXXX0: shares the stand-in file
+    u32 writes_seen; // dos_writes at this handle's last read
 };
 
 dos_handle handles[DOS_HANDLES];
+// Writes through any handle so far; starts at 1 so that a new handle's first read seeks.
+u32 dos_writes = 1;
 std::FILE *ems_device_file = nullptr; // the EMMXXXX0 stand-in, created on first use
 
 constexpr int FIND_MAX = 512;
@@ -147,7 +150,7 @@ void dos_open(bool create) {
     if (!create && std::strcmp(name, "EMMXXXX0") == 0) {
         std::FILE *f = device_file();
         if (!f) return fail(ERR_NOT_FOUND);
-        handles[h] = {f, false, true};
+        handles[h] = {f, false, true, 0};
         cpu.AX = static_cast<u16>(h);
         return succeed();
     }
@@ -156,13 +159,18 @@ void dos_open(bool create) {
         return fail(refused);
     }
     std::FILE *f = nullptr;
+    bool writable = true;
     if (create) {
         f = dos_links.open(name, "w+b");
     } else if (al & 3) {
         f = dos_links.open(name, "r+b");
-        if (!f) f = dos_links.open(name, "rb");
+        if (!f) {
+            f = dos_links.open(name, "rb");
+            writable = false;
+        }
     } else {
         f = dos_links.open(name, "rb");
+        writable = false;
     }
     if (!f && !create && program_chain_runs_show(name)) f = show_program_header();
     if (f && !is_regular(f)) {
@@ -173,10 +181,12 @@ void dos_open(bool create) {
         std::fprintf(stderr, "dos: open %s (%02x) -> %s\n", name, al, f ? "ok" : "not found");
     }
     if (!f) return fail(ERR_NOT_FOUND);
-    // Unbuffered: a write reaches the host file at once, so its count is the count written
-    // (a full disk shows in the call that hit it, not at a later close).
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    handles[h] = {f, std::strcmp(name, "CONFIG.NVT") == 0, false};
+    // Unbuffered when it can be written: a write reaches the host file at once, so its count
+    // is the count written (a full disk shows in the call that hit it, not at a later close).
+    // A stream only read keeps its buffer (a file served from memory would otherwise be read
+    // byte by byte); dos_read drops it after any handle wrote.
+    if (writable) std::setvbuf(f, nullptr, _IONBF, 0);
+    handles[h] = {f, std::strcmp(name, "CONFIG.NVT") == 0, false, 0};
     cpu.AX = static_cast<u16>(h);
     succeed();
 }
@@ -208,8 +218,15 @@ void dos_read() {
     dos_handle *d = file_handle(bx);
     if (!d) return fail(ERR_HANDLE);
     std::FILE *f = d->file;
-    std::fseek(f, 0, SEEK_CUR); // a read may follow a write on the same stream
-    const long position = std::ftell(f);
+    // After a write through any handle the stream's buffer may hold old bytes: it is dropped
+    // (a flush does that to a stream being read) and the seek lets a read follow a write on
+    // the same stream. While nothing was written the next read is served from the buffer.
+    if (d->writes_seen != dos_writes) {
+        std::fflush(f);
+        std::fseek(f, 0, SEEK_CUR);
+        d->writes_seen = dos_writes;
+    }
+    const long position = d->config ? std::ftell(f) : 0;
     u32 linear = mem_linear(cpu.DS, cpu.DX);
     u32 total = 0;
     u8 piece[4096];
@@ -255,6 +272,7 @@ void dos_write() {
     std::vector<u8> bytes(count);
     mem_read_block(cpu.DS, cpu.DX, bytes.data(), count);
     const size_t written = std::fwrite(bytes.data(), 1, count, f);
+    ++dos_writes;
     if (written == 0) {
         std::clearerr(f);
         return fail(ERR_ACCESS);

@@ -201,6 +201,7 @@ void upload_overlay(const rect &r) {
     const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
     const int x1 = std::min(r.x + r.w, st.w), y1 = std::min(r.y + r.h, st.h);
     if (x1 <= x0 || y1 <= y0) return;
+    if (!st.texture) return; // the window is not seen
     const SDL_Rect sr{n * x0, n * y0, n * (x1 - x0), n * (y1 - y0)};
     const int stride = n * r.w;
     const u32 *first =
@@ -219,18 +220,28 @@ const u8 *hd_present_copy8(int *width, int *height) {
 namespace {
 // A texture of a renderer that no longer exists went with it.
 void forget_stale_texture() {
-    if (st.texture && st.renderer != host_renderer) {
+    if (st.texture_w && st.renderer != host_renderer) {
         st.texture = nullptr;
         st.texture_w = st.texture_h = 0;
     }
 }
 
 // The streaming texture at tw x th pixels, made anew (made = true) when its size differs;
-// false when it cannot be made.
+// false when it cannot be made. While the window is not seen (present_window_seen) there is
+// no texture, only its size: the presents decide what to upload as they would with one.
 bool ensure_texture(int tw, int th, bool *made) {
     *made = false;
-    if (st.texture && st.texture_w == tw && st.texture_h == th) return true;
+    if (st.texture_w == tw && st.texture_h == th && (st.texture || !present_window_seen()))
+        return true;
     if (st.texture) SDL_DestroyTexture(st.texture);
+    st.texture = nullptr;
+    st.renderer = host_renderer;
+    if (!present_window_seen()) {
+        st.texture_w = tw;
+        st.texture_h = th;
+        *made = true;
+        return true;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     st.texture = SDL_CreateTexture(host_renderer, SDL_PIXELFORMAT_ARGB8888,
                                    SDL_TEXTUREACCESS_STREAMING, tw, th);
@@ -247,7 +258,7 @@ void draw_texture(const u32 *argb, int n, int w, int h, int ow, int oh) {
     present_set_game_texture(st.texture, n, argb);
     if (resizable_mode) {
         present_draw(w, h, ow, oh);
-    } else {
+    } else if (present_window_seen()) {
         SDL_SetRenderDrawColor(host_renderer, 0, 0, 0, 255);
         SDL_RenderClear(host_renderer);
         SDL_RenderCopy(host_renderer, st.texture, nullptr, nullptr);
@@ -390,9 +401,9 @@ int hd_present(const u8 *pixels, int w, int h, int pitch, const u8 *pointer_imag
     forget_stale_texture();
     int ow = 0, oh = 0;
     if (host_renderer) SDL_GetRendererOutputSize(host_renderer, &ow, &oh);
-    const bool incremental = hd_frame.shown && present_last_was_hd && st.texture &&
-                             st.texture_w == stride && st.texture_h == n * h &&
-                             !present_full_refresh && ow == st.output_w && oh == st.output_h;
+    const bool incremental = hd_frame.shown && present_last_was_hd && st.texture_w == stride &&
+                             st.texture_h == n * h && !present_full_refresh && ow == st.output_w &&
+                             oh == st.output_h;
     const bool overlay_same = overlay_rect == st.overlay_rect && st.overlay == st.previous_overlay;
     if (incremental && changed_last < changed_first && overlay_same) {
         hd_present_uploaded_rows = 0;
@@ -423,8 +434,10 @@ int hd_present(const u8 *pixels, int w, int h, int pitch, const u8 *pointer_imag
     hd_present_uploaded_rows = 0;
     if (last >= first && h > 0) {
         const SDL_Rect r{0, n * first, stride, n * (last - first + 1)};
-        SDL_UpdateTexture(st.texture, &r,
-                          &st.composed[static_cast<std::size_t>(first) * n * stride], stride * 4);
+        if (st.texture)
+            SDL_UpdateTexture(st.texture, &r,
+                              &st.composed[static_cast<std::size_t>(first) * n * stride],
+                              stride * 4);
         hd_present_uploaded_rows = last - first + 1;
     }
     if (overlay) {
@@ -457,7 +470,7 @@ void hd_present_show_finished(const u32 *argb, int n, int w, int h) {
     SDL_GetRendererOutputSize(host_renderer, &ow, &oh);
     bool made = false;
     if (!ensure_texture(n * w, n * h, &made)) return;
-    SDL_UpdateTexture(st.texture, nullptr, argb, n * w * 4);
+    if (st.texture) SDL_UpdateTexture(st.texture, nullptr, argb, n * w * 4);
     hd_present_uploaded_rows = h;
     ++hd_present_upload_count;
     draw_texture(argb, n, w, h, ow, oh);

@@ -90,6 +90,17 @@ bool window_shots_enabled() {
     return state == 1;
 }
 
+} // namespace
+
+bool present_window_seen() {
+    if (window_shots_enabled()) return true;
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return !driver || std::strcmp(driver, "dummy") != 0 ||
+           SDL_GetHintBoolean("SDL_VIDEO_DUMMY_SAVE_FRAMES", SDL_FALSE);
+}
+
+namespace {
+
 void output_size(int *w, int *h) {
     *w = *h = 0;
     if (host_renderer) SDL_GetRendererOutputSize(host_renderer, w, h);
@@ -501,10 +512,12 @@ void video_present(int x, int y) {
             classic_pixels[static_cast<size_t>(i)] = present_palette[frame_copy[i]];
         if (overlay_wanted()) paint_overlay32(classic_pixels.data());
         SDL_UpdateTexture(host_texture, nullptr, classic_pixels.data(), FRAME_W * 4);
-        SDL_SetRenderDrawColor(host_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(host_renderer);
-        SDL_RenderCopy(host_renderer, host_texture, nullptr, nullptr);
-        SDL_RenderPresent(host_renderer);
+        if (present_window_seen()) {
+            SDL_SetRenderDrawColor(host_renderer, 0, 0, 0, 255);
+            SDL_RenderClear(host_renderer);
+            SDL_RenderCopy(host_renderer, host_texture, nullptr, nullptr);
+            SDL_RenderPresent(host_renderer);
+        }
     }
     host_cursor_step();
 }
@@ -612,7 +625,9 @@ void present_upload_frame(const u8 *pixels, int width, int height, int first_row
 }
 
 void present_draw(int w, int h, int ow, int oh) {
-    if (!host_renderer || !current.texture || w <= 0 || h <= 0) return;
+    // An unseen window's HD present has no texture: only the rectangle is worked out.
+    if (!host_renderer || w <= 0 || h <= 0) return;
+    if (!current.texture && (current.argb == nullptr || present_window_seen())) return;
     const unsigned long long start = profile_enabled() ? profile_now() : 0;
     current.width = w;
     current.height = h;
@@ -633,6 +648,7 @@ void present_draw(int w, int h, int ow, int oh) {
         }
         present_game_rectangle = {r.x, r.y, r.w, r.h};
         present_sides_flag = 0;
+        if (!present_window_seen()) return;
         SDL_SetRenderDrawColor(host_renderer, 0, 0, 0, 255);
         fill_rect(0, 0, ow, r.y);
         fill_rect(0, r.y + r.h, ow, oh - (r.y + r.h));
@@ -652,6 +668,7 @@ void present_draw(int w, int h, int ow, int oh) {
     present_game_rectangle = {r.x, r.y, r.w, r.h};
     SDL_Texture *side = sidebar_texture();
     present_sides_flag = (sides_mode == 2 && !side) ? 1 : 0;
+    if (!present_window_seen()) return;
     SDL_SetRenderDrawColor(host_renderer, 0, 0, 0, 255);
     SDL_RenderClear(host_renderer);
     if (side) {

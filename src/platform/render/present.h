@@ -22,6 +22,12 @@ void present_upload_frame(const u8 *pixels, int width, int height, int first_row
 // Draws the current game texture into the window and presents it (also the HD present's
 // draw).
 void present_draw(int game_width, int game_height, int output_width, int output_height);
+// Whether the window's pixels can be seen: false under SDL's dummy video driver unless it
+// saves its frames or KESTU_WINDOW_SHOTS reads the window back. Presents nobody sees still
+// compose and convert their frame and count the rows they would upload (shots, frame logs and
+// the counters read them), but draw nothing into the window, and the HD present keeps no
+// texture.
+bool present_window_seen();
 // The script's screen command.
 void present_set_window_size(int width, int height);
 // Reads the window back when KESTU_WINDOW_SHOTS is set (called before every present).

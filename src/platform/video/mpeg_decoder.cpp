@@ -1,5 +1,6 @@
 // The MPEG-1 decoder over FFmpeg (see mpeg_decoder.h). The colour conversion is ours and in
-// both builds; the rest exists only in the standalone build, which links FFmpeg.
+// both builds; the rest exists only in the standalone build, which opens FFmpeg's libraries
+// when the first decoder is made.
 #include "mpeg_decoder.h"
 
 #include <algorithm>
@@ -47,15 +48,98 @@ int mpeg_picture_to_bgra(const mpeg_picture *picture, u8 *out, std::size_t strid
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/version.h>
 #include <libavformat/avformat.h>
+#include <libavformat/version.h>
+#include <libavutil/version.h>
 }
 
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
+
+// FFmpeg's libraries are not linked: only the videos need them, and with everything they pull
+// in they were most of the shared libraries the program mapped at start. They are opened by
+// their sonames at the first decoder, and every function below is looked up by name into
+// `ffmpeg`; the headers give the functions' types. The list: library, then function.
+#define MPEG_FFMPEG_FUNCTIONS(X)                                                                   \
+    X(0, av_log_set_level)                                                                         \
+    X(0, av_frame_alloc)                                                                           \
+    X(0, av_frame_free)                                                                            \
+    X(0, av_frame_unref)                                                                           \
+    X(1, av_packet_alloc)                                                                          \
+    X(1, av_packet_free)                                                                           \
+    X(1, av_packet_move_ref)                                                                       \
+    X(1, av_packet_unref)                                                                          \
+    X(1, avcodec_find_decoder)                                                                     \
+    X(1, avcodec_alloc_context3)                                                                   \
+    X(1, avcodec_free_context)                                                                     \
+    X(1, avcodec_parameters_to_context)                                                            \
+    X(1, avcodec_open2)                                                                            \
+    X(1, avcodec_send_packet)                                                                      \
+    X(1, avcodec_receive_frame)                                                                    \
+    X(2, avformat_open_input)                                                                      \
+    X(2, avformat_find_stream_info)                                                                \
+    X(2, avformat_close_input)                                                                     \
+    X(2, av_read_frame)
+
+#define MPEG_SONAME(name, major) "lib" name ".so." AV_STRINGIFY(major)
+// In the order they are opened: each needs the ones before it.
+constexpr const char *ffmpeg_sonames[] = {
+    MPEG_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
+    MPEG_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
+    MPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
+};
+
+struct ffmpeg_table {
+#define MPEG_FFMPEG_FIELD(library, name) decltype(&::name) name = nullptr;
+    MPEG_FFMPEG_FUNCTIONS(MPEG_FFMPEG_FIELD)
+#undef MPEG_FFMPEG_FIELD
+};
+
+ffmpeg_table ffmpeg;
+bool ffmpeg_tried = false;
+std::string ffmpeg_error; // after the try: empty when the libraries are loaded
+
+// Opens the libraries (from KESTU_VIDEO_LIBS when it names a folder) and looks the functions
+// up; the reason into ffmpeg_error when one is missing. The handles stay open to the exit.
+void ffmpeg_load() {
+    const char *folder = std::getenv("KESTU_VIDEO_LIBS");
+    void *handles[std::size(ffmpeg_sonames)] = {};
+    for (std::size_t i = 0; i < std::size(ffmpeg_sonames); ++i) {
+        std::string file = ffmpeg_sonames[i];
+        if (folder && *folder) file = std::string(folder) + "/" + file;
+        handles[i] = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handles[i]) {
+            const char *why = dlerror();
+            ffmpeg_error = std::string("cannot load FFmpeg's ") + ffmpeg_sonames[i] + " (" +
+                           (why ? why : "not found") + ")";
+            return;
+        }
+    }
+    ffmpeg_table table;
+    bool missing = false;
+#define MPEG_FFMPEG_LOOKUP(library, name)                                                          \
+    if (!missing) {                                                                                \
+        table.name = reinterpret_cast<decltype(table.name)>(dlsym(handles[library], #name));       \
+        if (!table.name) {                                                                         \
+            ffmpeg_error =                                                                         \
+                std::string("FFmpeg's ") + ffmpeg_sonames[library] + " has no " + #name;           \
+            missing = true;                                                                        \
+        }                                                                                          \
+    }
+    MPEG_FFMPEG_FUNCTIONS(MPEG_FFMPEG_LOOKUP)
+#undef MPEG_FFMPEG_LOOKUP
+    if (!missing) ffmpeg = table;
+}
 
 // One decoded stream: its codec, the packets read for it and not yet sent, and its clock.
 struct stream_state {
@@ -94,17 +178,17 @@ struct mpeg_decoder {
 namespace {
 
 void drop_queue(stream_state &s) {
-    for (AVPacket *p : s.queue) av_packet_free(&p);
+    for (AVPacket *p : s.queue) ffmpeg.av_packet_free(&p);
     s.queue.clear();
 }
 
 bool open_codec(stream_state &s, const AVStream *stream) {
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec *codec = ffmpeg.avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return false;
-    s.codec = avcodec_alloc_context3(codec);
+    s.codec = ffmpeg.avcodec_alloc_context3(codec);
     if (!s.codec) return false;
-    if (avcodec_parameters_to_context(s.codec, stream->codecpar) < 0) return false;
-    return avcodec_open2(s.codec, codec, nullptr) == 0;
+    if (ffmpeg.avcodec_parameters_to_context(s.codec, stream->codecpar) < 0) return false;
+    return ffmpeg.avcodec_open2(s.codec, codec, nullptr) == 0;
 }
 
 // Reads the file's next packet into the queue of its stream (packets of streams that are not
@@ -112,7 +196,7 @@ bool open_codec(stream_state &s, const AVStream *stream) {
 bool read_packet(mpeg_decoder *d) {
     if (d->file_ended) return false;
     for (;;) {
-        const int e = av_read_frame(d->format, d->packet);
+        const int e = ffmpeg.av_read_frame(d->format, d->packet);
         if (e < 0) {
             d->file_ended = true;
             return false;
@@ -121,14 +205,14 @@ bool read_packet(mpeg_decoder *d) {
                           : d->packet->stream_index == d->audio.index ? &d->audio
                                                                       : nullptr;
         if (s && s->on && s->codec) {
-            AVPacket *copy = av_packet_alloc();
+            AVPacket *copy = ffmpeg.av_packet_alloc();
             if (copy) {
-                av_packet_move_ref(copy, d->packet);
+                ffmpeg.av_packet_move_ref(copy, d->packet);
                 s->queue.push_back(copy);
                 return true;
             }
         }
-        av_packet_unref(d->packet);
+        ffmpeg.av_packet_unref(d->packet);
     }
 }
 
@@ -136,7 +220,7 @@ bool read_packet(mpeg_decoder *d) {
 bool next_frame(mpeg_decoder *d, stream_state &s) {
     if (!s.codec || s.ended) return false;
     for (;;) {
-        const int e = avcodec_receive_frame(s.codec, d->frame);
+        const int e = ffmpeg.avcodec_receive_frame(s.codec, d->frame);
         if (e == 0) return true;
         if (e != AVERROR(EAGAIN)) {
             s.ended = true;
@@ -149,15 +233,15 @@ bool next_frame(mpeg_decoder *d, stream_state &s) {
                 return false;
             }
             s.flushed = true;
-            avcodec_send_packet(s.codec, nullptr);
+            ffmpeg.avcodec_send_packet(s.codec, nullptr);
             continue;
         }
         if (s.queue.empty()) continue; // that packet was the other stream's
         AVPacket *p = s.queue.front();
         s.queue.pop_front();
         // A damaged packet is skipped: the codec reports it and the next one follows.
-        avcodec_send_packet(s.codec, p);
-        av_packet_free(&p);
+        ffmpeg.avcodec_send_packet(s.codec, p);
+        ffmpeg.av_packet_free(&p);
     }
 }
 
@@ -176,7 +260,7 @@ bool deliver_picture(mpeg_decoder *d) {
                                 {f->data[2], cw, ch, f->linesize[2]}};
         d->on_picture(d, &p, d->picture_user);
     }
-    av_frame_unref(d->frame);
+    ffmpeg.av_frame_unref(d->frame);
     return true;
 }
 
@@ -209,7 +293,7 @@ const mpeg_sound_frame *decode_sound(mpeg_decoder *d) {
     const int rate = d->sample_rate > 0 ? d->sample_rate : 1;
     d->sound = {n, static_cast<double>(d->audio.delivered) / rate, d->samples.data()};
     d->audio.delivered += n;
-    av_frame_unref(d->frame);
+    ffmpeg.av_frame_unref(d->frame);
     return &d->sound;
 }
 
@@ -224,7 +308,7 @@ double audio_time(const mpeg_decoder *d) {
 // video and MP2 sound.
 bool read_headers(mpeg_decoder *d) {
     if (std::strcmp(d->format->iformat->name, "mpeg") != 0) return false;
-    if (avformat_find_stream_info(d->format, nullptr) < 0) return false;
+    if (ffmpeg.avformat_find_stream_info(d->format, nullptr) < 0) return false;
     for (unsigned i = 0; i < d->format->nb_streams; ++i) {
         const AVStream *st = d->format->streams[i];
         const AVCodecParameters *par = st->codecpar;
@@ -256,13 +340,23 @@ bool read_headers(mpeg_decoder *d) {
 
 } // namespace
 
+const char *mpeg_decoder_library_error() {
+    if (!ffmpeg_tried) {
+        ffmpeg_tried = true;
+        ffmpeg_load();
+        if (ffmpeg_error.empty()) ffmpeg.av_log_set_level(AV_LOG_QUIET);
+    }
+    return ffmpeg_error.empty() ? nullptr : ffmpeg_error.c_str();
+}
+
 mpeg_decoder *mpeg_decoder_create(const char *path) {
-    av_log_set_level(AV_LOG_QUIET);
+    if (mpeg_decoder_library_error()) return nullptr;
     auto *d = new (std::nothrow) mpeg_decoder;
     if (!d) return nullptr;
-    d->frame = av_frame_alloc();
-    d->packet = av_packet_alloc();
-    if (!d->frame || !d->packet || avformat_open_input(&d->format, path, nullptr, nullptr) < 0) {
+    d->frame = ffmpeg.av_frame_alloc();
+    d->packet = ffmpeg.av_packet_alloc();
+    if (!d->frame || !d->packet ||
+        ffmpeg.avformat_open_input(&d->format, path, nullptr, nullptr) < 0) {
         mpeg_decoder_destroy(d);
         return nullptr;
     }
@@ -281,11 +375,11 @@ void mpeg_decoder_destroy(mpeg_decoder *d) {
     if (!d) return;
     for (stream_state *s : {&d->video, &d->audio}) {
         drop_queue(*s);
-        avcodec_free_context(&s->codec);
+        ffmpeg.avcodec_free_context(&s->codec);
     }
-    if (d->format) avformat_close_input(&d->format);
-    av_frame_free(&d->frame);
-    av_packet_free(&d->packet);
+    if (d->format) ffmpeg.avformat_close_input(&d->format);
+    ffmpeg.av_frame_free(&d->frame);
+    ffmpeg.av_packet_free(&d->packet);
     delete d;
 }
 

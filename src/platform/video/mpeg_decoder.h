@@ -1,11 +1,12 @@
 // The MPEG-1 decoder the video player drives: a small adapter of our own over FFmpeg's
-// libavformat and libavcodec (standalone build only), giving exactly the operations the player
-// uses. It accepts an MPEG program stream whose video streams are all MPEG-1 video and whose
-// sound streams are all MPEG audio layer II (MP2); anything else does not open. Decoding is
-// stepped by time: each decode call moves the decoder's clock on by a step and delivers, through
-// the callbacks, every picture due by then and every sound frame due by then plus the sound's
-// lead time. Pictures are timed by their count and the frame rate, sound frames by their sample
-// count and the sample rate, as the streams play from their start.
+// libavformat and libavcodec (standalone build only; the libraries are opened at first use,
+// not linked), giving exactly the operations the player uses. It accepts an MPEG program stream
+// whose video streams are all MPEG-1 video and whose sound streams are all MPEG audio layer II
+// (MP2); anything else does not open. Decoding is stepped by time: each decode call moves the
+// decoder's clock on by a step and delivers, through the callbacks, every picture due by then and
+// every sound frame due by then plus the sound's lead time. Pictures are timed by their count and
+// the frame rate, sound frames by their sample count and the sample rate, as the streams play from
+// their start.
 #pragma once
 
 #include "machine.h"
@@ -41,8 +42,15 @@ using mpeg_picture_callback = void (*)(mpeg_decoder *decoder, const mpeg_picture
 using mpeg_sound_callback = void (*)(mpeg_decoder *decoder, const mpeg_sound_frame *sound,
                                      void *user);
 
-// The decoder of the file at path, or null when it cannot be read. A file that FFmpeg reads
-// but that is not an MPEG-1 program stream as above opens without headers.
+// FFmpeg's libraries (libavutil, libavcodec and libavformat of the versions the build's headers
+// name) are opened by their sonames, or from the folder KESTU_VIDEO_LIBS names, at the first
+// call of this or mpeg_decoder_create. Null when they are loaded; else why not, in a few words
+// ("cannot load FFmpeg's libavcodec.so.59 (...)"), and no decoder can be made in this run.
+const char *mpeg_decoder_library_error();
+
+// The decoder of the file at path, or null when it cannot be read or FFmpeg's libraries are
+// missing. A file that FFmpeg reads but that is not an MPEG-1 program stream as above opens
+// without headers.
 mpeg_decoder *mpeg_decoder_create(const char *path);
 void mpeg_decoder_destroy(mpeg_decoder *decoder);
 

@@ -182,6 +182,13 @@ bool stops(int key) {
 mpeg_video *mpeg_video_open(const char *show) {
     char path[HOST_PATH_SIZE];
     if (!find_video(show, path)) return nullptr;
+    if (const char *why = mpeg_decoder_library_error()) {
+        // Said once a run; each show then plays its animation.
+        static bool said = false;
+        if (!said) std::fprintf(stderr, "kestu: videos: %s; the animations play instead\n", why);
+        said = true;
+        return nullptr;
+    }
     return open_video(path);
 }
 
