@@ -1551,17 +1551,18 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                                                                  shade("wood", 6))])
     # Portraits. The advisors' and leaders' sheets hold three header words (+16, +18, +20): the
     # rows the box overlaps the portrait, its side (0 left, 1 above, 2 right) and the columns
-    # it overlaps at the side.
+    # it overlaps at the side. Three rows and three columns: the portrait rests on the box's
+    # frame (3 pixels), clear of the text, which starts 3 rows lower.
     for t in range(8):
         for mood in range(4):
             pack.sprites(f"IND{t}A{mood}", [tribe_portrait(t, mood)])
     pack.sprites("KING", [king_portrait()])
     pack.sprites("KIN2", [king_face(k) for k in range(4)])
     for n in range(10):
-        pack.sprites(f"MSS{n}", [advisor_portrait(n)], header=(0, 3, [0, 0, 0, 1, 8, n % 3, 6]))
+        pack.sprites(f"MSS{n}", [advisor_portrait(n)], header=(0, 3, [0, 0, 0, 1, 3, n % 3, 3]))
     for nation in range(4):
         pack.sprites(f"MYR{nation}", [leader_portrait(nation)],
-                     header=(0, 3, [0, 0, 0, 1, 8, 0 if nation % 2 == 0 else 2, 6]))
+                     header=(0, 3, [0, 0, 0, 1, 3, 0 if nation % 2 == 0 else 2, 3]))
     for rank in range(24):
         pack.sprites(f"SCORE{rank + 1:02d}", [score_picture(rank)],
                      hot=lambda n, cv: EXPLOITS_PICTURE_AT)

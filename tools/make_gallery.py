@@ -51,8 +51,8 @@ def wait(seconds):
 
 
 RETURN = "key Return\n"
-# Closes a plain box, and does nothing on the map screen (F12 does that too, but with the cheat
-# menu shown F12 is Shift+F5's code, its Change Player).
+# Closes a plain box, and does nothing on the map screen (as F12 does, with or without the
+# cheat menu).
 CLOSE = "key j\n" + wait(1.5)
 # The pointer moved out of the way before a shot.
 AWAY = "move 319 199\n" + wait(0.3)

@@ -48,7 +48,7 @@ CASES = [
     ("opening", "map_start", "the status panel's unit and its orders", (242, 84, 76, 16),
      PANEL_BLANK),
     ("opening", "map_start", "the status panel's passengers", (262, 112, 56, 34), PANEL_BLANK),
-    ("opening", "map_first_hint", "a message box's lines", (89, 97, 180, 52), (236, 140, 36, 9)),
+    ("opening", "map_first_hint", "a message box's lines", (89, 100, 180, 52), (236, 143, 36, 9)),
     ("game", "report_f4_labour", "a report's title", (100, 2, 120, 12), (10, 2, 60, 12)),
     ("game", "report_f10_score", "the score's title", (100, 2, 120, 14), (10, 2, 60, 12)),
     ("opening", "pedia_goods_page", "an encyclopaedia page's title", (100, 2, 120, 14),

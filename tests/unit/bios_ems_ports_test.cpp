@@ -44,6 +44,13 @@ TEST_F(Bios, KeyboardInterruptTranslatesWithShiftCtrlAndAlt) {
         {"Ctrl+Alt+F1", {0x1D, 0x38}, 0x3B, 0x6800},
         {"Shift+2", {0x2A}, 0x03, 0x0340},
         {"Up arrow", {}, 0x48, 0x4800},
+        // F11 and F12 as an enhanced keyboard's BIOS gives them, not as Shift+F4 and Shift+F5
+        // (the scan bytes 57h and 58h).
+        {"F11", {}, 0x57, 0x8500},
+        {"F12", {}, 0x58, 0x8600},
+        {"Shift+F12", {0x2A}, 0x58, 0x8800},
+        {"Ctrl+F11", {0x1D}, 0x57, 0x8900},
+        {"Alt+F12", {0x38}, 0x58, 0x8C00},
     };
     for (const row &r : rows) {
         bios_shift_state = 0;

@@ -448,6 +448,28 @@ TEST_F(ColonyInput, SpacePlaysTheColonyTurnInAFrameBelowTheStack) {
     }
 }
 
+TEST_F(ColonyInput, SpaceBuildsTheScreenAgainFromItsPictureWhenAFatherJoined) {
+    // The father's hall, his page and the map view are drawn over the background surface
+    // during the turn; a turn without a father keeps the plain redraw.
+    const u16 fathers = static_cast<u16>(NATION_RECORDS + NATION_FATHER_COUNT);
+    for (const bool joins : {false, true}) {
+        call_recorder fakes;
+        fakes.take("colony_screen_draw", 1);
+        fakes.take("colony_screen_reload", 0);
+        fakes.take("colony_process_turn", 1, [&](const auto &) -> u32 {
+            if (joins) ds_write8(fathers, static_cast<u8>(ds_read8(fathers) + 1));
+            return 0;
+        });
+        ds_write8(GAME_HEADER + 3, 0x20);
+        call_colony_screen_handle_key(' ');
+        EXPECT_EQ(fakes.count("colony_screen_reload"), joins ? 1u : 0u) << joins;
+        EXPECT_EQ(fakes.calls_of("colony_screen_draw"),
+                  joins ? std::vector<std::string>{}
+                        : std::vector<std::string>{"colony_screen_draw 1"})
+            << joins;
+    }
+}
+
 TEST_F(ColonyInput, LandCursorWrapsWithinTheInnerCells) {
     call_recorder fakes;
     fakes.take("colony_screen_blink", 0);

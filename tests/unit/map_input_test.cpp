@@ -646,4 +646,20 @@ TEST_F(UnitAnimation, AFineWideSizeOfTwelveTakesTwelveStepsOfThirteenTicks) {
     EXPECT_EQ(ticks, 1u + 11u * 13u);
 }
 
+TEST_F(UnitAnimation, TheBlockIsPlacedAfterTheViewIsCentredAgain) {
+    // A unit on the view's top row steps north: the view is centred on it again before the
+    // slide, so the block lies on the map view, not above it over the top line.
+    const i16 u = world.unit(0, 0, 3, 1);
+    map_view_set_word(MAP_VIEW_FIRST_Y, 2);
+    fakes.take("map_view_redraw_area", 5, [](const args &) {
+        map_view_set_word(MAP_VIEW_FIRST_Y, 1);
+        return 1u;
+    });
+    call_unit_animate_move(u, 0xC0, -1, 3, 2, 3, 1);
+    // Tile (3, 1) of the view from (1, 1) lies at pixel (32, 8).
+    EXPECT_EQ(fakes.calls_of("surface_blit").front(), "surface_blit 32 8 0");
+    EXPECT_EQ(fakes.calls_of("screen_show_rectangle"),
+              std::vector<std::string>(16, "screen_show_rectangle 32 8 32"));
+}
+
 } // namespace

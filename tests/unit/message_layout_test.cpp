@@ -5,9 +5,13 @@
 #include "glue_message.h"
 #include "glue_message_layout.h"
 #include "message_layout.h"
+#include "sprite_sizes.h"
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace message_test;
 
@@ -181,6 +185,56 @@ TEST_F(MessageLayout, AdvisorPortraitAboveAndDropped) {
     call_message_layout(tall);
     EXPECT_NE(message_flags(tall) & MESSAGE_PORTRAIT_DROPPED, 0);
     EXPECT_EQ(box(tall), (rect{117, 90, 86, 21})) << "the box keeps its centred place";
+}
+
+// The three header words (+16, +18, +20) of a portrait sheet of the project's pack, as its
+// layout.txt gives them ("set NAME COUNT A B W8,W10,W12,W14,W16,W18,W20").
+std::vector<u16> pack_portrait_words(const std::string &set) {
+    std::ifstream in(std::string(KESTU_ASSET_DIR) + "/layout.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind, name, words;
+        int count = 0, a = 0, b = 0;
+        if (!(fields >> kind >> name >> count >> a >> b >> words) || kind != "set" || name != set)
+            continue;
+        std::vector<u16> all;
+        std::istringstream list(words);
+        for (std::string word; std::getline(list, word, ',');)
+            all.push_back(static_cast<u16>(std::stoi(word)));
+        if (all.size() >= 7) return {all[4], all[5], all[6]};
+    }
+    ADD_FAILURE() << "the pack's layout.txt has no header words for " << set;
+    return {0, 0, 0};
+}
+
+TEST_F(MessageLayout, ThePacksPortraitsLeaveTheTextFree) {
+    // Every advisor's and leader's portrait of the pack, above or beside a box of one line and
+    // one of several: the portrait may rest on the box's frame but never on its text.
+    std::vector<std::string> sets;
+    for (int n = 0; n < 10; ++n) sets.push_back("MSS" + std::to_string(n));
+    for (int n = 0; n < 4; ++n) sets.push_back("MYR" + std::to_string(n));
+    for (const std::string &set : sets) {
+        const kestu_test::sprite_size size = kestu_test::pack_sprite_size(set, 1);
+        const std::vector<u16> words = pack_portrait_words(set);
+        for (const char *text : {"Word", "A line of text as wide as the box may grow to be, "
+                                         "and then some more words on the next line."}) {
+            ds_write16(MESSAGE_ADVISOR_PORTRAIT, 1);
+            const far_pointer m = create();
+            add_line(m, text);
+            portrait(m, static_cast<u16>(size.width), static_cast<u16>(size.height), words[0],
+                     words[1], words[2]);
+            call_message_layout(m);
+            const far_pointer p = message_far(m, MESSAGE_PORTRAIT);
+            ASSERT_EQ(message_flags(m) & MESSAGE_PORTRAIT_DROPPED, 0) << set;
+            const i16 px = message_int(p, PORTRAIT_X), py = message_int(p, PORTRAIT_Y);
+            const i16 tx = message_int(m, MESSAGE_TEXT_X), ty = message_int(m, MESSAGE_TEXT_Y);
+            const i16 tw = message_int(m, MESSAGE_TEXT_WIDTH);
+            const bool apart = px + size.width <= tx || tx + tw <= px || py + size.height <= ty;
+            EXPECT_TRUE(apart) << set << " at (" << px << ", " << py << ") over the text from ("
+                               << tx << ", " << ty << "), " << tw << " wide: " << text;
+        }
+    }
 }
 
 TEST_F(MessageLayout, WrappingJoinsLinesAndBreaksLongWords) {

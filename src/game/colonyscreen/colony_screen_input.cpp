@@ -275,10 +275,19 @@ void cheat_key(i16 key) {
     const u16 c = cs_selected();
     const i16 goods = ds_read8(CS_GOODS);
     switch (key) {
-    case ' ':
+    case ' ': {
+        const u16 nation = colony_nation(c);
+        const u8 fathers = nation < 4 ? nation_father_count(nation) : 0;
         call_colony_process_turn_with_frame(static_cast<i16>(c));
-        call_colony_screen_draw(1);
+        // A founding father who joins brings his hall, his page and the map view, drawn over
+        // the background surface whose picture the panels are restored from: the screen is
+        // then built again from its picture.
+        if (nation < 4 && nation_father_count(nation) != fathers)
+            call_colony_screen_reload();
+        else
+            call_colony_screen_draw(1);
         break;
+    }
     case '!':
         for (u16 i = 0; i < 6; ++i)
             ds_write8(cs_colony_at(static_cast<u16>(COLONY_BUILDINGS + i)), 0xFF);

@@ -56,12 +56,13 @@ void unit_animate_move(i16 unit, u16 flags, i16 other, i16 x0, i16 y0, i16 x1, i
     // since the timer interrupts of the steps' waits belong to the game's course.
     const bool drawn = call_ai_trial_settings() == 0;
     const i16 left = std::min(x0, x1), top = std::min(y0, y1);
+    // The view may be centred on the unit again first: the block's place is taken after.
+    if (drawn) call_map_view_redraw_area(x0, y0, x0, y0, 1);
     const i16 tw = map_view_word(MAP_VIEW_TILE_WIDTH), th = map_view_word(MAP_VIEW_TILE_HEIGHT);
     const i16 l = tile_px(left), m = tile_py(top);
     const u16 block_w = static_cast<u16>(x0 != x1 ? 2 * tw : tw);
     const u16 block_h = static_cast<u16>(y0 != y1 ? 2 * th : th);
     if (drawn) {
-        call_map_view_redraw_area(x0, y0, x0, y0, 1);
         const i16 w = x0 == x1 ? 1 : 2, h = y0 == y1 ? 1 : 2;
         call_map_view_copy_background_area(left, top, w, h);
         call_map_view_draw_units(left, top, w, h);

@@ -84,6 +84,17 @@ void keyboard_interrupt() {
                     scan = static_cast<u8>(c - 0x3B + 0x5E);
                 else if (shift)
                     scan = static_cast<u8>(c - 0x3B + 0x54);
+            } else if (c == 0x57 || c == 0x58) {
+                // F11 and F12 take the codes an enhanced keyboard's BIOS gives them (85h, 86h;
+                // + 2 with Shift, + 4 with Ctrl, + 6 with Alt): their make codes are the scan
+                // bytes of Shift+F4 and Shift+F5, for which the game would take them.
+                scan = static_cast<u8>(c - 0x57 + 0x85);
+                if (bios_shift_state & SHIFT_ALT)
+                    scan = static_cast<u8>(scan + 6);
+                else if (bios_shift_state & SHIFT_CTRL)
+                    scan = static_cast<u8>(scan + 4);
+                else if (shift)
+                    scan = static_cast<u8>(scan + 2);
             }
             mem_write16(BIOS_DATA_SEGMENT, tail, static_cast<u16>(ch | (scan << 8)));
             mem_write16(BIOS_DATA_SEGMENT, BIOS_KEY_TAIL, next);
