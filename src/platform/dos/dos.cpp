@@ -174,8 +174,10 @@ void dos_open(bool create) {
     }
     if (!f) return fail(ERR_NOT_FOUND);
     // Unbuffered: a write reaches the host file at once, so its count is the count written
-    // (a full disk shows in the call that hit it, not at a later close).
-    std::setvbuf(f, nullptr, _IONBF, 0);
+    // (a full disk shows in the call that hit it, not at a later close). A stream over memory
+    // (a built-in text, a kept picture) is read-only and cannot change under it: it keeps its
+    // buffer, which spares the C library's byte-by-byte reads of an unbuffered memory stream.
+    if (fileno(f) >= 0) std::setvbuf(f, nullptr, _IONBF, 0);
     handles[h] = {f, std::strcmp(name, "CONFIG.NVT") == 0, false};
     cpu.AX = static_cast<u16>(h);
     succeed();
