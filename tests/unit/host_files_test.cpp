@@ -242,8 +242,13 @@ TEST_F(HostFiles, FolderIndexIsReadAgainOnlyWhenTheFolderChanges) {
     age_folder();
     EXPECT_EQ(host_find_file(folder_set.game, "OTHER.DAT", path, sizeof path), 0);
 
-    // Changed just now: not trusted, read at each look-up.
+    // Changed just now (here: stamped ahead of the clock): not trusted, read at each look-up.
     t.write("game/fresh.dat", "f");
+    timespec ahead[2] = {};
+    clock_gettime(CLOCK_REALTIME, &ahead[1]);
+    ahead[1].tv_sec += 10;
+    ahead[0] = ahead[1];
+    ASSERT_EQ(utimensat(AT_FDCWD, folder_set.game, ahead, 0), 0);
     const unsigned long long reads = host_file_count.folder_reads;
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(host_find_file(folder_set.game, "FRESH.DAT", path, sizeof path), 1);

@@ -75,9 +75,10 @@ namespace {
 // The names of one folder as it was last read: the game names its files in DOS's upper case,
 // and each name is looked up in the custom, game and pack folders in turn, so a folder is read
 // once and then answered from memory while it keeps its identity and change times (an entry
-// added, removed or renamed changes the folder's times). A folder changed within the last two
-// seconds may change again within the same tick of its clock: its index is not trusted and
-// the folder is read again at the next look-up.
+// added, removed or renamed changes the folder's times). A folder changed just before it was
+// read (within 50 ms, or two seconds where the times are whole seconds) may change again within
+// the same tick of its clock: its index is not trusted and the folder is read again at the next
+// look-up.
 struct folder_index {
     dev_t device = 0;
     ino_t inode = 0;
@@ -110,6 +111,8 @@ const folder_index *index_of(const char *folder) {
     if (!added && index.trusted && index.device == st.st_dev && index.inode == st.st_ino &&
         same_time(index.changed, st.st_mtim) && same_time(index.status_changed, st.st_ctim))
         return &index;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
     DIR *dir = opendir(folder);
     ++host_file_count.opens;
     ++host_file_count.folder_reads;
@@ -127,13 +130,16 @@ const folder_index *index_of(const char *folder) {
             index.listed.emplace_back(entry->d_name);
     }
     closedir(dir);
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
     index.device = st.st_dev;
     index.inode = st.st_ino;
     index.changed = st.st_mtim;
     index.status_changed = st.st_ctim;
-    index.trusted = st.st_mtim.tv_sec + 2 < now.tv_sec;
+    // Times in whole seconds may come from a coarse file system (FAT keeps two seconds).
+    const long long margin_ns = st.st_mtim.tv_nsec != 0 ? 50000000LL : 2000000000LL;
+    const long long changed_ns =
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    const long long now_ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    index.trusted = changed_ns + margin_ns < now_ns;
     return &index;
 }
 
