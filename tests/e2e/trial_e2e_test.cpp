@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -18,9 +19,10 @@ using kestu_test::temp_folder;
 // A trial that has not ended by then is stopped (status 124).
 constexpr int TRIAL_SECONDS = 60;
 
-kestu_test::run_result run_trial(const temp_folder &game, const std::string &out) {
-    return run_command("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 timeout " +
-                       std::to_string(TRIAL_SECONDS) + " " +
+kestu_test::run_result run_trial(const temp_folder &game, const std::string &out,
+                                 const std::string &settings = "") {
+    return run_command("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 " +
+                       settings + " timeout " + std::to_string(TRIAL_SECONDS) + " " +
                        shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") + " " +
                        shell_quote(game.root) +
                        " KESTU_AI_TRIAL=1 KESTU_SEED=1234 KESTU_AI_TURNS=50 KESTU_AI_OUT=" +
@@ -48,6 +50,32 @@ TEST(TrialE2E, AShortTrialWritesTheSameFilesForTheSameSeed) {
         EXPECT_FALSE(a.empty()) << name;
         EXPECT_EQ(without_wall_seconds(a), without_wall_seconds(b)) << name;
     }
+}
+
+// The host file layer answers each name from an index of its folder's names, so that a DOS
+// open costs one host open (a built-in text, a kept picture: none), not one or more per folder
+// tried. The profile's counters: the DOS opens, and the host opens of files and folders.
+TEST(TrialE2E, DosOpensCostAtMostTwoHostOpensEach) {
+    temp_folder game;
+    game.write("ostrell.pal", std::string(768, '\0'));
+    const auto r = run_trial(game, game.make_folder("out"), "KESTU_PROFILE=1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    unsigned long long dos_opens = 0, host_opens = 0;
+    const auto dos_at = r.err.find("profile: dos file open");
+    ASSERT_NE(dos_at, std::string::npos) << r.err;
+    double total_ms = 0;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + dos_at, "profile: dos file open %lf %llu", &total_ms,
+                          &dos_opens),
+              2);
+    const auto files_at = r.err.find("files: ");
+    ASSERT_NE(files_at, std::string::npos) << r.err;
+    const auto opens_at = r.err.find(" names looked up, ", files_at);
+    ASSERT_NE(opens_at, std::string::npos) << r.err;
+    ASSERT_EQ(
+        std::sscanf(r.err.c_str() + opens_at, " names looked up, %llu host opens", &host_opens), 1);
+    EXPECT_GT(dos_opens, 50u);
+    EXPECT_LE(host_opens, 2 * dos_opens)
+        << dos_opens << " DOS opens, " << host_opens << " host opens";
 }
 
 } // namespace

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -197,6 +202,69 @@ TEST_F(HostFiles, NotClassicServesOnlySavedGamesFromTheGameFolder) {
             std::exit(save && hall && other ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// A folder last changed long ago is read once; its index then answers every look-up until an
+// entry is added, removed or renamed. A folder changed just now is read at each look-up.
+TEST_F(HostFiles, FolderIndexIsReadAgainOnlyWhenTheFolderChanges) {
+    t.write("game/Terrain.dat", "t");
+    const auto age_folder = [&] {
+        const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, folder_set.game, long_ago, 0), 0);
+        ASSERT_EQ(utimensat(AT_FDCWD, folder_set.custom, long_ago, 0), 0);
+    };
+    age_folder();
+    char path[HOST_PATH_SIZE];
+    ASSERT_EQ(host_find_file(folder_set.game, "TERRAIN.DAT", path, sizeof path), 1);
+    EXPECT_EQ(std::string(path), t.path("game/Terrain.dat"));
+    EXPECT_EQ(read_all(host_fopen("TERRAIN.DAT", "rb")), "t"); // reads the custom folder too
+    const host_file_counters before = host_file_count;
+    for (const char *name : {"TERRAIN.DAT", "Terrain.dat", "MISSING.DAT"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(host_find_file(folder_set.game, name, path, sizeof path),
+                  std::strcmp(name, "MISSING.DAT") != 0);
+    }
+    EXPECT_EQ(host_file_count.opens, before.opens) << "answered from the index";
+    EXPECT_EQ(host_file_count.lookups, before.lookups + 3);
+
+    // Served from the index, a file of the game folder costs one host open.
+    EXPECT_EQ(read_all(host_fopen("TERRAIN.DAT", "rb")), "t");
+    EXPECT_EQ(host_file_count.opens, before.opens + 1);
+
+    t.write("game/missing.dat", "m"); // the folder's time changes
+    EXPECT_EQ(host_find_file(folder_set.game, "MISSING.DAT", path, sizeof path), 1);
+    EXPECT_EQ(std::string(path), t.path("game/missing.dat"));
+    ASSERT_EQ(std::rename(t.path("game/Terrain.dat").c_str(), t.path("game/OTHER.DAT").c_str()), 0);
+    age_folder();
+    EXPECT_EQ(host_find_file(folder_set.game, "TERRAIN.DAT", path, sizeof path), 0);
+    EXPECT_EQ(host_find_file(folder_set.game, "other.dat", path, sizeof path), 1);
+    ASSERT_EQ(std::remove(t.path("game/OTHER.DAT").c_str()), 0);
+    age_folder();
+    EXPECT_EQ(host_find_file(folder_set.game, "OTHER.DAT", path, sizeof path), 0);
+
+    // Changed just now (here: stamped ahead of the clock): not trusted, read at each look-up.
+    t.write("game/fresh.dat", "f");
+    timespec ahead[2] = {};
+    clock_gettime(CLOCK_REALTIME, &ahead[1]);
+    ahead[1].tv_sec += 10;
+    ahead[0] = ahead[1];
+    ASSERT_EQ(utimensat(AT_FDCWD, folder_set.game, ahead, 0), 0);
+    const unsigned long long reads = host_file_count.folder_reads;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(host_find_file(folder_set.game, "FRESH.DAT", path, sizeof path), 1);
+    EXPECT_EQ(host_file_count.folder_reads, reads + 2);
+}
+
+// A folder's names as its index lists them, "." and ".." left out.
+TEST_F(HostFiles, FolderNamesListTheEntries) {
+    t.write("game/b.png", "");
+    t.write("game/a.png", "");
+    std::vector<std::string> names;
+    ASSERT_EQ(host_folder_names(folder_set.game, &names), 1);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.png", "b.png", "custom"}));
+    EXPECT_EQ(host_folder_names(t.path("game/a.png").c_str(), &names), 0) << "not a folder";
+    EXPECT_TRUE(names.empty());
 }
 
 } // namespace

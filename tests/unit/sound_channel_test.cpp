@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -507,10 +508,19 @@ TEST_F(SoundChannelTest, CountingEndsWhereMixingEnds) {
     const std::vector<u32> small(500, 97);
     for (const row &r : rows) {
         const std::string path = write_file(r.file);
-        // The second opening of an Ogg file finds its count kept from the first.
-        for (const std::vector<u32> *steps : {&large, &small, &large}) {
+        // The second opening of an Ogg file finds its count kept from the first; the third
+        // is made while nobody hears the channels, and counts without opening the decoder.
+        for (int pass = 0; pass < 3; ++pass) {
+            const std::vector<u32> *steps = pass == 1 ? &small : &large;
             ASSERT_EQ(sound_channel_open(1, path.c_str(), r.loop, 256), 1) << r.name;
-            ASSERT_EQ(sound_channel_open(2, path.c_str(), r.loop, 256), 1) << r.name;
+            sound_channels_heard = pass == 2 ? 0 : 1;
+            const int opened = sound_channel_open(2, path.c_str(), r.loop, 256);
+            sound_channels_heard = 1;
+            ASSERT_EQ(opened, 1) << r.name;
+            if (pass == 2 && r.file.size() >= 4 && std::memcmp(r.file.data(), "OggS", 4) == 0) {
+                EXPECT_EQ(sound_channels[2].decoder, nullptr) << r.name;
+                EXPECT_EQ(sound_channels[2].counted, 1) << r.name;
+            }
             if (r.fade_ms) {
                 sound_channel_fade(1, r.fade_ms);
                 sound_channel_fade(2, r.fade_ms);

@@ -6,14 +6,17 @@
 #include "settings.h"
 #include "zebkpack.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,7 +62,7 @@ std::FILE *temp_of(const char *name, const std::vector<u8> &bytes) {
 }
 
 bool path_exists(const char *path) {
-    std::FILE *f = std::fopen(path, "rb");
+    std::FILE *f = host_open_path(path, "rb");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -102,7 +105,7 @@ int encode_or_fail(const char *path, const u8 *pixels, int w, int h, std::vector
 
 // The GIMP palette of a file: 768 6-bit colours and 256 bytes of the fourth column.
 bool read_gpl(const char *path, std::vector<u8> *out) {
-    std::FILE *f = std::fopen(path, "r");
+    std::FILE *f = host_open_path(path, "r");
     if (!f) return false;
     out->assign(1024, 0);
     int colours = 0;
@@ -594,7 +597,7 @@ bool asset_build_sprites(const char *base, const char *folder, std::vector<u8> *
 bool asset_build_hex(const char *path, std::vector<u8> *out) {
     out->clear();
     std::size_t size = 0;
-    u8 *text = host_read_file(std::fopen(path, "rb"), &size);
+    u8 *text = host_read_file(host_open_path(path, "rb"), &size);
     if (!text) return false;
     try {
         out->reserve(size / 2 + 1);
@@ -732,23 +735,25 @@ std::FILE *kept_stream(const char *name, const std::vector<u8> &bytes) {
     return temp_of(name, bytes);
 }
 
-// The times and sizes of a file, or of every file of a folder, as one text.
+// The times and sizes of a file, or of every file of a folder, as one text. A folder's names
+// come from the host file layer's index of it, read again only when the folder changes.
 std::string source_stamp(const char *path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
     std::string stamp;
-    auto add = [&](const fs::path &p) {
-        const auto time = fs::last_write_time(p, ec).time_since_epoch().count();
-        const auto size = fs::is_regular_file(p, ec) ? fs::file_size(p, ec) : 0;
-        stamp +=
-            p.filename().string() + ' ' + std::to_string(time) + ' ' + std::to_string(size) + '\n';
+    auto add = [&](const std::string &full, const char *name) {
+        struct stat st;
+        long long time = 0, size = 0;
+        if (stat(full.c_str(), &st) == 0) {
+            time = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+            if (S_ISREG(st.st_mode)) size = static_cast<long long>(st.st_size);
+        }
+        stamp += std::string(name) + ' ' + std::to_string(time) + ' ' + std::to_string(size) + '\n';
     };
-    add(path);
-    if (fs::is_directory(path, ec)) {
-        std::map<std::string, fs::path> entries;
-        for (const auto &e : fs::directory_iterator(path, ec))
-            entries.emplace(e.path().filename().string(), e.path());
-        for (const auto &[file, full] : entries) add(full);
+    const char *slash = std::strrchr(path, '/');
+    add(path, slash ? slash + 1 : path);
+    std::vector<std::string> names;
+    if (host_folder_names(path, &names)) {
+        std::sort(names.begin(), names.end());
+        for (const std::string &name : names) add(std::string(path) + '/' + name, name.c_str());
     }
     return stamp;
 }
@@ -824,7 +829,7 @@ std::FILE *asset_pack_open(const char *name) {
     char path[HOST_PATH_SIZE];
     for (const char *prefix : {"text/", "data/", "map/", "sound/"}) {
         if (asset_find_pack_file(prefix, name, path, sizeof path)) {
-            if (std::FILE *f = std::fopen(path, "rb")) return f;
+            if (std::FILE *f = host_open_path(path, "rb")) return f;
         }
     }
     if (asset_has_extension(name, "PIK")) {

@@ -53,7 +53,7 @@ FILE *game_text_from_folder(const char *folder, const char *name, const game_tex
     std::string relative = std::string("text/") + name;
     char path[2400];
     if (!host->find_file(folder, relative.c_str(), path, sizeof path)) return nullptr;
-    return std::fopen(path, "rb");
+    return host_open_path(path, "rb");
 }
 
 // The text served for a built-in file (the banner first for GAME.TXT), built at its first use

@@ -41,6 +41,7 @@ struct machine_state {
     u8 opl_index, opl_status;
     opl_channel opl_channels[9];
     double opl_tremolo_phase, opl_vibrato_phase;
+    std::uint64_t opl_phase_steps_pending;
     u32 opl_noise_seed;
     ports_snapshot ports;
     sb_dsp_state dsp;
@@ -56,6 +57,7 @@ void state_save(machine_state &s) {
     std::memcpy(s.opl_channels, opl_channels, sizeof s.opl_channels);
     s.opl_tremolo_phase = opl_tremolo_phase;
     s.opl_vibrato_phase = opl_vibrato_phase;
+    s.opl_phase_steps_pending = opl_phase_steps_pending;
     s.opl_noise_seed = opl_noise_seed;
     ports_save(s.ports);
     s.dsp = sb_dsp;
@@ -70,6 +72,7 @@ void devices_restore(const machine_state &s) {
     std::memcpy(opl_channels, s.opl_channels, sizeof opl_channels);
     opl_tremolo_phase = s.opl_tremolo_phase;
     opl_vibrato_phase = s.opl_vibrato_phase;
+    opl_phase_steps_pending = s.opl_phase_steps_pending;
     opl_noise_seed = s.opl_noise_seed;
     ports_restore(s.ports);
     sb_dsp = s.dsp;

@@ -11,6 +11,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+host_file_counters host_file_count;
 
 namespace {
 
@@ -29,7 +36,7 @@ bool same_ignoring_case(const char *a, const char *b) {
 }
 
 bool opens_for_reading(const char *path) {
-    std::FILE *f = std::fopen(path, "rb");
+    std::FILE *f = host_open_path(path, "rb");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -63,20 +70,113 @@ bool ends_with_ignoring_case(const char *text, const char *suffix) {
 
 } // namespace
 
-int host_find_file(const char *folder, const char *name, char *out, std::size_t size) {
-    if (format_path(out, size, folder, name) && opens_for_reading(out)) return 1;
+namespace {
+
+// The names of one folder as it was last read: the game names its files in DOS's upper case,
+// and each name is looked up in the custom, game and pack folders in turn, so a folder is read
+// once and then answered from memory while it keeps its identity and change times (an entry
+// added, removed or renamed changes the folder's times). A folder changed just before it was
+// read (within 50 ms, or two seconds where the times are whole seconds) may change again within
+// the same tick of its clock: its index is not trusted and the folder is read again at the next
+// look-up.
+struct folder_index {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{}, status_changed{};
+    bool trusted = false;
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> folded; // lower case: first entry read
+    std::vector<std::string> listed;                     // as read, "." and ".." left out
+};
+
+std::unordered_map<std::string, folder_index> folder_indexes;
+std::mutex folder_indexes_lock;
+
+std::string lower_case(const char *name) {
+    std::string s(name);
+    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool same_time(const timespec &a, const timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The folder's index, read again when the folder changed; null when it cannot be read.
+const folder_index *index_of(const char *folder) {
+    struct stat st;
+    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    auto [at, added] = folder_indexes.try_emplace(folder);
+    folder_index &index = at->second;
+    if (!added && index.trusted && index.device == st.st_dev && index.inode == st.st_ino &&
+        same_time(index.changed, st.st_mtim) && same_time(index.status_changed, st.st_ctim))
+        return &index;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
     DIR *dir = opendir(folder);
-    if (!dir) return 0;
-    int found = 0;
+    ++host_file_count.opens;
+    ++host_file_count.folder_reads;
+    if (!dir) {
+        folder_indexes.erase(at);
+        return nullptr;
+    }
+    index.names.clear();
+    index.folded.clear();
+    index.listed.clear();
     while (const dirent *entry = readdir(dir)) {
-        if (same_ignoring_case(entry->d_name, name) &&
-            format_path(out, size, folder, entry->d_name)) {
-            found = 1;
-            break;
-        }
+        index.names.insert(entry->d_name);
+        index.folded.try_emplace(lower_case(entry->d_name), entry->d_name);
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            index.listed.emplace_back(entry->d_name);
     }
     closedir(dir);
-    return found;
+    index.device = st.st_dev;
+    index.inode = st.st_ino;
+    index.changed = st.st_mtim;
+    index.status_changed = st.st_ctim;
+    // Times in whole seconds may come from a coarse file system (FAT keeps two seconds).
+    const long long margin_ns = st.st_mtim.tv_nsec != 0 ? 50000000LL : 2000000000LL;
+    const long long changed_ns =
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    const long long now_ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    index.trusted = changed_ns + margin_ns < now_ns;
+    return &index;
+}
+
+} // namespace
+
+int host_find_file(const char *folder, const char *name, char *out, std::size_t size) {
+    ++host_file_count.lookups;
+    const char *slash = std::strrchr(name, '/');
+    std::lock_guard<std::mutex> hold(folder_indexes_lock);
+    if (slash) {
+        // A name with a folder part is found only as it stands: its last part in the index
+        // of the folder that holds it.
+        if (slash[1] == '\0' || !format_path(out, size, folder, name)) return 0;
+        const std::string inner(out, std::strlen(out) - std::strlen(slash));
+        const folder_index *index = index_of(inner.c_str());
+        return index && index->names.count(slash + 1) ? 1 : 0;
+    }
+    const folder_index *index = index_of(folder);
+    if (!index) return 0;
+    if (index->names.count(name)) return format_path(out, size, folder, name) ? 1 : 0;
+    const auto found = index->folded.find(lower_case(name));
+    if (found == index->folded.end()) return 0;
+    return format_path(out, size, folder, found->second.c_str()) ? 1 : 0;
+}
+
+int host_folder_names(const char *folder, std::vector<std::string> *names) {
+    names->clear();
+    std::lock_guard<std::mutex> hold(folder_indexes_lock);
+    const folder_index *index = index_of(folder);
+    if (!index) return 0;
+    *names = index->listed;
+    return 1;
+}
+
+std::FILE *host_open_path(const char *path, const char *mode) {
+    ++host_file_count.opens;
+    return std::fopen(path, mode);
 }
 
 int asset_find_custom(const char *name, char *out, std::size_t size) {
@@ -109,35 +209,36 @@ int host_game_path(const char *name, char *out) {
 std::FILE *host_open_game_or_builtin(const char *name) {
     char path[HOST_PATH_SIZE];
     if (host_game_path(name, path)) {
-        if (std::FILE *f = std::fopen(path, "rb")) return f;
+        if (std::FILE *f = host_open_path(path, "rb")) return f;
     }
     return game_text_open(name);
 }
 
 std::FILE *host_fopen(const char *name, const char *mode) {
+    ++host_file_count.requests;
     char path[HOST_PATH_SIZE];
     if (std::strcmp(mode, "rb") == 0) {
         if (folder_set.custom[0] != '\0') {
             if (host_find_file(folder_set.custom, name, path, sizeof path)) {
-                if (std::FILE *f = std::fopen(path, "rb")) return f;
+                if (std::FILE *f = host_open_path(path, "rb")) return f;
             }
             if (std::FILE *f = asset_custom_replacement(name)) return f;
         }
         if (host_game_path(name, path)) {
-            if (std::FILE *f = std::fopen(path, "rb")) return f;
+            if (std::FILE *f = host_open_path(path, "rb")) return f;
         }
         return game_text_open(name);
     }
     if (std::strchr(mode, 'w') || std::strchr(mode, 'a')) {
-        if (host_game_path(name, path)) return std::fopen(path, mode);
+        if (host_game_path(name, path)) return host_open_path(path, mode);
         if (!format_path(path, sizeof path, folder_set.game, name)) return nullptr;
         // A game folder that does not exist yet (the relative "game" fallback of a run without
         // one) is made on the first write, so that saves and the hall of honour can be kept.
-        if (std::FILE *f = std::fopen(path, mode)) return f;
+        if (std::FILE *f = host_open_path(path, mode)) return f;
         if (errno != ENOENT || !make_folder_with_parents(folder_set.game)) return nullptr;
-        return std::fopen(path, mode);
+        return host_open_path(path, mode);
     }
-    if (host_game_path(name, path)) return std::fopen(path, mode);
+    if (host_game_path(name, path)) return host_open_path(path, mode);
     return nullptr;
 }
 

@@ -6,14 +6,36 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // The path buffer size of host_game_path.
 constexpr std::size_t HOST_PATH_SIZE = 2048;
 
-// 1 and "folder/name" in out when that opens for reading, else 1 and "folder/entry" for the
+// 1 and "folder/name" in out when the folder has that entry, else 1 and "folder/entry" for the
 // first entry of the folder whose name equals name ignoring case; else 0. A name that contains
 // "/" is found only with its exact case.
 int host_find_file(const char *folder, const char *name, char *out, std::size_t size);
+
+// std::fopen, counted as a host open in host_file_count.
+std::FILE *host_open_path(const char *path, const char *mode);
+
+// What the host file layer did since the start: the files the game asked it to open
+// (host_fopen), the names it looked up (host_find_file), and the host opens of files and folders
+// it and the asset-pack readers made to serve them (a folder read counts as one open too).
+// A name is looked up in an index of its folder's names, read once and again only when the
+// folder changes, so that an opening costs one host open, not one per folder tried.
+struct host_file_counters {
+    unsigned long long requests;
+    unsigned long long lookups;
+    unsigned long long opens;
+    unsigned long long folder_reads;
+};
+extern host_file_counters host_file_count;
+
+// The names of the folder's entries ("." and ".." left out) from its index, in the order the
+// folder listed them; 0 when it cannot be read.
+int host_folder_names(const char *folder, std::vector<std::string> *names);
 
 // host_find_file in the custom folder.
 int asset_find_custom(const char *name, char *out, std::size_t size);

@@ -4,6 +4,7 @@
 #include "audio.h"
 #include "bios.h"
 #include "dispatch.h"
+#include "host_files.h"
 #include "input.h"
 #include "ports.h"
 #include "present.h"
@@ -113,6 +114,10 @@ void profile_report() {
         std::fprintf(stderr, "profile: %-28s %10.1f %8llu %10.3f\n", slot.name, total_ms,
                      slot.count, slot.count ? total_ms / static_cast<double>(slot.count) : 0.0);
     }
+    std::fprintf(stderr,
+                 "files: %llu asked for, %llu names looked up, %llu host opens (%llu of folders)\n",
+                 host_file_count.requests, host_file_count.lookups, host_file_count.opens,
+                 host_file_count.folder_reads);
 }
 
 // ---- the frame step

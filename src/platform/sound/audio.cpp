@@ -96,17 +96,16 @@ void opl_synthesise(i32 *cells, u32 n) {
     const double vibrato_depth = (bd & 0x40) ? 14.0 : 7.0; // cents
     const bool rhythm = (bd & 0x20) != 0;
     const int melodic = rhythm ? 6 : 9;
-    // A silent chip adds nothing: only its two phases move on (sample by sample, as below, so
-    // that a note keyed later meets the same phases). No channel starts to sound in a block.
+    // A silent chip adds nothing: only its two phases move on, and those steps are kept
+    // pending until the chip sounds again (then added sample by sample, as below, so that a
+    // note keyed later meets the same phases). No channel starts to sound in a block.
     bool silent = !rhythm;
     for (int c = 0; silent && c < melodic; ++c) silent = !opl_channel_sounding(c);
     if (silent) {
-        for (u32 i = 0; i < n; ++i) {
-            opl_tremolo_phase += 3.7 / AUDIO_RATE_HZ;
-            opl_vibrato_phase += 6.1 / AUDIO_RATE_HZ;
-        }
+        opl_phase_steps_pending += n;
         return;
     }
+    opl_settle_phases();
     for (u32 i = 0; i < n; ++i) {
         opl_tremolo_phase += 3.7 / AUDIO_RATE_HZ;
         opl_vibrato_phase += 6.1 / AUDIO_RATE_HZ;
@@ -192,6 +191,7 @@ void audio_boot_at(u32 now_ms) {
             std::fprintf(stderr, "kestu: cannot write the sound capture %s\n", wav);
         }
     }
+    sound_channels_heard = audio_on;
 }
 
 void audio_step(u32 now_ms) {
@@ -214,6 +214,12 @@ void audio_step(u32 now_ms) {
         opl_synthesise(cells, n);
         mpeg_sound_ring_mix(cells, n);
         mix_channels(audio_on ? cells : nullptr, n);
+        if (!audio_on && !wav_file) {
+            // Nobody hears the block: its cells are only cleared for the next lap of the ring.
+            std::memset(cells, 0, n * sizeof *cells);
+            mix_samples_done += n;
+            continue;
+        }
 
         for (u32 i = 0; i < n; ++i) {
             const i32 v = cells[i];
@@ -250,5 +256,6 @@ void audio_shutdown() {
     }
     if (audio_queue == &sdl_queue_ops) audio_queue = nullptr;
     audio_on = 0;
+    sound_channels_heard = 1;
     audio_booted = false;
 }

@@ -14,6 +14,7 @@
 #include <stb_vorbis.h>
 
 sound_channel sound_channels[SOUND_CHANNELS];
+int sound_channels_heard = 1;
 
 namespace {
 
@@ -49,15 +50,34 @@ struct ogg_file_key {
         return changed_ns < o.changed_ns;
     }
 };
-std::map<ogg_file_key, std::int64_t> ogg_pass_samples;
+// With the count, the stream's channels and rate (0 until the file has been opened), so that a
+// channel nobody hears can count a file already counted without opening it again.
+struct ogg_file_facts {
+    std::int64_t pass_samples = -1;
+    int channels = 0;
+    int sample_rate = 0;
+};
+std::map<ogg_file_key, ogg_file_facts> ogg_files;
 
-std::int64_t *pass_samples_of(const char *path) {
+ogg_file_facts *facts_of(const char *path) {
     struct stat st {};
     if (stat(path, &st) != 0) return nullptr;
     const ogg_file_key key{path, static_cast<long long>(st.st_size),
                            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
                                st.st_mtim.tv_nsec};
-    return &ogg_pass_samples.try_emplace(key, -1).first->second;
+    return &ogg_files.try_emplace(key).first->second;
+}
+
+// A channel nobody hears counts a file whose pass is counted already, without its decoder.
+bool open_counted(sound_channel *ch, const char *path) {
+    ogg_file_facts *facts = facts_of(path);
+    if (!facts || facts->pass_samples < 0 || facts->channels < 1) return false;
+    ch->channels = facts->channels;
+    ch->sample_rate = facts->sample_rate;
+    ch->stream_length = -1;
+    ch->pass_samples = &facts->pass_samples;
+    ch->counted = 1;
+    return true;
 }
 
 int open_ogg(sound_channel *ch, std::FILE *f, const char *path) {
@@ -82,7 +102,11 @@ int open_ogg(sound_channel *ch, std::FILE *f, const char *path) {
     ch->buffer_index = 0;
     ch->delivered = 0;
     ch->stream_length = -1;
-    ch->pass_samples = pass_samples_of(path);
+    if (ogg_file_facts *facts = facts_of(path)) {
+        facts->channels = info.channels;
+        facts->sample_rate = ch->sample_rate;
+        ch->pass_samples = &facts->pass_samples;
+    }
     return 1;
 }
 
@@ -291,6 +315,12 @@ int sound_channel_open(int channel, const char *path, int loop, int volume) {
     if (channel < 0 || channel >= SOUND_CHANNELS) return 0;
     sound_channel_close(channel);
     sound_channel *ch = &sound_channels[channel];
+    if (!sound_channels_heard && open_counted(ch, path)) {
+        ch->active = 1;
+        ch->loop = loop;
+        ch->volume = volume;
+        return 1;
+    }
     std::FILE *f = std::fopen(path, "rb");
     if (!f) return 0;
     char magic[4];

@@ -48,6 +48,10 @@ struct sound_channel {
 };
 
 extern sound_channel sound_channels[SOUND_CHANNELS];
+// 1 (the start) while the audio step may mix the channels into an output; 0 once it is known
+// that nobody hears them (set by the audio step's start). A channel then opened on an Ogg file
+// whose pass is counted already counts at once, without opening the file or its decoder.
+extern int sound_channels_heard;
 
 // Opens the file at path into channel 0-5 and starts it; 1 on success, 0 on any failure
 // (the channel is idle afterwards). Nothing is reported: the caller reports.

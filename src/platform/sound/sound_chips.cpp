@@ -21,6 +21,7 @@ u8 opl_status = 0;
 opl_channel opl_channels[9];
 double opl_tremolo_phase = 0;
 double opl_vibrato_phase = 0;
+std::uint64_t opl_phase_steps_pending = 0;
 u32 opl_noise_seed = 1;
 sb_dsp_state sb_dsp;
 int sound_trace_level = 0;
@@ -107,7 +108,15 @@ void opl_reset() {
         for (opl_operator &op : ch.op) op.level = SILENT_DB;
     opl_tremolo_phase = 0;
     opl_vibrato_phase = 0;
+    opl_phase_steps_pending = 0;
     opl_noise_seed = 1;
+}
+
+void opl_settle_phases() {
+    for (; opl_phase_steps_pending > 0; --opl_phase_steps_pending) {
+        opl_tremolo_phase += 3.7 / AUDIO_RATE_HZ;
+        opl_vibrato_phase += 6.1 / AUDIO_RATE_HZ;
+    }
 }
 
 void opl_write(u8 reg, u8 value) {

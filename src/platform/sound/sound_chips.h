@@ -22,6 +22,8 @@
 
 #include "machine.h"
 
+#include <cstdint>
+
 // ---- OPL2 ----------------------------------------------------------------------------------
 
 enum opl_envelope_state : i32 {
@@ -53,6 +55,11 @@ extern opl_channel opl_channels[9];
 extern double opl_tremolo_phase;
 extern double opl_vibrato_phase;
 extern u32 opl_noise_seed;
+// Output samples of a silent chip whose steps of the two oscillators are still to be added:
+// nobody hears them, so they are added only when the chip sounds again (opl_settle_phases).
+extern std::uint64_t opl_phase_steps_pending;
+// Adds the pending steps to the oscillators one sample at a time, as the mix adds them.
+void opl_settle_phases();
 
 // Boot: registers and channels cleared, every operator silent at 96 dB, status 0, the
 // oscillators at 0 and the noise seed 1.
