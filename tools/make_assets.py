@@ -976,13 +976,27 @@ def rider(cv, coat, skin, hat):
     cv.rect(5, 0, 10, 1, hat)
 
 
-def walker(cv, coat, skin, hat, legs=None):
+def walker(cv, coat, skin, hat, legs=None, coat_dark=None):
+    """A colonist on foot: legs and shoes, a coat with its shaded side and a belt, an arm at
+    each side, a face with eyes under a brimmed hat."""
+    legs = legs if legs is not None else shade("grey", 3)
+    cv.rect(4, 13, 6, 15, legs)
+    cv.rect(8, 13, 10, 15, legs)
+    cv.rect(3, 15, 6, 16, 0)
+    cv.rect(8, 15, 11, 16, 0)
     cv.polygon([(4, 6), (10, 6), (11, 13), (3, 13)], coat)
-    cv.rect(4, 13, 6, 16, legs if legs is not None else shade("grey", 3))
-    cv.rect(8, 13, 10, 16, legs if legs is not None else shade("grey", 3))
+    if coat_dark is not None:
+        cv.polygon([(8, 6), (10, 6), (11, 13), (8, 13)], coat_dark)
+        cv.rect(2, 7, 3, 11, coat_dark)  # the left arm
+        cv.set(2, 11, skin)
+    cv.rect(3, 10, 11, 11, shade("earth", 2))  # the belt
+    cv.rect(6, 5, 8, 6, skin)  # the neck
     cv.disc(7, 3.5, 2.6, skin)
+    cv.set(6, 3, 0)  # the eyes
+    cv.set(8, 3, 0)
     if hat is not None:
         cv.rect(4, 0, 10, 2, hat)
+        cv.rect(3, 1, 11, 2, hat)
 
 
 def musket(cv):
@@ -1030,7 +1044,9 @@ def unit_picture(icon):
             return cv
         return colonist_picture({59: 20, 60: 21, 62: 24}[icon])
     if icon in (74, 75, 76, 77, 78):  # the same trades in a free colonist's plain coat
-        coat = shade("sand", 9)
+        # A homespun brown, so that the figure stands out from the pale boxes it is drawn on
+        # (the battle odds, the colony's and Europe's docks) as from the land.
+        coat = shade("earth", 7)
         if icon in (76, 77):
             horse(cv)
             rider(cv, coat, skin, shade("grey", 2))
@@ -1039,7 +1055,7 @@ def unit_picture(icon):
             else:
                 cv.polygon([(9, 9), (14, 0), (15, 1), (10, 9)], shade("grey", 7))  # a musket
             return cv
-        walker(cv, coat, skin, shade("grey", 2))
+        walker(cv, coat, skin, shade("grey", 2), coat_dark=shade("earth", 4))
         if icon == 74:  # a spade
             cv.rect(12, 2, 13, 12, shade("wood", 8))
             cv.rect(11, 12, 15, 16, shade("grey", 12))
@@ -1050,12 +1066,12 @@ def unit_picture(icon):
             cv.rect(10, 5, 16, 7, shade("wood", 10))
         return cv
     if icon == 64:  # the king's regulars in red
-        walker(cv, 4, skin, 0, 15)
+        walker(cv, 4, skin, 0, 15, coat_dark=shade("red", 3))
         cv.rect(5, 7, 6, 12, 15)
         musket(cv)
         return cv
     if icon == 126:  # the continental army in blue, buff breeches
-        walker(cv, 1, skin, 0, shade("sand", 11))
+        walker(cv, 1, skin, 0, shade("sand", 11), coat_dark=shade("sea", 1))
         cv.rect(5, 7, 6, 12, shade("sand", 11))
         musket(cv)
         return cv

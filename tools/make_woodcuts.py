@@ -149,19 +149,22 @@ def frame(canvas_class, wood_picture):
 
 
 def plate(canvas_class, shade):
-    """The plate's left end, middle piece and right end: gilt wood with dark edges."""
+    """The plate's left end, middle piece and right end: a dark bronze plate with gilt edges.
+    The caption is written on it in a pale ink (palette 92, relative luminance 0.60), so the
+    plate's body stays dark (gold step 1, 0.06): 5.9 : 1."""
     pieces = []
     for kind, width in (("left", 8), ("middle", 6), ("right", 8)):
         cv = canvas_class(width, PLATE_H)
-        cv.rect(0, 0, width, PLATE_H, shade("gold", 11))
-        cv.rect(0, 0, width, 1, shade("gold", 4))
-        cv.rect(0, PLATE_H - 1, width, PLATE_H, shade("gold", 4))
+        cv.rect(0, 0, width, PLATE_H, shade("gold", 1))
+        cv.rect(0, 0, width, 1, shade("gold", 12))
+        cv.rect(0, PLATE_H - 1, width, PLATE_H, shade("gold", 6))
         if kind == "left":
-            cv.rect(0, 0, 2, PLATE_H, shade("gold", 4))
-            cv.rect(3, 4, 5, 10, shade("gold", 6))
+            cv.rect(0, 0, 2, PLATE_H, shade("gold", 10))
+            cv.rect(0, PLATE_H - 1, 2, PLATE_H, shade("gold", 6))
+            cv.disc(4, PLATE_H // 2, 1, shade("gold", 12))
         elif kind == "right":
-            cv.rect(width - 2, 0, width, PLATE_H, shade("gold", 4))
-            cv.rect(width - 5, 4, width - 3, 10, shade("gold", 6))
+            cv.rect(width - 2, 0, width, PLATE_H, shade("gold", 6))
+            cv.disc(width - 5, PLATE_H // 2, 1, shade("gold", 12))
         pieces.append(cv)
     return pieces
 
