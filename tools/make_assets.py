@@ -87,6 +87,15 @@ VGA16 = [(0, 0, 0), (0, 0, 42), (0, 42, 0), (0, 42, 42), (42, 0, 0), (42, 0, 42)
          (42, 42, 42), (21, 21, 21), (21, 21, 63), (21, 63, 21), (21, 63, 63), (63, 21, 21),
          (63, 21, 63), (63, 63, 21), (63, 63, 63)]
 
+# The reports write in VGA colour 10 on their parchment: the economy report the gains of the
+# trade with Europe (tons and money), the native affairs report the texts of the tribes whose
+# colour it is. The bright green of the VGA colours stood 1.0 : 1 from the parchment; the pack
+# makes it a deep green that stands 5.2 : 1 from the reports' parchment (steps 11-15) and up.
+# The new game's choice screens, whose boxes stand on dark plaques, keep the bright green in
+# their pictures' palettes (tools/make_setup_art.py).
+VGA_GREEN = 10
+VGA_GREEN_ON_PARCHMENT = (2, 22, 2)
+
 # (name, first index, dark colour, light colour) in 8-bit RGB; 16 steps each.
 RAMPS = [
     ("grey", 16, (8, 8, 8), (250, 250, 250)),
@@ -155,6 +164,7 @@ def build_palette():
     pal = [(0, 0, 0)] * 256
     for i, c in enumerate(VGA16):
         pal[i] = c
+    pal[VGA_GREEN] = VGA_GREEN_ON_PARCHMENT
     for name, first, dark, light in RAMPS:
         NAMED[name] = first
         for k in range(16):
@@ -176,7 +186,7 @@ def build_palette():
     pal[254] = (0, 0, 0)
     pal[255] = (63, 63, 63)
     check_text_contrast(pal)
-    for ink in (REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT):
+    for ink in (REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT, VGA_GREEN):
         for level in range(11, 16):  # the reports' parchment
             ground = pal[NAMED["parchment"] + level]
             if contrast_ratio(pal[ink], ground) < MIN_TEXT_CONTRAST:
@@ -1066,7 +1076,7 @@ def unit_picture(icon):
             cv.rect(10, 5, 16, 7, shade("wood", 10))
         return cv
     if icon == 64:  # the king's regulars in red
-        walker(cv, 4, skin, 0, 15, coat_dark=shade("red", 3))
+        walker(cv, 4, skin, 0, 15, coat_dark=shade("wood", 2))
         cv.rect(5, 7, 6, 12, 15)
         musket(cv)
         return cv
