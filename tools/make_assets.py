@@ -409,19 +409,33 @@ def score_picture(rank):
 
 
 def voyage_picture(n):
-    """The voyage to the New World: open sea under the sky, a ship further on in each frame."""
+    """The voyage to the New World: open sea under an evening sky, a ship further on in each
+    frame. The game writes the voyage's lines in yellow (14) over the sky at rows 90-107, so
+    the sky stays a deep blue there (sea steps up to 10, 5.4 : 1 and more) and the ship's
+    masthead stays below row 110."""
     cv = landscape_picture(320, 200, 20 + n)
     horizon = 125
+    for y in range(2, horizon - 4):
+        for x in range(2, 318):
+            v = 1 + y * 8 / horizon + noise(x, y, 20 + n) * 0.9
+            cv.px[y * 320 + x] = shade("sea", v)
+    for k in range(40):  # the first stars
+        x, y = 4 + int(noise(k, n, 71) * 311), 4 + int(noise(k, n, 72) * 60)
+        cv.set(x, y, shade("snow", 12 + (k % 4)))
     for y in range(horizon - 4, 200):
         for x in range(1, 319):
             v = 4 + (y - horizon) * 6 / 75 + math.sin(x * 0.2 + y * 0.7 + n) * 1.5
             cv.px[y * 320 + x] = shade("sea", v)
     x = 30 + n * 24
     cv.polygon([(x - 22, 140), (x + 22, 140), (x + 16, 152), (x - 16, 152)], shade("wood", 3))
-    cv.rect(x - 1, 95, x + 1, 141, shade("wood", 2))
-    cv.polygon([(x - 16, 100), (x + 16, 100), (x + 13, 134), (x - 13, 134)],
+    cv.rect(x - 22, 143, x + 22, 144, shade("gold", 9))
+    cv.rect(x - 1, 112, x + 1, 141, shade("wood", 2))
+    cv.polygon([(x - 14, 116), (x + 14, 116), (x + 12, 136), (x - 12, 136)],
                shade("parchment", 14))
-    cv.rect(x - 3, 90, x + 4, 95, shade("red", 9))
+    cv.rect(x - 14, 115, x + 15, 116, shade("wood", 2))  # the yard
+    cv.rect(x - 1, 120, x + 1, 132, shade("red", 8))  # a red cross on the sail
+    cv.rect(x - 6, 125, x + 7, 127, shade("red", 8))
+    cv.rect(x + 1, 111, x + 7, 114, shade("red", 9))  # the pennant
     return cv
 
 
