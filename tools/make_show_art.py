@@ -308,11 +308,23 @@ def rocket(Canvas, frame):
 
 
 def bell(Canvas, frame):
+    """The bell of liberty swinging on its yoke: a bronze bell lit from the left, its lip, the
+    crack, and the clapper."""
     cv = Canvas(30, 30, 253)
     tilt = (0, 2, 0, -2, 0, 2)[frame % 6]
-    cv.polygon([(8 + tilt, 6), (22 + tilt, 6), (26, 24), (4, 24)], 14)
-    cv.disc(15 + tilt * 2, 26, 3, 6)
-    return cv
+    cv.rect(6, 0, 24, 3, 6)  # the yoke
+    cv.rect(13, 3, 17, 6, 6)
+    cv.polygon([(10 + tilt, 6), (20 + tilt, 6), (22 + tilt // 2, 14), (26, 23), (4, 23),
+                (8 + tilt // 2, 14)], 14)
+    cv.polygon([(16 + tilt, 6), (20 + tilt, 6), (22 + tilt // 2, 14), (26, 23), (19, 23)], 6)
+    cv.rect(3, 22, 27, 25, 6)  # the lip
+    cv.rect(3, 22, 15, 23, 14)
+    cv.rect(12 + tilt // 2, 9, 14 + tilt // 2, 10, 15)  # a gleam
+    for k in range(5):  # the crack
+        cv.set(11 + k % 2, 14 + 2 * k, 0)
+        cv.set(11 + (k + 1) % 2, 15 + 2 * k, 0)
+    cv.disc(15 - tilt * 2, 27, 2.5, 8)  # the clapper
+    return outline(cv, 0)
 
 
 def compass(Canvas, frame):
