@@ -367,8 +367,10 @@ def landscape_picture(w, h, seed):
 # with its bottom centre at EXPLOITS_PICTURE_AT, below the three lines and left of the ladder.
 EXPLOITS_PICTURE_AT = (104, 134)
 # WOODPAN2's colours 252-255, which the exploits texts use: 252 the earned title and the lines,
-# 253 unused, 254 the lower titles of the ladder, 255 white.
-EXPLOITS_TEXT_COLOURS = [(63, 55, 20), (40, 40, 40), (52, 46, 36), (63, 63, 63)]
+# 253 unused, 254 the lower titles of the ladder, 255 white. On the dark wood (mean relative
+# luminance about 0.11) the yellow stands 5 : 1 and the lower titles' pale cream 5.1 : 1 (a
+# greyer tan stood 3.5 : 1).
+EXPLOITS_TEXT_COLOURS = [(63, 55, 20), (40, 40, 40), (60, 56, 47), (63, 63, 63)]
 
 
 def score_picture(rank):
