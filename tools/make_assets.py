@@ -410,6 +410,49 @@ def score_picture(rank):
     return cv
 
 
+def panorama_picture(w=960, h=132):
+    """The opening's panorama: the ship sails from the right over the open sea (its path runs
+    along rows 56-60) to the New World on the left, where the sailor waits on the beach
+    (OPENGUY stands at x 110 with its feet on row 110), under forested hills on the horizon."""
+    cv = Canvas(w, h)
+    horizon = 46
+    for y in range(h):
+        for x in range(w):
+            if y < horizon:
+                c = shade("sea", 15 - y * 5 / horizon + noise(x, y, 41) * 0.9)
+            else:
+                v = 6 + (y - horizon) * 4 / (h - horizon) + math.sin(x * 0.15 + y * 0.9) * 1.2
+                c = shade("sea", v)
+            cv.px[y * w + x] = c
+    for k in range(7):  # clouds drifting over the sea
+        cx, cy = 120 + k * 130 + int(noise(k, 0, 44) * 40), 10 + int(noise(k, 1, 44) * 18)
+        for dx, dy, r in ((-9, 2, 5), (0, 0, 7), (9, 2, 5), (4, 3, 5)):
+            for y in range(cy + dy - r, cy + dy + r + 1):
+                for x in range(cx + dx - r, cx + dx + r + 1):
+                    if 0 <= y < horizon - 4 and 0 <= x < w and \
+                            (x - cx - dx) ** 2 + (y - cy - dy) ** 2 <= r * r:
+                        cv.px[y * w + x] = shade("snow", 15 if y < cy + dy + r // 2 else 12)
+    for x in range(0, 300):  # the New World's hills and forest on the horizon
+        top = horizon - 10 - int(8 * math.sin(x * 0.03)) + x * 12 // 300
+        for y in range(max(0, top), horizon + 2):
+            c = shade("forest", 3 + noise(x, y, 42) * 3 + (y - top) * 0.1)
+            cv.px[y * w + x] = c
+        if x % 7 == 0:  # the trees' crowns along the hills
+            cv_disc_top = top - 2
+            for dy in range(-3, 1):
+                for dx in range(-2, 3):
+                    if dx * dx + dy * dy <= 6 and 0 <= x + dx < w and cv_disc_top + dy >= 0:
+                        cv.px[(cv_disc_top + dy) * w + x + dx] = shade("forest", 6)
+    for x in range(0, 260):  # the beach, sloping into the sea to the right
+        top = min(h - 1, int(92 + x * 0.15))
+        for y in range(top, h):
+            c = shade("sand", 12 - (y == top) * 3 + noise(x, y, 43) * 2)
+            cv.px[y * w + x] = c
+        if top - 1 >= 0:
+            cv.px[(top - 1) * w + x] = 15  # the surf
+    return cv
+
+
 def voyage_picture(n):
     """The voyage to the New World: open sea under an evening sky, a ship further on in each
     frame. The game writes the voyage's lines in yellow (14) over the sky at rows 90-107, so
@@ -1554,7 +1597,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                  {252 + k: c for k, c in enumerate(EXPLOITS_TEXT_COLOURS)})
     pack.picture("COLONY", colony_picture(), False)
     pack.picture("EUROPE", europe_picture(), False)
-    pack.picture("OPENING", landscape_picture(960, 132, 4), True)
+    pack.picture("OPENING", panorama_picture(), True)
     pack.picture("OPENBORD", wood_picture(320, 200, 5), False)
     pack.picture("CLOS-BKG", landscape_picture(320, 200, 6), True)
     # The report backgrounds carry a palette: the report frame sets colours 152-251 from it.

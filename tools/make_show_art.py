@@ -93,35 +93,67 @@ def sun(Canvas, frame):
     cv = Canvas(30, 30, 253)
     cv.disc(15, 15, 12, 14)
     cv.disc(15, 15, 8, 15 if frame < 6 else 14)
-    if frame == 6:
-        cv.rect(0, 16, 30, 24, 7)
+    if frame == 6:  # a cloud drifts before it
+        for cx, cy, r in ((7, 21, 5), (15, 18, 6), (23, 21, 5)):
+            cv.disc(cx, cy, r, 7)
+        for cx, cy, r in ((7, 20, 4), (15, 17, 5), (23, 20, 4)):
+            cv.disc(cx, cy, r, 15)
     return cv
 
 
 def creature(Canvas, shade, frame, kind):
+    """A creature of the deep rising out of the waves and sinking again: a whale blowing its
+    spout (kind 0), a sea serpent's head and humps (kind 1), a great turtle (kind 2). The rows
+    below the waterline (22-23) stay clear."""
     cv = Canvas(40, 24, 253)
     rise = int(6 * math.sin(frame * math.pi / 7))
-    body = shade("sea", 3) if kind != 2 else 2
-    cv.disc(20, 22 - rise, 10, body)
-    if kind == 0:  # a whale's spout
-        for k in range(rise):
-            cv.set(20, 10 - rise - k, 15)
-    elif kind == 1:  # a serpent's humps
-        cv.disc(8, 22 - rise // 2, 5, body)
-        cv.disc(32, 22 - rise // 2, 5, body)
-    else:
-        cv.disc(26, 16 - rise, 3, 15)
+    w = 22 - rise  # the waterline's row on the body
+    if kind == 0:  # the whale: a long dark back, a pale belly line, an eye and the fluke
+        body, light = shade("sea", 2), shade("sea", 7)
+        cv.polygon([(4, w + 4), (10, w - 6), (26, w - 8), (34, w - 3), (36, w + 4)], body)
+        cv.rect(10, w + 1, 34, w + 3, light)
+        cv.set(30, w - 3, 15)
+        cv.polygon([(2, w - 6), (6, w - 2), (4, w + 2), (0, w - 2)], body)  # the fluke
+        for k in range(rise):  # the spout
+            cv.set(24 + (k % 2), w - 10 - k, 15)
+            cv.set(22 - k // 2, w - 10 - k, 15)
+            cv.set(26 + k // 2, w - 10 - k, 15)
+    elif kind == 1:  # the serpent: green humps, a head with an eye, a fin along the neck
+        body, dark = shade("forest", 7), shade("forest", 2)
+        cv.disc(9, w + 1, 4, body)
+        cv.disc(19, w, 4, body)
+        cv.polygon([(27, w + 3), (29, w - 8), (33, w - 10), (38, w - 8), (36, w - 6),
+                    (31, w - 6), (31, w + 3)], body)
+        cv.set(34, w - 9, 15)
+        cv.set(35, w - 9, 0)
+        for x in (8, 18, 28):  # the fin's spines
+            cv.set(x, w - 4, dark)
+            cv.set(x + 2, w - 4, dark)
+        cv.rect(37, w - 7, 39, w - 6, shade("red", 9))  # the tongue
+    else:  # the turtle: a patterned shell, a head and a flipper
+        shell, dark = shade("marsh", 9), shade("marsh", 3)
+        cv.disc(20, w + 2, 9, shell)
+        for x, y in ((15, w - 2), (20, w - 4), (25, w - 2), (20, w + 1)):
+            cv.frame(x - 2, y - 1, x + 2, y + 2, dark)
+        cv.disc(31, w - 2, 3, shade("marsh", 11))
+        cv.set(32, w - 3, 0)
+        cv.polygon([(26, w + 2), (34, w + 1), (30, w + 5)], shade("marsh", 11))
     cv.rect(0, 22, 40, 24, 253)
-    return cv
+    return outline(cv, 0)
 
 
 def fish(Canvas, frame):
+    """A fish leaping along its arc: a silver body, a darker back, a forked tail, an eye."""
     cv = Canvas(24, 24, 253)
     t = frame / 7
-    x, y = 2 + int(18 * t), 20 - int(18 * math.sin(t * math.pi))
-    cv.polygon([(x, y), (x + 5, y - 2), (x + 5, y + 2)], 14)
-    cv.polygon([(x - 3, y - 2), (x, y), (x - 3, y + 2)], 6)
-    return cv
+    x, y = 4 + int(16 * t), 20 - int(16 * math.sin(t * math.pi))
+    rise = -1 if t < 0.5 else (1 if t > 0.5 else 0)  # nose up, level, then down
+    cv.polygon([(x - 4, y - rise), (x, y - 2), (x + 4, y + rise), (x, y + 2)], 7)
+    cv.polygon([(x - 3, y - rise), (x, y - 2), (x + 3, y + rise - 1)], 9)  # the back
+    cv.polygon([(x - 4, y - rise), (x - 7, y - rise - 2), (x - 6, y - rise),
+                (x - 7, y - rise + 2)], 9)  # the tail
+    cv.set(x + 2, y + rise - 1, 0)
+    return outline(cv, 1)
 
 
 def sailor(Canvas, shade, frame):
