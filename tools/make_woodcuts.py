@@ -147,6 +147,24 @@ class Woodcut:
         self.cv.rect(x + w - 9, y - 10, x + w - 4, y - 6, self.ink)
         self.cv.rect(x + w - 7, y - 10, x + w - 6, y - 6, self.paper)
 
+    def plume(self, x, y):
+        """Smoke rising from (x, y) and drifting right, in small puffs."""
+        for k in range(7):
+            self.cv.disc(x + k * 2 + (k % 2), y - 4 - k * 5, 1.5 + k * 0.4, self.mid)
+
+    def horse(self, x, y):
+        """A horse facing right, its hooves on row y: body, legs, neck, head and tail."""
+        self.outlined([(x - 12, y - 18), (x + 10, y - 18), (x + 12, y - 10), (x - 12, y - 10)],
+                      self.mid)
+        for dx in (-10, -6, 6, 10):
+            self.cv.rect(x + dx, y - 11, x + dx + 2, y, self.ink)
+        self.cv.polygon([(x + 8, y - 18), (x + 13, y - 28), (x + 17, y - 27), (x + 12, y - 16)],
+                        self.ink)
+        self.cv.polygon([(x + 13, y - 28), (x + 20, y - 24), (x + 18, y - 21), (x + 12, y - 24)],
+                        self.ink)
+        self.cv.polygon([(x - 12, y - 17), (x - 17, y - 8), (x - 15, y - 8), (x - 11, y - 14)],
+                        self.ink)
+
     def person(self, x, y, facing=1, native=False, reach=False):
         """A figure of some 40 rows: a settler in a brimmed hat and a long coat, or a native
         with a feather, a bare chest and a breechcloth; with reach, an arm held out."""
@@ -283,27 +301,39 @@ def scene(n, canvas_class, shade):
         w.sea(70)
         w.ship(56, 78, 0.8)
         w.ship(140, 78, 0.8)
-    elif n == 11:  # a town in flames
+    elif n == 11:  # a town in flames: log houses under leaping flames and smoke
         w.sky(86)
         w.ground(86)
         for k in range(4):
-            w.house(20 + 42 * k, 88)
+            w.cabin(14 + 44 * k, 92)
             for j in range(4):
-                cv.polygon([(26 + 42 * k + 3 * j, 66), (30 + 42 * k + 3 * j, 40 + 5 * j),
-                            (34 + 42 * k + 3 * j, 66)], w.mid)
-    elif n == 12:  # a colony razed: broken walls
+                x = 18 + 44 * k + 4 * j
+                cv.polygon([(x, 66), (x + 3, 46 + 5 * (j % 2)), (x + 6, 66)], w.ink)
+                cv.polygon([(x + 1, 66), (x + 3, 54 + 5 * (j % 2)), (x + 5, 66)], w.mid)
+            w.plume(24 + 44 * k, 44)
+    elif n == 12:  # a colony razed: charred walls and stumps of the stockade under smoke
+        w.sky(80)
         w.ground(80)
         for k in range(5):
-            cv.rect(14 + 36 * k, 70 + (k % 2) * 8, 26 + 36 * k, 84, w.ink)
-        w.hatch(0, 30, PICTURE_W, 60, 7)
+            x = 14 + 36 * k
+            cv.rect(x, 66 + (k % 2) * 8, x + 12, 86, w.ink)
+            cv.rect(x + 3, 70 + (k % 2) * 8, x + 9, 86, w.mid)
+            cv.polygon([(x, 66 + (k % 2) * 8), (x + 6, 60 + (k % 2) * 8), (x + 12, 66 + (k % 2) * 8)],
+                       w.ink)
+        for x in range(4, 188, 9):
+            cv.rect(x, 92 + (x * 7) % 5, x + 3, 104, w.ink)
+        for k in range(0, 5, 2):
+            w.plume(20 + 36 * k, 62 + (k % 2) * 8)
     else:         # a native raid: riders before a burning house
         w.sky(86)
         w.ground(86)
-        w.house(140, 88)
+        w.cabin(140, 92)
+        for j in range(3):
+            cv.polygon([(144 + 5 * j, 66), (147 + 5 * j, 50), (150 + 5 * j, 66)], w.ink)
         for k in range(3):
-            x = 30 + 30 * k
-            cv.polygon([(x - 12, 80), (x + 12, 80), (x + 10, 88), (x - 10, 88)], w.mid)
-            w.figure(x, 80)
+            x = 28 + 34 * k
+            w.horse(x, 100)
+            w.person(x - 2, 92, 1, native=True, reach=k == 1)
     w.border()
     return cv
 
