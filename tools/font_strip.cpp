@@ -8,6 +8,11 @@
 // by as many rows, and one taller than the rows is drawn at the largest smaller size that
 // fits. A cut glyph reads as another one: "(" as "l", "y" as "v".
 //
+// Three characters are the game's own signs rather than the font's: "#" is a blank as wide as a
+// digit (the menus align numbers with it), and "[" and "]" are a check box, empty and ticked (a
+// check-box dialog writes "[" before each option and turns it into "]" when the box is ticked).
+// They are drawn here as squares as high as the capitals, the ticked one with a tick in it.
+//
 // usage: font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -83,11 +88,49 @@ int main(int argc, char **argv) {
         if (below > descenders) descenders = below;
     }
     if (baseline + descenders > rows) baseline = std::max(capitals, rows - descenders);
+    int digit_width = 1;
+    if (FT_Load_Char(face, '0', FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0)
+        digit_width = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+
+    // A check box: its side as high as the capitals, one column of space before and after it.
+    const int side = std::clamp(capitals, 5, rows);
+    auto check_box = [&](int x0, int y0, bool ticked) {
+        const int top = std::max(0, baseline - side), left = 1;
+        for (int k = 0; k < side; ++k) {
+            put(x0 + left + k, y0 + top, 255, 255, 255);
+            put(x0 + left + k, y0 + top + side - 1, 255, 255, 255);
+            put(x0 + left, y0 + top + k, 255, 255, 255);
+            put(x0 + left + side - 1, y0 + top + k, 255, 255, 255);
+        }
+        if (!ticked) return;
+        // The tick: down from the left middle to the bottom third, then up to the top right.
+        const double points[3][2] = {
+            {1.0, (side - 1) * 0.45}, {(side - 1) * 0.4, side - 2.0}, {side - 2.0, 1.0}};
+        for (int part = 0; part < 2; ++part) {
+            const double *a = points[part], *b = points[part + 1];
+            for (int step = 0; step <= 32; ++step) {
+                const double t = step / 32.0;
+                const int x = static_cast<int>(a[0] + (b[0] - a[0]) * t + 0.5);
+                const int y = static_cast<int>(a[1] + (b[1] - a[1]) * t + 0.5);
+                put(x0 + left + x, y0 + top + y, 255, 255, 255);
+                if (side >= 8) put(x0 + left + x, y0 + top + y - 1, 255, 255, 255);
+            }
+        }
+    };
 
     for (int c = 1; c < 128; ++c) {
         const int x0 = (c & 15) * cell_w, y0 = ((c >> 4) & 7) * cell_h;
         int width = 0;
         bool loaded = false;
+        if (c == '#') {
+            put(x0 + digit_width, y0 + cell_h - 1, 0, 255, 0);
+            continue;
+        }
+        if (c == '[' || c == ']') {
+            check_box(x0, y0, c == ']');
+            put(x0 + std::min(side + 2, cell_w - 1), y0 + cell_h - 1, 0, 255, 0);
+            continue;
+        }
         if (c >= 32 && c < 127) {
             // The largest size, from the font's own down, at which the glyph fits the rows.
             for (int s = size; s >= 4 && !loaded; --s) {

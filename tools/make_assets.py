@@ -87,6 +87,15 @@ VGA16 = [(0, 0, 0), (0, 0, 42), (0, 42, 0), (0, 42, 42), (42, 0, 0), (42, 0, 42)
          (42, 42, 42), (21, 21, 21), (21, 21, 63), (21, 63, 21), (21, 63, 63), (63, 21, 21),
          (63, 21, 63), (63, 63, 21), (63, 63, 63)]
 
+# The reports write in VGA colour 10 on their parchment: the economy report the gains of the
+# trade with Europe (tons and money), the native affairs report the texts of the tribes whose
+# colour it is. The bright green of the VGA colours stood 1.0 : 1 from the parchment; the pack
+# makes it a deep green that stands 5.2 : 1 from the reports' parchment (steps 11-15) and up.
+# The new game's choice screens, whose boxes stand on dark plaques, keep the bright green in
+# their pictures' palettes (tools/make_setup_art.py).
+VGA_GREEN = 10
+VGA_GREEN_ON_PARCHMENT = (2, 22, 2)
+
 # (name, first index, dark colour, light colour) in 8-bit RGB; 16 steps each.
 RAMPS = [
     ("grey", 16, (8, 8, 8), (250, 250, 250)),
@@ -155,6 +164,7 @@ def build_palette():
     pal = [(0, 0, 0)] * 256
     for i, c in enumerate(VGA16):
         pal[i] = c
+    pal[VGA_GREEN] = VGA_GREEN_ON_PARCHMENT
     for name, first, dark, light in RAMPS:
         NAMED[name] = first
         for k in range(16):
@@ -176,7 +186,7 @@ def build_palette():
     pal[254] = (0, 0, 0)
     pal[255] = (63, 63, 63)
     check_text_contrast(pal)
-    for ink in (REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT):
+    for ink in (REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT, VGA_GREEN):
         for level in range(11, 16):  # the reports' parchment
             ground = pal[NAMED["parchment"] + level]
             if contrast_ratio(pal[ink], ground) < MIN_TEXT_CONTRAST:
@@ -357,8 +367,10 @@ def landscape_picture(w, h, seed):
 # with its bottom centre at EXPLOITS_PICTURE_AT, below the three lines and left of the ladder.
 EXPLOITS_PICTURE_AT = (104, 134)
 # WOODPAN2's colours 252-255, which the exploits texts use: 252 the earned title and the lines,
-# 253 unused, 254 the lower titles of the ladder, 255 white.
-EXPLOITS_TEXT_COLOURS = [(63, 55, 20), (40, 40, 40), (52, 46, 36), (63, 63, 63)]
+# 253 unused, 254 the lower titles of the ladder, 255 white. On the dark wood (mean relative
+# luminance about 0.11) the yellow stands 5 : 1 and the lower titles' pale cream 5.1 : 1 (a
+# greyer tan stood 3.5 : 1).
+EXPLOITS_TEXT_COLOURS = [(63, 55, 20), (40, 40, 40), (60, 56, 47), (63, 63, 63)]
 
 
 def score_picture(rank):
@@ -398,20 +410,77 @@ def score_picture(rank):
     return cv
 
 
+def panorama_picture(w=960, h=132):
+    """The opening's panorama: the ship sails from the right over the open sea (its path runs
+    along rows 56-60) to the New World on the left, where the sailor waits on the beach
+    (OPENGUY stands at x 110 with its feet on row 110), under forested hills on the horizon."""
+    cv = Canvas(w, h)
+    horizon = 46
+    for y in range(h):
+        for x in range(w):
+            if y < horizon:
+                c = shade("sea", 15 - y * 5 / horizon + noise(x, y, 41) * 0.9)
+            else:
+                v = 6 + (y - horizon) * 4 / (h - horizon) + math.sin(x * 0.15 + y * 0.9) * 1.2
+                c = shade("sea", v)
+            cv.px[y * w + x] = c
+    for k in range(7):  # clouds drifting over the sea
+        cx, cy = 120 + k * 130 + int(noise(k, 0, 44) * 40), 10 + int(noise(k, 1, 44) * 18)
+        for dx, dy, r in ((-9, 2, 5), (0, 0, 7), (9, 2, 5), (4, 3, 5)):
+            for y in range(cy + dy - r, cy + dy + r + 1):
+                for x in range(cx + dx - r, cx + dx + r + 1):
+                    if 0 <= y < horizon - 4 and 0 <= x < w and \
+                            (x - cx - dx) ** 2 + (y - cy - dy) ** 2 <= r * r:
+                        cv.px[y * w + x] = shade("snow", 15 if y < cy + dy + r // 2 else 12)
+    for x in range(0, 300):  # the New World's hills and forest on the horizon
+        top = horizon - 10 - int(8 * math.sin(x * 0.03)) + x * 12 // 300
+        for y in range(max(0, top), horizon + 2):
+            c = shade("forest", 3 + noise(x, y, 42) * 3 + (y - top) * 0.1)
+            cv.px[y * w + x] = c
+        if x % 7 == 0:  # the trees' crowns along the hills
+            cv_disc_top = top - 2
+            for dy in range(-3, 1):
+                for dx in range(-2, 3):
+                    if dx * dx + dy * dy <= 6 and 0 <= x + dx < w and cv_disc_top + dy >= 0:
+                        cv.px[(cv_disc_top + dy) * w + x + dx] = shade("forest", 6)
+    for x in range(0, 260):  # the beach, sloping into the sea to the right
+        top = min(h - 1, int(92 + x * 0.15))
+        for y in range(top, h):
+            c = shade("sand", 12 - (y == top) * 3 + noise(x, y, 43) * 2)
+            cv.px[y * w + x] = c
+        if top - 1 >= 0:
+            cv.px[(top - 1) * w + x] = 15  # the surf
+    return cv
+
+
 def voyage_picture(n):
-    """The voyage to the New World: open sea under the sky, a ship further on in each frame."""
+    """The voyage to the New World: open sea under an evening sky, a ship further on in each
+    frame. The game writes the voyage's lines in yellow (14) over the sky at rows 90-107, so
+    the sky stays a deep blue there (sea steps up to 10, 5.4 : 1 and more) and the ship's
+    masthead stays below row 110."""
     cv = landscape_picture(320, 200, 20 + n)
     horizon = 125
+    for y in range(2, horizon - 4):
+        for x in range(2, 318):
+            v = 1 + y * 8 / horizon + noise(x, y, 20 + n) * 0.9
+            cv.px[y * 320 + x] = shade("sea", v)
+    for k in range(40):  # the first stars
+        x, y = 4 + int(noise(k, n, 71) * 311), 4 + int(noise(k, n, 72) * 60)
+        cv.set(x, y, shade("snow", 12 + (k % 4)))
     for y in range(horizon - 4, 200):
         for x in range(1, 319):
             v = 4 + (y - horizon) * 6 / 75 + math.sin(x * 0.2 + y * 0.7 + n) * 1.5
             cv.px[y * 320 + x] = shade("sea", v)
     x = 30 + n * 24
     cv.polygon([(x - 22, 140), (x + 22, 140), (x + 16, 152), (x - 16, 152)], shade("wood", 3))
-    cv.rect(x - 1, 95, x + 1, 141, shade("wood", 2))
-    cv.polygon([(x - 16, 100), (x + 16, 100), (x + 13, 134), (x - 13, 134)],
+    cv.rect(x - 22, 143, x + 22, 144, shade("gold", 9))
+    cv.rect(x - 1, 112, x + 1, 141, shade("wood", 2))
+    cv.polygon([(x - 14, 116), (x + 14, 116), (x + 12, 136), (x - 12, 136)],
                shade("parchment", 14))
-    cv.rect(x - 3, 90, x + 4, 95, shade("red", 9))
+    cv.rect(x - 14, 115, x + 15, 116, shade("wood", 2))  # the yard
+    cv.rect(x - 1, 120, x + 1, 132, shade("red", 8))  # a red cross on the sail
+    cv.rect(x - 6, 125, x + 7, 127, shade("red", 8))
+    cv.rect(x + 1, 111, x + 7, 114, shade("red", 9))  # the pennant
     return cv
 
 
@@ -976,13 +1045,27 @@ def rider(cv, coat, skin, hat):
     cv.rect(5, 0, 10, 1, hat)
 
 
-def walker(cv, coat, skin, hat, legs=None):
+def walker(cv, coat, skin, hat, legs=None, coat_dark=None):
+    """A colonist on foot: legs and shoes, a coat with its shaded side and a belt, an arm at
+    each side, a face with eyes under a brimmed hat."""
+    legs = legs if legs is not None else shade("grey", 3)
+    cv.rect(4, 13, 6, 15, legs)
+    cv.rect(8, 13, 10, 15, legs)
+    cv.rect(3, 15, 6, 16, 0)
+    cv.rect(8, 15, 11, 16, 0)
     cv.polygon([(4, 6), (10, 6), (11, 13), (3, 13)], coat)
-    cv.rect(4, 13, 6, 16, legs if legs is not None else shade("grey", 3))
-    cv.rect(8, 13, 10, 16, legs if legs is not None else shade("grey", 3))
+    if coat_dark is not None:
+        cv.polygon([(8, 6), (10, 6), (11, 13), (8, 13)], coat_dark)
+        cv.rect(2, 7, 3, 11, coat_dark)  # the left arm
+        cv.set(2, 11, skin)
+    cv.rect(3, 10, 11, 11, shade("earth", 2))  # the belt
+    cv.rect(6, 5, 8, 6, skin)  # the neck
     cv.disc(7, 3.5, 2.6, skin)
+    cv.set(6, 3, 0)  # the eyes
+    cv.set(8, 3, 0)
     if hat is not None:
         cv.rect(4, 0, 10, 2, hat)
+        cv.rect(3, 1, 11, 2, hat)
 
 
 def musket(cv):
@@ -1030,7 +1113,9 @@ def unit_picture(icon):
             return cv
         return colonist_picture({59: 20, 60: 21, 62: 24}[icon])
     if icon in (74, 75, 76, 77, 78):  # the same trades in a free colonist's plain coat
-        coat = shade("sand", 9)
+        # A homespun brown, so that the figure stands out from the pale boxes it is drawn on
+        # (the battle odds, the colony's and Europe's docks) as from the land.
+        coat = shade("earth", 7)
         if icon in (76, 77):
             horse(cv)
             rider(cv, coat, skin, shade("grey", 2))
@@ -1039,7 +1124,7 @@ def unit_picture(icon):
             else:
                 cv.polygon([(9, 9), (14, 0), (15, 1), (10, 9)], shade("grey", 7))  # a musket
             return cv
-        walker(cv, coat, skin, shade("grey", 2))
+        walker(cv, coat, skin, shade("grey", 2), coat_dark=shade("earth", 4))
         if icon == 74:  # a spade
             cv.rect(12, 2, 13, 12, shade("wood", 8))
             cv.rect(11, 12, 15, 16, shade("grey", 12))
@@ -1050,12 +1135,12 @@ def unit_picture(icon):
             cv.rect(10, 5, 16, 7, shade("wood", 10))
         return cv
     if icon == 64:  # the king's regulars in red
-        walker(cv, 4, skin, 0, 15)
+        walker(cv, 4, skin, 0, 15, coat_dark=shade("wood", 2))
         cv.rect(5, 7, 6, 12, 15)
         musket(cv)
         return cv
     if icon == 126:  # the continental army in blue, buff breeches
-        walker(cv, 1, skin, 0, shade("sand", 11))
+        walker(cv, 1, skin, 0, shade("sand", 11), coat_dark=shade("sea", 1))
         cv.rect(5, 7, 6, 12, shade("sand", 11))
         musket(cv)
         return cv
@@ -1512,7 +1597,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
                  {252 + k: c for k, c in enumerate(EXPLOITS_TEXT_COLOURS)})
     pack.picture("COLONY", colony_picture(), False)
     pack.picture("EUROPE", europe_picture(), False)
-    pack.picture("OPENING", landscape_picture(960, 132, 4), True)
+    pack.picture("OPENING", panorama_picture(), True)
     pack.picture("OPENBORD", wood_picture(320, 200, 5), False)
     pack.picture("CLOS-BKG", landscape_picture(320, 200, 6), True)
     # The report backgrounds carry a palette: the report frame sets colours 152-251 from it.

@@ -139,6 +139,19 @@ def written_stages(canvas_class, strokes, stages, ink, transparent):
     return sprites
 
 
+# The declaration's words, written on the parchment in the pen's script (letters only).
+DECLARATION_TEXT = [
+    "When a Crown forgets the rights",
+    "of its people and taxes them without",
+    "their voice the people may rightly",
+    "dissolve the bonds that tied them",
+    "We the Congress of these colonies",
+    "declare them free and independent",
+    "with full power to make war and peace",
+    "and trade as free nations may do",
+]
+
+
 def declaration_picture(canvas_class, shade, noise):
     """The parchment: a heading in large script, paragraphs of small script, and the line
     where the leader signs (the pen starts at 126, 148 and the name rises to the right)."""
@@ -152,7 +165,6 @@ def declaration_picture(canvas_class, shade, noise):
                 v -= (6 - edge) * 0.8
             cv.px[y * w + x] = shade("parchment", v)
     ink = shade("wood", 1)
-    faint = shade("parchment", 5)
     # The heading: a row of large capitals, written with the pen's own strokes.
     title = "IN CONGRESS"
     x = 96
@@ -163,23 +175,19 @@ def declaration_picture(canvas_class, shade, noise):
         strokes = parse(CAPITALS[ch])
         draw_strokes(cv, strokes, x, 10, path_length(strokes) + 1, ink)
         x += letter_width(strokes)
-    # Paragraphs of script: wavy lines of words, with gaps between the words.
-    for row in range(9):
-        y = 40 + row * 9
-        indent = 30 if row % 4 == 0 else 20
-        xx = indent
-        k = 0
-        while xx < w - 24:
-            word = 6 + int(noise(row, k, 31) * 22)
-            for dx in range(word):
-                if xx + dx >= w - 20:
-                    break
-                wy = y + int(1.5 * (noise(xx + dx, row, 32) - 0.5) * 2)
-                cv.set(xx + dx, wy, faint if (dx % 3) else ink)
-                if (xx + dx) % 4 == 0:
-                    cv.set(xx + dx, wy - 1 - int(noise(xx + dx, row, 33) * 3), faint)
-            xx += word + 4
-            k += 1
+    # The text, in the pen's own small script, line by line above the place of the name.
+    for row, line in enumerate(DECLARATION_TEXT):
+        x = 30 if row in (0, 4) else 20
+        top = 24 + row * 12
+        for ch in line:
+            if ch == " ":
+                x += 4
+                continue
+            strokes = parse(CAPITALS[ch] if ch.isupper() else SMALLS[ch])
+            if x + letter_width(strokes) >= w - 16:
+                break
+            draw_strokes(cv, strokes, x, top, path_length(strokes) + 1, ink)
+            x += letter_width(strokes)
     # The signature's line, rising gently to the right under the place of the name.
     for sx in range(118, 250):
         cv.set(sx, 165 - (sx - 118) * 3 // 10, shade("wood", 4))

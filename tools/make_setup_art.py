@@ -26,7 +26,9 @@ TEXTS = os.path.join(ROOT, "src", "platform", "assets", "game_text")
 
 # The pictures' own colours (6-bit levels), over the pack's palette.
 INK = (6, 3, 1)
-SETUP_COLOURS = {254: INK, 9: (29, 37, 63)}
+# The boxes' colours stand on dark plaques: 9 a lighter blue, 10 the bright green that the
+# pack's palette makes a deep green for the reports' parchment.
+SETUP_COLOURS = {254: INK, 9: (29, 37, 63), 10: (21, 63, 21)}
 
 # MISC lines (counted from 0) that the screens write.
 MISC_OPTION_NAMES, MISC_OPTION_VALUES = 144, 148

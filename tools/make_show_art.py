@@ -1,5 +1,6 @@
-"""The opening's and the ending's art for keStu's own asset pack: plain placeholder pictures in
-the pack's style (a sailing ship, waves, a sun, sea creatures, a sailor, a title, a celebration),
+"""The opening's and the ending's art for keStu's own asset pack: small pictures in the pack's
+style (a caravel, waves, a sun, sea creatures, a sailor, a title, the celebrating people of the
+new nation, outlined so that they read on the sky, the sea and the grass),
 the credit lines, and the ship's path over the panorama (PATH.DAT).
 
 make_assets.py calls add_show_art(pack, Canvas, shade); the sprite sets' stored x and y are the
@@ -53,14 +54,28 @@ def text_sprite(Canvas, text, colour, shadow, scale=1):
 
 
 def ship(Canvas, shade, frame):
+    """A caravel: a dark hull with a raised stern, two masts with square sails and a pennant."""
     cv = Canvas(32, 24, 253)
     bob = (0, 1, 0, -1)[frame % 4]
-    cv.polygon([(3, 16 + bob), (29, 16 + bob), (25, 22 + bob), (7, 22 + bob)], shade("wood", 5))
-    cv.rect(15, 2 + bob, 17, 17 + bob, shade("wood", 3))
-    billow = (0, 1, 2, 1)[frame % 4]
-    cv.polygon([(17, 3 + bob), (26 + billow, 9 + bob), (17, 14 + bob)], 15)
-    cv.polygon([(15, 4 + bob), (7 - billow, 11 + bob), (15, 14 + bob)], 7)
-    cv.rect(14, 1 + bob, 19, 2 + bob, 12)
+    hull, dark = shade("wood", 6), shade("wood", 2)
+    cv.polygon([(1, 14 + bob), (31, 13 + bob), (27, 21 + bob), (6, 21 + bob)], hull)
+    cv.rect(22, 11 + bob, 31, 15 + bob, hull)  # the stern castle
+    cv.rect(4, 17 + bob, 29, 18 + bob, shade("gold", 9))  # the wale
+    cv.polygon([(6, 19 + bob), (28, 19 + bob), (27, 21 + bob), (7, 21 + bob)], dark)
+    billow = (0, 1, 1, 0)[frame % 4]
+    for x, top in ((11, 3), (21, 2)):  # square sails, bellied by the wind
+        cv.polygon([(x - 4, top + bob), (x + 5, top + bob), (x + 5 + billow, top + 9 + bob),
+                    (x - 4 - billow, top + 9 + bob)], 15)
+        cv.rect(x + 3, top + 1 + bob, x + 5 + billow, top + 9 + bob, 7)  # the shaded side
+        cv.rect(x - 4, top + bob, x + 6, top + 1 + bob, dark)  # the yard
+        cv.rect(x - 4 - billow, top + 9 + bob, x + 6 + billow, top + 10 + bob, 7)
+    for x in (11, 21):  # the masts
+        cv.rect(x, 1 + bob, x + 1, 3 + bob, dark)
+        cv.rect(x, 12 + bob, x + 1, 15 + bob, dark)
+    cv.polygon([(2, 14 + bob), (8, 6 + bob), (8, 13 + bob)], 7)  # the lateen jib
+    cv.rect(21, 0 + bob, 25, 1 + bob, 12)  # the pennant
+    cv.rect(19, 6 + bob, 24, 7 + bob, 12)  # a red cross on the mainsail
+    cv.rect(21, 4 + bob, 22, 9 + bob, 12)
     return cv
 
 
@@ -78,47 +93,93 @@ def sun(Canvas, frame):
     cv = Canvas(30, 30, 253)
     cv.disc(15, 15, 12, 14)
     cv.disc(15, 15, 8, 15 if frame < 6 else 14)
-    if frame == 6:
-        cv.rect(0, 16, 30, 24, 7)
+    if frame == 6:  # a cloud drifts before it
+        for cx, cy, r in ((7, 21, 5), (15, 18, 6), (23, 21, 5)):
+            cv.disc(cx, cy, r, 7)
+        for cx, cy, r in ((7, 20, 4), (15, 17, 5), (23, 20, 4)):
+            cv.disc(cx, cy, r, 15)
     return cv
 
 
 def creature(Canvas, shade, frame, kind):
+    """A creature of the deep rising out of the waves and sinking again: a whale blowing its
+    spout (kind 0), a sea serpent's head and humps (kind 1), a great turtle (kind 2). The rows
+    below the waterline (22-23) stay clear."""
     cv = Canvas(40, 24, 253)
     rise = int(6 * math.sin(frame * math.pi / 7))
-    body = shade("sea", 3) if kind != 2 else 2
-    cv.disc(20, 22 - rise, 10, body)
-    if kind == 0:  # a whale's spout
-        for k in range(rise):
-            cv.set(20, 10 - rise - k, 15)
-    elif kind == 1:  # a serpent's humps
-        cv.disc(8, 22 - rise // 2, 5, body)
-        cv.disc(32, 22 - rise // 2, 5, body)
-    else:
-        cv.disc(26, 16 - rise, 3, 15)
+    w = 22 - rise  # the waterline's row on the body
+    if kind == 0:  # the whale: a long dark back, a pale belly line, an eye and the fluke
+        body, light = shade("sea", 2), shade("sea", 7)
+        cv.polygon([(4, w + 4), (10, w - 6), (26, w - 8), (34, w - 3), (36, w + 4)], body)
+        cv.rect(10, w + 1, 34, w + 3, light)
+        cv.set(30, w - 3, 15)
+        cv.polygon([(2, w - 6), (6, w - 2), (4, w + 2), (0, w - 2)], body)  # the fluke
+        for k in range(rise):  # the spout
+            cv.set(24 + (k % 2), w - 10 - k, 15)
+            cv.set(22 - k // 2, w - 10 - k, 15)
+            cv.set(26 + k // 2, w - 10 - k, 15)
+    elif kind == 1:  # the serpent: green humps, a head with an eye, a fin along the neck
+        body, dark = shade("forest", 7), shade("forest", 2)
+        cv.disc(9, w + 1, 4, body)
+        cv.disc(19, w, 4, body)
+        cv.polygon([(27, w + 3), (29, w - 8), (33, w - 10), (38, w - 8), (36, w - 6),
+                    (31, w - 6), (31, w + 3)], body)
+        cv.set(34, w - 9, 15)
+        cv.set(35, w - 9, 0)
+        for x in (8, 18, 28):  # the fin's spines
+            cv.set(x, w - 4, dark)
+            cv.set(x + 2, w - 4, dark)
+        cv.rect(37, w - 7, 39, w - 6, shade("red", 9))  # the tongue
+    else:  # the turtle: a patterned shell, a head and a flipper
+        shell, dark = shade("marsh", 9), shade("marsh", 3)
+        cv.disc(20, w + 2, 9, shell)
+        for x, y in ((15, w - 2), (20, w - 4), (25, w - 2), (20, w + 1)):
+            cv.frame(x - 2, y - 1, x + 2, y + 2, dark)
+        cv.disc(31, w - 2, 3, shade("marsh", 11))
+        cv.set(32, w - 3, 0)
+        cv.polygon([(26, w + 2), (34, w + 1), (30, w + 5)], shade("marsh", 11))
     cv.rect(0, 22, 40, 24, 253)
-    return cv
+    return outline(cv, 0)
 
 
 def fish(Canvas, frame):
+    """A fish leaping along its arc: a silver body, a darker back, a forked tail, an eye."""
     cv = Canvas(24, 24, 253)
     t = frame / 7
-    x, y = 2 + int(18 * t), 20 - int(18 * math.sin(t * math.pi))
-    cv.polygon([(x, y), (x + 5, y - 2), (x + 5, y + 2)], 14)
-    cv.polygon([(x - 3, y - 2), (x, y), (x - 3, y + 2)], 6)
-    return cv
+    x, y = 4 + int(16 * t), 20 - int(16 * math.sin(t * math.pi))
+    rise = -1 if t < 0.5 else (1 if t > 0.5 else 0)  # nose up, level, then down
+    cv.polygon([(x - 4, y - rise), (x, y - 2), (x + 4, y + rise), (x, y + 2)], 7)
+    cv.polygon([(x - 3, y - rise), (x, y - 2), (x + 3, y + rise - 1)], 9)  # the back
+    cv.polygon([(x - 4, y - rise), (x - 7, y - rise - 2), (x - 6, y - rise),
+                (x - 7, y - rise + 2)], 9)  # the tail
+    cv.set(x + 2, y + rise - 1, 0)
+    return outline(cv, 1)
 
 
-def sailor(Canvas, frame):
+def sailor(Canvas, shade, frame):
+    """A sailor in a striped shirt and a cap, waving from the shore."""
     cv = Canvas(20, 32, 253)
     swing = (frame % 5) - 2
-    cv.disc(10, 6, 4, 14)
-    cv.rect(7, 10, 13, 22, 9)
-    cv.rect(7, 22, 9, 31, 1)
-    cv.rect(11, 22, 13, 31, 1)
-    cv.rect(3, 11 + swing, 7, 13 + swing, 9)
-    cv.rect(13, 11 - swing, 17, 13 - swing, 9)
-    return cv
+    skin = shade("sand", 12)
+    cv.rect(7, 3, 13, 9, skin)  # the face
+    cv.set(8, 5, 0)
+    cv.set(11, 5, 0)
+    cv.rect(9, 7, 11, 8, shade("red", 6))
+    cv.rect(6, 1, 14, 4, 1)  # the cap
+    for y in range(10, 21):  # the striped shirt
+        cv.rect(6, y, 14, y + 1, 15 if y % 2 else 9)
+    cv.rect(6, 21, 14, 24, 1)  # the trousers
+    cv.rect(6, 24, 9, 30, 1)
+    cv.rect(11, 24, 14, 30, 1)
+    cv.rect(5, 30, 9, 32, 0)
+    cv.rect(11, 30, 15, 32, 0)
+    cv.rect(3, 11, 6, 13, 9)  # the arm at his side
+    cv.rect(3, 13, 5, 19, 9)
+    cv.rect(3, 19, 5, 21, skin)
+    cv.rect(14, 11, 16, 13, 9)  # the waving arm
+    cv.rect(15 + swing // 2, 4, 17 + swing // 2, 12, 9)
+    cv.rect(15 + swing // 2, 2, 18 + swing // 2, 4, skin)
+    return outline(cv, 0)
 
 
 def splash(Canvas, frame):
@@ -138,20 +199,123 @@ def hat(Canvas, frame):
     return cv
 
 
-def person(Canvas, colour, frame, arms_up):
-    cv = Canvas(20, 36, 253)
-    lift = (frame % 2) * 3
-    cv.disc(10, 6, 4, 14)
-    cv.rect(6, 10, 14, 26, colour)
-    cv.rect(7, 26, 9, 35, 0)
-    cv.rect(11, 26, 13, 35, 0)
-    if arms_up:
-        cv.rect(3, 4 - lift, 5, 14, colour)
-        cv.rect(15, 4 - lift, 17, 14, colour)
-    else:
-        cv.rect(2, 12 + lift, 6, 14 + lift, colour)
-        cv.rect(14, 12 - lift, 18, 14 - lift, colour)
+def outline(cv, colour):
+    """A one-pixel outline round the figure's drawn pixels, so that it reads on any ground."""
+    edge = []
+    for y in range(cv.h):
+        for x in range(cv.w):
+            if cv.px[y * cv.w + x] != 253:
+                continue
+            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                u, v = x + dx, y + dy
+                if 0 <= u < cv.w and 0 <= v < cv.h and cv.px[v * cv.w + u] not in (253, colour):
+                    edge.append((x, y))
+                    break
+    for x, y in edge:
+        cv.set(x, y, colour)
     return cv
+
+
+def head(cv, shade, cx, top, hair, hat=None):
+    """A head of eight rows: hair or a hat over a face lit from the left, eyes and a mouth."""
+    skin, shadow = shade("sand", 12), shade("sand", 8)
+    cv.rect(cx - 3, top + 1, cx + 3, top + 7, skin)
+    cv.rect(cx + 2, top + 2, cx + 3, top + 7, shadow)
+    cv.rect(cx - 2, top + 7, cx + 2, top + 8, skin)  # the chin
+    cv.set(cx - 2, top + 4, 0)
+    cv.set(cx + 1, top + 4, 0)
+    cv.rect(cx - 1, top + 6, cx + 1, top + 7, shade("red", 6))
+    if hat == "bonnet":  # a white bonnet framing the face, ribbons under the chin
+        cv.rect(cx - 4, top - 1, cx + 4, top + 2, 15)
+        cv.rect(cx - 5, top + 1, cx - 3, top + 7, 15)
+        cv.rect(cx + 3, top + 1, cx + 5, top + 7, 15)
+        cv.rect(cx + 4, top + 1, cx + 5, top + 7, 7)
+        cv.rect(cx - 3, top + 2, cx + 3, top + 3, hair)
+    elif hat == "tricorn":  # a black tricorn with its three points
+        cv.rect(cx - 3, top, cx + 3, top + 2, hair)
+        cv.rect(cx - 5, top - 1, cx + 5, top + 1, 0)
+        cv.rect(cx - 3, top - 3, cx + 3, top - 1, 0)
+        cv.set(cx - 5, top - 2, 0)
+        cv.set(cx + 4, top - 2, 0)
+        cv.set(cx, top - 1, shade("gold", 12))  # the cockade
+    else:  # bare-headed, the hair tied back
+        cv.rect(cx - 3, top - 1, cx + 3, top + 2, hair)
+        cv.rect(cx - 4, top, cx - 3, top + 5, hair)
+        cv.rect(cx + 3, top, cx + 4, top + 4, hair)
+
+
+def arm(cv, x0, y0, x1, y1, sleeve, hand):
+    """An arm of two-pixel width from the shoulder (x0, y0) to the hand (x1, y1)."""
+    steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+    for k in range(steps + 1):
+        x = round(x0 + (x1 - x0) * k / steps)
+        y = round(y0 + (y1 - y0) * k / steps)
+        cv.rect(x, y, x + 2, y + 2, sleeve)
+    cv.rect(x1, y1, x1 + 2, y1 + 2, hand)
+
+
+def lady(Canvas, shade, frame):
+    """A lady in a long gown and a bonnet, waving a kerchief."""
+    cv = Canvas(20, 36, 253)
+    gown, dark = shade("red", 8), shade("red", 4)
+    head(cv, shade, 10, 3, shade("earth", 3), "bonnet")
+    cv.polygon([(6, 12), (14, 12), (13, 20), (7, 20)], gown)  # the bodice
+    cv.rect(8, 12, 12, 14, 15)  # the white collar
+    cv.polygon([(7, 20), (13, 20), (18, 34), (2, 34)], gown)  # the skirt
+    cv.polygon([(12, 20), (13, 20), (18, 34), (14, 34)], dark)
+    cv.rect(7, 21, 11, 31, 15)  # the apron
+    cv.rect(3, 34, 7, 36, 0)
+    cv.rect(13, 34, 17, 36, 0)
+    arm(cv, 6, 13, 4, 19, gown, shade("sand", 12))
+    wave = (0, 2, 0, -2, 0, 2)[frame % 6]
+    arm(cv, 13, 13, 16 + wave // 2, 6, gown, shade("sand", 12))
+    cv.rect(15 + wave, 2, 19 + wave, 5, 15)  # the kerchief
+    return outline(cv, 0)
+
+
+def citizen(Canvas, shade, frame):
+    """A citizen in a blue coat, breeches and stockings, both arms up; his hat has flown."""
+    cv = Canvas(20, 36, 253)
+    coat, dark = shade("sea", 9), shade("sea", 4)
+    head(cv, shade, 10, 5, shade("earth", 2))
+    cv.rect(6, 14, 14, 26, coat)  # the coat
+    cv.rect(12, 14, 14, 26, dark)
+    cv.rect(9, 14, 11, 20, 15)  # the shirt and cravat
+    cv.rect(5, 22, 7, 27, coat)  # the coat's skirts
+    cv.rect(13, 22, 15, 27, dark)
+    cv.rect(7, 26, 13, 29, shade("sand", 9))  # the breeches
+    cv.rect(7, 29, 9, 34, 15)  # the stockings
+    cv.rect(11, 29, 13, 34, 15)
+    cv.rect(6, 34, 9, 36, 0)
+    cv.rect(11, 34, 14, 36, 0)
+    lift = (frame % 2) * 2
+    arm(cv, 5, 15, 2, 4 - lift, coat, shade("sand", 12))
+    arm(cv, 13, 15, 16, 4 - lift, dark, shade("sand", 12))
+    return outline(cv, 0)
+
+
+def militiaman(Canvas, shade, frame):
+    """A militiaman in a tricorn and a brown hunting shirt, his musket raised in salute."""
+    cv = Canvas(20, 36, 253)
+    shirt, dark = shade("earth", 8), shade("earth", 4)
+    head(cv, shade, 9, 6, shade("earth", 2), "tricorn")
+    cv.rect(5, 15, 13, 26, shirt)
+    cv.rect(11, 15, 13, 26, dark)
+    for y in range(17, 25, 2):  # the fringe of the hunting shirt
+        cv.set(6, y, shade("sand", 12))
+    cv.rect(5, 24, 13, 25, 0)  # the belt
+    cv.rect(6, 26, 12, 30, shade("sand", 8))
+    cv.rect(6, 30, 8, 34, shade("earth", 3))  # the leggings
+    cv.rect(10, 30, 12, 34, shade("earth", 3))
+    cv.rect(5, 34, 8, 36, 0)
+    cv.rect(10, 34, 13, 36, 0)
+    arm(cv, 4, 16, 3, 23, shirt, shade("sand", 12))
+    raise_ = (frame % 3) * 2
+    arm(cv, 12, 16, 15, 10 - raise_, dark, shade("sand", 12))
+    cv.rect(16, 0 + 4 - raise_, 17, 24 - raise_, shade("wood", 4))  # the musket
+    cv.rect(16, 0 + 2 - raise_, 17, 4 - raise_, shade("rock", 10))  # its barrel
+    cv.rect(15, 18 - raise_, 18, 24 - raise_, shade("wood", 5))  # its stock
+    return outline(cv, 0)
 
 
 def firework(Canvas, frame):
@@ -176,11 +340,23 @@ def rocket(Canvas, frame):
 
 
 def bell(Canvas, frame):
+    """The bell of liberty swinging on its yoke: a bronze bell lit from the left, its lip, the
+    crack, and the clapper."""
     cv = Canvas(30, 30, 253)
     tilt = (0, 2, 0, -2, 0, 2)[frame % 6]
-    cv.polygon([(8 + tilt, 6), (22 + tilt, 6), (26, 24), (4, 24)], 14)
-    cv.disc(15 + tilt * 2, 26, 3, 6)
-    return cv
+    cv.rect(6, 0, 24, 3, 6)  # the yoke
+    cv.rect(13, 3, 17, 6, 6)
+    cv.polygon([(10 + tilt, 6), (20 + tilt, 6), (22 + tilt // 2, 14), (26, 23), (4, 23),
+                (8 + tilt // 2, 14)], 14)
+    cv.polygon([(16 + tilt, 6), (20 + tilt, 6), (22 + tilt // 2, 14), (26, 23), (19, 23)], 6)
+    cv.rect(3, 22, 27, 25, 6)  # the lip
+    cv.rect(3, 22, 15, 23, 14)
+    cv.rect(12 + tilt // 2, 9, 14 + tilt // 2, 10, 15)  # a gleam
+    for k in range(5):  # the crack
+        cv.set(11 + k % 2, 14 + 2 * k, 0)
+        cv.set(11 + (k + 1) % 2, 15 + 2 * k, 0)
+    cv.disc(15 - tilt * 2, 27, 2.5, 8)  # the clapper
+    return outline(cv, 0)
 
 
 def compass(Canvas, frame):
@@ -229,7 +405,7 @@ def add_show_art(pack, Canvas, shade):
         "OPENMON2": ([creature(Canvas, shade, f, 1) for f in range(8)], (60, 86)),
         "OPENMON3": ([creature(Canvas, shade, f, 2) for f in range(8)], (140, 84)),
         "OPENFISH": ([fish(Canvas, f) for f in range(8)], (100, 80)),
-        "OPENGUY": ([sailor(Canvas, f) for f in range(10)], (110, 110)),
+        "OPENGUY": ([sailor(Canvas, shade, f) for f in range(10)], (110, 110)),
         "OPENLOGO": ([text_sprite(Canvas, "NORVAST"[:max(1, k)], 14, 0, 4)
                       for k in range(1, 9)], (160, 50)),
         "OPENBONK": ([splash(Canvas, f) for f in range(6)], (90, 82)),
@@ -239,9 +415,9 @@ def add_show_art(pack, Canvas, shade):
 
     ending = {
         "CLOS-HAT": ([hat(Canvas, f) for f in range(8)], (160, 150)),
-        "CLOS-LDY": ([person(Canvas, 13, f, False) for f in range(6)], (120, 185)),
-        "CLOS-MAN": ([person(Canvas, 9, f, True) for f in range(6)], (160, 185)),
-        "CLOS-MIL": ([person(Canvas, 4, f, False) for f in range(6)], (200, 185)),
+        "CLOS-LDY": ([lady(Canvas, shade, f) for f in range(6)], (120, 185)),
+        "CLOS-MAN": ([citizen(Canvas, shade, f) for f in range(6)], (160, 185)),
+        "CLOS-MIL": ([militiaman(Canvas, shade, f) for f in range(6)], (200, 185)),
         "CLOS-FWK": ([firework(Canvas, f) for f in range(45)], (230, 130)),
         "CLOS-ROC": ([rocket(Canvas, f) for f in range(10)], (80, 140)),
         "CLOS-BEL": ([bell(Canvas, f) for f in range(6)], (280, 60)),

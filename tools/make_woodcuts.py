@@ -58,88 +58,282 @@ class Woodcut:
         self.cv.rect(x + 1, y - 4, x + 3, y, c)
 
     def hut(self, x, y):
-        self.cv.polygon([(x - 10, y), (x + 10, y), (x, y - 16)], self.mid)
-        self.cv.rect(x - 2, y - 6, x + 2, y, self.ink)
+        self.tepee(x, y, 11, 22)
 
     def ground(self, top):
         self.cv.rect(0, top, PICTURE_W, PICTURE_H, self.shade("parchment", 10))
         self.hatch(0, top, PICTURE_W, PICTURE_H, 5)
+        for x in range(0, PICTURE_W, 7):  # tufts of grass along the ground's edge
+            h = 2 + (x * 7) % 3
+            self.cv.rect(x, top - h, x + 1, top, self.ink)
 
     def border(self):
         self.cv.frame(0, 0, PICTURE_W, PICTURE_H, self.ink)
         self.cv.frame(1, 1, PICTURE_W - 1, PICTURE_H - 1, self.ink)
+
+    # The richer shapes: an outline in ink round a fill, as a cutter leaves the lines standing.
+
+    def outlined(self, points, fill):
+        cx = sum(p[0] for p in points) / len(points)
+        cy = sum(p[1] for p in points) / len(points)
+        inner = []
+        for x, y in points:
+            d = math.hypot(x - cx, y - cy) or 1
+            inner.append((x - (x - cx) * 1.3 / d, y - (y - cy) * 1.3 / d))
+        self.cv.polygon(points, self.ink)
+        self.cv.polygon(inner, fill)
+
+    def sky(self, bottom):
+        """Long cuts across the sky, closer towards the horizon, and two clouds."""
+        for y in range(bottom // 2, bottom - 2, 4):
+            for x in range(3, PICTURE_W - 3):
+                if (x + 5 * y) % 23 < 9 + 6 * (y - bottom // 2) // max(1, bottom // 2):
+                    self.cv.set(x, y, self.mid)
+        for cx, cy, w in ((40, 16, 22), (140, 12, 28)):
+            for k in range(3):
+                self.cv.disc(cx + (k - 1) * w * 0.4, cy + (k % 2) * 2, w * 0.3, self.ink)
+            for k in range(3):
+                self.cv.disc(cx + (k - 1) * w * 0.4, cy + (k % 2) * 2, w * 0.3 - 1, self.paper)
+
+    def hills(self, base, amplitude=10, phase=0.0):
+        points = [(0, base)]
+        for x in range(0, PICTURE_W + 8, 8):
+            points.append((x, base - amplitude * (0.6 + 0.4 * math.sin(x * 0.05 + phase))))
+        points.append((PICTURE_W, base))
+        self.cv.polygon(points, self.ink)
+        inner = [(x, y + 1.5) for x, y in points]
+        self.cv.polygon(inner, self.shade("parchment", 9))
+        for x in range(2, PICTURE_W, 4):
+            self.cv.set(x, base - 2, self.ink)
+
+    def pine(self, x, y, h):
+        self.cv.rect(x - 1, y - h // 4, x + 1, y, self.ink)
+        for k in range(3):
+            top = y - h + k * h // 4
+            w = 4 + k * 3 * h // 30
+            self.outlined([(x, top), (x + w, top + h // 3), (x - w, top + h // 3)], self.mid)
+
+    def oak(self, x, y, h):
+        self.cv.rect(x - 2, y - h // 2, x + 2, y, self.ink)
+        r = h // 3
+        for dx, dy in ((-r * 0.6, 0), (r * 0.6, 0), (0, -r * 0.6)):
+            self.cv.disc(x + dx, y - h + r + dy, r, self.ink)
+        for dx, dy in ((-r * 0.6, 0), (r * 0.6, 0), (0, -r * 0.6)):
+            self.cv.disc(x + dx, y - h + r + dy, r - 1.5, self.mid)
+        self.hatch(x - r, y - h + r, x + r, y - h + 2 * r, 3)
+
+    def tepee(self, x, y, half, h):
+        self.outlined([(x - half, y), (x + half, y), (x, y - h)], self.paper)
+        for k in (-1, 1):  # the poles crossing at the top
+            self.cv.polygon([(x, y - h), (x + k * 4, y - h - 5), (x + k * 4 + k, y - h - 4),
+                             (x + k, y - h)], self.ink)
+        for j in range(3):  # painted bands
+            yy = y - h // 3 - j * 3
+            self.cv.rect(x - half * (y - yy) // h + 2 - half + half, yy, x + 1, yy + 1, self.ink)
+        self.cv.polygon([(x - 3, y), (x + 3, y), (x, y - 8)], self.ink)  # the door
+        self.hatch(x + 1, y - h // 2, x + half, y, 2)
+
+    def cabin(self, x, y, w=22, h=14):
+        """A log house: logs in rows, a roof of boards, a door, a window and a chimney."""
+        self.cv.rect(x, y - h, x + w, y, self.ink)
+        self.cv.rect(x + 1, y - h + 1, x + w - 1, y, self.paper)
+        for yy in range(y - h + 3, y, 3):
+            self.cv.rect(x + 1, yy, x + w - 1, yy + 1, self.mid)
+        self.outlined([(x - 3, y - h), (x + w + 3, y - h), (x + w // 2, y - h - 11)], self.mid)
+        self.cv.rect(x + w - 6, y - h - 9, x + w - 3, y - h - 3, self.ink)  # the chimney
+        for k in range(4):  # its smoke
+            self.cv.disc(x + w - 3 + k * 3, y - h - 12 - k * 4, 1.5 + k * 0.4, self.mid)
+        self.cv.rect(x + 4, y - 8, x + 9, y, self.ink)
+        self.cv.rect(x + w - 9, y - 10, x + w - 4, y - 6, self.ink)
+        self.cv.rect(x + w - 7, y - 10, x + w - 6, y - 6, self.paper)
+
+    def plume(self, x, y):
+        """Smoke rising from (x, y) and drifting right, in small puffs."""
+        for k in range(7):
+            self.cv.disc(x + k * 2 + (k % 2), y - 4 - k * 5, 1.5 + k * 0.4, self.mid)
+
+    def horse(self, x, y):
+        """A horse facing right, its hooves on row y: body, legs, neck, head and tail."""
+        self.outlined([(x - 12, y - 18), (x + 10, y - 18), (x + 12, y - 10), (x - 12, y - 10)],
+                      self.mid)
+        for dx in (-10, -6, 6, 10):
+            self.cv.rect(x + dx, y - 11, x + dx + 2, y, self.ink)
+        self.cv.polygon([(x + 8, y - 18), (x + 13, y - 28), (x + 17, y - 27), (x + 12, y - 16)],
+                        self.ink)
+        self.cv.polygon([(x + 13, y - 28), (x + 20, y - 24), (x + 18, y - 21), (x + 12, y - 24)],
+                        self.ink)
+        self.cv.polygon([(x - 12, y - 17), (x - 17, y - 8), (x - 15, y - 8), (x - 11, y - 14)],
+                        self.ink)
+
+    def person(self, x, y, facing=1, native=False, reach=False):
+        """A figure of some 40 rows: a settler in a brimmed hat and a long coat, or a native
+        with a feather, a bare chest and a breechcloth; with reach, an arm held out."""
+        ink, paper, mid = self.ink, self.paper, self.mid
+        # Legs
+        self.cv.polygon([(x - 4, y - 14), (x - 1, y - 14), (x - 3, y), (x - 6, y)], ink)
+        self.cv.polygon([(x + 1, y - 14), (x + 4, y - 14), (x + 6, y), (x + 3, y)], ink)
+        if native:
+            self.outlined([(x - 6, y - 32), (x + 6, y - 32), (x + 5, y - 16), (x - 5, y - 16)],
+                          paper)
+            self.cv.rect(x - 5, y - 17, x + 6, y - 14, ink)  # the belt
+            self.cv.polygon([(x - 3, y - 14), (x + 3, y - 14), (x + 2, y - 7), (x - 2, y - 7)],
+                            mid)
+            for k in range(3):  # a necklace
+                self.cv.set(x - 2 + 2 * k, y - 29 + (k % 2), ink)
+        else:
+            self.outlined([(x - 6, y - 32), (x + 6, y - 32), (x + 8, y - 12), (x - 8, y - 12)],
+                          mid)
+            self.cv.rect(x, y - 31, x + 1, y - 14, ink)  # the coat's opening
+            for k in range(4):
+                self.cv.set(x + 2, y - 29 + 4 * k, paper)  # buttons
+        # Head
+        hx = x + facing
+        self.cv.disc(hx, y - 37, 5, ink)
+        self.cv.disc(hx, y - 37, 3.8, paper)
+        self.cv.set(hx + 2 * facing, y - 38, ink)  # the eye
+        self.cv.rect(hx + 4 * facing - (facing < 0), y - 37, hx + 5 * facing - (facing < 0) + 1,
+                     y - 36, ink)  # the nose
+        if native:
+            self.cv.rect(hx - 5, y - 40, hx + 5, y - 39, ink)  # the headband
+            self.cv.rect(hx - 5, y - 40, hx - 2, y - 32, ink)  # the hair
+            self.cv.polygon([(hx - 2 * facing, y - 40), (hx - 4 * facing, y - 51),
+                             (hx - 2 * facing, y - 50), (hx - facing, y - 40)], ink)  # feather
+        else:
+            self.cv.rect(hx - 8, y - 41, hx + 9, y - 39, ink)  # the hat's brim
+            self.cv.rect(hx - 4, y - 46, hx + 5, y - 41, ink)
+            self.cv.rect(hx - 4, y - 42, hx + 5, y - 41, paper)  # its band
+        # Arms
+        if reach:
+            self.cv.polygon([(x + 3 * facing, y - 31), (x + 16 * facing, y - 27),
+                             (x + 16 * facing, y - 24), (x + 3 * facing, y - 27)], ink)
+            self.cv.disc(x + 17 * facing, y - 26, 2, ink)
+        else:
+            self.cv.polygon([(x + 5 * facing, y - 31), (x + 8 * facing, y - 18),
+                             (x + 5 * facing, y - 18), (x + 3 * facing, y - 30)], ink)
+        self.cv.polygon([(x - 5 * facing, y - 31), (x - 8 * facing, y - 18),
+                         (x - 5 * facing, y - 18), (x - 3 * facing, y - 30)], ink)
 
 
 def scene(n, canvas_class, shade):
     """The woodcut of event n (1-13)."""
     w = Woodcut(canvas_class, shade)
     cv = w.cv
-    if n == 1:    # land sighted in the west: a ship and a coast on the horizon
+    if n == 1:    # land sighted in the west: a ship and a wooded coast on the horizon
+        w.sky(60)
         w.sea(60)
-        cv.polygon([(0, 60), (50, 44), (90, 52), (120, 60)], w.ink)
-        w.ship(130, 80)
-    elif n == 2:  # the first colony: houses and a stockade
+        cv.polygon([(0, 61), (20, 46), (50, 42), (90, 52), (120, 61)], w.ink)
+        cv.polygon([(0, 61), (21, 48), (50, 44), (88, 53), (116, 61)], w.mid)
+        for x in range(8, 100, 9):
+            w.pine(x, 56 - int(8 * math.sin(x * 0.03)), 10)
+        w.ship(136, 82)
+        for k, (bx, by) in enumerate(((60, 24), (72, 30), (84, 22))):  # birds over the land
+            cv.polygon([(bx - 4, by), (bx, by + 2), (bx + 4, by), (bx, by + 1)], w.ink)
+    elif n == 2:  # the first colony: log houses within a stockade, trees behind
+        w.sky(70)
+        w.hills(74, 12)
+        for x in (12, 170, 184):
+            w.pine(x, 80, 26)
         w.ground(80)
         for k in range(4):
-            w.house(20 + 42 * k, 84)
-        for x in range(6, 186, 5):
-            cv.rect(x, 86, x + 3, 100, w.ink)
-    elif n == 3:  # first contact: two figures meet
-        w.ground(84)
-        w.figure(76, 96)
-        w.figure(116, 96, w.mid)
-        cv.rect(84, 80, 108, 82, w.ink)
+            w.cabin(18 + 42 * k, 86)
+        for x in range(4, 188, 5):
+            cv.polygon([(x, 90), (x + 3, 90), (x + 3, 104), (x, 104), (x + 1.5, 87)], w.ink)
+    elif n == 3:  # first contact: a settler and a native meet and hold out their hands
+        w.sky(66)
+        w.sea(66)
+        w.ship(40, 70, 0.5)
+        w.ground(80)
+        w.oak(168, 98, 48)
+        w.pine(20, 100, 30)
+        w.person(80, 104, 1, reach=True)
+        w.person(116, 104, -1, native=True, reach=True)
     elif n == 4:  # a stepped temple
+        w.sky(90)
         w.ground(90)
         for k in range(5):
             cv.rect(56 + 10 * k, 90 - 12 * (k + 1), 136 - 10 * k, 90 - 12 * k, w.mid if k % 2 else w.ink)
+        cv.rect(90, 30, 102, 42, w.ink)  # the shrine
+        cv.rect(94, 34, 98, 42, w.paper)
+        for x in (20, 170):
+            w.oak(x, 96, 40)
     elif n == 5:  # a city in the mountains
+        w.sky(60)
         for k, x in enumerate((20, 80, 140)):
             cv.polygon([(x - 40, 96), (x + 40, 96), (x, 30 + 10 * k)], w.mid)
+            cv.polygon([(x - 8, 42 + 10 * k), (x, 30 + 10 * k), (x + 8, 42 + 10 * k)], w.paper)
         for k in range(5):
             cv.rect(50 + 18 * k, 76, 64 + 18 * k, 96, w.ink)
+            cv.rect(54 + 18 * k, 84, 60 + 18 * k, 96, w.paper)
+        w.ground(96)
     elif n == 6:  # the great sea: waves to the horizon and a sun
+        w.sky(40)
         w.sea(40)
         cv.disc(150, 30, 12, w.mid)
-    elif n == 7:  # a village of huts
-        w.ground(86)
-        for k in range(5):
-            w.hut(24 + 36 * k, 90)
+        w.ship(70, 80, 0.6)
+    elif n == 7:  # a village: tepees round a fire, trees behind
+        w.sky(70)
+        w.hills(76, 10, 1.0)
+        for x in (14, 178):
+            w.pine(x, 84, 30)
+        w.ground(84)
+        for k, x in enumerate((34, 70, 122, 158)):
+            w.tepee(x, 96 - 4 * (k % 2), 14, 32)
+        cv.polygon([(90, 100), (102, 100), (96, 86)], w.ink)  # the fire
+        cv.polygon([(93, 100), (99, 100), (96, 92)], w.paper)
+        for k in range(4):
+            cv.disc(97 + k * 2, 80 - 6 * k, 1.5 + k * 0.5, w.mid)
     elif n == 8:  # a spring among trees
+        w.sky(80)
         w.ground(80)
         cv.disc(96, 90, 18, w.mid)
         for x in (30, 60, 132, 162):
-            cv.rect(x - 2, 50, x + 2, 84, w.ink)
-            cv.disc(x, 46, 12, w.ink)
+            w.oak(x, 84, 40)
     elif n == 9:  # cargo for Europe: a ship with crates on the quay
+        w.sky(70)
         w.sea(70)
         w.ship(120, 78)
         for k in range(3):
             cv.rect(12 + 16 * k, 62, 26 + 16 * k, 74, w.ink)
+            cv.rect(14 + 16 * k, 64, 24 + 16 * k, 72, w.mid)
         cv.rect(0, 74, 70, 80, w.mid)
     elif n == 10:  # rivals met: two ships face each other
+        w.sky(70)
         w.sea(70)
         w.ship(56, 78, 0.8)
         w.ship(140, 78, 0.8)
-    elif n == 11:  # a town in flames
+    elif n == 11:  # a town in flames: log houses under leaping flames and smoke
+        w.sky(86)
         w.ground(86)
         for k in range(4):
-            w.house(20 + 42 * k, 88)
+            w.cabin(14 + 44 * k, 92)
             for j in range(4):
-                cv.polygon([(26 + 42 * k + 3 * j, 66), (30 + 42 * k + 3 * j, 40 + 5 * j),
-                            (34 + 42 * k + 3 * j, 66)], w.mid)
-    elif n == 12:  # a colony razed: broken walls
+                x = 18 + 44 * k + 4 * j
+                cv.polygon([(x, 66), (x + 3, 46 + 5 * (j % 2)), (x + 6, 66)], w.ink)
+                cv.polygon([(x + 1, 66), (x + 3, 54 + 5 * (j % 2)), (x + 5, 66)], w.mid)
+            w.plume(24 + 44 * k, 44)
+    elif n == 12:  # a colony razed: charred walls and stumps of the stockade under smoke
+        w.sky(80)
         w.ground(80)
         for k in range(5):
-            cv.rect(14 + 36 * k, 70 + (k % 2) * 8, 26 + 36 * k, 84, w.ink)
-        w.hatch(0, 30, PICTURE_W, 60, 7)
+            x = 14 + 36 * k
+            cv.rect(x, 66 + (k % 2) * 8, x + 12, 86, w.ink)
+            cv.rect(x + 3, 70 + (k % 2) * 8, x + 9, 86, w.mid)
+            cv.polygon([(x, 66 + (k % 2) * 8), (x + 6, 60 + (k % 2) * 8), (x + 12, 66 + (k % 2) * 8)],
+                       w.ink)
+        for x in range(4, 188, 9):
+            cv.rect(x, 92 + (x * 7) % 5, x + 3, 104, w.ink)
+        for k in range(0, 5, 2):
+            w.plume(20 + 36 * k, 62 + (k % 2) * 8)
     else:         # a native raid: riders before a burning house
+        w.sky(86)
         w.ground(86)
-        w.house(140, 88)
+        w.cabin(140, 92)
+        for j in range(3):
+            cv.polygon([(144 + 5 * j, 66), (147 + 5 * j, 50), (150 + 5 * j, 66)], w.ink)
         for k in range(3):
-            x = 30 + 30 * k
-            cv.polygon([(x - 12, 80), (x + 12, 80), (x + 10, 88), (x - 10, 88)], w.mid)
-            w.figure(x, 80)
+            x = 28 + 34 * k
+            w.horse(x, 100)
+            w.person(x - 2, 92, 1, native=True, reach=k == 1)
     w.border()
     return cv
 
@@ -149,19 +343,22 @@ def frame(canvas_class, wood_picture):
 
 
 def plate(canvas_class, shade):
-    """The plate's left end, middle piece and right end: gilt wood with dark edges."""
+    """The plate's left end, middle piece and right end: a dark bronze plate with gilt edges.
+    The caption is written on it in a pale ink (palette 92, relative luminance 0.60), so the
+    plate's body stays dark (gold step 1, 0.06): 5.9 : 1."""
     pieces = []
     for kind, width in (("left", 8), ("middle", 6), ("right", 8)):
         cv = canvas_class(width, PLATE_H)
-        cv.rect(0, 0, width, PLATE_H, shade("gold", 11))
-        cv.rect(0, 0, width, 1, shade("gold", 4))
-        cv.rect(0, PLATE_H - 1, width, PLATE_H, shade("gold", 4))
+        cv.rect(0, 0, width, PLATE_H, shade("gold", 1))
+        cv.rect(0, 0, width, 1, shade("gold", 12))
+        cv.rect(0, PLATE_H - 1, width, PLATE_H, shade("gold", 6))
         if kind == "left":
-            cv.rect(0, 0, 2, PLATE_H, shade("gold", 4))
-            cv.rect(3, 4, 5, 10, shade("gold", 6))
+            cv.rect(0, 0, 2, PLATE_H, shade("gold", 10))
+            cv.rect(0, PLATE_H - 1, 2, PLATE_H, shade("gold", 6))
+            cv.disc(4, PLATE_H // 2, 1, shade("gold", 12))
         elif kind == "right":
-            cv.rect(width - 2, 0, width, PLATE_H, shade("gold", 4))
-            cv.rect(width - 5, 4, width - 3, 10, shade("gold", 6))
+            cv.rect(width - 2, 0, width, PLATE_H, shade("gold", 6))
+            cv.disc(width - 5, PLATE_H // 2, 1, shade("gold", 12))
         pieces.append(cv)
     return pieces
 

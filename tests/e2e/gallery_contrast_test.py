@@ -6,9 +6,10 @@
 Plays the gallery's opening and game runs (tools/make_gallery.py) with the build's
 kestu-standalone and checks each text whose place the layout knows: the menu bar's titles, a
 pulled-down menu's lines, the status panel's lines, a message box's lines, the titles of a
-report, the score and an encyclopaedia page, and the title lines of the colony and Europe
-screens. A case names a box
-around its text and a box of the same background without text (its reference). The text's ink
+report, the score and an encyclopaedia page, the title lines of the colony and Europe
+screens, the voyage's lines, the exploits' ladder, a woodcut's caption, and the coloured lines
+of the economy and native affairs reports. A case names a box around its text and a box of the
+same background without text (its reference). The text's ink
 is every colour that covers at least 1% of the text's box and is at least four times rarer in
 the reference; the background is the mean relative luminance of the reference's pixels (a
 textured background counts as the shade the eye sees). Each ink must stand at least 4.5 : 1
@@ -55,6 +56,16 @@ CASES = [
      (10, 2, 60, 12)),
     ("game", "colony_screen", "the colony screen's title line", (60, 0, 200, 7), (0, 0, 40, 7)),
     ("game", "europe_screen", "the Europe screen's title line", (60, 0, 200, 7), (0, 0, 40, 7)),
+    ("opening", "setup_voyage", "the voyage's lines over the sky", (41, 90, 238, 18),
+     (284, 90, 32, 18)),
+    ("game", "score_rating", "the exploits' ladder of titles", (212, 112, 56, 76),
+     (160, 40, 40, 50)),
+    ("game", "map_land_sighted", "a woodcut's caption on its plate", (80, 165, 160, 8),
+     (77, 163, 4, 3)),
+    ("game", "report_f5_economy", "the economy report's tons", (72, 34, 20, 126),
+     (20, 182, 200, 8)),
+    ("game", "report_f9_natives", "the native affairs report's tribe", (30, 28, 40, 8),
+     (100, 60, 60, 10)),
 ]
 
 

@@ -63,11 +63,12 @@ std::vector<std::uint32_t> picture_colours(const std::string &name) {
     return png_colours("pictures/" + name + ".png");
 }
 
-// The shot's palette comes from the 6-bit DAC: a level or two of slack per channel.
+// The shot's palette comes from the 6-bit DAC: a level or two of slack per channel (a level is
+// four 8-bit steps, and the pack's 8-bit colours are cut down to their level, not rounded).
 bool near(std::uint32_t a, std::uint32_t b) {
     for (int shift = 0; shift <= 16; shift += 8)
         if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                     static_cast<int>((b >> shift) & 0xFF)) > 3)
+                     static_cast<int>((b >> shift) & 0xFF)) > 8)
             return false;
     return true;
 }

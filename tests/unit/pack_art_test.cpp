@@ -280,4 +280,83 @@ TEST(PackArt, BuildingPicturesAreDrawnAndTellApart) {
     expect_distinct("BUILDING", distinct);
 }
 
+// A glyph of a font's grid (tools/font_strip.cpp): 16 x 8 cells, the cell's last row the width
+// row (a green pixel at the glyph's width), the glyph's pixels white.
+struct glyph {
+    int width = 0, rows = 0;
+    std::vector<std::string> ink; // '#' drawn, '.' clear, one string a row
+};
+
+bool load_glyph(const std::string &font, char c, glyph &out) {
+    asset_png_image image{};
+    if (asset_load_png((pack_folder() + "/fonts/" + font + ".png").c_str(), &image) != 0)
+        return false;
+    const bool ok = image.paletted == 0 && image.width % 16 == 0 && image.height % 8 == 0;
+    if (ok) {
+        const int cell_w = image.width / 16, cell_h = image.height / 8;
+        const int x0 = (c & 15) * cell_w, y0 = (c >> 4) * cell_h;
+        auto at = [&](int x, int y) { return image.pixels + 4 * (y * image.width + x); };
+        out.rows = cell_h - 1;
+        out.width = cell_w;
+        for (int x = 0; x < cell_w; ++x) {
+            const u8 *p = at(x0 + x, y0 + cell_h - 1);
+            if (p[3] && p[1] == 255 && p[0] == 0) out.width = x;
+        }
+        out.ink.assign(static_cast<std::size_t>(out.rows), std::string());
+        for (int y = 0; y < out.rows; ++y)
+            for (int x = 0; x < cell_w; ++x)
+                out.ink[static_cast<std::size_t>(y)] += at(x0 + x, y0 + y)[3] ? '#' : '.';
+    }
+    asset_png_free(&image);
+    return ok;
+}
+
+// The fonts' signs: "#" a blank as wide as a digit (the menus line up their numbers with it),
+// "[" an empty check box and "]" a ticked one (a check-box dialog shows them before each
+// option): a square frame, open inside when empty, with ink inside when ticked.
+TEST(PackArt, FontsDrawTheBlankDigitAndTheCheckBoxes) {
+    for (const char *font : {"FONTINTR", "FONTTINY", "FONTKING", "FONT-NP"}) {
+        glyph blank, digit, empty, ticked;
+        ASSERT_TRUE(load_glyph(font, '#', blank)) << font;
+        ASSERT_TRUE(load_glyph(font, '0', digit)) << font;
+        ASSERT_TRUE(load_glyph(font, '[', empty)) << font;
+        ASSERT_TRUE(load_glyph(font, ']', ticked)) << font;
+        EXPECT_EQ(blank.width, digit.width) << font;
+        for (const std::string &row : blank.ink)
+            EXPECT_EQ(row.find('#'), std::string::npos) << font << ": '#' has ink";
+        for (const glyph *g : {&empty, &ticked}) {
+            // The frame: the first and the last rows with ink are full from the first column
+            // with ink to the last, and so is every row's first and last inked column.
+            int top = -1, bottom = -1;
+            for (int y = 0; y < g->rows; ++y)
+                if (g->ink[static_cast<std::size_t>(y)].find('#') != std::string::npos) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+            ASSERT_GE(top, 0) << font << ": an empty check box glyph";
+            const std::string &first = g->ink[static_cast<std::size_t>(top)];
+            const std::size_t left = first.find('#'), right = first.rfind('#');
+            EXPECT_GE(right - left + 1, 5u) << font;
+            EXPECT_EQ(bottom - top, static_cast<int>(right - left)) << font << ": not square";
+            int inside = 0;
+            for (int y = top; y <= bottom; ++y) {
+                const std::string &row = g->ink[static_cast<std::size_t>(y)];
+                EXPECT_EQ(row[left], '#') << font;
+                EXPECT_EQ(row[right], '#') << font;
+                for (std::size_t x = left + 1; x < right; ++x)
+                    inside += (y > top && y < bottom && row[x] == '#');
+                if (y == top || y == bottom) {
+                    EXPECT_EQ(row.substr(left, right - left + 1),
+                              std::string(right - left + 1, '#'))
+                        << font;
+                }
+            }
+            if (g == &empty)
+                EXPECT_EQ(inside, 0) << font << ": '[' is not an empty box";
+            else
+                EXPECT_GE(inside, 3) << font << ": ']' has no tick";
+        }
+    }
+}
+
 } // namespace
