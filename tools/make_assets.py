@@ -131,12 +131,15 @@ TEXT_SELECTED = 121
 # their ramp they were a blue-grey that stood 3 : 1 from the parchment.
 REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT = 144, 145, 146
 # The colony screen writes the goods' stocks in 61 (a step of the forest ramp) on the dark foot
-# of the goods cells: a light green of its own.
-GOODS_STOCK = 61
+# of the goods cells: a light green of its own. From 100 on it writes the hundreds in 148 (a
+# step of the snow ramp, a pale grey that read faint beside the green): a warm white of its own.
+GOODS_STOCK, GOODS_HUNDREDS = 61, 148
+# The dark foot of the goods cells (a step of the sea ramp), which both colours are checked on.
+GOODS_FOOT = ("sea", 2)
 TEXT_COLOURS = {TEXT_PLAIN: (24, 14, 4), TEXT_HIGHLIGHTED: (132, 8, 8),
                 TEXT_SELECTED: (246, 234, 196), REPORT_TITLE: (20, 30, 84),
                 REPORT_SUBTITLE: (96, 28, 8), REPORT_TEXT: (28, 20, 10),
-                GOODS_STOCK: (156, 232, 140)}
+                GOODS_STOCK: (156, 232, 140), GOODS_HUNDREDS: (255, 246, 214)}
 # The status panel's highlight (the unit's orders, the passengers): the data segment's byte
 # DS:0836h names VGA colour 1, a deep blue that stands out from the pale wood and from the
 # plain ink.
@@ -191,6 +194,10 @@ def build_palette():
             ground = pal[NAMED["parchment"] + level]
             if contrast_ratio(pal[ink], ground) < MIN_TEXT_CONTRAST:
                 raise SystemExit("make_assets: report colour %d on %s" % (ink, ground))
+    foot = pal[shade(*GOODS_FOOT)]
+    for ink in (GOODS_STOCK, GOODS_HUNDREDS):
+        if contrast_ratio(pal[ink], foot) < MIN_TEXT_CONTRAST:
+            raise SystemExit("make_assets: goods colour %d on %s" % (ink, foot))
     opening = list(pal)
     for index, rgb6 in OPENING_BOX_COLOURS.items():
         opening[index] = rgb6
@@ -504,7 +511,7 @@ def colony_picture():
     for k in range(16):
         cv.rect(19 * k, 179, 19 * k + 18, 199, 0)
         cv.rect(19 * k + 1, 180, 19 * k + 17, 198, shade("sea", 9))
-        cv.rect(19 * k + 1, 193, 19 * k + 17, 199, shade("sea", 2))
+        cv.rect(19 * k + 1, 193, 19 * k + 17, 199, shade(*GOODS_FOOT))
     cv.rect(304, 179, 319, 199, shade("wood", 4))
     return cv
 
