@@ -31,7 +31,7 @@ add_custom_command(OUTPUT ${KESTU_ASSET_STAMP}
             ${CMAKE_SOURCE_DIR}/tools/make_terrain_art.py ${CMAKE_SOURCE_DIR}/tools/make_building_art.py
             ${CMAKE_SOURCE_DIR}/tools/make_icon_art.py
             ${CMAKE_SOURCE_DIR}/tools/make_portrait_art.py ${CMAKE_SOURCE_DIR}/tools/make_setup_art.py
-            ${CMAKE_SOURCE_DIR}/tools/make_report_art.py
+            ${CMAKE_SOURCE_DIR}/tools/make_report_art.py ${CMAKE_SOURCE_DIR}/tools/make_tiny_font.py
             ${CMAKE_SOURCE_DIR}/src/platform/assets/game_text/LABELS.TXT
             ${CMAKE_SOURCE_DIR}/src/platform/assets/game_text/NAMES.TXT
             kestu_font_strip kestu_sound_tool

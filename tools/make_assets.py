@@ -35,6 +35,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_america  # noqa: E402
+import make_tiny_font  # noqa: E402
 import make_building_art  # noqa: E402
 import make_declaration_art  # noqa: E402
 import make_error_db  # noqa: E402
@@ -1562,12 +1563,14 @@ def write_gpl(path, palette):
 
 # Fonts: (game name, font file, pixel size, cell height). The tiny font is six rows high (cell
 # 7), as the game's menus and dialogs are laid out for: a job menu page of 16 trades and the
-# custom house's 16 goods fit on the 200-line screen only at that height. The large font is
+# custom house's 16 goods fit on the 200-line screen only at that height. Its glyphs are drawn
+# pixel by pixel (tools/make_tiny_font.py, no font file): the layouts give its letters and
+# digits four columns, too few for a rasterised face to keep its shapes. The large font is
 # nine rows high (cell 10): the hall of honour's five places of three lines from y 16 take
 # 16 + 5 x (3 x height + 9) rows, which passes the screen's 200 from ten rows on.
 FONTS = [
     ("FONTINTR", "DejaVuSans-Bold.ttf", 9, 10),
-    ("FONTTINY", "DejaVuSans.ttf", 7, 7),
+    ("FONTTINY", None, 7, 7),
     ("FONTKING", "DejaVuSerif-Bold.ttf", 10, 13),
     ("FONT-NP", "DejaVuSerif-Bold.ttf", 9, 11),
 ]
@@ -1590,6 +1593,10 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     if font_tool:
         for name, face, size, cell in FONTS:
             out = pack.path("fonts", name + ".png")
+            if face is None:
+                make_tiny_font.write_tiny_font(out)
+                pack.manifest.append(name + ".FF")
+                continue
             r = subprocess.run([font_tool, os.path.join(font_dir, face), str(size), str(cell), out])
             if r.returncode != 0:
                 print(f"make_assets: the font tool failed for {name}", file=sys.stderr)

@@ -360,3 +360,34 @@ TEST(PackArt, FontsDrawTheBlankDigitAndTheCheckBoxes) {
 }
 
 } // namespace
+
+// The tiny font fits the places the game's layouts give its texts: six rows high (the buttons
+// are the glyph height plus 3, 9 rows); "CHANGE" at most 24 columns wide (its button takes the
+// text's width plus 6 from x 270 and must end before the information panel's edge at 301);
+// the economy report's stocks right-aligned in steps of 4 columns per digit; the Europe
+// screen's prices ("19/20") in the 17 free columns of a goods cell; the capitals, digits and
+// brackets above the descenders' row, so that the help hint above a box's frame stays clear.
+TEST(PackArt, TheTinyFontFitsItsLayouts) {
+    auto width = [](const std::string &text) {
+        int sum = 0;
+        for (const char c : text) {
+            glyph g;
+            EXPECT_TRUE(load_glyph("FONTTINY", c, g)) << c;
+            sum += g.width;
+        }
+        return sum;
+    };
+    glyph zero;
+    ASSERT_TRUE(load_glyph("FONTTINY", '0', zero));
+    EXPECT_EQ(zero.rows, 6);
+    EXPECT_LE(width("CHANGE") - 1, 24);
+    EXPECT_LE(width("BUY") - 1, 24);
+    for (const char digit : std::string("0123456789")) EXPECT_LE(width(std::string(1, digit)), 4);
+    for (const char *price : {"10/11", "19/20", "12/13", "9/10"})
+        EXPECT_LE(width(price), 18) << price;
+    for (const char c : std::string("ACGHNEMW0123456789()[]")) {
+        glyph g;
+        ASSERT_TRUE(load_glyph("FONTTINY", c, g));
+        EXPECT_EQ(g.ink[5].find('#'), std::string::npos) << c << " reaches the descenders' row";
+    }
+}
