@@ -1,6 +1,7 @@
 # The project's own asset pack, written into ${CMAKE_BINARY_DIR}/assets next to the programs so
 # that kestu-standalone finds it with no argument. tools/make_assets.py draws the art; the fonts
-# are rasterised from the distribution's DejaVu fonts by tools/font_strip.cpp (FreeType).
+# are rasterised from the distribution's DejaVu fonts by tools/font_strip.cpp (FreeType), but for
+# the tiny one, drawn pixel by pixel (tools/make_tiny_font.py).
 find_package(Freetype REQUIRED)
 set(KESTU_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the DejaVu fonts")
 

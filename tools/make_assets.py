@@ -12,7 +12,8 @@ OUT_DIR receives:
   palette/CYCLE.DAT.hex      the colour cycles (34 bytes)
   pictures/NAME.png          full pictures, paletted with the game's palette
   sprites/NAME/000.png ...   sprite sets, paletted, index 253 transparent
-  fonts/NAME.png             glyph grids, rasterised by the font tool (tools/font_strip.cpp)
+  fonts/NAME.png             glyph grids, rasterised by the font tool (tools/font_strip.cpp);
+                             the tiny font drawn by tools/make_tiny_font.py
   data/...                   the error database and the report texts
   sound/music/XX.ogg         the music tracks, sound/effects/XX.wav the sound cues, rendered
                              from tools/make_sounds.py's scores by the sound tool
@@ -21,7 +22,8 @@ OUT_DIR receives:
   text/                      present and empty until later modules need it
 
 The font tool is optional so that the pack's other parts can be written without it; without it
-no fonts are written (and the manifest says so by leaving them out).
+no fonts are written, the drawn tiny font neither (and the manifest says so by leaving them
+out).
 """
 
 import argparse
