@@ -139,6 +139,8 @@ REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT = 144, 145, 146
 GOODS_STOCK, GOODS_HUNDREDS = 61, 148
 # The dark foot of the goods cells (a step of the sea ramp), which both colours are checked on.
 GOODS_FOOT = ("sea", 2)
+# The colony screen's information panel below its title, where white and light grey are written.
+INFO_PANEL_FOOT = ("sea", 4)
 TEXT_COLOURS = {TEXT_PLAIN: (24, 14, 4), TEXT_HIGHLIGHTED: (132, 8, 8),
                 TEXT_SELECTED: (246, 234, 196), REPORT_TITLE: (20, 30, 84),
                 REPORT_SUBTITLE: (96, 28, 8), REPORT_TEXT: (28, 20, 10),
@@ -201,6 +203,10 @@ def build_palette():
     for ink in (GOODS_STOCK, GOODS_HUNDREDS):
         if contrast_ratio(pal[ink], foot) < MIN_TEXT_CONTRAST:
             raise SystemExit("make_assets: goods colour %d on %s" % (ink, foot))
+    panel = pal[shade(*INFO_PANEL_FOOT)]
+    for ink in (15, 7):
+        if contrast_ratio(pal[ink], panel) < MIN_TEXT_CONTRAST:
+            raise SystemExit("make_assets: colour %d on the information panel %s" % (ink, panel))
     opening = list(pal)
     for index, rgb6 in OPENING_BOX_COLOURS.items():
         opening[index] = rgb6
@@ -511,6 +517,10 @@ def colony_picture():
     # information panel's; the goods' numbers on a dark foot of each cell.
     cv.rect(1, 131, 118, 141, shade("wood", 2))
     cv.rect(122, 131, 203, 140, shade("parchment", 14))
+    # The information panel keeps its parchment for its title (57, rows 132-137) and is a dark
+    # blue below, as the goods cells whose icons show on blue: the production's buttons write
+    # their labels in white (15), and the tools still needed in white (15) or light grey (7).
+    cv.rect(212, 138, 300, 176, shade(*INFO_PANEL_FOOT))
     for k in range(16):
         cv.rect(19 * k, 179, 19 * k + 18, 199, 0)
         cv.rect(19 * k + 1, 180, 19 * k + 17, 198, shade("sea", 9))

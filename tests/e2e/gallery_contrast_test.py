@@ -58,6 +58,8 @@ CASES = [
      (10, 2, 60, 12)),
     ("game", "colony_screen", "the colony screen's title line", (60, 0, 200, 7), (0, 0, 40, 7)),
     ("game", "europe_screen", "the Europe screen's title line", (60, 0, 200, 7), (0, 0, 40, 7)),
+    ("game", "colony_production", "the colony screen's CHANGE button", (273, 140, 24, 5),
+     (234, 139, 30, 7)),
     ("opening", "setup_voyage", "the voyage's lines over the sky", (41, 90, 238, 18),
      (284, 90, 32, 18)),
     ("game", "score_rating", "the exploits' ladder of titles", (212, 112, 56, 76),
