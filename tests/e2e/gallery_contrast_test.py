@@ -7,7 +7,7 @@ Plays the gallery's opening and game runs (tools/make_gallery.py) with the build
 kestu-standalone and checks each text whose place the layout knows: the menu bar's titles, a
 pulled-down menu's lines, the status panel's lines, a message box's lines, the titles of a
 report, the score and an encyclopaedia page, the title lines of the colony and Europe
-screens, the voyage's lines, the exploits' ladder, a woodcut's caption, and the coloured lines
+screens, the colony screen's CHANGE button, the voyage's lines, the exploits' ladder, a woodcut's caption, and the coloured lines
 of the economy and native affairs reports. A case names a box around its text and a box of the
 same background without text (its reference). The text's ink
 is every colour that covers at least 1% of the text's box and is at least four times rarer in
