@@ -150,6 +150,17 @@ TEST(MachineMemory, BlockOperationsWrap) {
     mem_read_string(0x6000, 0x10, back, sizeof back);
     EXPECT_STREQ(back, "norvast");
     EXPECT_EQ(mem_strlen(0x5000, 0xFFFC), 7u);
+    // A segment without a NUL: the whole 64 KB, from any start; one NUL anywhere ends it.
+    mem_fill(0x8000, 0, 'x', 0x10000);
+    EXPECT_EQ(mem_strlen(0x8000, 0), 0x10000u);
+    EXPECT_EQ(mem_strlen(0x8000, 0x1234), 0x10000u);
+    mem_write8(0x8000, 0x1233, 0);
+    EXPECT_EQ(mem_strlen(0x8000, 0x1234), 0xFFFFu);
+    EXPECT_EQ(mem_strlen(0x8000, 0x1233), 0u);
+    EXPECT_EQ(mem_strlen(0x8000, 0), 0x1233u);
+    mem_write8(0x8000, 0xFFFF, 0);
+    EXPECT_EQ(mem_strlen(0x8000, 0xFFF0), 15u);
+    EXPECT_EQ(mem_strlen(0x8000, 0x1234), 0xEDCBu);
 
     // An overlapping forward copy repeats the source as REP MOVSB does.
     mem_fill(0x7000, 0, 0, 8);
