@@ -136,12 +136,16 @@ void pace_next_frame(u32 t0) {
 // Whether the frame step is due, with the host clock's reading in t0. An unwatched trial asks
 // the host clock only at every 16th call: there the step presents nothing and finds no keys,
 // and reading the clock at every C poll cost a trial a twentieth of its time.
-bool frame_step_due(u32 *t0) {
+// The count is kept inline, the clock's reading out of line.
+[[gnu::noinline]] bool frame_step_due_by_clock(u32 *t0) {
+    *t0 = poll_hooks.host_ticks();
+    return static_cast<i32>(*t0 - next_frame_ms) >= 0;
+}
+inline bool frame_step_due(u32 *t0) {
     static u32 unwatched_calls = 0;
     static const bool unwatched = video_unwatched_trial();
     if (unwatched && (++unwatched_calls & 15) != 0) return false;
-    *t0 = poll_hooks.host_ticks();
-    return static_cast<i32>(*t0 - next_frame_ms) >= 0;
+    return frame_step_due_by_clock(t0);
 }
 
 void end_if_quit() {
