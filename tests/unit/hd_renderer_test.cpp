@@ -362,6 +362,24 @@ TEST_F(HdTest, CopiesCarryHdPixels) {
     }
 }
 
+// An unwatched trial's renderer (nobody sees its frames) copies the 8-bit bytes as ever but no
+// tags or HD pixels, and notes no sprite art.
+TEST_F(HdTest, UnseenCopiesCarryTheirBytesAlone) {
+    hd_init();
+    const surface_view screen = dos_view(0xA000, 0, 320, 200);
+    const surface_view area = dos_view(0x5000, 0, 16, 16);
+    hd_mark_written(hd_shadow + VGA, 64000);
+    tag(0x50000, 256, 0xFFABCDEFu);
+    hd_unseen = true;
+    hd_shadow[0x50000] = 42;
+    hd_copy_rectangle(&screen, 10, 2, &area, 0, 0, 4, 4);
+    EXPECT_EQ(hd_shadow[VGA + 650], 42);
+    EXPECT_EQ(tag_at(VGA + 650), 0);
+    hd_fill_rectangle(&area, 0, 0, 2, 1, 7);
+    EXPECT_EQ(hd_shadow[0x50000], 7);
+    EXPECT_EQ(tag_at(0x50000), 1) << "tags are neither cleared nor copied";
+}
+
 TEST_F(HdTest, HostBuffersAreDrawnIntoTheirCopies) {
     hd_init();
     std::vector<u8> buffer(64 * 8, 3);
@@ -457,6 +475,27 @@ TEST_F(HdTest, SpriteArtReplacesExactlyThePixelsTheGameDrew) {
     EXPECT_EQ(hd_art_decodes, 1u);
     renderer_tee_ops.draw_sprite(&screen, &r);
     EXPECT_EQ(hd_art_decodes, 1u); // decoded once a sprite
+}
+
+TEST_F(HdTest, UnseenSpritesUseNoArt) {
+    art_fixture art;
+    art.sprite_art("sprites/UNITS/000.png");
+    make_sheet();
+    start_tee();
+    hd_unseen = true;
+    hd_palette_update(vga_dac);
+    renderer_tee_ops.note_sprite_sheet(far_make(0x2000, 0), "units.ss");
+    const surface_view screen = dos_view(0xA000, 0, 320, 200);
+    sprite_request r{far_make(0x2000, 0), 1, 10, 20, 0, 100, -1, 0};
+    renderer_tee_ops.draw_sprite(&screen, &r);
+    for (int y = 19; y < 25; ++y)
+        for (int x = 9; x < 15; ++x) {
+            const u32 at = VGA + y * 320 + x;
+            EXPECT_EQ(tag_at(at), 0) << x << "," << y;
+            EXPECT_EQ(hd_shadow[at], dos_memory[at]) << x << "," << y;
+        }
+    EXPECT_EQ(dos_memory[VGA + 20 * 320 + 10], 5);
+    EXPECT_EQ(hd_art_decodes, 0u);
 }
 
 TEST_F(HdTest, MirroredSpriteUsesMirroredArt) {

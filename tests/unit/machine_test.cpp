@@ -109,6 +109,32 @@ TEST(MachineMemory, AddressesWrapWithinTheSegment) {
     EXPECT_EQ(mem_linear(0x3000, static_cast<u16>(0xFFFF + 2)), 0x30001u);
 }
 
+// Words and doublewords near the end of a segment, and at the top of the memory, read and
+// write the same bytes as four single-byte accesses would (low byte first, wrapping at FFFFh).
+TEST(MachineMemory, WordsAndDoublewordsMatchTheirBytes) {
+    struct place {
+        u16 seg, off;
+    };
+    for (const place p : {place{0x3000, 0x0000}, place{0x3000, 0x1235}, place{0x3000, 0xFFFB},
+                          place{0x3000, 0xFFFC}, place{0x3000, 0xFFFD}, place{0x3000, 0xFFFE},
+                          place{0x3000, 0xFFFF}, place{0xFFFF, 0xFFFC}, place{0xFFFF, 0xFFFF}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << p.seg << ":" << p.off);
+        auto at = [&](int i) { return mem_linear(p.seg, static_cast<u16>(p.off + i)); };
+        for (int i = 0; i < 4; ++i) dos_memory[at(i)] = static_cast<u8>(0x11 * (i + 1));
+        EXPECT_EQ(mem_read16(p.seg, p.off), 0x2211);
+        EXPECT_EQ(mem_read32(p.seg, p.off), 0x44332211u);
+        mem_write32(p.seg, p.off, 0xA1B2C3D4u);
+        EXPECT_EQ(dos_memory[at(0)], 0xD4);
+        EXPECT_EQ(dos_memory[at(1)], 0xC3);
+        EXPECT_EQ(dos_memory[at(2)], 0xB2);
+        EXPECT_EQ(dos_memory[at(3)], 0xA1);
+        mem_write16(p.seg, p.off, 0x5566);
+        EXPECT_EQ(dos_memory[at(0)], 0x66);
+        EXPECT_EQ(dos_memory[at(1)], 0x55);
+        EXPECT_EQ(dos_memory[at(2)], 0xB2);
+    }
+}
+
 TEST(MachineMemory, BlockOperationsWrap) {
     mem_fill(0x4000, 0xFFFE, 0x11, 4);
     EXPECT_EQ(dos_memory[0x4FFFE], 0x11);
@@ -124,6 +150,17 @@ TEST(MachineMemory, BlockOperationsWrap) {
     mem_read_string(0x6000, 0x10, back, sizeof back);
     EXPECT_STREQ(back, "norvast");
     EXPECT_EQ(mem_strlen(0x5000, 0xFFFC), 7u);
+    // A segment without a NUL: the whole 64 KB, from any start; one NUL anywhere ends it.
+    mem_fill(0x8000, 0, 'x', 0x10000);
+    EXPECT_EQ(mem_strlen(0x8000, 0), 0x10000u);
+    EXPECT_EQ(mem_strlen(0x8000, 0x1234), 0x10000u);
+    mem_write8(0x8000, 0x1233, 0);
+    EXPECT_EQ(mem_strlen(0x8000, 0x1234), 0xFFFFu);
+    EXPECT_EQ(mem_strlen(0x8000, 0x1233), 0u);
+    EXPECT_EQ(mem_strlen(0x8000, 0), 0x1233u);
+    mem_write8(0x8000, 0xFFFF, 0);
+    EXPECT_EQ(mem_strlen(0x8000, 0xFFF0), 15u);
+    EXPECT_EQ(mem_strlen(0x8000, 0x1234), 0xEDCBu);
 
     // An overlapping forward copy repeats the source as REP MOVSB does.
     mem_fill(0x7000, 0, 0, 8);

@@ -7,6 +7,8 @@
 #include "glue_crt_stdio.h"
 #include "glue_crt_stream.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr u16 FAIL = 0xFFFF;
@@ -134,6 +136,23 @@ u16 crt_putchar(u16 c) {
     return call_crt_putc(c, CRT_STDOUT);
 }
 
+namespace {
+
+// Whether n bytes from a and m bytes from b (offsets wrapping in the data segment) are apart.
+bool ranges_apart(u16 a, u32 n, u16 b, u32 m) {
+    return static_cast<u16>(b - a) >= n && static_cast<u16>(a - b) >= m;
+}
+
+// Whether the next run of fgets (at most `left` bytes read from the stream's buffer and
+// written from `out`) stays off the stream's next and count words.
+bool fgets_run_apart(u16 stream, u16 out, u16 left) {
+    const i16 count = stream_count(stream);
+    const u32 n = std::min<u32>(left, count > 0 ? static_cast<u32>(count) : 0);
+    return ranges_apart(out, n, stream, 4) && ranges_apart(stream_next(stream), n, stream, 4);
+}
+
+} // namespace
+
 u16 crt_fgets(u16 buffer, u16 n, u16 stream) {
     if (static_cast<i16>(n) < 1) return 0;
     u16 left = static_cast<u16>(n - 1);
@@ -141,6 +160,29 @@ u16 crt_fgets(u16 buffer, u16 n, u16 stream) {
     while (left > 0) {
         if (stream_count(stream) > 0) {
             bool line_end = false;
+            if (fgets_run_apart(stream, out, left)) {
+                // The same bytes in the same order, with the stream's next and count words
+                // kept in locals and stored once at the end: none of the bytes read or
+                // written lies on them.
+                u16 at = stream_next(stream);
+                i16 count = stream_count(stream);
+                while (left > 0 && count > 0) {
+                    const u8 b = ds_read8(at);
+                    at = static_cast<u16>(at + 1);
+                    --count;
+                    ds_write8(out, b);
+                    out = static_cast<u16>(out + 1);
+                    --left;
+                    if (b == 0x0A) {
+                        line_end = true;
+                        break;
+                    }
+                }
+                stream_set_next(stream, at);
+                stream_set_count(stream, count);
+                if (line_end) break;
+                continue;
+            }
             while (left > 0 && stream_count(stream) > 0) {
                 const u16 at = stream_next(stream);
                 const u8 b = ds_read8(at);

@@ -174,9 +174,7 @@ u16 string_table_add(far_pointer string) {
 
 far_pointer string_table_entry_far(u16 n) {
     far_pointer p = ds_read_far(STRING_TABLE_MEMORY);
-    for (u16 i = 0; i < n; ++i) {
-        while (far_read8(p) != 0) p = far_add(p, 1);
-        p = far_add(p, 1);
-    }
+    for (u16 i = 0; i < n; ++i)
+        p = far_add(p, static_cast<u16>(mem_strlen(far_segment(p), far_offset(p)) + 1));
     return p;
 }

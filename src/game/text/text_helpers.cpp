@@ -7,6 +7,8 @@
 #include "glue_crt_string.h"
 #include "glue_text_helpers.h"
 
+#include <algorithm>
+
 namespace {
 
 u16 far_length(far_pointer s) {
@@ -51,10 +53,11 @@ void string_trim(far_pointer s) {
     u16 lead = 0;
     while (blank(far_read8(far_add(s, lead))) && lead < 0xFFFF) ++lead;
     // The game moves the text through a 256-byte buffer: a longer text is cut to 255 characters.
-    u16 n = 0;
-    while (n < TEXT_TRIM_MAX && far_read8(far_add(s, static_cast<u16>(lead + n))) != 0) ++n;
-    for (u16 i = 0; i < n; ++i)
-        far_write8(far_add(s, i), far_read8(far_add(s, static_cast<u16>(lead + i))));
+    const far_pointer from = far_add(s, lead);
+    const u16 n = static_cast<u16>(
+        std::min<u32>(TEXT_TRIM_MAX, mem_strlen(far_segment(from), far_offset(from))));
+    // Forward, byte by byte in effect, as the game moves it.
+    mem_copy(far_segment(s), far_offset(s), far_segment(from), far_offset(from), n);
     far_write8(far_add(s, n), 0);
 }
 

@@ -48,10 +48,14 @@ i16 unit_stack_at(i16 x, i16 y) {
     // The unit bit alone decides on an inner tile: a native unit on a rumour leaves the
     // occupant at nobody, and its stack must still be found there.
     if (inner && !(unit_needs.map_flags(x, y) & MAP_FLAG_UNITS)) return -1;
-    const u8 bx = static_cast<u8>(x), by = static_cast<u8>(y);
+    // The x byte and the y byte after it, read as one word (the table walk is the hot part of
+    // the computer players' searches).
+    static_assert(UNIT_Y == UNIT_X + 1);
+    const u16 tile = static_cast<u16>(static_cast<u8>(x) | (static_cast<u8>(y) << 8));
     const i16 count = game_header_unit_count();
-    for (i16 u = 0; u < count; ++u)
-        if (unit_x(w(u)) == bx && unit_y(w(u)) == by) return call_unit_first_on_tile(u);
+    u16 at = unit_field(0, UNIT_X);
+    for (i16 u = 0; u < count; ++u, at = static_cast<u16>(at + UNIT_RECORD_SIZE))
+        if (ds_read16(at) == tile) return call_unit_first_on_tile(u);
     if (inner) {
         unit_needs.message_set_number(0, x);
         unit_needs.message_set_number(1, y);

@@ -158,9 +158,16 @@ void mem_far_strcpy(far_pointer dst, far_pointer src) {
 }
 
 u32 mem_strlen(u16 seg, u16 off) {
-    u32 n = 0;
-    while (n < 0x10000 && mem_read8(seg, static_cast<u16>(off + n)) != 0) ++n;
-    return n;
+    // Up to the end of the segment, then from its start (the offset wraps).
+    const u32 first = 0x10000u - off;
+    const u8 *start = dos_memory + mem_linear(seg, off);
+    if (const void *nul = std::memchr(start, 0, first))
+        return static_cast<u32>(static_cast<const u8 *>(nul) - start);
+    if (off == 0) return 0x10000;
+    const u8 *base = dos_memory + mem_linear(seg, 0);
+    if (const void *nul = std::memchr(base, 0, off))
+        return first + static_cast<u32>(static_cast<const u8 *>(nul) - base);
+    return 0x10000;
 }
 
 void mem_read_block(u16 seg, u16 off, void *dst, u32 count) {

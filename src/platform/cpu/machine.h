@@ -17,8 +17,10 @@
 //   FFFF:n     return address pushed by a software interrupt raised from C
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 using u8 = std::uint8_t;
 using u16 = std::uint16_t;
@@ -186,19 +188,41 @@ inline u8 mem_read8(u16 seg, u16 off) {
 inline void mem_write8(u16 seg, u16 off, u8 v) {
     dos_memory[mem_linear(seg, off)] = v;
 }
+// A word or doubleword whose bytes do not wrap at the end of the segment is one load or store
+// on a little-endian host; a wrapping one goes byte by byte.
+constexpr bool MEM_HOST_LITTLE_ENDIAN = std::endian::native == std::endian::little;
+
 inline u16 mem_read16(u16 seg, u16 off) {
+    if (MEM_HOST_LITTLE_ENDIAN && off != 0xFFFF) {
+        u16 v;
+        std::memcpy(&v, dos_memory + mem_linear(seg, off), sizeof v);
+        return v;
+    }
     return static_cast<u16>(mem_read8(seg, off) | (mem_read8(seg, static_cast<u16>(off + 1)) << 8));
 }
 inline void mem_write16(u16 seg, u16 off, u16 v) {
+    if (MEM_HOST_LITTLE_ENDIAN && off != 0xFFFF) {
+        std::memcpy(dos_memory + mem_linear(seg, off), &v, sizeof v);
+        return;
+    }
     mem_write8(seg, off, lo_byte(v));
     mem_write8(seg, static_cast<u16>(off + 1), hi_byte(v));
 }
 // A 32-bit integer in x86 order: low word first.
 inline u32 mem_read32(u16 seg, u16 off) {
+    if (MEM_HOST_LITTLE_ENDIAN && off < 0xFFFD) {
+        u32 v;
+        std::memcpy(&v, dos_memory + mem_linear(seg, off), sizeof v);
+        return v;
+    }
     return mem_read16(seg, off) |
            (static_cast<u32>(mem_read16(seg, static_cast<u16>(off + 2))) << 16);
 }
 inline void mem_write32(u16 seg, u16 off, u32 v) {
+    if (MEM_HOST_LITTLE_ENDIAN && off < 0xFFFD) {
+        std::memcpy(dos_memory + mem_linear(seg, off), &v, sizeof v);
+        return;
+    }
     mem_write16(seg, off, static_cast<u16>(v));
     mem_write16(seg, static_cast<u16>(off + 2), static_cast<u16>(v >> 16));
 }

@@ -247,8 +247,24 @@ void input_mouse_state(int *x, int *y, int *buttons) {
     }
     const int xmin = int33_state.min_x, xmax = int33_state.max_x;
     const int ymin = int33_state.min_y, ymax = int33_state.max_y;
-    *x = xmin + (xmax - xmin + 1) * mx / 320;
-    *y = ymin + (ymax - ymin + 1) * my / 200;
+    // The machine poll asks at every millisecond, mostly with nothing changed: the last answer
+    // is kept with what it was worked out from (two divisions saved).
+    struct scaled_position {
+        int mx, my, xmin, xmax, ymin, ymax, x, y;
+    };
+    static scaled_position last = {-1, -1, 0, -1, 0, -1, 0, 0};
+    if (mx != last.mx || my != last.my || xmin != last.xmin || xmax != last.xmax ||
+        ymin != last.ymin || ymax != last.ymax)
+        last = {mx,
+                my,
+                xmin,
+                xmax,
+                ymin,
+                ymax,
+                xmin + (xmax - xmin + 1) * mx / 320,
+                ymin + (ymax - ymin + 1) * my / 200};
+    *x = last.x;
+    *y = last.y;
     *buttons = mb;
 }
 

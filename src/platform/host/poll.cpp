@@ -136,11 +136,16 @@ void pace_next_frame(u32 t0) {
 // Whether the frame step is due, with the host clock's reading in t0. An unwatched trial asks
 // the host clock only at every 16th call: there the step presents nothing and finds no keys,
 // and reading the clock at every C poll cost a trial a twentieth of its time.
-bool frame_step_due(u32 *t0) {
-    static u32 unwatched_calls = 0;
-    if (video_unwatched_trial() && (++unwatched_calls & 15) != 0) return false;
+// The count is kept inline, the clock's reading out of line.
+[[gnu::noinline]] bool frame_step_due_by_clock(u32 *t0) {
     *t0 = poll_hooks.host_ticks();
     return static_cast<i32>(*t0 - next_frame_ms) >= 0;
+}
+inline bool frame_step_due(u32 *t0) {
+    static u32 unwatched_calls = 0;
+    static const bool unwatched = video_unwatched_trial();
+    if (unwatched && (++unwatched_calls & 15) != 0) return false;
+    return frame_step_due_by_clock(t0);
 }
 
 void end_if_quit() {
@@ -220,42 +225,44 @@ void sound_blaster_step(u32 now) {
 
 } // namespace
 
-void machine_poll() {
-    cpu.irq_countdown = 2000;
-    if (verify_nesting > 0 && !poll_active) {
-        // Both runs of a compared function must see the same machine: no time passes.
-        const i32 old = verify_wait_count++;
-        if (old < VERIFY_WAIT_LIMIT) return;
-        const char *name = verify_compared_name();
-        std::fprintf(stderr,
-                     "verify %s: waits for the clock while checked (at %04x:%04x): not "
-                     "checkable\n",
-                     name ? name : "?", 0, 0);
-        machine_exit(1);
-    }
-    if (poll_active) return;
-    if (virtual_clock_on) virtual_clock_ms += 0.2;
-    const u32 now = machine_clock();
-    if (now == last_poll_ms) return;
+namespace {
+
+// A poll while the verifier compares a function: both runs must see the same machine, so no time
+// passes; a run that waits too long is not checkable.
+[[gnu::noinline]] void poll_while_compared() {
+    const i32 old = verify_wait_count++;
+    if (old < VERIFY_WAIT_LIMIT) return;
+    const char *name = verify_compared_name();
+    std::fprintf(stderr,
+                 "verify %s: waits for the clock while checked (at %04x:%04x): not "
+                 "checkable\n",
+                 name ? name : "?", 0, 0);
+    machine_exit(1);
+}
+
+// The poll's work once the clock has moved on. Out of line, so that the many polls of a waiting
+// loop within one millisecond of the clock stay a few instructions each.
+[[gnu::noinline]] void poll_work(u32 now) {
     last_poll_ms = now;
     poll_active = 1;
 
+    const bool profiling = profile_enabled();
     u32 t0 = 0;
     if (frame_step_due(&t0)) {
         end_if_quit();
         input_move_keys_to_machine();
-        const unsigned long long start = profile_enabled() ? profile_now() : 0;
+        const unsigned long long start = profiling ? profile_now() : 0;
         poll_hooks.present(int33_state.x, int33_state.y);
-        profile_record(profile_name_video_present, start);
+        if (profiling) profile_record(profile_name_video_present, start);
         pace_next_frame(t0);
     }
     if (script_active()) script_step(now);
     if (cpu.flags.IF) {
         timer_step(now);
         sound_blaster_step(now);
-        const unsigned long long audio_start = profile_enabled() ? profile_now() : 0;
+        const unsigned long long audio_start = profiling ? profile_now() : 0;
         poll_hooks.audio_step(now);
-        profile_record("audio_step (sound mixing)", audio_start);
+        if (profiling) profile_record("audio_step (sound mixing)", audio_start);
         const int key = machine_key_queue_pop();
         if (key >= 0) {
             keyboard_data_latch = static_cast<u8>(key);
@@ -264,6 +271,21 @@ void machine_poll() {
         mouse_step();
     }
     poll_active = 0;
+}
+
+} // namespace
+
+void machine_poll() {
+    cpu.irq_countdown = 2000;
+    if (verify_nesting > 0 && !poll_active) {
+        poll_while_compared();
+        return;
+    }
+    if (poll_active) return;
+    if (virtual_clock_on) virtual_clock_ms += 0.2;
+    const u32 now = machine_clock();
+    if (now == last_poll_ms) return;
+    poll_work(now);
 }
 
 void poll_from_c() {

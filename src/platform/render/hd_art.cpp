@@ -372,7 +372,7 @@ void hd_pixel_from_art(u8 *address, u8 before, const hd_art_image *art, int x, i
 // ---- sprite sheets --------------------------------------------------------------------------
 
 void hd_note_sprite_sheet(far_pointer sheet, const char *file_name) {
-    if (hd_scale < 2) return;
+    if (hd_scale < 2 || hd_unseen) return;
     char key[16];
     int record = -1;
     if (hd_art_key(file_name, true, key)) {
@@ -543,7 +543,7 @@ void hd_draw_sprite(const surface_view *v, const sprite_request *request) {
             scratch[r * columns + i] = rows[r] ? rows[r][i * step] : 0;
     render8_hd_pass = 0; // the 8-bit pixels without marking; the art decides their tags
     render8_draw_sprite(v, request);
-    render8_hd_pass = 1;
+    render8_hd_pass = hd_pass();
     const int silhouette = request->silhouette >= 0 ? (request->silhouette & 0xFF) : -1;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (!rows[r]) continue;
@@ -557,7 +557,7 @@ void hd_draw_sprite(const surface_view *v, const sprite_request *request) {
 // ---- pictures ---------------------------------------------------------------------------------
 
 void hd_picture_art(u8 *start, int width, int height, const char *picture_name) {
-    if (hd_scale < 2) return;
+    if (hd_scale < 2 || hd_unseen) return;
     char key[16];
     if (!hd_art_key(picture_name, false, key)) return;
     hd_art_image *art = nullptr;

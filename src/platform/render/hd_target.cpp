@@ -18,6 +18,7 @@ u32 hd_reference_palette[256];
 int hd_fade = 256;
 bool hd_reference_valid = false;
 unsigned long hd_frames_composed = 0;
+bool hd_unseen = false;
 void *(*hd_allocate)(std::size_t, std::size_t) = std::calloc;
 
 namespace {
@@ -106,6 +107,7 @@ void hd_targets_reset() {
     hd_reference_valid = false;
     hd_fade = 256;
     hd_frames_composed = 0;
+    hd_unseen = false;
 }
 
 int hd_target_by_game(const u8 *address) {
@@ -128,12 +130,13 @@ int hd_target_by_copy(const u8 *address) {
 }
 
 void hd_bump_page(int target, u64 position) {
+    if (hd_unseen) return;
     ++hd_targets[target].counters[position / HD_PAGE_BYTES];
 }
 
 void hd_clear_range(int target, u64 position, u64 count) {
     hd_target &t = hd_targets[target];
-    if (position >= t.size || count == 0) return;
+    if (hd_unseen || position >= t.size || count == 0) return;
     if (count > t.size - position) count = t.size - position;
     std::memset(t.tags + position, 0, count);
     for (u64 p = position / HD_PAGE_BYTES; p <= (position + count - 1) / HD_PAGE_BYTES; ++p)
@@ -141,6 +144,7 @@ void hd_clear_range(int target, u64 position, u64 count) {
 }
 
 void hd_mark_written(const u8 *bytes, u32 count) {
+    if (hd_unseen) return;
     const int t = hd_target_by_copy(bytes);
     if (t < 0) return;
     hd_clear_range(t, static_cast<u64>(bytes - hd_targets[t].copy), count);
@@ -154,6 +158,7 @@ u8 *hd_page_block(int target, u64 position) {
 }
 
 void hd_copy_tags(const u8 *dst, const u8 *src, u32 count) {
+    if (hd_unseen) return;
     const int d = hd_target_by_copy(dst);
     if (d < 0 || count == 0) return;
     hd_target &dt = hd_targets[d];
@@ -210,6 +215,7 @@ void hd_pixel_read(int target, u64 position, u32 *argb, u8 *colours) {
 }
 
 void hd_pixel_write(int target, u64 position, const u32 *argb, const u8 *colours) {
+    if (hd_unseen) return;
     hd_target &t = hd_targets[target];
     const int nn = hd_scale_squared;
     u8 *block = hd_page_block(target, position);

@@ -42,6 +42,13 @@ extern int hd_fade;
 extern bool hd_reference_valid;
 // Frames the HD present composed.
 extern unsigned long hd_frames_composed;
+// An unwatched trial's HD renderer: nobody sees its frames, so the copies get their 8-bit bytes
+// alone, without tags, HD pixels, page counters or art (which only the HD present reads).
+extern bool hd_unseen;
+// The render8_hd_pass of the HD renderer's drawing: 1, or 0 when unseen.
+inline u8 hd_pass() {
+    return hd_unseen ? 0 : 1;
+}
 
 // The allocator of all HD data (calloc; tests replace it to see the out-of-memory exit).
 extern void *(*hd_allocate)(std::size_t count, std::size_t size);

@@ -7,6 +7,7 @@
 #include "hd_target.h"
 #include "host_cursor.h"
 #include "ports.h"
+#include "present.h"
 #include "screen_needs.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ bool told_not_a_target = false;
 
 void use_shadow() {
     render8_memory_base = hd_shadow;
-    render8_hd_pass = 1;
+    render8_hd_pass = hd_pass();
 }
 
 bool is_host(const surface_view *v) {
@@ -196,8 +197,8 @@ u8 hd_compose_pointer(const surface_view *d, const surface_view *b, const surfac
     render8_memory_base = hd_shadow;
     render8_hd_pass = 0; // the 8-bit bytes first, then their HD pixels byte by byte
     const u8 last = render8_compose_pointer(d, b, i);
-    render8_hd_pass = 1;
-    hd_compose_pointer_side(d, b, i);
+    render8_hd_pass = hd_pass();
+    if (!hd_unseen) hd_compose_pointer_side(d, b, i);
     return last;
 }
 void hd_place_pointer(int x, int y, int width, int height, const surface_view *image) {
@@ -248,8 +249,8 @@ void hd_reduce_sprite_pixel(const surface_view *d, int x, int y, const surface_v
     const bool set = sample(ma, pa) && sample(mb, pb) && pa == pb;
     render8_hd_pass = 0; // the 8-bit pixel alone; its HD side below sees both sources
     render8_reduce_sprite_pixel(&md, x, y, &ma, &mb, sx, sy, l, t, r, bottom);
-    render8_hd_pass = 1;
-    hd_reduce_sprite_side(&md, x, y, &ma, &mb, set, l, t, r, bottom);
+    render8_hd_pass = hd_pass();
+    if (!hd_unseen) hd_reduce_sprite_side(&md, x, y, &ma, &mb, set, l, t, r, bottom);
 }
 void hd_save_area_row(const surface_view *v, int x, int y, int slot, int row, int rows, int width) {
     if (row < 0 || row >= rows || width < 1 || slot < 0 || slot >= AREA_SLOTS || !hd_scale) return;
@@ -290,7 +291,7 @@ void hd_remove_host_buffer(u8 *pixels) {
     if (t >= 0) hd_target_remove(t);
 }
 void hd_surface_changed(const surface_view *v) {
-    if (is_host(v) || v->width < 1 || v->height < 1 || !hd_shadow) return;
+    if (is_host(v) || v->width < 1 || v->height < 1 || !hd_shadow || hd_unseen) return;
     hd_target &t = hd_targets[0];
     const u64 start = static_cast<u64>(v->segment) * 16 + v->offset;
     if (start >= t.size) return;
@@ -345,6 +346,7 @@ void hd_init() {
     const char *smooth = std::getenv("KESTU_HD_SMOOTH");
     hd_smoothing = value >= 2 && smooth && std::atoi(smooth) != 0;
     hd_shadow = hd_target_add(dos_memory, DOS_MEMORY_SIZE);
+    hd_unseen = video_unwatched_trial();
     static bool registered = false;
     if (!registered) {
         registered = true;

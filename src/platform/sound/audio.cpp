@@ -90,7 +90,8 @@ bool opl_channel_sounding(int c) {
     return opl_channels[c].op[0].state != OPL_OFF || opl_channels[c].op[1].state != OPL_OFF;
 }
 
-void opl_synthesise(i32 *cells, u32 n) {
+// Whether it added anything to the cells.
+bool opl_synthesise(i32 *cells, u32 n) {
     const u8 bd = opl_registers[0xBD];
     const double tremolo_depth = (bd & 0x80) ? 4.8 : 1.0;  // dB
     const double vibrato_depth = (bd & 0x40) ? 14.0 : 7.0; // cents
@@ -99,11 +100,14 @@ void opl_synthesise(i32 *cells, u32 n) {
     // A silent chip adds nothing: only its two phases move on, and those steps are kept
     // pending until the chip sounds again (then added sample by sample, as below, so that a
     // note keyed later meets the same phases). No channel starts to sound in a block.
-    bool silent = !rhythm;
-    for (int c = 0; silent && c < melodic; ++c) silent = !opl_channel_sounding(c);
-    if (silent) {
+    // (OPL_OFF is 0: the states of all melodic operators OR-ed together are 0 when none sounds.)
+    static_assert(OPL_OFF == 0);
+    i32 states = rhythm ? 1 : 0;
+    for (int c = 0; c < melodic; ++c)
+        states |= opl_channels[c].op[0].state | opl_channels[c].op[1].state;
+    if (states == 0) {
         opl_phase_steps_pending += n;
-        return;
+        return false;
     }
     opl_settle_phases();
     for (u32 i = 0; i < n; ++i) {
@@ -129,6 +133,7 @@ void opl_synthesise(i32 *cells, u32 n) {
         }
         cells[i] += static_cast<i32>(sum * 4000.0);
     }
+    return true;
 }
 
 // cells null: nobody hears the output, and the channels only move on (sound_channel_mix).
@@ -191,6 +196,8 @@ void audio_boot_at(u32 now_ms) {
             std::fprintf(stderr, "kestu: cannot write the sound capture %s\n", wav);
         }
     }
+    // Steps that nobody heard may have left cells behind.
+    if (audio_on) std::memset(mix_ring, 0, sizeof mix_ring);
     sound_channels_heard = audio_on;
 }
 
@@ -211,12 +218,13 @@ void audio_step(u32 now_ms) {
         if (n > AUDIO_BLOCK_SAMPLES) n = AUDIO_BLOCK_SAMPLES;
         i32 *cells = mix_ring + p;
 
-        opl_synthesise(cells, n);
+        const bool wrote = opl_synthesise(cells, n) || mpeg_sound_ring.enabled;
         mpeg_sound_ring_mix(cells, n);
         mix_channels(audio_on ? cells : nullptr, n);
         if (!audio_on && !wav_file) {
-            // Nobody hears the block: its cells are only cleared for the next lap of the ring.
-            std::memset(cells, 0, n * sizeof *cells);
+            // Nobody hears the block: its cells are only cleared for the next lap of the ring,
+            // and only when something was added (the output's boot clears the ring first).
+            if (wrote) std::memset(cells, 0, n * sizeof *cells);
             mix_samples_done += n;
             continue;
         }
