@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 
@@ -51,6 +52,22 @@ struct ogg_file_key {
 };
 std::map<ogg_file_key, std::int64_t> ogg_pass_samples;
 
+// A rate or channel count outside the mixer's: one line the first time a path is met.
+bool format_supported(const char *path, u32 rate, u32 channels) {
+    if (rate >= SOUND_CHANNEL_RATE_MIN && rate <= SOUND_CHANNEL_RATE_MAX && channels >= 1 &&
+        channels <= SOUND_CHANNEL_COUNT_MAX)
+        return true;
+    static std::set<std::string> reported;
+    if (reported.insert(path).second) {
+        std::fprintf(stderr,
+                     "kestu: %s is not played: %u Hz and %u channels, where sounds take %u to "
+                     "%u Hz and 1 to %u channels\n",
+                     path, rate, channels, SOUND_CHANNEL_RATE_MIN, SOUND_CHANNEL_RATE_MAX,
+                     SOUND_CHANNEL_COUNT_MAX);
+    }
+    return false;
+}
+
 std::int64_t *pass_samples_of(const char *path) {
     struct stat st {};
     if (stat(path, &st) != 0) return nullptr;
@@ -67,15 +84,20 @@ int open_ogg(sound_channel *ch, std::FILE *f, const char *path) {
         return 0;
     }
     int error = 0;
-    // The stream owns the file from here: it closes it on failure and on close.
-    stb_vorbis *v = stb_vorbis_open_file_section(f, 1, &error, nullptr, static_cast<u32>(size));
-    if (!v) return 0;
-    const stb_vorbis_info info = stb_vorbis_get_info(v);
-    if (info.channels < 1 || info.sample_rate < 1) {
-        stb_vorbis_close(v);
+    // The decoder's memory is the channel's: the channel's close frees it, on failure too.
+    ch->decoder_memory = std::malloc(SOUND_CHANNEL_DECODER_MEMORY);
+    if (!ch->decoder_memory) {
+        std::fclose(f);
         return 0;
     }
+    const stb_vorbis_alloc memory{static_cast<char *>(ch->decoder_memory),
+                                  SOUND_CHANNEL_DECODER_MEMORY};
+    // The stream owns the file from here: it closes it on failure and on close.
+    stb_vorbis *v = stb_vorbis_open_file_section(f, 1, &error, &memory, static_cast<u32>(size));
+    if (!v) return 0;
     ch->decoder = v;
+    const stb_vorbis_info info = stb_vorbis_get_info(v);
+    if (!format_supported(path, info.sample_rate, static_cast<u32>(info.channels))) return 0;
     ch->channels = info.channels;
     ch->sample_rate = static_cast<int>(info.sample_rate);
     ch->buffered = 0;
@@ -87,7 +109,7 @@ int open_ogg(sound_channel *ch, std::FILE *f, const char *path) {
 }
 
 // Reads the whole WAV file and mixes it down to mono 16-bit samples.
-int open_wav(sound_channel *ch, std::FILE *f) {
+int open_wav(sound_channel *ch, std::FILE *f, const char *path) {
     const long size_l = file_length(f);
     if (size_l < 12) {
         std::fclose(f);
@@ -132,7 +154,7 @@ int open_wav(sound_channel *ch, std::FILE *f) {
     }
     ok = ok && format == 1 && channels != 0 && rate != 0 && (bits == 8 || bits == 16) &&
          have_data && rate <= 0x7FFFFFFF;
-    if (!ok) {
+    if (!ok || !format_supported(path, rate, channels)) {
         std::free(data);
         return 0;
     }
@@ -283,6 +305,7 @@ void sound_channel_close(int channel) {
     if (channel < 0 || channel >= SOUND_CHANNELS) return;
     sound_channel *ch = &sound_channels[channel];
     if (ch->decoder) stb_vorbis_close(channel_decoder(ch));
+    std::free(ch->decoder_memory);
     std::free(ch->pcm);
     std::memset(ch, 0, sizeof *ch);
 }
@@ -296,8 +319,8 @@ int sound_channel_open(int channel, const char *path, int loop, int volume) {
     char magic[4];
     const std::size_t got = std::fread(magic, 1, 4, f);
     std::rewind(f);
-    const int ok =
-        (got == 4 && std::memcmp(magic, "OggS", 4) == 0) ? open_ogg(ch, f, path) : open_wav(ch, f);
+    const int ok = (got == 4 && std::memcmp(magic, "OggS", 4) == 0) ? open_ogg(ch, f, path)
+                                                                    : open_wav(ch, f, path);
     if (!ok) {
         sound_channel_close(channel);
         return 0;

@@ -15,16 +15,24 @@
 
 constexpr int SOUND_CHANNELS = 6;
 constexpr int SOUND_CHANNEL_BUFFER = 1024;
+// The source rates and channel counts the mixer takes; a file outside them is not played.
+constexpr u32 SOUND_CHANNEL_RATE_MIN = 4000;
+constexpr u32 SOUND_CHANNEL_RATE_MAX = 96000;
+constexpr u32 SOUND_CHANNEL_COUNT_MAX = 8;
+// The memory an Ogg stream's decoder works in, its own block for each open stream: the decoder
+// takes nothing else, so nothing it takes outlives the stream, whatever the file holds.
+constexpr int SOUND_CHANNEL_DECODER_MEMORY = 2 << 20;
 
 struct sound_channel {
-    int active;         // 1 while the channel holds a sound; an idle record is all zero
-    int loop;           // start again at the end
-    int paused;         // the mixer skips the channel and leaves it untouched
-    int volume;         // gain in 256ths
-    int fade_remaining; // output samples left in the running fade; 0 = none
-    int fade_length;    // length of the running fade in output samples; 0 = none
-    void *decoder;      // the stb_vorbis stream of an Ogg sound (owns its file); null for WAV
-    i16 *pcm;           // the whole mono sound of a WAV file; null for Ogg
+    int active;           // 1 while the channel holds a sound; an idle record is all zero
+    int loop;             // start again at the end
+    int paused;           // the mixer skips the channel and leaves it untouched
+    int volume;           // gain in 256ths
+    int fade_remaining;   // output samples left in the running fade; 0 = none
+    int fade_length;      // length of the running fade in output samples; 0 = none
+    void *decoder;        // the stb_vorbis stream of an Ogg sound (owns its file); null for WAV
+    void *decoder_memory; // the block the decoder works in (SOUND_CHANNEL_DECODER_MEMORY)
+    i16 *pcm;             // the whole mono sound of a WAV file; null for Ogg
     std::int64_t pcm_length;
     std::int64_t pcm_position;
     int channels;                       // source channel count (1 for a WAV after its mix-down)
@@ -50,7 +58,8 @@ struct sound_channel {
 extern sound_channel sound_channels[SOUND_CHANNELS];
 
 // Opens the file at path into channel 0-5 and starts it; 1 on success, 0 on any failure
-// (the channel is idle afterwards). Nothing is reported: the caller reports.
+// (the channel is idle afterwards). A file of a rate or channel count outside the mixer's gets
+// one "kestu: " line on the standard error (once a path); other failures the caller reports.
 int sound_channel_open(int channel, const char *path, int loop, int volume);
 // Fades the channel out over ms, or closes it at once (ms below 1, or paused).
 void sound_channel_fade(int channel, int ms);
