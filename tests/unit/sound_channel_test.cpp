@@ -9,6 +9,7 @@
 #include "sound_channel.h"
 
 #include "sound_test_support.h"
+#include "vorbis_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -500,20 +501,18 @@ TEST_F(SoundChannelTest, RatesAndChannelCountsOutsideTheMixersAreRefusedWithOneL
     EXPECT_EQ(open(silent_ogg(8, 22050, 4, 3 * 128)), 1);
 }
 
-// The Ogg decoder works only in the channel's own block: the stream itself lies inside it, and
-// the channel's close frees it (a damaged file's decoder can keep nothing past its file).
-TEST_F(SoundChannelTest, TheOggDecoderWorksInTheChannelsOwnMemory) {
+// The Ogg decoder's blocks are the channel's: the stream itself is one of them while it plays,
+// and the channel's close frees them all (a damaged file's decoder keeps nothing past its file).
+TEST_F(SoundChannelTest, TheOggDecodersBlocksAreTheChannels) {
     ASSERT_EQ(open(silent_ogg(2, 44100, 20, 19 * 128)), 1);
     const sound_channel &ch = sound_channels[1];
     ASSERT_NE(ch.decoder_memory, nullptr);
-    const auto *block = static_cast<const char *>(ch.decoder_memory);
-    const auto *decoder = static_cast<const char *>(ch.decoder);
-    EXPECT_GE(decoder, block);
-    EXPECT_LT(decoder, block + SOUND_CHANNEL_DECODER_MEMORY);
+    EXPECT_TRUE(vorbis_memory_holds(ch.decoder_memory, ch.decoder));
+    EXPECT_GT(vorbis_memory_blocks(ch.decoder_memory), 1u);
     EXPECT_EQ(all_samples(1).size(), 19u * 128);
     sound_channel_close(1);
     EXPECT_EQ(sound_channels[1].decoder_memory, nullptr);
-    // A WAV has no decoder and no block.
+    // A WAV has no decoder and no decoder memory.
     ASSERT_EQ(open(constant_wav(22050, 5, 10)), 1);
     EXPECT_EQ(sound_channels[1].decoder_memory, nullptr);
 }
