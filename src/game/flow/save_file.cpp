@@ -320,6 +320,8 @@ u16 save_through_temporary(u16 name, u16 result) {
     dos_host_error_clear();
     const u16 stream = call_crt_fopen(temporary, TEXT_WRITE);
     if (stream == 0) return result;
+    // The run-time looks for an existing file before it makes one: that miss is no fault.
+    dos_host_error_clear();
     const bool written = write_game(stream);
     const bool closed = call_crt_fclose(stream) == 0;
     if (!written || !closed) {
