@@ -7,9 +7,9 @@
 // A world that was made has a size the game plays, and every unit and village in its tables.
 #include "fuzz_support.h"
 
-#include "call_recorder.h"
 #include "fuzz_dos_machine.h"
 #include "game_header.h"
+#include "game_text.h"
 #include "glue_crt_string.h"
 #include "glue_map.h"
 #include "glue_map_file.h"
@@ -27,8 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-using namespace kestu_test;
+#include <unordered_map>
 
 namespace {
 
@@ -54,24 +53,46 @@ u32 free_stand_in() {
     cpu.SP = static_cast<u16>(cpu.SP + 4 + 4);
     return 0;
 }
-entry_thunk heap_hook(const char *name) {
+// The screens, sounds and dialogs of a new game answer 0 at once; the voyage picture is done
+// (1) at once. Far calls: the callee removes the return address, the caller the arguments.
+u32 answer_zero() {
+    cpu.AX = 0;
+    cpu.DX = 0;
+    cpu.SP = static_cast<u16>(cpu.SP + 4);
+    return 0;
+}
+u32 answer_one() {
+    cpu.AX = 1;
+    cpu.DX = 0;
+    cpu.SP = static_cast<u16>(cpu.SP + 4);
+    return 0;
+}
+constexpr const char *UNSEEN[] = {"new_game_choose_settings",
+                                  "ostrell_audience_show",
+                                  "mouse_pointer_hide",
+                                  "mouse_pointer_unhide",
+                                  "sound_command",
+                                  "sprite_arena_reload",
+                                  "screen_clear",
+                                  "palette_set",
+                                  "music_play_track"};
+
+entry_thunk stand_in_for(const char *name) {
     if (std::strcmp(name, "memory_allocate_named") == 0) return allocate_stand_in;
     if (std::strcmp(name, "memory_free") == 0) return free_stand_in;
+    if (std::strcmp(name, "voyage_step") == 0) return answer_one;
+    for (const char *unseen : UNSEEN)
+        if (std::strcmp(name, unseen) == 0) return answer_zero;
     return nullptr;
 }
 
-// The screens, sounds and dialogs of a new game; the voyage picture is done at once.
-void stand_ins(call_recorder &fakes) {
-    fakes.take("new_game_choose_settings", 0);
-    fakes.take("ostrell_audience_show", 0);
-    fakes.take("mouse_pointer_hide", 0);
-    fakes.take("mouse_pointer_unhide", 0);
-    fakes.take("sound_command", 1);
-    fakes.take("voyage_step", 0, [](const auto &) { return 1u; });
-    fakes.take("sprite_arena_reload", 0);
-    fakes.take("screen_clear", 0);
-    fakes.take("palette_set", 2);
-    fakes.take("music_play_track", 1);
+// The hook is asked at every call of a game function; the glue names each function by one
+// constant text, so the answers are kept by its address.
+entry_thunk world_hook(const char *name) {
+    static std::unordered_map<const char *, entry_thunk> known;
+    const auto [at, added] = known.try_emplace(name, nullptr);
+    if (added) at->second = stand_in_for(name);
+    return at->second;
 }
 
 // The map file's name as the new game gives it: the editor's map name with the extension "MP".
@@ -95,7 +116,11 @@ void forget_layers() {
 
 void set_up(fuzz_dos_machine &machine) {
     machine.start();
-    glue_double_hook = heap_hook;
+    // The game folder holds the texts the world's making reads (the tribes' and the terrain's).
+    for (const char *text : {"TRIBE.TXT"})
+        if (const embedded_file *f = game_text_builtin(text))
+            machine.write_file(text, std::string(f->data, f->length));
+    glue_double_hook = world_hook;
     ds_write_far(SPRITE_ARENA_BASE, far_make(ARENA_SEGMENT, 0));
     call_crt_strcpy(MAP_FILE_NAME, EDITOR_MAP_NAME);
     ds_write16(MAP_FILE_VERSION, MAP_FILE_VERSION_ACCEPTED);
@@ -130,8 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         // The new game of the fixed world made from the file.
         forget_layers();
-        call_recorder fakes;
-        stand_ins(fakes);
         if (call_new_game_create(1) == 0) {
             if (!map_size_playable(map_width(), map_height())) fail("a world of a size not played");
             if (static_cast<u16>(game_header_unit_count()) > UNIT_MAX) fail("too many units");
@@ -155,13 +178,17 @@ void fuzz_seeds(std::vector<fuzz_bytes> &out) {
         set_up(machine);
         const std::string name = map_file_name();
         {
-            call_recorder fakes;
-            stand_ins(fakes);
             call_random_seed(seed);
             try {
                 if (call_new_game_create(0) == 0 && call_map_save() == 0) {
                     const std::string file = machine.read_file(name);
                     out.emplace_back(file.begin(), file.end());
+                    // With bytes after the layers: the map saved back over it must end where
+                    // the layers end.
+                    if (seed == 1) {
+                        out.emplace_back(file.begin(), file.end());
+                        out.back().insert(out.back().end(), 300, 0x5A);
+                    }
                 }
             } catch (const fuzz_machine_ended &) {
             }
