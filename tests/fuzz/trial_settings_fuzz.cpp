@@ -25,6 +25,16 @@ const char *const variables[] = {
     "KESTU_FIXES"};
 constexpr int VARIABLES = sizeof variables / sizeof variables[0];
 
+// Each variable's NAME=value text in a buffer of its own that the environment points at:
+// setenv keeps every value it was ever given, which a run of millions of inputs cannot afford.
+void put_variable(int slot, const char *name, const std::string &value) {
+    constexpr std::size_t ROOM = 70000; // past the longest input
+    static char buffers[VARIABLES + 1][ROOM];
+    char *buffer = buffers[slot];
+    std::snprintf(buffer, ROOM, "%s=%s", name, value.c_str());
+    putenv(buffer);
+}
+
 [[noreturn]] void fail(const char *what, const std::string &detail = "") {
     std::fprintf(stderr, "trial settings: %s %s\n", what, detail.c_str());
     std::abort();
@@ -142,13 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (v.empty())
             unsetenv(variables[i]);
         else
-            setenv(variables[i], v.c_str(), 1);
+            put_variable(i, variables[i], v);
     }
     // The output folder: the fuzz folder, or a sub-folder of it that does not exist, up to
     // 700 characters long (a folder past 511 characters is refused before any write).
     const std::size_t extra = values[VARIABLES].size() * 11 % 700;
     const std::string out = fuzz_folder() + (extra ? "/" + std::string(extra, 'o') : "");
-    setenv("KESTU_AI_OUT", out.c_str(), 1);
+    put_variable(VARIABLES, "KESTU_AI_OUT", out);
     fuzz_machine_reset();
     for (u16 n = 0; n < AI_NATIONS; ++n) player_set_controller(n, PLAYER_COMPUTER);
     ai_strategy_forget();

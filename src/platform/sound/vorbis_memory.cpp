@@ -38,6 +38,9 @@ bool vorbis_memory_holds(const vorbis_memory *memory, const void *block) {
 }
 
 void *vorbis_memory_malloc(std::size_t size) {
+    // A damaged stream's sizes may wrap (the decoder computes them in int): no stream needs a
+    // block this large, and the decoder takes the refusal as a damaged file.
+    if (size > VORBIS_BLOCK_MAX) return nullptr;
     // Cleared: a damaged stream's decoder may give back pointers of a table it never filled.
     void *block = std::calloc(size ? size : 1, 1);
     if (block && current) {
@@ -53,6 +56,7 @@ void *vorbis_memory_malloc(std::size_t size) {
 
 void *vorbis_memory_realloc(void *block, std::size_t size) {
     if (!block) return vorbis_memory_malloc(size);
+    if (size > VORBIS_BLOCK_MAX) return nullptr;
     void *moved = std::realloc(block, size);
     if (moved && current && moved != block) {
         current->blocks.erase(block);

@@ -9,6 +9,9 @@
 
 struct vorbis_memory;
 
+// The largest block the decoder is given; a larger request fails as if memory had run out.
+constexpr std::size_t VORBIS_BLOCK_MAX = std::size_t{64} << 20;
+
 vorbis_memory *vorbis_memory_new();
 // Frees every block left and the record; null does nothing.
 void vorbis_memory_free(vorbis_memory *memory);
