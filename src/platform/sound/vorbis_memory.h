@@ -9,8 +9,11 @@
 
 struct vorbis_memory;
 
-// The largest block the decoder is given; a larger request fails as if memory had run out.
-constexpr std::size_t VORBIS_BLOCK_MAX = std::size_t{64} << 20;
+// The largest block the decoder is given, and the most one stream's memory holds; a request
+// past either fails as if memory had run out. A stream's own needs are a few hundred KB; a
+// damaged header can ask for codebooks of millions of entries, which take seconds to build.
+constexpr std::size_t VORBIS_BLOCK_MAX = std::size_t{4} << 20;
+constexpr std::size_t VORBIS_MEMORY_MAX = std::size_t{32} << 20;
 
 vorbis_memory *vorbis_memory_new();
 // Frees every block left and the record; null does nothing.
