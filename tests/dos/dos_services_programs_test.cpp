@@ -75,6 +75,12 @@ TEST_F(DosPrograms, ReadsWritesAndListsFilesInTheFolder) {
     EXPECT_NE(access((folder + "/TEST.DAT").c_str(), F_OK), 0);
 }
 
+TEST_F(DosPrograms, AWriteOfNoBytesSetsTheEndOfTheFile) {
+    const run_result r = run("DOSTRUNC.EXE");
+    EXPECT_EQ(r.exit_code, 0) << "the step that failed; " << r.err;
+    EXPECT_EQ(slurp(folder + "/TRUNC.DAT"), std::string(5, '\0'));
+}
+
 TEST_F(DosPrograms, AllocatesResizesAndFreesMemory) {
     const run_result r = run("DOSMEM.EXE");
     EXPECT_EQ(r.exit_code, 0) << "the step that failed; " << r.err;

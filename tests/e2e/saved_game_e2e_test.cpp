@@ -1,5 +1,7 @@
 // kestu-standalone loading a saved game that the test built with the world builder: the
-// opening menu's "Resume a saved game", the load dialog and the map screen of the loaded world.
+// opening menu's "Resume a saved game", the load dialog and the map screen of the loaded world;
+// saves over a temporary file that a killed save left behind, and into a slot that cannot be
+// written.
 #include "dos_run.h"
 #include "game_header.h"
 #include "saved_game_fixture.h"
@@ -9,6 +11,8 @@
 
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestu_test;
 
@@ -31,6 +35,44 @@ TEST_F(SavedGameE2E, AFixtureWorldLoadsFromTheOpeningMenuOntoTheMapScreen) {
     std::string why;
     ASSERT_TRUE(read_bmp(t.path("shots/map.bmp"), shot, why)) << why << r.err;
     EXPECT_EQ(shot.width, 320);
+}
+
+// A save killed while it wrote leaves COLONYnn.TMP behind, longer than the next save's file.
+// None of it may reach the slot: the next save into that slot writes a file of the game's own
+// length (the loaded game's, as the loaded file's), which loads, and leaves no temporary file.
+TEST_F(SavedGameE2E, AStaleTemporaryFileLongerThanTheSaveNeverReachesTheSlot) {
+    standard_world(world);
+    world.unit(COLONIST, 0, 30, 30);
+    ASSERT_EQ(world_check(), "");
+    temp_folder t;
+    write_saved_game(t.root, 0);
+    t.write("COLONY01.TMP", std::string(60000, '\xEE'));
+    const auto r = run_game(t, load_game_script(0) + save_game_script(1));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(t.path("COLONY01.SAV")).size(), read_file(t.path("COLONY00.SAV")).size());
+    EXPECT_NE(access(t.path("COLONY01.TMP").c_str(), F_OK), 0);
+    read_saved_game(t.root, 1);
+}
+
+// A slot that cannot be written (a folder in its place): the game's box says so, the host's
+// reason goes to the standard error on one line, and no temporary file stays behind.
+TEST_F(SavedGameE2E, AFailedSaveTellsTheHostsReasonAndLeavesNoTemporaryFile) {
+    standard_world(world);
+    world.unit(COLONIST, 0, 30, 30);
+    ASSERT_EQ(world_check(), "");
+    temp_folder t;
+    write_saved_game(t.root, 0);
+    t.make_folder("COLONY01.SAV");
+    const auto r = run_game(t, load_game_script(0) + save_game_script(1));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("kestu: COLONY01.SAV could not be saved: Is a directory\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("could not be saved"), r.err.rfind("could not be saved")) << r.err;
+    EXPECT_NE(access(t.path("COLONY01.TMP").c_str(), F_OK), 0);
+    struct stat st;
+    ASSERT_EQ(stat(t.path("COLONY01.SAV").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 } // namespace

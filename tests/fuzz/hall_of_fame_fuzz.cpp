@@ -1,5 +1,6 @@
 // HALLFAME.DAT: the five places read by the hall of honour over the run-time's streams and the
-// emulated DOS, checked, shown and written back whole. The input is the file; its first byte
+// emulated DOS, checked, shown (every text of the page drawn from the page's text buffer, inside
+// it) and written back whole. The input is the file; its first byte
 // also says whether a new record (a fixed one) goes in. A file the hall wrote must read back as
 // the same file.
 #include "fuzz_support.h"
@@ -20,14 +21,36 @@ namespace {
 constexpr u16 RECORD = 0xE000;
 constexpr u16 EMPTY_TEXT = 0xE100;
 
+// Every text of the page is drawn from the page's one buffer of SCORE_TEXT_SIZE bytes on the
+// stack, its NUL inside it.
+far_pointer page_buffer = 0;
+int texts_drawn = 0;
+
+[[noreturn]] void fail(const char *what) {
+    std::fprintf(stderr, "hall of fame: %s\n", what);
+    std::abort();
+}
+
+u32 text_drawn(const std::vector<u16> &a) {
+    const far_pointer text = far_make(a[1], a[0]);
+    if (texts_drawn++ == 0) page_buffer = text;
+    if (text != page_buffer || far_segment(text) != cpu.SS) fail("a text drawn from elsewhere");
+    u16 n = 0;
+    while (n < SCORE_TEXT_SIZE &&
+           mem_read8(far_segment(text), static_cast<u16>(far_offset(text) + n)) != 0)
+        ++n;
+    if (n >= SCORE_TEXT_SIZE) fail("a drawn text runs past its buffer");
+    return 0;
+}
+
 void stand_ins(call_recorder &fakes) {
     fakes.take("string_table_entry_far", 1, [](const auto &) { return 0x1C6A0000u | EMPTY_TEXT; });
     fakes.take("nation_original_adjective", 1);
     fakes.take("picture_load_into_surface", 6);
     fakes.take("surface_fill", 4, nullptr, {"al"});
     fakes.take("text_file_read_section_line", 3);
-    fakes.take("large_text_draw_centered", 6);
-    fakes.take("large_text_draw_colored", 5);
+    fakes.take("large_text_draw_centered", 6, text_drawn);
+    fakes.take("large_text_draw_colored", 5, text_drawn);
     fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
     fakes.take("keyboard_flush", 0);
     fakes.take("wait_for_key_or_click", 0);
@@ -54,6 +77,7 @@ std::string show(fuzz_dos_machine &machine, bool with_record) {
         const std::string record = place_bytes("Newcomer", 1, 42);
         mem_write_block(DATA_SEGMENT, RECORD, record.data(), HALL_RECORD_SIZE);
     }
+    texts_drawn = 0;
     try {
         call_hall_of_fame_show(with_record ? RECORD : 0);
     } catch (const fuzz_machine_ended &) {
@@ -93,4 +117,14 @@ void fuzz_seeds(std::vector<fuzz_bytes> &out) {
     for (const std::string &s : {five, two + empty + empty + empty, two, damaged})
         out.emplace_back(s.begin(), s.end());
     out.emplace_back();
+    // Files the hall itself wrote: a new record into an empty hall, and into the full one.
+    fuzz_init();
+    for (const std::string &before : {std::string(), five}) {
+        fuzz_dos_machine machine;
+        machine.start();
+        machine.write_file("HALLFAME.DAT", before);
+        const std::string written = show(machine, true);
+        machine.stop();
+        out.emplace_back(written.begin(), written.end());
+    }
 }

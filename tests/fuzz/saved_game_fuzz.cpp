@@ -1,15 +1,16 @@
 // Saved games (COLONYnn.SAV): the header reader and the load, read by the game's own functions over
 // the run-time's streams and the test double of DOS, into a small world of the fixture builder.
-// A refused file must leave the game as it was; a loaded one is saved again, and that file must
-// load and save back to the same bytes. The first byte of the input says whether the map layers
-// are there before the load (an in-game load) or not (a load from the opening menu); the rest is
-// the file.
+// A refused file must leave the game as it was; a loaded one has a map size that the game makes
+// and draws, and is saved again, and that file must load and save back to the same bytes. The first
+// byte of the input says whether the map layers are there before the load (an in-game load) or not
+// (a load from the opening menu); the rest is the file.
 #include "fuzz_support.h"
 
 #include "crt_data.h"
 #include "crt_fixture.h"
 #include "dispatch.h"
 #include "glue_save_file.h"
+#include "map_file.h"
 #include "map_layers.h"
 #include "save_file.h"
 #include "trade_route_record.h"
@@ -153,6 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (code != SAVE_LOADED) {
             if (game_memory() != before) fail("a refused file changed the game");
         } else {
+            // A game that loads is a world the game can make and draw.
+            if (!map_size_playable(map_width(), map_height()))
+                fail("a loaded game has a map size no map file may have");
             const std::vector<u8> first = saved_bytes(1);
             if (load("COLONY01.SAV") != SAVE_LOADED) fail("a file the game wrote was refused");
             if (saved_bytes(2) != first) fail("a file the game wrote saved back otherwise");

@@ -216,8 +216,8 @@ TEST_F(SaveFile, CraftedFilesAreRefusedAndChangeNothing) {
     ASSERT_EQ(save(4), 0);
     const std::vector<u8> good = fake.files["COLONY04.SAV"].data;
     constexpr std::size_t HEADER = 12 + 4; // signature, version, block 0
-    auto with_word = [&](std::size_t at, u16 v) {
-        std::vector<u8> f = good;
+    auto with_word = [&](std::size_t at, u16 v, std::vector<u8> f = {}) {
+        if (f.empty()) f = good;
         f[at] = lo_byte(v);
         f[at + 1] = hi_byte(v);
         return f;
@@ -236,6 +236,11 @@ TEST_F(SaveFile, CraftedFilesAreRefusedAndChangeNothing) {
         {"version 72", with_word(10, 72), SAVE_OLDER_VERSION},
         {"version 74", with_word(10, 74), SAVE_NOT_SAVED_GAME},
         {"another map size", with_word(14, 72), SAVE_OTHER_MAP_SIZE},
+        // Sizes of the layers' tile count that no map file could have: sides below 3.
+        {"1 x 80", with_word(14, 80, with_word(12, 1)), SAVE_FAILED},
+        {"80 x 1", with_word(14, 1, with_word(12, 80)), SAVE_FAILED},
+        {"2 x 40", with_word(14, 40, with_word(12, 2)), SAVE_FAILED},
+        {"-8 x -10", with_word(14, 0xFFF6, with_word(12, 0xFFF8)), SAVE_FAILED},
         {"49 colonies", with_word(HEADER + GAME_HEADER_COLONY_COUNT, 49), SAVE_FAILED},
         {"301 units", with_word(HEADER + GAME_HEADER_UNIT_COUNT, 301), SAVE_FAILED},
         {"85 villages", with_word(HEADER + GAME_HEADER_VILLAGE_COUNT, 85), SAVE_FAILED},
@@ -274,6 +279,19 @@ TEST_F(SaveFile, WithoutLayersTheLoadAllocatesThemAndAFailureFreesThemAll) {
 
     EXPECT_EQ(load("SHORT.SAV"), SAVE_FAILED);
     EXPECT_TRUE(heap.sizes.empty()); // the length is checked before anything is allocated
+    // From the opening menu a map of 1 x 1 or 1 x 80 would be made and played: refused first.
+    for (const auto &[w, h] : std::vector<std::pair<u16, u16>>{{1, 1}, {1, 80}, {2, 2}}) {
+        std::vector<u8> tiny = fake.files["COLONY06.SAV"].data;
+        tiny[12] = lo_byte(w);
+        tiny[13] = hi_byte(w);
+        tiny[14] = lo_byte(h);
+        tiny[15] = hi_byte(h);
+        fake.files["TINY.SAV"].data = tiny;
+        EXPECT_EQ(load("TINY.SAV"), SAVE_FAILED) << w << " x " << h;
+        EXPECT_TRUE(heap.sizes.empty()) << w << " x " << h;
+        EXPECT_EQ(map_width(), 120);
+        EXPECT_EQ(map_height(), 75);
+    }
     heap.fail_at = 2;
     EXPECT_EQ(load("COLONY06.SAV"), SAVE_FAILED);
     EXPECT_EQ(heap.freed.size(), 2u); // the two layers it did allocate

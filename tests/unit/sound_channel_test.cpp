@@ -9,9 +9,11 @@
 #include "sound_channel.h"
 
 #include "sound_test_support.h"
+#include "vorbis_memory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -458,6 +460,62 @@ TEST_F(SoundChannelTest, OggStreamLengthEndAndLoop) {
         const std::size_t want = static_cast<std::size_t>(r.granule) * 2 + 300;
         EXPECT_EQ(all_samples(1, static_cast<int>(want)).size(), want) << r.name;
     }
+}
+
+// Rates and channel counts outside the mixer's: each file is refused with one line naming it
+// (once, however often it is opened), and nothing plays. A looping WAV of 1.3 GHz would otherwise
+// take about sixty thousand source samples for each output sample.
+TEST_F(SoundChannelTest, RatesAndChannelCountsOutsideTheMixersAreRefusedWithOneLine) {
+    struct row {
+        const char *name;
+        bytes file;
+    };
+    const bytes data = pcm16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const row rows[] = {
+        {"WAV 1.3 GHz, 6 channels",
+         riff({fmt_chunk(1, 6, 1300000000, 16), chunk("data", data, 24)})},
+        {"WAV 96001 Hz", constant_wav(96001, 5, 10)},
+        {"WAV 3999 Hz", constant_wav(3999, 5, 10)},
+        {"WAV 9 channels", riff({fmt_chunk(1, 9, 22050, 8), chunk("data", data, 18)})},
+        {"Ogg 1.3 GHz, 6 channels", silent_ogg(6, 1300000000, 4, 3 * 128)},
+        {"Ogg 200000 Hz", silent_ogg(1, 200000, 4, 3 * 128)},
+        {"Ogg 9 channels", silent_ogg(9, 22050, 4, 3 * 128)},
+    };
+    for (const row &r : rows) {
+        const std::string path = write_file(r.file);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(sound_channel_open(1, path.c_str(), 1, 256), 0) << r.name;
+        EXPECT_EQ(sound_channel_open(2, path.c_str(), 1, 256), 0) << r.name;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << r.name << ": " << err;
+        EXPECT_EQ(err.rfind("kestu: " + path + " is not played: ", 0), 0u) << r.name << ": " << err;
+        EXPECT_EQ(sound_channels[1].active, 0) << r.name;
+        EXPECT_EQ(sound_channels[1].decoder, nullptr) << r.name;
+        EXPECT_EQ(sound_channels[1].decoder_memory, nullptr) << r.name;
+    }
+    // The edges are played.
+    for (const u32 rate : {SOUND_CHANNEL_RATE_MIN, SOUND_CHANNEL_RATE_MAX}) {
+        EXPECT_EQ(open(constant_wav(rate, 5, 10)), 1) << rate;
+        EXPECT_EQ(open(silent_ogg(2, rate, 4, 3 * 128)), 1) << rate;
+    }
+    EXPECT_EQ(open(riff({fmt_chunk(1, 8, 22050, 8), chunk("data", data, 16)})), 1);
+    EXPECT_EQ(open(silent_ogg(8, 22050, 4, 3 * 128)), 1);
+}
+
+// The Ogg decoder's blocks are the channel's: the stream itself is one of them while it plays,
+// and the channel's close frees them all (a damaged file's decoder keeps nothing past its file).
+TEST_F(SoundChannelTest, TheOggDecodersBlocksAreTheChannels) {
+    ASSERT_EQ(open(silent_ogg(2, 44100, 20, 19 * 128)), 1);
+    const sound_channel &ch = sound_channels[1];
+    ASSERT_NE(ch.decoder_memory, nullptr);
+    EXPECT_TRUE(vorbis_memory_holds(ch.decoder_memory, ch.decoder));
+    EXPECT_GT(vorbis_memory_blocks(ch.decoder_memory), 1u);
+    EXPECT_EQ(all_samples(1).size(), 19u * 128);
+    sound_channel_close(1);
+    EXPECT_EQ(sound_channels[1].decoder_memory, nullptr);
+    // A WAV has no decoder and no decoder memory.
+    ASSERT_EQ(open(constant_wav(22050, 5, 10)), 1);
+    EXPECT_EQ(sound_channels[1].decoder_memory, nullptr);
 }
 
 TEST_F(SoundChannelTest, OggStreamWithoutAudioEndsEvenWhenLooping) {

@@ -3,6 +3,7 @@
 #include "new_game_texts.h"
 
 #include "colony_record.h"
+#include "dos.h"
 #include "game_header.h"
 #include "glue_crt_data.h"
 #include "glue_crt_file.h"
@@ -25,6 +26,8 @@
 #include "unit.h"
 #include "village_record.h"
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,6 +45,7 @@ constexpr u8 SOUND_AIRS_BIT = 0x02;
 constexpr u8 SOUND_TUNES_BIT = 0x04;
 constexpr u8 SOUND_CUES_BIT = 0x08;
 constexpr u16 SOUND_COMMAND_STOP = 1;
+constexpr u16 DOS_FILE_NOT_FOUND = 2;
 
 // The room of a counted block's table: the most records a load may bring.
 u16 counted_room(u16 offset) {
@@ -287,6 +291,54 @@ u16 check_file(u16 stream, i16 &w, i16 &h) {
     return 0;
 }
 
+// DOS delete (41h) of DS:name; 0 when it went, else the DOS error code.
+u16 dos_delete(u16 name) {
+    cpu.AX = 0x4100;
+    cpu.DS = DATA_SEGMENT;
+    cpu.DX = name;
+    return call_crt_dos_call() == 0 ? 0 : cpu.AX;
+}
+
+std::string near_text(u16 at) {
+    std::string text;
+    for (u16 n = 0; n < SAVE_NAME_SIZE + 60; ++n) {
+        const u8 c = ds_read8(static_cast<u16>(at + n));
+        if (c == 0) break;
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+// The game is written whole into the slot's temporary file, which then takes the slot's name.
+u16 save_through_temporary(u16 name, u16 result) {
+    stack_frame frame(SAVE_NAME_SIZE + 64);
+    const u16 temporary = frame.at();
+    temporary_name(temporary, name);
+    // A temporary file left by a save that was cut short goes first: none of it may reach the
+    // slot. A host error of that delete (there was no such file) is not the save's.
+    dos_delete(temporary);
+    dos_host_error_clear();
+    const u16 stream = call_crt_fopen(temporary, TEXT_WRITE);
+    if (stream == 0) return result;
+    // The run-time looks for an existing file before it makes one: that miss is no fault.
+    dos_host_error_clear();
+    const bool written = write_game(stream);
+    const bool closed = call_crt_fclose(stream) == 0;
+    if (!written || !closed) {
+        dos_delete(temporary);
+        return result;
+    }
+    // The slot's old file goes only now that the new one is whole. Should the rename fail
+    // after the old file went, the whole game stays in the temporary file; should the old file
+    // still stand (a folder in its place), the temporary file goes.
+    const u16 removed = dos_delete(name);
+    if (!dos_rename(temporary, name)) {
+        if (removed != 0 && removed != DOS_FILE_NOT_FOUND) dos_delete(temporary);
+        return result;
+    }
+    return 0;
+}
+
 } // namespace
 
 void save_file_name(u16 buffer, u16 slot) {
@@ -297,22 +349,15 @@ void save_file_name(u16 buffer, u16 slot) {
 
 u16 game_save_file(u16 name) {
     const u16 result = ds_read16(MAP_TOO_LARGE) != 0 ? 2 : 1;
-    stack_frame frame(SAVE_NAME_SIZE + 64);
-    const u16 temporary = frame.at();
-    temporary_name(temporary, name);
-    const u16 stream = call_crt_fopen(temporary, TEXT_WRITE);
-    if (stream == 0) return result;
-    const bool written = write_game(stream);
-    const bool closed = call_crt_fclose(stream) == 0;
-    if (!written || !closed) {
-        call_crt_remove(temporary);
-        return result;
+    dos_host_error_clear();
+    const u16 r = save_through_temporary(name, result);
+    if (r != 0) {
+        // The game's box says that the save failed; the host's reason goes to the standard error.
+        if (const char *why = dos_host_error_text())
+            std::fprintf(stderr, "kestu: %s could not be saved: %s\n", near_text(name).c_str(),
+                         why);
     }
-    // The slot's old file goes only now that the new one is whole. Should the rename fail, the
-    // whole game stays in the temporary file.
-    call_crt_remove(name);
-    if (!dos_rename(temporary, name)) return result;
-    return 0;
+    return r;
 }
 
 u16 save_file_check_header(u16 file, u16 signature_buffer, u16 version, u16 size) {
@@ -363,12 +408,14 @@ u16 game_load_file(u16 name) {
         call_crt_fclose(stream);
         return result;
     }
-    const u32 tiles = static_cast<u32>(static_cast<i32>(w) * static_cast<i32>(h));
-    const bool allocated = map_layer_bytes() != 0;
-    if (!allocated && (w <= 0 || h <= 0 || tiles > MAP_LARGEST_TILE_COUNT)) {
+    // A size that the map file's reader would refuse is no world the game can make or draw,
+    // even when its tile count matches the layers of the game being played.
+    if (!map_size_playable(w, h)) {
         call_crt_fclose(stream);
         return failed;
     }
+    const u32 tiles = static_cast<u32>(static_cast<i32>(w) * static_cast<i32>(h));
+    const bool allocated = map_layer_bytes() != 0;
     // Every block at its largest, the layers and the trailer: nothing longer is read.
     u32 limit = 4 * MAP_LARGEST_TILE_COUNT + trailer_bytes();
     for (u16 b = 1; b < SAVE_BLOCK_COUNT; ++b) {

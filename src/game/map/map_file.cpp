@@ -33,9 +33,8 @@ u32 signed_tile_count() {
 // (when the layers exist). The game trusted the file's header.
 bool map_size_fits(bool layers_allocated) {
     const i16 w = map_width(), h = map_height();
-    if (w < MAP_SMALLEST_SIDE || h < MAP_SMALLEST_SIDE) return false;
+    if (!map_size_playable(w, h)) return false;
     const u32 tiles = static_cast<u32>(w) * static_cast<u32>(h);
-    if (tiles > MAP_LARGEST_TILE_COUNT) return false;
     return !layers_allocated || tiles <= map_layer_bytes();
 }
 

@@ -43,6 +43,14 @@ constexpr i16 MAP_SMALLEST_SIDE = 3;
 constexpr i16 MAP_DEFAULT_WIDTH = 120;
 constexpr i16 MAP_DEFAULT_HEIGHT = 75;
 
+// A map size the game can make and draw: sides of at least MAP_SMALLEST_SIDE tiles and at most
+// MAP_LARGEST_TILE_COUNT tiles in all. The map file's reader and the saved games' loader refuse
+// any other.
+inline bool map_size_playable(i16 width, i16 height) {
+    if (width < MAP_SMALLEST_SIDE || height < MAP_SMALLEST_SIDE) return false;
+    return static_cast<u32>(width) * static_cast<u32>(height) <= MAP_LARGEST_TILE_COUNT;
+}
+
 // map_error values
 constexpr u16 MAP_ERROR_NONE = 0;
 constexpr u16 MAP_ERROR_OPEN = 1;

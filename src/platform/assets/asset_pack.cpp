@@ -218,6 +218,32 @@ std::size_t pixel_count(const asset_png_image *image) {
 
 } // namespace
 
+u8 *asset_decode_rgba(const u8 *bytes, std::size_t size, const char *path, unsigned *width,
+                      unsigned *height) {
+    *width = *height = 0;
+    LodePNGState state;
+    lodepng_state_init(&state);
+    unsigned w = 0, h = 0;
+    unsigned error = lodepng_inspect(&w, &h, &state, bytes, size);
+    lodepng_state_cleanup(&state);
+    if (error == 0 && (w > ASSET_PNG_SIDE_MAX || h > ASSET_PNG_SIDE_MAX)) {
+        std::fprintf(stderr, "kestu: %s: the picture is %ux%u, more than %ux%u\n", path, w, h,
+                     ASSET_PNG_SIDE_MAX, ASSET_PNG_SIDE_MAX);
+        return nullptr;
+    }
+    unsigned char *rgba = nullptr;
+    if (error == 0) error = lodepng_decode32(&rgba, &w, &h, bytes, size);
+    if (error) {
+        std::fprintf(stderr, "kestu: %s: %s\n", path,
+                     error > 123 ? "unknown error code" : lodepng_error_text(error));
+        std::free(rgba);
+        return nullptr;
+    }
+    *width = w;
+    *height = h;
+    return rgba;
+}
+
 int asset_load_png(const char *path, asset_png_image *image) {
     std::memset(image, 0, sizeof *image);
     std::size_t size = 0;

@@ -38,6 +38,11 @@ struct asset_png_image {
 // one.
 int asset_load_png(const char *path, asset_png_image *image);
 void asset_png_free(asset_png_image *image);
+// Decodes a PNG file's bytes to red, green, blue and alpha for the host's own pictures (HD art,
+// sidebars): a std::malloc block, or null with "kestu: PATH: TEXT" for a damaged file or one
+// with a side above ASSET_PNG_SIDE_MAX (refused before it is decoded).
+u8 *asset_decode_rgba(const u8 *bytes, std::size_t size, const char *path, unsigned *width,
+                      unsigned *height);
 
 // The layout tables.
 struct asset_picture_row {

@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 char dos_command_line[128];
@@ -76,6 +77,15 @@ void succeed() {
 void fail(u16 code) {
     cpu.AX = code;
     cpu_set_carry(1);
+}
+
+// The host's reason for the last file call that failed (an errno value), for the callers that
+// tell the player's host why a file could not be written.
+int host_error = 0;
+
+void fail_host(u16 code, int error) {
+    host_error = error != 0 ? error : EIO;
+    fail(code);
 }
 
 // A DOS name as the game gives it: the part after the last separator, upper case, at most 63
@@ -172,15 +182,17 @@ void dos_open(bool create) {
         f = dos_links.open(name, "rb");
         writable = false;
     }
+    int error = errno;
     if (!f && !create && program_chain_runs_show(name)) f = show_program_header();
     if (f && !is_regular(f)) {
         std::fclose(f);
         f = nullptr;
+        error = EISDIR;
     }
     if (trace_dos || !f) {
         std::fprintf(stderr, "dos: open %s (%02x) -> %s\n", name, al, f ? "ok" : "not found");
     }
-    if (!f) return fail(ERR_NOT_FOUND);
+    if (!f) return fail_host(ERR_NOT_FOUND, error);
     // Unbuffered when it can be written: a write reaches the host file at once, so its count
     // is the count written (a full disk shows in the call that hit it, not at a later close).
     // A stream only read keeps its buffer (a file served from memory would otherwise be read
@@ -201,7 +213,7 @@ void dos_close() {
         if (std::fclose(f) != 0) {
             // The last buffered bytes did not reach the disk: the file is incomplete.
             std::fprintf(stderr, "dos: close of handle %u: the file could not be written\n", bx);
-            return fail(ERR_ACCESS);
+            return fail_host(ERR_ACCESS, errno);
         }
         return succeed();
     }
@@ -260,7 +272,15 @@ void dos_write() {
     if (!d) return fail(ERR_HANDLE);
     std::FILE *f = d->file;
     if (count == 0) {
-        if (std::fflush(f) != 0) return fail(ERR_ACCESS);
+        // A write of no bytes sets the file's end at the current position, cutting the file
+        // short or extending it: the run-time truncates a file it opens for writing this way.
+        std::fseek(f, 0, SEEK_CUR);
+        const long position = std::ftell(f);
+        if (std::fflush(f) != 0 || position < 0) return fail_host(ERR_ACCESS, errno);
+        const int fd = fileno(f);
+        if (!d->device && fd >= 0 && ftruncate(fd, position) != 0)
+            return fail_host(ERR_ACCESS, errno);
+        ++dos_writes; // other handles' read buffers may hold the cut bytes
         cpu.AX = 0;
         return succeed();
     }
@@ -271,11 +291,13 @@ void dos_write() {
     }
     std::vector<u8> bytes(count);
     mem_read_block(cpu.DS, cpu.DX, bytes.data(), count);
+    errno = 0;
     const size_t written = std::fwrite(bytes.data(), 1, count, f);
     ++dos_writes;
+    if (written < count) host_error = errno != 0 ? errno : ENOSPC;
     if (written == 0) {
         std::clearerr(f);
-        return fail(ERR_ACCESS);
+        return fail_host(ERR_ACCESS, host_error);
     }
     cpu.AX = static_cast<u16>(written); // fewer than CX: the disk is full
     succeed();
@@ -290,9 +312,9 @@ void dos_delete() {
     std::fclose(f);
     char path[2048];
     // Only a regular file of the game folder can go; a file served from elsewhere stays.
-    if (!dos_links.game_path(name, path) || !path_is_regular(path) || std::remove(path) != 0) {
-        return fail(ERR_ACCESS);
-    }
+    if (!dos_links.game_path(name, path)) return fail(ERR_ACCESS);
+    if (!path_is_regular(path)) return fail_host(ERR_ACCESS, EISDIR);
+    if (std::remove(path) != 0) return fail_host(ERR_ACCESS, errno);
     succeed();
 }
 
@@ -319,10 +341,10 @@ void dos_rename() {
         struct stat old_st;
         if (stat(target, &st) != 0 || stat(old_path, &old_st) != 0 || st.st_ino != old_st.st_ino ||
             st.st_dev != old_st.st_dev) {
-            return fail(ERR_ACCESS);
+            return fail_host(ERR_ACCESS, S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
         }
     }
-    if (std::rename(old_path, new_path) != 0) return fail(ERR_ACCESS);
+    if (std::rename(old_path, new_path) != 0) return fail_host(ERR_ACCESS, errno);
     succeed();
 }
 
@@ -631,6 +653,14 @@ void set_vector(u8 n, u16 seg, u16 off) {
 }
 
 } // namespace
+
+const char *dos_host_error_text() {
+    return host_error != 0 ? std::strerror(host_error) : nullptr;
+}
+
+void dos_host_error_clear() {
+    host_error = 0;
+}
 
 std::FILE *dos_handle_file(int handle) {
     if (handle < 0 || handle >= DOS_HANDLES) return nullptr;

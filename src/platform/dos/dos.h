@@ -69,6 +69,11 @@ inline void mcb_set(u16 s, u8 type, u16 owner, u16 size) {
 
 constexpr int DOS_HANDLES = 40;
 constexpr int DOS_FIRST_FILE_HANDLE = 5;
+// The host's own text for why the last file call that failed did (its errno text: "Permission
+// denied", "No space left on device", "Is a directory"), or null when none failed since the
+// last clear.
+const char *dos_host_error_text();
+void dos_host_error_clear();
 // The host file behind a DOS handle (null for the standard handles and free ones).
 std::FILE *dos_handle_file(int handle);
 

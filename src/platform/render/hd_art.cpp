@@ -284,17 +284,11 @@ hd_art_image *hd_art_load(const char *relative, int width, int height) {
     std::size_t size = 0;
     u8 *data = host_read_file(std::fopen(path, "rb"), &size);
     if (!data) return nullptr;
-    unsigned char *rgba = nullptr;
     unsigned w = 0, h = 0;
-    const unsigned error = lodepng_decode32(&rgba, &w, &h, data, size);
+    u8 *rgba = asset_decode_rgba(data, size, path, &w, &h);
     std::free(data);
     ++hd_art_decodes;
-    if (error) {
-        std::fprintf(stderr, "kestu: %s: %s\n", path,
-                     error > 123 ? "unknown error code" : lodepng_error_text(error));
-        std::free(rgba);
-        return nullptr;
-    }
+    if (!rgba) return nullptr;
     const std::size_t count = static_cast<std::size_t>(w) * h;
     u32 *argb = static_cast<u32 *>(std::malloc(sizeof(u32) * (count ? count : 1)));
     if (!argb) {

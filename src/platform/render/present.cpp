@@ -1,6 +1,7 @@
 // The video present: the emulated screen into the host window.
 #include "present.h"
 
+#include "asset_pack.h"
 #include "bios.h"
 #include "hd_present.h"
 #include "input.h"
@@ -14,7 +15,6 @@
 #include "video_picture.h"
 
 #include <SDL.h>
-#include <lodepng.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +31,28 @@ present_rectangle present_upload_rectangles[PRESENT_MAX_RECTANGLES];
 int present_upload_rectangle_count = 0;
 u32 present_upload_count = 0;
 u32 present_palette[256];
+
+SDL_Texture *present_sidebar_load(SDL_Renderer *renderer, const char *path, int *width,
+                                  int *height) {
+    *width = *height = 0;
+    std::size_t size = 0;
+    u8 *data = host_read_file(std::fopen(path, "rb"), &size);
+    if (!data) return nullptr;
+    unsigned w = 0, h = 0;
+    u8 *rgba = asset_decode_rgba(data, size, path, &w, &h);
+    std::free(data);
+    if (!rgba) return nullptr;
+    SDL_Texture *t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                       static_cast<int>(w), static_cast<int>(h));
+    if (t) {
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        SDL_UpdateTexture(t, nullptr, rgba, static_cast<int>(w) * 4);
+        *width = static_cast<int>(w);
+        *height = static_cast<int>(h);
+    }
+    std::free(rgba);
+    return t;
+}
 
 namespace {
 
@@ -322,30 +344,9 @@ SDL_Texture *sidebar_texture() {
     sidebar.name = name;
     if (name.empty() || !folder_set.custom[0] || !host_renderer) return nullptr;
     const std::string path = std::string(folder_set.custom) + "/sidebar/" + name + ".png";
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
-    std::fclose(f);
-    unsigned char *rgba = nullptr;
-    unsigned w = 0, h = 0;
-    const unsigned error = lodepng_decode32_file(&rgba, &w, &h, path.c_str());
-    if (error) {
-        std::fprintf(stderr, "kestu: %s: %s\n", path.c_str(),
-                     error > 123 ? "unknown error code" : lodepng_error_text(error));
-        std::free(rgba);
-        return nullptr;
-    }
-    SDL_Texture *t =
-        SDL_CreateTexture(host_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
-                          static_cast<int>(w), static_cast<int>(h));
-    if (t) {
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        SDL_UpdateTexture(t, nullptr, rgba, static_cast<int>(w) * 4);
-    }
-    std::free(rgba);
-    sidebar.texture = t;
-    sidebar.width = static_cast<int>(w);
-    sidebar.height = static_cast<int>(h);
-    return t;
+    sidebar.texture =
+        present_sidebar_load(host_renderer, path.c_str(), &sidebar.width, &sidebar.height);
+    return sidebar.texture;
 }
 
 void finish_frame(const char *draw_name, unsigned long long start, int ow, int oh) {

@@ -34,6 +34,10 @@ void present_set_window_size(int width, int height);
 void present_window_shot(int width, int height);
 // The last read-back (ARGB8888, width x height), or null.
 const u32 *present_window_pixels(int *width, int *height);
+// A sidebar picture (the custom folder's sidebar/NAME.png) as a texture of the renderer, with
+// its size; null, with a "kestu: " line for a damaged file, when there is none.
+SDL_Texture *present_sidebar_load(SDL_Renderer *renderer, const char *path, int *width,
+                                  int *height);
 // The profile report, then the textures, renderer and window destroyed and SDL shut down.
 void platform_shutdown();
 

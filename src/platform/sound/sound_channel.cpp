@@ -2,14 +2,18 @@
 // and the resampling mix at 22050 Hz.
 #include "sound_channel.h"
 
+#include "vorbis_memory.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
-// The decoder's implementation comes from the stb library that the build links.
+// The decoder's implementation is built in vorbis_decoder.cpp.
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
@@ -19,10 +23,21 @@ int sound_channels_heard = 1;
 namespace {
 
 constexpr u32 OUTPUT_HZ = 22050;
+constexpr float OGG_SAMPLE_LIMIT = 4.0f;
 
 stb_vorbis *channel_decoder(const sound_channel *ch) {
     return static_cast<stb_vorbis *>(ch->decoder);
 }
+
+// The channel's decoder memory takes the decoder's blocks while this lives.
+struct decoder_memory_in_use {
+    explicit decoder_memory_in_use(const sound_channel *ch) {
+        vorbis_memory_use(ch->decoder_memory);
+    }
+    ~decoder_memory_in_use() { vorbis_memory_use(nullptr); }
+    decoder_memory_in_use(const decoder_memory_in_use &) = delete;
+    decoder_memory_in_use &operator=(const decoder_memory_in_use &) = delete;
+};
 
 u16 get16(const u8 *p) {
     return static_cast<u16>(p[0] | (p[1] << 8));
@@ -59,6 +74,22 @@ struct ogg_file_facts {
 };
 std::map<ogg_file_key, ogg_file_facts> ogg_files;
 
+// A rate or channel count outside the mixer's: one line the first time a path is met.
+bool format_supported(const char *path, u32 rate, u32 channels) {
+    if (rate >= SOUND_CHANNEL_RATE_MIN && rate <= SOUND_CHANNEL_RATE_MAX && channels >= 1 &&
+        channels <= SOUND_CHANNEL_COUNT_MAX)
+        return true;
+    static std::set<std::string> reported;
+    if (reported.insert(path).second) {
+        std::fprintf(stderr,
+                     "kestu: %s is not played: %u Hz and %u channels, where sounds take %u to "
+                     "%u Hz and 1 to %u channels\n",
+                     path, rate, channels, SOUND_CHANNEL_RATE_MIN, SOUND_CHANNEL_RATE_MAX,
+                     SOUND_CHANNEL_COUNT_MAX);
+    }
+    return false;
+}
+
 ogg_file_facts *facts_of(const char *path) {
     struct stat st {};
     if (stat(path, &st) != 0) return nullptr;
@@ -80,22 +111,103 @@ bool open_counted(sound_channel *ch, const char *path) {
     return true;
 }
 
+// The Ogg pages from the file's position: each page's header, then its segments.
+struct ogg_page_reader {
+    std::FILE *f;
+    u8 header[27] = {};
+    u8 lacing[255] = {};
+    int segments = 0;
+    bool next() {
+        if (std::fread(header, 1, 27, f) != 27 || std::memcmp(header, "OggS", 4) != 0 ||
+            header[4] != 0)
+            return false;
+        segments = header[26];
+        return std::fread(lacing, 1, static_cast<std::size_t>(segments), f) ==
+               static_cast<std::size_t>(segments);
+    }
+    bool continued() const { return (header[5] & 1) != 0; }
+};
+
+// Whether the comment header (the stream's second packet) holds what it says: the vendor text,
+// the comment count and every comment inside the packet, the framing bit after them, and the
+// packet whole in pages that continue it. The decoder reads those lengths as they stand and
+// does not survive a count or a length past the packet's end (it frees what it never took).
+// The file's position is left at the start.
+bool ogg_comments_whole(std::FILE *f) {
+    ogg_page_reader pages{f};
+    std::vector<u8> packet;
+    int packets_done = 0;
+    bool ok = false;
+    for (bool first = true; pages.next(); first = false) {
+        if (!first && packets_done == 1 && !packet.empty() && !pages.continued()) break;
+        bool finished = false;
+        for (int i = 0; i < pages.segments && !finished; ++i) {
+            const std::size_t length = pages.lacing[i];
+            if (packets_done == 1) {
+                const std::size_t at = packet.size();
+                packet.resize(at + length);
+                if (length != 0 && std::fread(packet.data() + at, 1, length, f) != length) break;
+            } else if (std::fseek(f, static_cast<long>(length), SEEK_CUR) != 0) {
+                break;
+            }
+            if (length < 255 && ++packets_done == 2) finished = true;
+        }
+        if (!finished) continue;
+        // 3, "vorbis", the vendor text, the count, the comments, the framing bit.
+        const std::size_t n = packet.size();
+        std::size_t at = 7;
+        ok = n >= 11 && packet[0] == 3 && std::memcmp(packet.data() + 1, "vorbis", 6) == 0;
+        auto length_at = [&](std::size_t &field) {
+            if (!ok || n - at < 4) return ok = false;
+            field = get32(packet.data() + at);
+            at += 4;
+            return true;
+        };
+        std::size_t vendor = 0, count = 0;
+        if (length_at(vendor) && vendor <= n - at)
+            at += vendor;
+        else
+            ok = false;
+        if (length_at(count)) {
+            for (std::size_t c = 0; ok && c < count; ++c) {
+                std::size_t comment = 0;
+                if (length_at(comment) && comment <= n - at)
+                    at += comment;
+                else
+                    ok = false;
+            }
+        }
+        ok = ok && at < n && (packet[at] & 1) != 0;
+        break;
+    }
+    std::rewind(f);
+    return ok;
+}
+
 int open_ogg(sound_channel *ch, std::FILE *f, const char *path) {
     const long size = file_length(f);
     if (size < 0) {
         std::fclose(f);
         return 0;
     }
+    if (!ogg_comments_whole(f)) {
+        std::fclose(f);
+        return 0;
+    }
     int error = 0;
+    // The decoder's memory is the channel's: the channel's close frees it, on failure too.
+    ch->decoder_memory = vorbis_memory_new();
+    if (!ch->decoder_memory) {
+        std::fclose(f);
+        return 0;
+    }
+    const decoder_memory_in_use in_use(ch);
     // The stream owns the file from here: it closes it on failure and on close.
     stb_vorbis *v = stb_vorbis_open_file_section(f, 1, &error, nullptr, static_cast<u32>(size));
     if (!v) return 0;
-    const stb_vorbis_info info = stb_vorbis_get_info(v);
-    if (info.channels < 1 || info.sample_rate < 1) {
-        stb_vorbis_close(v);
-        return 0;
-    }
     ch->decoder = v;
+    const stb_vorbis_info info = stb_vorbis_get_info(v);
+    if (!format_supported(path, info.sample_rate, static_cast<u32>(info.channels))) return 0;
     ch->channels = info.channels;
     ch->sample_rate = static_cast<int>(info.sample_rate);
     ch->buffered = 0;
@@ -111,7 +223,7 @@ int open_ogg(sound_channel *ch, std::FILE *f, const char *path) {
 }
 
 // Reads the whole WAV file and mixes it down to mono 16-bit samples.
-int open_wav(sound_channel *ch, std::FILE *f) {
+int open_wav(sound_channel *ch, std::FILE *f, const char *path) {
     const long size_l = file_length(f);
     if (size_l < 12) {
         std::fclose(f);
@@ -156,7 +268,7 @@ int open_wav(sound_channel *ch, std::FILE *f) {
     }
     ok = ok && format == 1 && channels != 0 && rate != 0 && (bits == 8 || bits == 16) &&
          have_data && rate <= 0x7FFFFFFF;
-    if (!ok) {
+    if (!ok || !format_supported(path, rate, channels)) {
         std::free(data);
         return 0;
     }
@@ -191,6 +303,7 @@ int open_wav(sound_channel *ch, std::FILE *f) {
 // Decodes up to a buffer of frames from the Ogg stream; the count of frames.
 int ogg_read(sound_channel *ch) {
     stb_vorbis *v = channel_decoder(ch);
+    const decoder_memory_in_use in_use(ch);
     if (ch->stream_length < 0) ch->stream_length = stb_vorbis_stream_length_in_samples(v);
     int want = SOUND_CHANNEL_BUFFER;
     if (ch->stream_length > 0) {
@@ -201,8 +314,15 @@ int ogg_read(sound_channel *ch) {
     const int c = ch->channels < 2 ? 1 : 2;
     float frames[SOUND_CHANNEL_BUFFER * 2];
     const int got = stb_vorbis_get_samples_float_interleaved(v, c, frames, want * c);
-    for (int i = 0; i < got; ++i)
-        ch->buffer[i] = ch->channels > 1 ? (frames[2 * i] + frames[2 * i + 1]) * 0.5f : frames[i];
+    for (int i = 0; i < got; ++i) {
+        const float s = ch->channels > 1 ? (frames[2 * i] + frames[2 * i + 1]) * 0.5f : frames[i];
+        // A damaged stream may decode to any float: kept within what the mix turns into whole
+        // numbers (a sound's own samples lie within -1 to 1, a little beyond at most).
+        ch->buffer[i] = s >= -OGG_SAMPLE_LIMIT && s <= OGG_SAMPLE_LIMIT ? s
+                        : s > 0                                         ? OGG_SAMPLE_LIMIT
+                        : s < 0                                         ? -OGG_SAMPLE_LIMIT
+                                                                        : 0.0f;
+    }
     ch->delivered += got;
     ch->buffered = got;
     ch->buffer_index = 0;
@@ -297,6 +417,10 @@ void skip_output(sound_channel *ch, u32 n, u32 rate) {
 
 } // namespace
 
+void sound_channel_forget_counts() {
+    ogg_pass_samples.clear();
+}
+
 std::int64_t sound_channel_position(const sound_channel *ch) {
     if (ch->pcm) return ch->pcm_position;
     if (ch->counted) return ch->delivered;
@@ -306,7 +430,11 @@ std::int64_t sound_channel_position(const sound_channel *ch) {
 void sound_channel_close(int channel) {
     if (channel < 0 || channel >= SOUND_CHANNELS) return;
     sound_channel *ch = &sound_channels[channel];
-    if (ch->decoder) stb_vorbis_close(channel_decoder(ch));
+    if (ch->decoder) {
+        const decoder_memory_in_use in_use(ch);
+        stb_vorbis_close(channel_decoder(ch));
+    }
+    vorbis_memory_free(ch->decoder_memory);
     std::free(ch->pcm);
     std::memset(ch, 0, sizeof *ch);
 }
@@ -326,8 +454,8 @@ int sound_channel_open(int channel, const char *path, int loop, int volume) {
     char magic[4];
     const std::size_t got = std::fread(magic, 1, 4, f);
     std::rewind(f);
-    const int ok =
-        (got == 4 && std::memcmp(magic, "OggS", 4) == 0) ? open_ogg(ch, f, path) : open_wav(ch, f);
+    const int ok = (got == 4 && std::memcmp(magic, "OggS", 4) == 0) ? open_ogg(ch, f, path)
+                                                                    : open_wav(ch, f, path);
     if (!ok) {
         sound_channel_close(channel);
         return 0;
@@ -368,7 +496,10 @@ int sound_channel_next_sample(sound_channel *ch, float *out) {
         // A decoding error reads as the end of the stream.
         if (ogg_read(ch) == 0) {
             if (!ch->loop) return 0;
-            stb_vorbis_seek_start(channel_decoder(ch));
+            {
+                const decoder_memory_in_use in_use(ch);
+                stb_vorbis_seek_start(channel_decoder(ch));
+            }
             ch->delivered = 0;
             if (ogg_read(ch) == 0) return 0; // an empty looping stream must not spin
         }

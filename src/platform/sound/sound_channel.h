@@ -13,8 +13,14 @@
 
 #include <cstdint>
 
+struct vorbis_memory;
+
 constexpr int SOUND_CHANNELS = 6;
 constexpr int SOUND_CHANNEL_BUFFER = 1024;
+// The source rates and channel counts the mixer takes; a file outside them is not played.
+constexpr u32 SOUND_CHANNEL_RATE_MIN = 4000;
+constexpr u32 SOUND_CHANNEL_RATE_MAX = 96000;
+constexpr u32 SOUND_CHANNEL_COUNT_MAX = 8;
 
 struct sound_channel {
     int active;         // 1 while the channel holds a sound; an idle record is all zero
@@ -24,7 +30,10 @@ struct sound_channel {
     int fade_remaining; // output samples left in the running fade; 0 = none
     int fade_length;    // length of the running fade in output samples; 0 = none
     void *decoder;      // the stb_vorbis stream of an Ogg sound (owns its file); null for WAV
-    i16 *pcm;           // the whole mono sound of a WAV file; null for Ogg
+    // The memory of the Ogg stream's decoder (vorbis_memory): every block the decoder takes is
+    // its, and the channel's close frees them all, so nothing outlives the file.
+    vorbis_memory *decoder_memory;
+    i16 *pcm; // the whole mono sound of a WAV file; null for Ogg
     std::int64_t pcm_length;
     std::int64_t pcm_position;
     int channels;                       // source channel count (1 for a WAV after its mix-down)
@@ -54,7 +63,8 @@ extern sound_channel sound_channels[SOUND_CHANNELS];
 extern int sound_channels_heard;
 
 // Opens the file at path into channel 0-5 and starts it; 1 on success, 0 on any failure
-// (the channel is idle afterwards). Nothing is reported: the caller reports.
+// (the channel is idle afterwards). A file of a rate or channel count outside the mixer's gets
+// one "kestu: " line on the standard error (once a path); other failures the caller reports.
 int sound_channel_open(int channel, const char *path, int loop, int volume);
 // Fades the channel out over ms, or closes it at once (ms below 1, or paused).
 void sound_channel_fade(int channel, int ms);
@@ -68,5 +78,7 @@ int sound_channel_next_sample(sound_channel *ch, float *out);
 // would have ended; an Ogg channel not yet decoded from then on counts instead of decoding
 // (and mixes silence if cells are given again later).
 void sound_channel_mix(sound_channel *ch, i32 *cells, u32 n);
+// Forgets the kept pass counts of the Ogg files met so far (tests and fuzzing).
+void sound_channel_forget_counts();
 // Samples of the current pass the channel has handed out (the source position).
 std::int64_t sound_channel_position(const sound_channel *ch);
