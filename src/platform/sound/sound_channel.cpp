@@ -418,7 +418,7 @@ void skip_output(sound_channel *ch, u32 n, u32 rate) {
 } // namespace
 
 void sound_channel_forget_counts() {
-    ogg_pass_samples.clear();
+    ogg_files.clear();
 }
 
 std::int64_t sound_channel_position(const sound_channel *ch) {
