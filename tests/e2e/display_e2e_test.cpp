@@ -127,25 +127,7 @@ TEST(DisplayE2E, TheFontsFitThePanelTheIndexAndTheHallOfHonour) {
 
 // ---- a new game's shots ----------------------------------------------------------------------
 
-struct session {
-    temp_folder folder;
-    int status = -1;
-    std::string err;
-
-    // A new game of seed 1 in the classic layout; shots go into the folder's "shots".
-    void run(const std::string &lines) {
-        const auto r = kestu_test::run_game(folder, lines, "KESTU_SEED=1 KESTU_RESIZABLE=0");
-        status = r.status;
-        err = r.err;
-    }
-    // The run's shot by name; false (with the test failed) when it is missing.
-    bool shot(const std::string &name, bmp_image &image) const {
-        image = kestu_test::read_shot(folder, name);
-        const bool ok = image.width > 0 && !image.index.empty();
-        if (!ok) ADD_FAILURE() << "the program said: " << err;
-        return ok;
-    }
-};
+using session = kestu_test::new_game_session;
 
 // Brightness 0-255 of a colour 00RRGGBBh.
 int brightness(std::uint32_t c) {

@@ -19,23 +19,7 @@ namespace {
 using kestu_test::bmp_image;
 using kestu_test::temp_folder;
 
-struct session {
-    temp_folder folder;
-    int status = -1;
-    std::string err;
-
-    void run(const std::string &lines) {
-        const auto r = kestu_test::run_game(folder, lines, "KESTU_SEED=1 KESTU_RESIZABLE=0");
-        status = r.status;
-        err = r.err;
-    }
-    bool shot(const std::string &name, bmp_image &image) const {
-        image = kestu_test::read_shot(folder, name);
-        const bool ok = image.width > 0 && !image.index.empty();
-        if (!ok) ADD_FAILURE() << "the program said: " << err;
-        return ok;
-    }
-};
+using session = kestu_test::new_game_session;
 
 struct box {
     int x, y, w, h;

@@ -36,3 +36,23 @@ fuzz_bytes fuzz_read(const std::string &path);
 fuzz_bytes fuzz_text(const std::string &text);
 // Clears the emulated memory and registers.
 void fuzz_machine_reset();
+
+// memory_allocate_named and memory_free as the map layers of a harness's world need them: up to
+// eight blocks of 16 KB from segment 7000h on, none larger (DX:AX size, a far name on the
+// stack, callee pops). A harness sets fuzz_layer_allocations to 0 before each input.
+inline int fuzz_layer_allocations = 0;
+inline u32 fuzz_layer_allocate() {
+    const u32 size = (static_cast<u32>(cpu.DX) << 16) | cpu.AX;
+    cpu.DX = size > 0x4000 || fuzz_layer_allocations >= 8
+                 ? 0
+                 : static_cast<u16>(0x7000 + 0x400 * fuzz_layer_allocations);
+    ++fuzz_layer_allocations;
+    cpu.AX = 0;
+    cpu.SP = static_cast<u16>(cpu.SP + 4 + 4);
+    return 0;
+}
+inline u32 fuzz_layer_free() {
+    cpu.AX = 0;
+    cpu.SP = static_cast<u16>(cpu.SP + 4 + 4);
+    return 0;
+}

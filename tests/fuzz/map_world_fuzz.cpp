@@ -31,28 +31,9 @@
 
 namespace {
 
-constexpr u16 LAYER_SEGMENT = 0x7000; // the layers' blocks: 16 KB each from here
 constexpr u16 ARENA_SEGMENT = 0x8000; // the sprite arena, lent to the region labels
 constexpr u16 MAP_SIZE_SET_WORD = 0x018C;
 
-int allocations = 0;
-
-u32 allocate_stand_in() {
-    // memory_allocate_named: DX:AX size, a far name on the stack, callee pops.
-    const u32 size = (static_cast<u32>(cpu.DX) << 16) | cpu.AX;
-    cpu.DX = size > 0x4000 || allocations >= 8
-                 ? 0
-                 : static_cast<u16>(LAYER_SEGMENT + 0x400 * allocations);
-    ++allocations;
-    cpu.AX = 0;
-    cpu.SP = static_cast<u16>(cpu.SP + 4 + 4);
-    return 0;
-}
-u32 free_stand_in() {
-    cpu.AX = 0;
-    cpu.SP = static_cast<u16>(cpu.SP + 4 + 4);
-    return 0;
-}
 // The screens, sounds and dialogs of a new game answer 0 at once; the voyage picture is done
 // (1) at once. Far calls: the callee removes the return address, the caller the arguments.
 u32 answer_zero() {
@@ -78,8 +59,8 @@ constexpr const char *UNSEEN[] = {"new_game_choose_settings",
                                   "music_play_track"};
 
 entry_thunk stand_in_for(const char *name) {
-    if (std::strcmp(name, "memory_allocate_named") == 0) return allocate_stand_in;
-    if (std::strcmp(name, "memory_free") == 0) return free_stand_in;
+    if (std::strcmp(name, "memory_allocate_named") == 0) return fuzz_layer_allocate;
+    if (std::strcmp(name, "memory_free") == 0) return fuzz_layer_free;
     if (std::strcmp(name, "voyage_step") == 0) return answer_one;
     for (const char *unseen : UNSEEN)
         if (std::strcmp(name, unseen) == 0) return answer_zero;
@@ -111,7 +92,7 @@ void forget_layers() {
     map_set_layer_bytes(0);
     ds_write16(MAP_SIZE_SET_WORD, 0);
     ds_write16(MAP_TOO_LARGE, 0);
-    allocations = 0;
+    fuzz_layer_allocations = 0;
 }
 
 void set_up(fuzz_dos_machine &machine) {

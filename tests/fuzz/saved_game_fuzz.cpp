@@ -28,28 +28,8 @@ namespace {
 constexpr u16 NAME = 0xE000;        // the file name
 constexpr u16 HEADER_COPY = 0xE100; // the header reader's buffers
 constexpr u16 PLAYER_COPY = 0xE200;
-constexpr u16 LAYER_SEGMENT = 0x7000;        // the layers' blocks: 16 KB each from here
 constexpr u16 CRT_RUNTIME_DATA_END = 0x2D38; // the run-time's globals end with its sprintf stream
 
-// The layers' blocks, as memory_allocate_named and memory_free hand them out.
-int allocations = 0;
-
-u32 allocate_stand_in() {
-    // memory_allocate_named: DX:AX size, a far name on the stack, callee pops.
-    const u32 size = (static_cast<u32>(cpu.DX) << 16) | cpu.AX;
-    cpu.DX = size > 0x4000 || allocations >= 8
-                 ? 0
-                 : static_cast<u16>(LAYER_SEGMENT + 0x400 * allocations);
-    ++allocations;
-    cpu.AX = 0;
-    cpu.SP = static_cast<u16>(cpu.SP + 4 + 4);
-    return 0;
-}
-u32 free_stand_in() {
-    cpu.AX = 0;
-    cpu.SP = static_cast<u16>(cpu.SP + 4 + 4);
-    return 0;
-}
 // The game always has a driver linked by the time it loads a game; the fixture has none, so the
 // stop command that a load sends when a saved game turns music off is answered here.
 u32 driver_command_stand_in() {
@@ -58,8 +38,8 @@ u32 driver_command_stand_in() {
     return 0;
 }
 entry_thunk heap_hook(const char *name) {
-    if (std::strcmp(name, "memory_allocate_named") == 0) return allocate_stand_in;
-    if (std::strcmp(name, "memory_free") == 0) return free_stand_in;
+    if (std::strcmp(name, "memory_allocate_named") == 0) return fuzz_layer_allocate;
+    if (std::strcmp(name, "memory_free") == 0) return fuzz_layer_free;
     if (std::strcmp(name, "sound_driver_command") == 0) return driver_command_stand_in;
     return nullptr;
 }
@@ -72,7 +52,7 @@ struct saved_game_machine : WorldTest {
         crt_int21 = [] { fake.service(); };
         dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
         ds_write16(CRT_PSP_SEGMENT, 0x0100);
-        allocations = 0;
+        fuzz_layer_allocations = 0;
         glue_double_hook = heap_hook;
         world.reset(1);
         world.map({"~~~~~~~~~~", "~ppggppgg~", "~ppggppgg~", "~ppgghpgg~", "~pp^gppgg~",

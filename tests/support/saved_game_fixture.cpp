@@ -173,6 +173,13 @@ bmp_image read_shot(const temp_folder &folder, const std::string &name) {
     return image;
 }
 
+bool new_game_session::shot(const std::string &name, bmp_image &image) const {
+    image = read_shot(folder, name);
+    const bool ok = image.width > 0 && !image.index.empty();
+    if (!ok) ADD_FAILURE() << "the program said: " << err;
+    return ok;
+}
+
 std::map<std::string, bmp_image> read_shots(const temp_folder &folder,
                                             const std::vector<std::string> &names) {
     std::map<std::string, bmp_image> shots;

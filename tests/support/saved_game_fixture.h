@@ -91,4 +91,20 @@ std::map<std::string, bmp_image> read_shots(const temp_folder &folder,
 // shots, within the part both cover.
 int shot_changed(const bmp_image &a, const bmp_image &b, int x0, int y0, int x1, int y1);
 
+// A new game of seed 1 in the classic layout, run once under a script, whose shots are read by
+// name: `run` plays the script, `shot` reads a shot (false, with the test failed and the
+// program's words shown, when it is missing).
+struct new_game_session {
+    temp_folder folder;
+    int status = -1;
+    std::string err;
+
+    void run(const std::string &lines) {
+        const auto r = run_game(folder, lines, "KESTU_SEED=1 KESTU_RESIZABLE=0");
+        status = r.status;
+        err = r.err;
+    }
+    bool shot(const std::string &name, bmp_image &image) const;
+};
+
 } // namespace kestu_test
