@@ -56,3 +56,17 @@ inline u32 fuzz_layer_free() {
     cpu.SP = static_cast<u16>(cpu.SP + 4 + 4);
     return 0;
 }
+
+// The input cut at its NUL bytes into `count` values (missing ones empty, extra ones dropped).
+inline std::vector<std::string> fuzz_nul_separated(const std::uint8_t *data, std::size_t size,
+                                                   std::size_t count) {
+    std::vector<std::string> values(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0)
+            values.emplace_back();
+        else
+            values.back() += static_cast<char>(data[i]);
+    }
+    values.resize(count);
+    return values;
+}

@@ -23,14 +23,7 @@ constexpr int DIRECT = 5;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz_init();
-    std::vector<std::string> values(1);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0)
-            values.emplace_back();
-        else
-            values.back() += static_cast<char>(data[i]);
-    }
-    values.resize(VARIABLES + DIRECT);
+    std::vector<std::string> values = fuzz_nul_separated(data, size, VARIABLES + DIRECT);
     for (int i = 0; i < VARIABLES; ++i) {
         // The trial's output folder is never written here: keep it inside the fuzz folder.
         if (std::string(variables[i]) == "KESTU_AI_OUT") {

@@ -138,14 +138,7 @@ struct json_checker {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz_init();
-    std::vector<std::string> values(1);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0)
-            values.emplace_back();
-        else
-            values.back() += static_cast<char>(data[i]);
-    }
-    values.resize(VARIABLES + 1);
+    std::vector<std::string> values = fuzz_nul_separated(data, size, VARIABLES + 1);
     for (int i = 0; i < VARIABLES; ++i) {
         const std::string &v = values[static_cast<std::size_t>(i)];
         // An empty value stands for an unset variable.
