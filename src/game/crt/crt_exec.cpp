@@ -24,13 +24,6 @@ constexpr u16 DOS2_RESERVE = 641;
 constexpr u16 LOADER_CODE_EXE = 92, LOADER_CODE_COM = 111;
 constexpr u16 LOADER_CODE_EXE_AT = 0x31BF, LOADER_CODE_COM_AT = 0x321B;
 
-std::string ds_text(u16 at, u16 limit = 0x400) {
-    std::string s;
-    for (u16 p = at; ds_read8(p) != 0 && s.size() < limit; p = static_cast<u16>(p + 1))
-        s.push_back(static_cast<char>(ds_read8(p)));
-    return s;
-}
-
 void ds_put(u16 at, const std::string &s) {
     for (std::size_t i = 0; i < s.size(); ++i)
         ds_write8(static_cast<u16>(at + i), static_cast<u8>(s[i]));
@@ -170,7 +163,7 @@ u16 crt_execv(u16 path, u16 argv) {
 
 u16 crt_spawn_search_path(u16 path, u16 argv, u16 envp) {
     u16 result = call_crt_spawn_try_extensions(path, argv, envp);
-    const std::string name = ds_text(path);
+    const std::string name = ds_read_string(path);
     const bool has_folder =
         name.find_first_of("\\/") != std::string::npos || (name.size() >= 2 && name[1] == ':');
     if (crt_errno() != CRT_ENOENT || has_folder) return result;
@@ -178,7 +171,7 @@ u16 crt_spawn_search_path(u16 path, u16 argv, u16 envp) {
     if (value == 0) return result;
     const u16 buffer = call_crt_nmalloc(260);
     if (buffer == 0) return result;
-    const std::string list = ds_text(value, 0x7FFF);
+    const std::string list = ds_read_string(value, 0x7FFF);
     std::size_t at = 0;
     while (at < list.size()) {
         std::size_t stop = list.find(';', at);
@@ -197,7 +190,7 @@ u16 crt_spawn_search_path(u16 path, u16 argv, u16 envp) {
 }
 
 u16 crt_spawn_try_extensions(u16 path, u16 argv, u16 envp) {
-    const std::string name = ds_text(path);
+    const std::string name = ds_read_string(path);
     const std::size_t slash = name.find_last_of("\\/");
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = name.find('.', base);
@@ -215,7 +208,7 @@ u16 crt_spawn_try_extensions(u16 path, u16 argv, u16 envp) {
     u16 result = 0xFFFF;
     for (int index = 2; index >= 0; --index) {
         const u16 extension = ds_read16(static_cast<u16>(EXEC_EXTENSIONS + 2 * index));
-        ds_put(candidate, name + ds_text(extension));
+        ds_put(candidate, name + ds_read_string(extension));
         if (call_crt_access(candidate, 0) == 0) {
             result = call_crt_spawn_file(candidate, argv, envp, static_cast<u16>(index));
             break;
@@ -269,7 +262,7 @@ u16 crt_spawn_file(u16 path, u16 argv, u16 envp, u16 batch) {
     const u16 need = static_cast<u16>(ds_read16(static_cast<u16>(header + 0x0A)) +
                                       (ds_read16(static_cast<u16>(header + 0x04)) & 0x07FF) * 32 -
                                       ds_read16(static_cast<u16>(header + 0x08)));
-    const u16 program_length = static_cast<u16>(ds_text(program).size());
+    const u16 program_length = static_cast<u16>(ds_read_string(program).size());
     const u16 result = call_crt_dos_exec(
         exe ? 0 : 1, program, static_cast<u16>(program_length + 1), tail, ds_read16(copy_out), size,
         need, ds_read16(static_cast<u16>(header + 0x0E)),
@@ -289,7 +282,7 @@ u16 crt_spawn_build_blocks(u16 argv, u16 envp, u16 block_out, u16 copy_out, u16 
          slot = static_cast<u16>(slot + 2)) {
         const u16 entry = ds_read16(slot);
         if (entry == 0) break;
-        const std::string s = ds_text(entry, 0x7FFF);
+        const std::string s = ds_read_string(entry, 0x7FFF);
         environment += s;
         environment += '\0';
         size += s.size() + 1;
@@ -307,7 +300,7 @@ u16 crt_spawn_build_blocks(u16 argv, u16 envp, u16 block_out, u16 copy_out, u16 
             environment += '\0';
         }
     }
-    const std::string program_name = ds_text(program);
+    const std::string program_name = ds_read_string(program);
     size += program_name.size() + 3 + 1;
     if (size >= ENVIRONMENT_LIMIT) return crt_fail(CRT_E2BIG, 10);
     const u16 step = ds_read16(CRT_GROWTH_STEP);
@@ -328,7 +321,7 @@ u16 crt_spawn_build_blocks(u16 argv, u16 envp, u16 block_out, u16 copy_out, u16 
     // The command tail: a count, the text, CR.
     std::string text;
     if (batch_path != 0) {
-        text = ds_text(EXEC_SLASH_C) + ds_text(batch_path);
+        text = ds_read_string(EXEC_SLASH_C) + ds_read_string(batch_path);
         text.resize(text.size() >= 4 ? text.size() - 4 : 0);
     }
     if (argv != 0 && ds_read16(argv) != 0 && ds_read16(static_cast<u16>(argv + 2)) != 0)
@@ -336,7 +329,7 @@ u16 crt_spawn_build_blocks(u16 argv, u16 envp, u16 block_out, u16 copy_out, u16 
     for (u16 slot = static_cast<u16>(argv + 2); argv != 0; slot = static_cast<u16>(slot + 2)) {
         const u16 arg = ds_read16(slot);
         if (arg == 0) break;
-        const std::string a = ds_text(arg, 0x7FFF);
+        const std::string a = ds_read_string(arg, 0x7FFF);
         if (text.size() + a.size() >= TAIL_LIMIT) {
             call_crt_nfree(block);
             return crt_fail(CRT_E2BIG, 10);
@@ -379,7 +372,7 @@ u16 crt_dos_exec(u16 com, u16 path, u16 path_size, u16 tail, u16 environment, u1
     }
     const u16 message = call_crt_runtime_message_text(CRT_MSG_EXEC_MEMORY);
     u16 messages_end = call_crt_runtime_message_text(CRT_MSG_EXEC_ENVIRONMENT);
-    messages_end = static_cast<u16>(messages_end + ds_text(messages_end).size() + 1);
+    messages_end = static_cast<u16>(messages_end + ds_read_string(messages_end).size() + 1);
     const u16 messages_length = static_cast<u16>(messages_end - message);
     ds_write16(EXEC_MESSAGES_TEXT, message);
     ds_write16(EXEC_MESSAGES_LENGTH, messages_length);
@@ -456,7 +449,7 @@ u16 crt_dos_exec(u16 com, u16 path, u16 path_size, u16 tail, u16 environment, u1
     mem_copy(w, 0, DATA_SEGMENT, environment, environment_size);
 
     // The path, the tail and the messages still live in the data segment: keep host copies.
-    const std::string path_text = ds_text(path, EXEC_PATH_MAX);
+    const std::string path_text = ds_read_string(path, EXEC_PATH_MAX);
     u8 tail_copy[128];
     for (u16 i = 0; i < 128; ++i) tail_copy[i] = ds_read8(static_cast<u16>(tail + i));
     u8 messages[256];
@@ -578,12 +571,12 @@ u16 crt_dos_exec(u16 com, u16 path, u16 path_size, u16 tail, u16 environment, u1
         // The block holds the records {number, text} of messages 5, 6 and 7 from message 5's
         // text on: each later text follows the previous NUL and its record's number word.
         u16 text = code_length;
-        const u16 len5 = static_cast<u16>(ds_text(message).size() + 1);
+        const u16 len5 = static_cast<u16>(ds_read_string(message).size() + 1);
         const u16 text6 = static_cast<u16>(code_length + len5 + 2);
         if (error == 1 || error == 11) text = text6;
         if (error == 10) {
             const u16 len6 = static_cast<u16>(
-                ds_text(call_crt_runtime_message_text(CRT_MSG_EXEC_FORMAT)).size() + 1);
+                ds_read_string(call_crt_runtime_message_text(CRT_MSG_EXEC_FORMAT)).size() + 1);
             text = static_cast<u16>(text6 + len6 + 2);
         }
         end_with_message(loader, text);

@@ -23,13 +23,6 @@ constexpr u8 STREAM_EOF = 0x10;
 constexpr u16 DB_LINE_READ = 36; // crt_fgets size: 35 characters a line
 constexpr u16 FILE_LINE_READ = 79;
 
-std::string ds_text(u16 at) {
-    std::string s;
-    for (u16 p = at; ds_read8(p) != 0 && s.size() < 0x400; p = static_cast<u16>(p + 1))
-        s.push_back(static_cast<char>(ds_read8(p)));
-    return s;
-}
-
 void ds_put(u16 at, const std::string &s) {
     for (std::size_t i = 0; i < s.size(); ++i)
         ds_write8(static_cast<u16>(at + i), static_cast<u8>(s[i]));
@@ -110,7 +103,7 @@ u16 error_database_line(u16 file, u16 line, u16 out) {
     }
     if (result == 0) {
         cut_at_control(buffer);
-        ds_put(out, ds_text(buffer));
+        ds_put(out, ds_read_string(buffer));
     }
     call_crt_fclose(stream);
     cpu.AX = result;
@@ -122,11 +115,11 @@ void error_print_file(u16 name) {
     const u16 buffer = f.at(84);
     const u16 stream = call_game_file_open(ERROR_MODE_RT, far_make(DATA_SEGMENT, name));
     if (stream == 0) return;
-    const std::string stop = ds_text(ERROR_STOP_MARK);
+    const std::string stop = ds_read_string(ERROR_STOP_MARK);
     while (!(stream_flags(stream) & STREAM_EOF) &&
            call_crt_fgets(buffer, FILE_LINE_READ, stream) != 0) {
         cut_at_control(buffer);
-        if (ds_text(buffer).compare(0, stop.size(), stop) == 0) break;
+        if (ds_read_string(buffer).compare(0, stop.size(), stop) == 0) break;
         write_line(buffer);
     }
     call_crt_fclose(stream);
@@ -152,29 +145,30 @@ void error_print_message(u16 module, u16 value2, u16 error, u16 code, u32 larges
     if (code != ERROR_CODE_WARN6) {
         closing = ERROR_FILE_WARN0;
         // The error line, cut to what the report's 80-byte buffer holds.
-        std::string text = ds_text(ERROR_TEXT_ERROR) + ds_text(error) +
-                           ds_text(ERROR_TEXT_IN_MODULE) + ds_text(module) +
-                           ds_text(ERROR_TEXT_DATA) + ds_text(value2) + ds_text(ERROR_TEXT_BLANK) +
-                           ds_text(value1);
+        std::string text = ds_read_string(ERROR_TEXT_ERROR) + ds_read_string(error) +
+                           ds_read_string(ERROR_TEXT_IN_MODULE) + ds_read_string(module) +
+                           ds_read_string(ERROR_TEXT_DATA) + ds_read_string(value2) +
+                           ds_read_string(ERROR_TEXT_BLANK) + ds_read_string(value1);
         if (text.size() > ERROR_LINE_MAX) text.resize(ERROR_LINE_MAX);
         write_host_line(line, text);
         if (ds_read8(ERROR_LAST_SECTION) != 0) write_line(ERROR_LAST_SECTION);
         if (ds_read8(MEMORY_FAILED) != 0) {
             call_crt_ltoa(ds_read32(MEMORY_LAST_REQUEST), value2, 10);
             call_crt_ltoa(ds_read32(MEMORY_LAST_DOS_FREE), value1, 10);
-            write_host_line(line, ds_text(ERROR_TEXT_TRIED) + ds_text(value2) +
-                                      ds_text(ERROR_TEXT_WHEN_ONLY) + ds_text(value1) +
-                                      ds_text(ERROR_TEXT_WERE_FREE));
+            write_host_line(line, ds_read_string(ERROR_TEXT_TRIED) + ds_read_string(value2) +
+                                      ds_read_string(ERROR_TEXT_WHEN_ONLY) +
+                                      ds_read_string(value1) +
+                                      ds_read_string(ERROR_TEXT_WERE_FREE));
         }
         write_line(ERROR_TEXT_BLANK_LINE);
         call_crt_ltoa(largest_free, value1, 10);
-        write_host_line(line, ds_text(ERROR_TEXT_MEMORY) + ds_text(value1));
+        write_host_line(line, ds_read_string(ERROR_TEXT_MEMORY) + ds_read_string(value1));
         call_crt_itoa(crt_errno(), value1, 10);
-        write_host_line(line, ds_text(ERROR_TEXT_DOS_ERROR) + ds_text(value1));
+        write_host_line(line, ds_read_string(ERROR_TEXT_DOS_ERROR) + ds_read_string(value1));
         // The stack that was never used since it was last cleared (the game prints a count
         // that is always 0 here).
         call_crt_itoa(call_stack_measure_unused(), value1, 10);
-        write_host_line(line, ds_text(ERROR_TEXT_STACK) + ds_text(value1));
+        write_host_line(line, ds_read_string(ERROR_TEXT_STACK) + ds_read_string(value1));
         write_line(ERROR_TEXT_BLANK_LINE);
     }
     call_error_print_file(closing);

@@ -299,16 +299,6 @@ u16 dos_delete(u16 name) {
     return call_crt_dos_call() == 0 ? 0 : cpu.AX;
 }
 
-std::string near_text(u16 at) {
-    std::string text;
-    for (u16 n = 0; n < SAVE_NAME_SIZE + 60; ++n) {
-        const u8 c = ds_read8(static_cast<u16>(at + n));
-        if (c == 0) break;
-        text += static_cast<char>(c);
-    }
-    return text;
-}
-
 // The game is written whole into the slot's temporary file, which then takes the slot's name.
 u16 save_through_temporary(u16 name, u16 result) {
     stack_frame frame(SAVE_NAME_SIZE + 64);
@@ -354,8 +344,8 @@ u16 game_save_file(u16 name) {
     if (r != 0) {
         // The game's box says that the save failed; the host's reason goes to the standard error.
         if (const char *why = dos_host_error_text())
-            std::fprintf(stderr, "kestu: %s could not be saved: %s\n", near_text(name).c_str(),
-                         why);
+            std::fprintf(stderr, "kestu: %s could not be saved: %s\n",
+                         ds_read_string(name, SAVE_NAME_SIZE + 60).c_str(), why);
     }
     return r;
 }

@@ -88,16 +88,6 @@ u16 directive_number(u16 line) {
     return 0;
 }
 
-std::string ds_text(u16 at) {
-    std::string s;
-    for (u16 i = 0; i < ERROR_SECTION_MAX; ++i) {
-        const u8 c = ds_read8(static_cast<u16>(at + i));
-        if (c == 0) break;
-        s.push_back(static_cast<char>(c));
-    }
-    return s;
-}
-
 // True when the built-in copy of the text file holds the section: a section absent there is
 // absent on purpose (a box the game does not show).
 bool builtin_has_section(const std::string &file, const std::string &section) {
@@ -123,7 +113,8 @@ bool builtin_has_section(const std::string &file, const std::string &section) {
 void report_missing_section(u16 section, u16 file) {
     if (file == 0) return;
     static std::set<std::string> reported;
-    const std::string name = ds_text(section), in = ds_text(file) + ".TXT";
+    const std::string name = ds_read_string(section, ERROR_SECTION_MAX),
+                      in = ds_read_string(file, ERROR_SECTION_MAX) + ".TXT";
     if (!builtin_has_section(in, name) || !reported.insert(name).second) return;
     std::fprintf(stderr, "kestu: %s has no section %s; its box is not shown\n", in.c_str(),
                  name.c_str());

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 using u8 = std::uint8_t;
 using u16 = std::uint16_t;
@@ -245,6 +246,18 @@ inline void ds_write16(u16 off, u16 v) {
 }
 inline void ds_write32(u16 off, u32 v) {
     mem_write32(DATA_SEGMENT, off, v);
+}
+
+// The NUL-ended text at DS:off for the host side (messages, file names), at most `limit`
+// characters, the offset wrapping.
+inline std::string ds_read_string(u16 off, u16 limit = 0x400) {
+    std::string s;
+    for (u16 i = 0; i < limit; ++i) {
+        const u8 c = ds_read8(static_cast<u16>(off + i));
+        if (c == 0) break;
+        s.push_back(static_cast<char>(c));
+    }
+    return s;
 }
 
 // ---------------------------------------------------------------------------------------------
