@@ -4,6 +4,8 @@
 
 #include "vorbis_memory.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -318,10 +320,7 @@ int ogg_read(sound_channel *ch) {
         const float s = ch->channels > 1 ? (frames[2 * i] + frames[2 * i + 1]) * 0.5f : frames[i];
         // A damaged stream may decode to any float: kept within what the mix turns into whole
         // numbers (a sound's own samples lie within -1 to 1, a little beyond at most).
-        ch->buffer[i] = s >= -OGG_SAMPLE_LIMIT && s <= OGG_SAMPLE_LIMIT ? s
-                        : s > 0                                         ? OGG_SAMPLE_LIMIT
-                        : s < 0                                         ? -OGG_SAMPLE_LIMIT
-                                                                        : 0.0f;
+        ch->buffer[i] = std::isnan(s) ? 0.0f : std::clamp(s, -OGG_SAMPLE_LIMIT, OGG_SAMPLE_LIMIT);
     }
     ch->delivered += got;
     ch->buffered = got;
