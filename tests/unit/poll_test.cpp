@@ -61,7 +61,7 @@ class PollTest : public ::testing::Test {
 
     void SetUp() override {
         kestu_test::sdl_host_start(960, 720, true);
-        poll_hooks = {interrupt, far_call, audio, dma, present, ticks};
+        poll_hooks = {interrupt, far_call, audio, dma, present, ticks, nullptr};
         fake_ticks = 1000;
         present_cost_ms = 0;
         presents = 0;
@@ -338,6 +338,145 @@ struct profiling_scope {
     profiling_scope() { profile_set_enabled(true); }
     ~profiling_scope() { profile_set_enabled(false); }
 };
+
+// ---- the waits' poll ----
+
+// What a wait's interrupts and mouse handler calls meet: the clock, the last audio step, the
+// registers and the stack.
+struct delivery_record {
+    double clock;
+    u32 poll_ms;
+    int what; // the interrupt's number, 0x33 for the mouse handler
+    u32 audio_ms;
+    u16 ax, sp;
+    bool operator==(const delivery_record &) const = default;
+};
+std::vector<delivery_record> deliveries;
+u32 wait_ticks = 0; // the value the waits wait on: moved by interrupt 08h only
+u32 audio_stepped_ms = 0;
+int audio_steps = 0;
+int frame_steps = 0;
+
+void record_delivery(int what) {
+    deliveries.push_back({virtual_clock_ms, last_poll_ms, what, audio_stepped_ms, cpu.AX, cpu.SP});
+}
+void wait_interrupt(u8 n) {
+    record_delivery(n);
+    if (n == 8) ++wait_ticks;
+    cpu.AX = 0x7777; // a handler's own changes
+}
+void wait_far_call(u16, u16) {
+    record_delivery(0x33);
+}
+void wait_audio(u32 now) {
+    EXPECT_GE(now, audio_stepped_ms) << "audio steps go forwards";
+    audio_stepped_ms = now;
+    ++audio_steps;
+}
+u32 wait_host_ticks() {
+    return static_cast<u32>(virtual_clock_ms) + 7;
+}
+// Every second frame step the host's mouse moves, as the host's events would move it.
+void wait_present(int, int) {
+    if (++frame_steps % 2 == 0) host_mouse.x += 3;
+}
+bool unseen() {
+    return true;
+}
+
+struct wait_outcome {
+    std::vector<delivery_record> deliveries;
+    double clock;
+    u32 poll_ms, audio_ms, ticks;
+    i32 countdown, mouse_x, motion_x;
+    double next_tick;
+    int audio_steps;
+};
+
+// Six waits of ten timer ticks (1.64 ms each), with a Sound Blaster block ending, two keys and
+// a moved mouse for the handler on the way; each wait reads the count as the timer's reader does
+// (into AX).
+wait_outcome run_waits(bool fast) {
+    poll_hooks = {wait_interrupt, wait_far_call,   wait_audio, dma,
+                  wait_present,   wait_host_ticks, unseen};
+    deliveries.clear();
+    machine_clock_use_virtual(true);
+    virtual_clock_ms = 100.4;
+    last_poll_ms = 100;
+    next_frame_ms = 0;
+    next_timer_tick_ms = 101.3;
+    pit_channel0_count = 1960;
+    sb_dsp = {};
+    sb_dsp.block_end_ms = 117;
+    sb_dsp.block_running = 1;
+    machine_key_queue_push(0x1E);
+    machine_key_queue_push(0x9E);
+    host_mouse = {100, 50, 0, 0, 0};
+    int33_state.handler_mask = 0x01;
+    int33_state.handler_seg = 0x1234;
+    cpu.flags.IF = 1;
+    cpu.irq_countdown = 700;
+    wait_ticks = 0;
+    audio_stepped_ms = 0;
+    audio_steps = 0;
+    frame_steps = 0;
+    for (int wait = 0; wait < 6; ++wait) {
+        const u32 t0 = wait_ticks;
+        auto waiting = [&] {
+            cpu.AX = static_cast<u16>(wait_ticks);
+            return wait_ticks - t0 < 10;
+        };
+        if (fast)
+            machine_poll_while(waiting);
+        else
+            while (waiting()) machine_poll_now();
+    }
+    return {deliveries,         virtual_clock_ms,  last_poll_ms,  audio_stepped_ms,
+            wait_ticks,         cpu.irq_countdown, int33_state.x, mouse_event_counters.motion_x,
+            next_timer_tick_ms, audio_steps};
+}
+
+TEST_F(PollTest, WaitsPollAsThePlainLoopDoes) {
+    const wait_outcome plain = run_waits(false);
+    SetUp();
+    const wait_outcome fast = run_waits(true);
+    ASSERT_EQ(fast.deliveries.size(), plain.deliveries.size());
+    for (size_t i = 0; i < plain.deliveries.size(); ++i) {
+        const delivery_record &a = plain.deliveries[i], &b = fast.deliveries[i];
+        EXPECT_EQ(a.clock, b.clock) << "delivery " << i; // the same sums, bit for bit
+        EXPECT_EQ(a.poll_ms, b.poll_ms) << "delivery " << i;
+        EXPECT_EQ(a.what, b.what) << "delivery " << i;
+        EXPECT_EQ(a.audio_ms, b.audio_ms) << "delivery " << i;
+        EXPECT_EQ(a.ax, b.ax) << "delivery " << i;
+        EXPECT_EQ(a.sp, b.sp) << "delivery " << i;
+    }
+    EXPECT_EQ(fast.clock, plain.clock);
+    EXPECT_EQ(fast.poll_ms, plain.poll_ms);
+    EXPECT_EQ(fast.audio_ms, plain.audio_ms) << "the audio is stepped up to the end";
+    EXPECT_EQ(fast.ticks, plain.ticks);
+    EXPECT_EQ(fast.countdown, plain.countdown);
+    EXPECT_EQ(fast.mouse_x, plain.mouse_x);
+    EXPECT_EQ(fast.motion_x, plain.motion_x);
+    EXPECT_EQ(fast.next_tick, plain.next_tick);
+    // The set-up meets every kind of delivery, and the host's mouse moved more than once.
+    int kinds[4] = {};
+    for (const delivery_record &d : plain.deliveries)
+        kinds[d.what == 8 ? 0 : d.what == 0x0F ? 1 : d.what == 9 ? 2 : 3] += 1;
+    EXPECT_EQ(kinds[0], 60);
+    EXPECT_EQ(kinds[1], 1);
+    EXPECT_EQ(kinds[2], 2);
+    EXPECT_GE(kinds[3], 3);
+    EXPECT_LT(fast.audio_steps, plain.audio_steps * 3 / 4) << "steps made as one";
+}
+
+TEST_F(PollTest, AWaitThatIsOverPollsNot) {
+    poll_hooks.unseen = unseen;
+    machine_clock_use_virtual(true);
+    virtual_clock_ms = 10.0;
+    machine_poll_while([] { return false; });
+    EXPECT_EQ(virtual_clock_ms, 10.0);
+    EXPECT_TRUE(interrupts.empty());
+}
 
 TEST(Profile, SlotsByNamePointerAndAtMost48) {
     profiling_scope profiling;

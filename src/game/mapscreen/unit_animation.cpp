@@ -93,11 +93,11 @@ void unit_animate_move(i16 unit, u16 flags, i16 other, i16 x0, i16 y0, i16 x1, i
                                        static_cast<u16>(l), block_h, block_w, static_cast<u16>(m));
         }
         if (i + 1 < steps) {
-            u32 now = call_timer_ticks();
-            while (now - t0 < wait) {
-                machine_poll_now();
+            u32 now = 0;
+            machine_poll_while([&] {
                 now = call_timer_ticks();
-            }
+                return now - t0 < wait;
+            });
             t0 = now;
         }
         sx = static_cast<i16>(sx + dx);

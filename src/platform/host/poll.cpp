@@ -37,14 +37,25 @@ u32 sdl_ticks() {
     return SDL_GetTicks();
 }
 
+bool unwatched_and_unheard() {
+    return video_unwatched_trial() && audio_steps_can_wait();
+}
+
+// Interrupts and mouse handler calls delivered by the polls: a wait for an interrupt's change
+// ends after the poll that moved it.
+u32 poll_deliveries = 0;
+// How far owed audio steps may run past the last step made: made as one, they stay well short of
+// audio_step's backlog of a second.
+constexpr u32 AUDIO_OWED_MS_LIMIT = 500;
+
 // The default BIOS timer period when channel 0 counts from 0 (65536 / 1193182 Hz).
 constexpr double DEFAULT_TIMER_PERIOD_MS = 54.92540115422459;
 constexpr i32 VERIFY_WAIT_LIMIT = 2000000;
 
 } // namespace
 
-poll_hooks_record poll_hooks = {cpu_interrupt, cpu_far_call,  audio_step,
-                                sb_dma_block,  video_present, sdl_ticks};
+poll_hooks_record poll_hooks = {cpu_interrupt, cpu_far_call, audio_step,           sb_dma_block,
+                                video_present, sdl_ticks,    unwatched_and_unheard};
 
 // ---- clock
 // ---------------------------------------------------------------------------------------
@@ -194,6 +205,7 @@ void mouse_step() {
     cpu.DI = static_cast<u16>(mouse_event_counters.motion_y);
     cpu_push16(0xFFFF);
     cpu_push16(0xFFFF);
+    ++poll_deliveries;
     poll_hooks.far_call(int33_state.handler_seg, int33_state.handler_off);
     cpu = saved;
 }
@@ -205,6 +217,7 @@ void timer_step(u32 now) {
         const double period =
             pit_channel0_count ? pit_channel0_count * 1000.0 / 1193182.0 : DEFAULT_TIMER_PERIOD_MS;
         next_timer_tick_ms += period;
+        ++poll_deliveries;
         poll_hooks.interrupt(0x08);
         if (t < next_timer_tick_ms) break;
     }
@@ -220,6 +233,7 @@ void sound_blaster_step(u32 now) {
         poll_hooks.dma_block(sb_dsp.block_size);
     else
         sb_dsp.block_running = 0;
+    ++poll_deliveries;
     poll_hooks.interrupt(0x0F);
 }
 
@@ -240,6 +254,17 @@ namespace {
     machine_exit(1);
 }
 
+// The frame step, due with the host clock's reading in t0: host events, keys into the machine,
+// the present.
+void frame_step(u32 t0, bool profiling) {
+    end_if_quit();
+    input_move_keys_to_machine();
+    const unsigned long long start = profiling ? profile_now() : 0;
+    poll_hooks.present(int33_state.x, int33_state.y);
+    if (profiling) profile_record(profile_name_video_present, start);
+    pace_next_frame(t0);
+}
+
 // The poll's work once the clock has moved on. Out of line, so that the many polls of a waiting
 // loop within one millisecond of the clock stay a few instructions each.
 [[gnu::noinline]] void poll_work(u32 now) {
@@ -248,14 +273,7 @@ namespace {
 
     const bool profiling = profile_enabled();
     u32 t0 = 0;
-    if (frame_step_due(&t0)) {
-        end_if_quit();
-        input_move_keys_to_machine();
-        const unsigned long long start = profiling ? profile_now() : 0;
-        poll_hooks.present(int33_state.x, int33_state.y);
-        if (profiling) profile_record(profile_name_video_present, start);
-        pace_next_frame(t0);
-    }
+    if (frame_step_due(&t0)) frame_step(t0, profiling);
     if (script_active()) script_step(now);
     if (cpu.flags.IF) {
         timer_step(now);
@@ -266,11 +284,83 @@ namespace {
         const int key = machine_key_queue_pop();
         if (key >= 0) {
             keyboard_data_latch = static_cast<u8>(key);
+            ++poll_deliveries;
             poll_hooks.interrupt(0x09);
         }
         mouse_step();
     }
     poll_active = 0;
+}
+
+// What the mouse step read and left when it last called no handler: while all of it stands, the
+// next step finds the mouse where it was and does nothing. (Its reading of the mouse is the host's
+// position scaled to the driver's range; only a script and wide mode's redirections take it
+// elsewhere.)
+struct mouse_step_record {
+    bool valid;
+    int host_x, host_y, host_buttons;
+    i32 x, y, buttons, min_x, max_x, min_y, max_y;
+};
+mouse_step_record mouse_left;
+
+bool mouse_not_redirected() {
+    return !wide_mode_is_on() || wide_redirection_count() == 0;
+}
+
+void mouse_step_remembered() {
+    const u32 deliveries = poll_deliveries;
+    mouse_step();
+    const auto &m = int33_state;
+    mouse_left = {poll_deliveries == deliveries && mouse_not_redirected(),
+                  host_mouse.x,
+                  host_mouse.y,
+                  host_mouse.buttons,
+                  m.x,
+                  m.y,
+                  m.buttons,
+                  m.min_x,
+                  m.max_x,
+                  m.min_y,
+                  m.max_y};
+}
+
+bool mouse_step_does_nothing() {
+    const auto &m = int33_state;
+    const mouse_step_record &l = mouse_left;
+    return l.valid && host_mouse.x == l.host_x && host_mouse.y == l.host_y &&
+           host_mouse.buttons == l.host_buttons && m.x == l.x && m.y == l.y &&
+           m.buttons == l.buttons && m.min_x == l.min_x && m.max_x == l.max_x &&
+           m.min_y == l.min_y && m.max_y == l.max_y && mouse_not_redirected();
+}
+
+// The audio steps of a wait in which nobody hears anything: each is owed until a poll delivers
+// something or the wait ends, and the owed ones are made as one step to the last of them.
+struct owed_audio_record {
+    bool owed;
+    u32 owed_ms;    // the last millisecond owed
+    u32 stepped_ms; // the last millisecond stepped
+    bool stepped;   // whether the wait has made a step yet
+};
+
+void audio_pay(owed_audio_record *a) {
+    if (!a->owed) return;
+    poll_hooks.audio_step(a->owed_ms);
+    a->owed = false;
+    a->stepped_ms = a->owed_ms;
+}
+
+// The wait's first step is made at once, as a lone step may drop a backlog; later ones may wait
+// while they stay within half a second of the last one made.
+void audio_owe(owed_audio_record *a, u32 now) {
+    if (a->stepped && now - a->stepped_ms < AUDIO_OWED_MS_LIMIT) {
+        a->owed = true;
+        a->owed_ms = now;
+        return;
+    }
+    audio_pay(a);
+    poll_hooks.audio_step(now);
+    a->stepped = true;
+    a->stepped_ms = now;
 }
 
 } // namespace
@@ -286,6 +376,71 @@ void machine_poll() {
     const u32 now = machine_clock();
     if (now == last_poll_ms) return;
     poll_work(now);
+}
+
+void machine_poll_while_waiting(bool (*waiting)(void *context), void *context) {
+    if (!virtual_clock_on || poll_active || verify_nesting > 0 || cpu.irq_countdown > 2000 ||
+        !poll_hooks.unseen || !poll_hooks.unseen() || script_active()) {
+        while (waiting(context)) machine_poll_now();
+        return;
+    }
+    if (!waiting(context)) return;
+    owed_audio_record audio = {false, 0, 0, false};
+    // Whether the mouse step has been found to do nothing, or has run without calling the
+    // handler, since the last frame step: until the next frame step or delivery nothing changes
+    // what it reads. (A delivering poll looks at the mouse after its deliveries.)
+    bool mouse_settled = false;
+    double clock = virtual_clock_ms;
+    u32 last = last_poll_ms;
+    for (;;) {
+        // The machine poll's clock steps up to the next millisecond, the same sums one by one.
+        u32 now = 0;
+        do {
+            clock += 0.2;
+            now = static_cast<u32>(clock);
+        } while (now == last);
+        virtual_clock_ms = clock;
+        cpu.irq_countdown = 2000;
+        // Its work, in its order, with the audio step owed.
+        last_poll_ms = now;
+        poll_active = 1;
+        const u32 deliveries = poll_deliveries;
+        u32 t0 = 0;
+        if (frame_step_due(&t0)) {
+            frame_step(t0, profile_enabled());
+            mouse_settled = false;
+        }
+        if (cpu.flags.IF) {
+            const bool tick = static_cast<double>(now) >= next_timer_tick_ms;
+            const bool block_end =
+                sb_dsp.block_end_ms != 0 && static_cast<i32>(now - sb_dsp.block_end_ms) >= 0;
+            if (tick || block_end) {
+                audio_pay(&audio);
+                timer_step(now);
+                sound_blaster_step(now);
+            }
+            audio_owe(&audio, now);
+            if (machine_key_queue.read != machine_key_queue.write) {
+                audio_pay(&audio);
+                keyboard_data_latch = static_cast<u8>(machine_key_queue_pop());
+                ++poll_deliveries;
+                poll_hooks.interrupt(0x09);
+            }
+            if (!mouse_settled || poll_deliveries != deliveries) {
+                if (!mouse_step_does_nothing()) {
+                    audio_pay(&audio);
+                    mouse_step_remembered();
+                }
+                mouse_settled = mouse_left.valid;
+            }
+        }
+        poll_active = 0;
+        if (poll_deliveries != deliveries && !waiting(context)) break;
+        // A delivery may have moved either.
+        clock = virtual_clock_ms;
+        last = last_poll_ms;
+    }
+    audio_pay(&audio);
 }
 
 void poll_from_c() {

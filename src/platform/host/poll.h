@@ -29,6 +29,20 @@ inline void machine_poll_now() {
     if (cpu.irq_countdown <= 2000) cpu.irq_countdown = 1;
     machine_poll_count();
 }
+// A loop that polls while waiting(context) gives true and reads nothing else: the same as
+// `while (waiting(context)) machine_poll_now();` for the machine. waiting must read only what the
+// interrupts change (the timer interrupt's count, a clock that the timer interrupt moves) and
+// leave the same registers and memory at every call while that stays, and read nothing of the
+// sound. Where nobody watches or hears (poll_hooks.unseen), it is asked only after the polls that
+// delivered an interrupt or called the mouse handler: the other polls cannot change its answer.
+// Their milliseconds cost a few instructions each; a mouse step that would find the mouse where
+// it was is left out; the audio steps are made as one just before anything is delivered and at
+// the end.
+void machine_poll_while_waiting(bool (*waiting)(void *context), void *context);
+// The same with a callable: `machine_poll_while([&] { return clock() < end; });`.
+template <typename F> void machine_poll_while(F waiting) {
+    machine_poll_while_waiting([](void *f) -> bool { return (*static_cast<F *>(f))(); }, &waiting);
+}
 // The C poll, run by the glue every 33 passages: events, keys and the frame, nothing else.
 void poll_from_c();
 // When the next timer interrupt is due (ms of the machine clock).
@@ -54,7 +68,8 @@ struct mouse_event_counters_record {
 extern mouse_event_counters_record mouse_event_counters;
 
 // What the polls call out to; tests replace single entries. The defaults are cpu_interrupt,
-// cpu_far_call, audio_step, sb_dma_block, video_present and SDL_GetTicks.
+// cpu_far_call, audio_step, sb_dma_block, video_present, SDL_GetTicks and, for unseen, an
+// unwatched AI trial whose audio steps can wait (audio_steps_can_wait). A null unseen: never.
 struct poll_hooks_record {
     void (*interrupt)(u8 n);
     void (*far_call)(u16 segment, u16 offset);
@@ -62,6 +77,7 @@ struct poll_hooks_record {
     u32 (*dma_block)(u32 size);
     void (*present)(int x, int y);
     u32 (*host_ticks)();
+    bool (*unseen)();
 };
 extern poll_hooks_record poll_hooks;
 

@@ -152,6 +152,10 @@ int audio_output_on() {
     return audio_on;
 }
 
+bool audio_steps_can_wait() {
+    return !audio_on && !wav_file && !mpeg_sound_ring.enabled;
+}
+
 void audio_boot() {
     audio_boot_at(machine_clock());
 }

@@ -32,6 +32,11 @@ void audio_boot();
 void audio_boot_at(u32 now_ms);
 // Synthesises and mixes every sample due up to now and queues it.
 void audio_step(u32 now_ms);
+// Whether one audio_step over a span shorter than a second leaves the same state as steps at
+// every millisecond of it: nobody hears the output (no device, no capture) and no video's sound
+// runs. Each sample is then worked out on its own whatever the blocks, a silent OPL's phase steps
+// only wait, and the channels only count.
+bool audio_steps_can_wait();
 // Closes the capture (its header brought up to date) and the device. Also runs at process
 // exit, so a capture is complete however the program ends.
 void audio_shutdown();
