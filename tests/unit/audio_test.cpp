@@ -346,6 +346,100 @@ TEST_F(AudioTest, ChannelsMixTwoSourcesWithAFade) {
     EXPECT_EQ(sound_channels[2].pcm_position, position);
 }
 
+// What the audio steps leave that anything reads later: the chip's channels and oscillators (its
+// pending phase steps added), the mix's count and each sound channel's place.
+struct unheard_state {
+    opl_channel chip[9];
+    double tremolo, vibrato;
+    u32 noise;
+    std::uint64_t done;
+    struct channel_place {
+        int active, done, fade_remaining, primed, buffered, buffer_index, counted;
+        std::int64_t pcm_position, delivered;
+        u32 phase;
+        float previous, next;
+        bool operator==(const channel_place &) const = default;
+    } channels[SOUND_CHANNELS];
+};
+
+unheard_state unheard_state_now() {
+    opl_settle_phases();
+    unheard_state s{};
+    std::memcpy(s.chip, opl_channels, sizeof s.chip);
+    s.tremolo = opl_tremolo_phase;
+    s.vibrato = opl_vibrato_phase;
+    s.noise = opl_noise_seed;
+    s.done = mix_samples_done;
+    for (int c = 0; c < SOUND_CHANNELS; ++c) {
+        const sound_channel &ch = sound_channels[c];
+        s.channels[c] = {ch.active,    ch.done,         ch.fade_remaining, ch.primed,
+                         ch.buffered,  ch.buffer_index, ch.counted,        ch.pcm_position,
+                         ch.delivered, ch.phase,        ch.previous,       ch.next};
+    }
+    return s;
+}
+
+bool operator==(const unheard_state &a, const unheard_state &b) {
+    if (std::memcmp(a.chip, b.chip, sizeof a.chip) != 0) return false;
+    for (int c = 0; c < SOUND_CHANNELS; ++c)
+        if (!(a.channels[c] == b.channels[c])) return false;
+    return a.tremolo == b.tremolo && a.vibrato == b.vibrato && a.noise == b.noise &&
+           a.done == b.done;
+}
+
+TEST_F(AudioTest, UnheardStepsOverASpanLeaveWhatStepsEveryMillisecondLeave) {
+    audio_queue = nullptr;
+    audio_shutdown();
+    audio_boot_at(T0); // no capture, no device: nobody hears
+    ASSERT_TRUE(audio_steps_can_wait());
+    const std::string looping = write_file(wav_bytes(11025, 8192, 3000));
+    const std::string fading = write_file(wav_bytes(22050, 16384, 30000));
+    const std::string ending = write_file(wav_bytes(44100, 4000, 9000)); // 102 ms
+    // Both runs: the same sounds started and changed at the same milliseconds, between steps.
+    // The tone's note is released at 300 ms and falls silent within a later span; a rhythm
+    // section sounds from 900 ms on.
+    auto run = [&](const std::vector<u32> &steps) {
+        opl_reset();
+        for (int c = 0; c < SOUND_CHANNELS; ++c) sound_channel_close(c);
+        audio_shutdown();
+        audio_boot_at(T0);
+        std::vector<unheard_state> at;
+        for (u32 ms : steps) {
+            if (ms == 0) {
+                opl_program_tone(0, 0x244, 4);
+                opl_write(0x80, 0x0A); // the release rates of the modulator and the carrier
+                opl_write(0x83, 0x0A);
+                sound_channel_open(0, looping.c_str(), 1, 200);
+                sound_channel_open(1, fading.c_str(), 0, 256);
+                sound_channel_open(2, ending.c_str(), 0, 100);
+            }
+            if (ms == 100) sound_channel_fade(1, 350);
+            if (ms == 300) opl_write(0xB0, 0x12); // key off
+            if (ms == 900) opl_write(0xBD, 0x3F);
+            audio_step(T0 + ms);
+            at.push_back(unheard_state_now());
+        }
+        return at;
+    };
+    std::vector<u32> every, spans;
+    for (u32 ms = 0; ms <= 1600; ++ms) every.push_back(ms);
+    // Spans of 1 to 600 ms. A change comes between two steps, as an interrupt comes after the
+    // owed steps are made.
+    for (u32 ms :
+         {0u, 1u, 2u, 9u, 99u, 100u, 101u, 157u, 299u, 300u, 301u, 899u, 900u, 1500u, 1600u})
+        spans.push_back(ms);
+    const std::vector<unheard_state> by_ms = run(every);
+    EXPECT_NE(by_ms[300].chip[0].op[1].state, OPL_OFF);
+    EXPECT_EQ(by_ms[899].chip[0].op[0].state, OPL_OFF) << "the note fell silent";
+    EXPECT_EQ(by_ms[899].chip[0].op[1].state, OPL_OFF);
+    EXPECT_EQ(sound_channels[1].active, 0) << "the fade ran out";
+    EXPECT_EQ(sound_channels[2].active, 0) << "the sound ended";
+    EXPECT_EQ(sound_channels[0].active, 1);
+    const std::vector<unheard_state> by_span = run(spans);
+    for (size_t i = 0; i < spans.size(); ++i)
+        EXPECT_TRUE(by_span[i] == by_ms[spans[i]]) << "after the step at " << spans[i] << " ms";
+}
+
 TEST_F(AudioTest, WavHeaderFollowsTheCapture) {
     audio_step(T0);
     audio_step(T0 + 1000); // 23887 samples: the header was rewritten at the second's block
