@@ -210,13 +210,22 @@ void mouse_step() {
     cpu = saved;
 }
 
+// The timer's period in ms for channel 0's count, worked out again only when the count changes.
+double timer_period_ms() {
+    static u16 count = 0;
+    static double period = DEFAULT_TIMER_PERIOD_MS;
+    if (pit_channel0_count != count) {
+        count = pit_channel0_count;
+        period = count ? count * 1000.0 / 1193182.0 : DEFAULT_TIMER_PERIOD_MS;
+    }
+    return period;
+}
+
 void timer_step(u32 now) {
     const double t = now;
     if (t < next_timer_tick_ms) return;
     for (int tick = 0; tick < 4; ++tick) {
-        const double period =
-            pit_channel0_count ? pit_channel0_count * 1000.0 / 1193182.0 : DEFAULT_TIMER_PERIOD_MS;
-        next_timer_tick_ms += period;
+        next_timer_tick_ms += timer_period_ms();
         ++poll_deliveries;
         poll_hooks.interrupt(0x08);
         if (t < next_timer_tick_ms) break;

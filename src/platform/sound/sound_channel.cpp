@@ -378,9 +378,14 @@ void skip_output(sound_channel *ch, u32 n, u32 rate) {
         if (k <= 0) {
             source_end = 1;
         } else {
+            // Past this step is all the same as n + 1 (and saves a division at most steps).
             const std::uint64_t need = static_cast<std::uint64_t>(k) * OUTPUT_HZ - phase;
-            source_end = (need + rate - 1) / rate;
-            if (source_end < 1) source_end = 1;
+            if (need > static_cast<std::uint64_t>(n) * rate) {
+                source_end = n + 1ull;
+            } else {
+                source_end = (need + rate - 1) / rate;
+                if (source_end < 1) source_end = 1;
+            }
         }
     }
     std::uint64_t fade_end = n + 1ull;
