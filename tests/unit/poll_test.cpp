@@ -357,16 +357,28 @@ u32 audio_stepped_ms = 0;
 int audio_steps = 0;
 int frame_steps = 0;
 
-void record_delivery(int what) {
-    deliveries.push_back({virtual_clock_ms, last_poll_ms, what, audio_stepped_ms, cpu.AX, cpu.SP});
+void record_delivery(int what, bool looks_at_the_sound) {
+    deliveries.push_back({virtual_clock_ms, last_poll_ms, what,
+                          looks_at_the_sound ? audio_stepped_ms : ~0u, cpu.AX, cpu.SP});
 }
+// The timer's handler looks at the sound at every third tick through a port, at some others
+// through the settle itself; the other interrupts always look.
 void wait_interrupt(u8 n) {
-    record_delivery(n);
-    if (n == 8) ++wait_ticks;
+    bool looks = true;
+    if (n == 8) {
+        if (wait_ticks % 3 == 0)
+            (void)port_in(0x201);
+        else if (wait_ticks % 5 == 1)
+            machine_audio_settle();
+        else
+            looks = false;
+        ++wait_ticks;
+    }
+    record_delivery(n, looks);
     cpu.AX = 0x7777; // a handler's own changes
 }
 void wait_far_call(u16, u16) {
-    record_delivery(0x33);
+    record_delivery(0x33, true);
 }
 void wait_audio(u32 now) {
     EXPECT_GE(now, audio_stepped_ms) << "audio steps go forwards";
@@ -466,7 +478,8 @@ TEST_F(PollTest, WaitsPollAsThePlainLoopDoes) {
     EXPECT_EQ(kinds[1], 1);
     EXPECT_EQ(kinds[2], 2);
     EXPECT_GE(kinds[3], 3);
-    EXPECT_LT(fast.audio_steps, plain.audio_steps * 3 / 4) << "steps made as one";
+    EXPECT_LT(fast.audio_steps, plain.audio_steps / 2) << "steps made as one";
+    EXPECT_FALSE(machine_audio_owed);
 }
 
 TEST_F(PollTest, AWaitThatIsOverPollsNot) {

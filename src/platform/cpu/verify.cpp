@@ -49,6 +49,9 @@ struct machine_state {
 };
 
 void state_save(machine_state &s) {
+    // Audio steps that a wait still owes are made first: the sound chip's state is put back
+    // between the two runs, what the steps move besides it is not.
+    machine_audio_settle();
     s.regs = cpu;
     s.trail_depth = call_trail.depth;
     std::memcpy(s.opl_registers, opl_registers, sizeof s.opl_registers);

@@ -155,6 +155,7 @@ void ports_boot() {
 }
 
 u8 port_in(u16 port) {
+    machine_audio_settle();
     switch (port) {
     case 0x00:
     case 0x02:
@@ -203,6 +204,7 @@ u8 port_in(u16 port) {
 }
 
 void port_out(u16 port, u8 value) {
+    machine_audio_settle();
     if ((port_write_log_current || port_log_file) && recorded_port(port)) {
         const u32 entry = static_cast<u32>(port) * 0x100 + value;
         if (port_write_log_current) port_write_log_append(port_write_log_current, entry);

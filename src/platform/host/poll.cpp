@@ -21,6 +21,7 @@
 
 double next_timer_tick_ms = 0;
 int poll_active = 0;
+bool machine_audio_owed = false;
 u32 next_frame_ms = 0;
 u32 last_poll_ms = 0;
 double virtual_clock_ms = 0;
@@ -342,19 +343,20 @@ bool mouse_step_does_nothing() {
            m.min_y == l.min_y && m.max_y == l.max_y && mouse_not_redirected();
 }
 
-// The audio steps of a wait in which nobody hears anything: each is owed until a poll delivers
-// something or the wait ends, and the owed ones are made as one step to the last of them.
+// The audio steps of a wait in which nobody hears anything: each is owed until something may look
+// at the sound (machine_audio_settle) or the wait ends, and the owed ones are made as one step to
+// the last of them. (Whether any is owed is machine_audio_owed.)
 struct owed_audio_record {
-    bool owed;
     u32 owed_ms;    // the last millisecond owed
     u32 stepped_ms; // the last millisecond stepped
     bool stepped;   // whether the wait has made a step yet
 };
+owed_audio_record owed_audio;
 
 void audio_pay(owed_audio_record *a) {
-    if (!a->owed) return;
+    if (!machine_audio_owed) return;
+    machine_audio_owed = false;
     poll_hooks.audio_step(a->owed_ms);
-    a->owed = false;
     a->stepped_ms = a->owed_ms;
 }
 
@@ -362,7 +364,7 @@ void audio_pay(owed_audio_record *a) {
 // while they stay within half a second of the last one made.
 void audio_owe(owed_audio_record *a, u32 now) {
     if (a->stepped && now - a->stepped_ms < AUDIO_OWED_MS_LIMIT) {
-        a->owed = true;
+        machine_audio_owed = true;
         a->owed_ms = now;
         return;
     }
@@ -394,7 +396,7 @@ void machine_poll_while_waiting(bool (*waiting)(void *context), void *context) {
         return;
     }
     if (!waiting(context)) return;
-    owed_audio_record audio = {false, 0, 0, false};
+    owed_audio = {0, 0, false};
     // Whether the mouse step has been found to do nothing, or has run without calling the
     // handler, since the last frame step: until the next frame step or delivery nothing changes
     // what it reads. (A delivering poll looks at the mouse after its deliveries.)
@@ -420,24 +422,25 @@ void machine_poll_while_waiting(bool (*waiting)(void *context), void *context) {
             mouse_settled = false;
         }
         if (cpu.flags.IF) {
-            const bool tick = static_cast<double>(now) >= next_timer_tick_ms;
             const bool block_end =
                 sb_dsp.block_end_ms != 0 && static_cast<i32>(now - sb_dsp.block_end_ms) >= 0;
-            if (tick || block_end) {
-                audio_pay(&audio);
-                timer_step(now);
+            // The game's timer interrupt may look at the sound (through a port or the sound
+            // driver) or not: those settle what is owed. The rarer deliveries find it settled.
+            timer_step(now);
+            if (block_end) {
+                audio_pay(&owed_audio);
                 sound_blaster_step(now);
             }
-            audio_owe(&audio, now);
+            audio_owe(&owed_audio, now);
             if (machine_key_queue.read != machine_key_queue.write) {
-                audio_pay(&audio);
+                audio_pay(&owed_audio);
                 keyboard_data_latch = static_cast<u8>(machine_key_queue_pop());
                 ++poll_deliveries;
                 poll_hooks.interrupt(0x09);
             }
             if (!mouse_settled || poll_deliveries != deliveries) {
                 if (!mouse_step_does_nothing()) {
-                    audio_pay(&audio);
+                    audio_pay(&owed_audio);
                     mouse_step_remembered();
                 }
                 mouse_settled = mouse_left.valid;
@@ -449,7 +452,11 @@ void machine_poll_while_waiting(bool (*waiting)(void *context), void *context) {
         clock = virtual_clock_ms;
         last = last_poll_ms;
     }
-    audio_pay(&audio);
+    audio_pay(&owed_audio);
+}
+
+void machine_audio_settle_owed() {
+    audio_pay(&owed_audio);
 }
 
 void poll_from_c() {

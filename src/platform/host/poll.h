@@ -36,12 +36,22 @@ inline void machine_poll_now() {
 // sound. Where nobody watches or hears (poll_hooks.unseen), it is asked only after the polls that
 // delivered an interrupt or called the mouse handler: the other polls cannot change its answer.
 // Their milliseconds cost a few instructions each; a mouse step that would find the mouse where
-// it was is left out; the audio steps are made as one just before anything is delivered and at
-// the end.
+// it was is left out; the audio steps are owed and made as one where something may look at the
+// sound (machine_audio_settle), before the rarer deliveries and at the end.
 void machine_poll_while_waiting(bool (*waiting)(void *context), void *context);
 // The same with a callable: `machine_poll_while([&] { return clock() < end; });`.
 template <typename F> void machine_poll_while(F waiting) {
     machine_poll_while_waiting([](void *f) -> bool { return (*static_cast<F *>(f))(); }, &waiting);
+}
+// Whether a wait owes audio steps: only inside machine_poll_while_waiting, while its interrupts
+// run.
+extern bool machine_audio_owed;
+void machine_audio_settle_owed();
+// Makes the audio steps owed, if any: the first thing of every way in which an interrupt's code
+// reaches the sound (the ports, the sound driver's entries), so that it finds the sound as the
+// steps at every millisecond would have left it.
+inline void machine_audio_settle() {
+    if (machine_audio_owed) machine_audio_settle_owed();
 }
 // The C poll, run by the glue every 33 passages: events, keys and the frame, nothing else.
 void poll_from_c();

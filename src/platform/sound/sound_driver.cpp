@@ -2,6 +2,7 @@
 #include "sound_driver.h"
 
 #include "dispatch.h"
+#include "poll.h"
 #include "trace.h"
 
 #include <cstdio>
@@ -204,6 +205,7 @@ int sound_driver_identify(const char *file_name, u16 load_segment, const u8 *ima
 int sound_driver_dispatch(u16 segment, u16 offset) {
     const sound_driver_record *r = binding.record;
     if (!r || segment != binding.segment) return 0;
+    machine_audio_settle();
     bool unverified = false;
     const sound_driver_entry *e = find_entry(*r, offset, &unverified);
     // An entry without a routine (the files driver's interrupt names) is no entry.
