@@ -246,9 +246,9 @@ void timer_interrupt() {
 void wait_for_next_tick(u16 zero, u16 flag) {
     (void)zero;
     if (flag == 0) return;
-    do {
-        machine_poll_now();
-    } while (call_clock_ticks() == ds_read32(TIMER_LAST_MOUSE_POLL));
+    machine_poll_now();
+    // The clock's count moves only in the timer interrupt.
+    machine_poll_while([] { return call_clock_ticks() == ds_read32(TIMER_LAST_MOUSE_POLL); });
 }
 
 void wait_vertical_retrace() {
