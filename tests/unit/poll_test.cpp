@@ -482,6 +482,22 @@ TEST_F(PollTest, WaitsPollAsThePlainLoopDoes) {
     EXPECT_FALSE(machine_audio_owed);
 }
 
+TEST_F(PollTest, APollOfTheWaitsTestFindsTheAudioStepsMade) {
+    run_waits(true); // the set-up
+    // A test that polls breaks the wait's rule, but the audio still goes forwards: the owed steps
+    // are made before the poll's own.
+    int calls = 0;
+    const u32 t0 = wait_ticks;
+    machine_poll_while([&] {
+        if (++calls % 2 == 0)
+            for (int i = 0; i < 5; ++i) machine_poll_now(); // a millisecond
+        return wait_ticks - t0 < 10;
+    });
+    EXPECT_GT(calls, 2);
+    EXPECT_FALSE(machine_audio_owed);
+    EXPECT_EQ(audio_stepped_ms, last_poll_ms);
+}
+
 TEST_F(PollTest, AWaitThatIsOverPollsNot) {
     poll_hooks.unseen = unseen;
     machine_clock_use_virtual(true);

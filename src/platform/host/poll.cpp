@@ -286,6 +286,7 @@ void frame_step(u32 t0, bool profiling) {
     if (frame_step_due(&t0)) frame_step(t0, profiling);
     if (script_active()) script_step(now);
     if (cpu.flags.IF) {
+        machine_audio_settle(); // what a wait still owes comes first
         timer_step(now);
         sound_blaster_step(now);
         const unsigned long long audio_start = profiling ? profile_now() : 0;
@@ -390,6 +391,7 @@ void machine_poll() {
 }
 
 void machine_poll_while_waiting(bool (*waiting)(void *context), void *context) {
+    machine_audio_settle(); // what a wait still owes comes first
     if (!virtual_clock_on || poll_active || verify_nesting > 0 || cpu.irq_countdown > 2000 ||
         !poll_hooks.unseen || !poll_hooks.unseen() || script_active()) {
         while (waiting(context)) machine_poll_now();
