@@ -424,12 +424,10 @@ void machine_poll_while_waiting(bool (*waiting)(void *context), void *context) {
             mouse_settled = false;
         }
         if (cpu.flags.IF) {
-            const bool block_end =
-                sb_dsp.block_end_ms != 0 && static_cast<i32>(now - sb_dsp.block_end_ms) >= 0;
             // The game's timer interrupt may look at the sound (through a port or the sound
             // driver) or not: those settle what is owed. The rarer deliveries find it settled.
             timer_step(now);
-            if (block_end) {
+            if (sb_dsp.block_end_ms != 0 && static_cast<i32>(now - sb_dsp.block_end_ms) >= 0) {
                 audio_pay(&owed_audio);
                 sound_blaster_step(now);
             }
