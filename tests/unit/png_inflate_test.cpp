@@ -169,9 +169,32 @@ TEST(PngInflate, TheLimitRefusesLargerOutput) {
     std::free(out);
 }
 
+TEST(PngInflate, CrcsAreLodePngs) {
+    for (std::size_t n : {0ul, 1ul, 7ul, 8ul, 9ul, 17ul, 1100ul, 4099ul}) {
+        const bytes data = sample(n, static_cast<unsigned>(n));
+        EXPECT_EQ(png_crc32(data.data(), n), lodepng_crc32(data.data(), n)) << n << " bytes";
+    }
+}
+
+TEST(PngInflate, OnlyFilesWhoseChunksAllCheckAreSound) {
+    const bytes png = read_bytes(std::string(KESTU_ASSET_DIR) + "/sprites/CURSOR/000.png");
+    ASSERT_TRUE(png_chunks_sound(png.data(), png.size()));
+    bytes after_end = png;
+    after_end.insert(after_end.end(), {0, 0, 0, 0, 'x', 'x', 'x', 'x'}); // ignored after IEND
+    EXPECT_TRUE(png_chunks_sound(after_end.data(), after_end.size()));
+    for (std::size_t i = 0; i < png.size(); ++i) {
+        bytes damaged = png;
+        damaged[i] ^= 0x04;
+        EXPECT_FALSE(png_chunks_sound(damaged.data(), damaged.size())) << "byte " << i;
+    }
+    for (std::size_t n = 0; n < png.size(); ++n)
+        EXPECT_FALSE(png_chunks_sound(png.data(), n)) << "cut at " << n;
+}
+
 TEST(PngInflate, DamagedPicturesLoadAsLodePngAloneLoadsThem) {
-    // A pack sprite with each byte of its compressed data changed (the chunk's check value made
-    // right again, so that the data is decoded): asset_load_png gives what LodePNG alone gives.
+    // A pack sprite with each byte changed, once as it comes and once with the chunk's check
+    // value made right again (so that changed compressed data is decoded): asset_load_png gives
+    // what LodePNG alone gives.
     kestu_test::temp_folder t;
     const bytes png = read_bytes(std::string(KESTU_ASSET_DIR) + "/sprites/ICONS/000.png");
     ASSERT_FALSE(png.empty());
@@ -188,10 +211,14 @@ TEST(PngInflate, DamagedPicturesLoadAsLodePngAloneLoadsThem) {
     }
     ASSERT_NE(idat, 0u);
     int differing = 0;
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < png.size() + length; ++i) {
         bytes damaged = png;
-        damaged[idat + 8 + i] ^= 0x21;
-        lodepng_chunk_generate_crc(&damaged[idat]);
+        if (i < png.size()) {
+            damaged[i] ^= 0x21;
+        } else {
+            damaged[idat + 8 + i - png.size()] ^= 0x21;
+            lodepng_chunk_generate_crc(&damaged[idat]);
+        }
         const std::string path =
             t.write("damaged.png", std::string(damaged.begin(), damaged.end()));
         asset_png_image image{};

@@ -265,8 +265,9 @@ int asset_load_png(const char *path, asset_png_image *image) {
     if (error == 0) {
         const LodePNGColorMode &mode = state.info_png.color;
         const bool paletted = mode.colortype == LCT_PALETTE && mode.bitdepth == 8;
-        // The pack's own decoder first (png_inflate.h); whatever it refuses is decoded again by
-        // LodePNG alone, whose result and error stand.
+        // The pack's own decoder first, the chunks' CRCs checked beforehand (png_inflate.h);
+        // whatever it refuses is decoded again by LodePNG alone, whose result and error stand.
+        const bool sound = png_chunks_sound(bytes, size);
         const std::size_t row = (static_cast<std::size_t>(w) * lodepng_get_bpp(&mode) + 7) / 8;
         const png_inflate_limit limit = {2 * (row + 1) * h + 4096};
         for (int pass = 0; pass < 2; ++pass) {
@@ -280,6 +281,7 @@ int asset_load_png(const char *path, asset_png_image *image) {
             } else {
                 state.decoder.zlibsettings.custom_inflate = png_inflate;
                 state.decoder.zlibsettings.custom_context = &limit;
+                state.decoder.ignore_crc = sound ? 1 : 0;
             }
             if (paletted) {
                 state.decoder.color_convert = 0;

@@ -259,3 +259,58 @@ unsigned png_inflate(unsigned char **out, std::size_t *outsize, const unsigned c
     *outsize = bytes.size();
     return 0;
 }
+
+namespace {
+
+struct crc_tables {
+    std::uint32_t t[8][256];
+    crc_tables() {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[0][i] = c;
+        }
+        for (std::uint32_t i = 0; i < 256; ++i)
+            for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFFu];
+    }
+};
+
+std::uint32_t load_le32(const unsigned char *p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint32_t load_be32(const unsigned char *p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+} // namespace
+
+unsigned png_crc32(const unsigned char *p, std::size_t n) {
+    static const crc_tables tables;
+    const auto &t = tables.t;
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (; n >= 8; n -= 8, p += 8) {
+        c ^= load_le32(p);
+        const std::uint32_t high = load_le32(p + 4);
+        c = t[7][c & 0xFFu] ^ t[6][(c >> 8) & 0xFFu] ^ t[5][(c >> 16) & 0xFFu] ^ t[4][c >> 24] ^
+            t[3][high & 0xFFu] ^ t[2][(high >> 8) & 0xFFu] ^ t[1][(high >> 16) & 0xFFu] ^
+            t[0][high >> 24];
+    }
+    for (; n > 0; --n) c = t[0][(c ^ *p++) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+bool png_chunks_sound(const unsigned char *png, std::size_t size) {
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || std::memcmp(png, signature, 8) != 0) return false;
+    for (std::size_t at = 8; size - at >= 12;) {
+        const std::size_t length = load_be32(png + at);
+        if (length > size - at - 12) return false;
+        if (png_crc32(png + at + 4, length + 4) != load_be32(png + at + 8 + length)) return false;
+        if (std::memcmp(png + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + length;
+    }
+    return false;
+}

@@ -1,4 +1,5 @@
-// A deflate decoder for the asset pack's PNG files, handed to LodePNG as its custom inflate.
+// The asset pack's quick path through LodePNG: a deflate decoder handed to LodePNG as its custom
+// inflate, and the check of every chunk's CRC before LodePNG decodes without checking them.
 //
 // The pack's sprites are small pictures whose compressed data is a few dozen bytes; LodePNG's
 // own decoder builds its Huffman tables anew for every stream, which costs more than the data.
@@ -24,3 +25,10 @@ struct png_inflate_limit {
 // null, is a png_inflate_limit.
 unsigned png_inflate(unsigned char **out, std::size_t *outsize, const unsigned char *in,
                      std::size_t insize, const LodePNGDecompressSettings *settings);
+
+// The PNG CRC-32 of bytes[0, size) (as lodepng_crc32, eight bytes a step).
+unsigned png_crc32(const unsigned char *bytes, std::size_t size);
+// True when the file's chunks, from the one after the signature to IEND, all lie inside it and
+// all have their right CRC: LodePNG may then skip its own checks of them (ignore_crc) and
+// decode exactly as with them. False for anything else, which LodePNG then checks itself.
+bool png_chunks_sound(const unsigned char *png, std::size_t size);
