@@ -38,6 +38,18 @@ struct huffman {
     std::uint16_t fast[1 << FAST_BITS];
 };
 
+// The FAST_BITS-bit numbers with their bits in the opposite order.
+struct reversal {
+    std::uint16_t of[1 << FAST_BITS];
+    reversal() {
+        for (int v = 0; v < (1 << FAST_BITS); ++v) {
+            int r = 0;
+            for (int b = 0; b < FAST_BITS; ++b) r |= ((v >> b) & 1) << (FAST_BITS - 1 - b);
+            of[v] = static_cast<std::uint16_t>(r);
+        }
+    }
+};
+
 // Builds the code of lengths[0, n); the codes left unused (0 for a complete code), negative
 // for an over-full one.
 int construct(huffman *h, const std::uint8_t *lengths, int n) {
@@ -58,11 +70,11 @@ int construct(huffman *h, const std::uint8_t *lengths, int n) {
     for (int s = 0; s < n; ++s)
         if (lengths[s] != 0) h->symbol[offsets[lengths[s]]++] = static_cast<std::uint16_t>(s);
     // The fast table: walk the codes in canonical order.
+    static const reversal reversed_bits;
     int code = 0, index = 0;
     for (int len = 1; len <= FAST_BITS; ++len) {
         for (int k = 0; k < h->count[len]; ++k, ++code, ++index) {
-            int reversed = 0;
-            for (int b = 0; b < len; ++b) reversed |= ((code >> b) & 1) << (len - 1 - b);
+            const int reversed = reversed_bits.of[code << (FAST_BITS - len)];
             const std::uint16_t entry =
                 static_cast<std::uint16_t>((len << FAST_BITS) | h->symbol[index]);
             for (int fill = reversed; fill < (1 << FAST_BITS); fill += 1 << len)
@@ -236,6 +248,7 @@ unsigned png_inflate(unsigned char **out, std::size_t *outsize, const unsigned c
     if (settings && settings->custom_context)
         most = static_cast<const png_inflate_limit *>(settings->custom_context)->most;
     std::vector<unsigned char> bytes;
+    bytes.reserve(most < (std::size_t{1} << 20) ? most / 2 : std::size_t{1} << 19);
     huffman literal, distance;
     reader r{in, insize, 0, 0, 0};
     bool ok = true;
