@@ -156,6 +156,25 @@ TEST(PngInflate, DamagedStreamsItDecodesAreDecodedTheSameByLodePng) {
     EXPECT_GT(accepted, 10);
 }
 
+TEST(PngInflate, HandMadeStreamsAreTakenAsLodePngTakesThem) {
+    const struct {
+        const char *what;
+        bytes stream;
+    } cases[] = {
+        {"an empty stored block", {0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00}},
+        {"a stored block whose lengths end the data", {0x01, 0x00, 0x00, 0xFF, 0xFF}},
+        {"a stored block with lengths that disagree", {0x01, 0x01, 0x00, 0xFF, 0xFF, 0x41, 0x00}},
+        {"a stored byte", {0x01, 0x01, 0x00, 0xFE, 0xFF, 0x41, 0x00}},
+        {"the reserved block type", {0x07, 0x00}},
+        {"no data", {}},
+    };
+    for (const auto &c : cases) {
+        const decoded d = ours(c.stream), l = theirs(c.stream);
+        EXPECT_EQ(d.ok, l.ok) << c.what;
+        EXPECT_TRUE(d.data == l.data) << c.what;
+    }
+}
+
 TEST(PngInflate, TheLimitRefusesLargerOutput) {
     const bytes data = sample(5000, 3);
     const bytes stream = deflated(data, 2);

@@ -179,6 +179,9 @@ bool codes(reader &r, const huffman &literal, const huffman &distance,
 
 bool stored(reader &r, std::vector<unsigned char> &out, std::size_t most) {
     r.bits(r.have % 8); // to the byte boundary
+    // LodePNG wants a byte after the lengths (in a zlib stream the check value follows).
+    const std::size_t at = r.position - static_cast<std::size_t>(r.have / 8);
+    if (at + 4 >= r.size) return false;
     const int length = r.bits(16), complement = r.bits(16);
     if (length < 0 || complement < 0 || (length ^ 0xFFFF) != complement) return false;
     if (out.size() + static_cast<std::size_t>(length) > most) return false;
