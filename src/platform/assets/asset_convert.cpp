@@ -788,6 +788,18 @@ std::FILE *asset_convert_sprites(const char *name, const char *base, const char 
     return built_or_cached(name, base, folder, asset_build_sprites);
 }
 
+namespace {
+
+bool build_palette(const char *, const char *path, std::vector<u8> *out) {
+    return asset_build_palette(path, out);
+}
+
+bool build_font(const char *, const char *path, std::vector<u8> *out) {
+    return asset_build_font(path, out);
+}
+
+} // namespace
+
 std::FILE *asset_convert_other(const char *name, const char *base, asset_finder finder,
                                const char *font_prefix, const char *palette_prefix,
                                const char *hex_prefix) {
@@ -800,13 +812,15 @@ std::FILE *asset_convert_other(const char *name, const char *base, asset_finder 
     }
     if (asset_has_extension(name, "PAL")) {
         std::snprintf(relative, sizeof relative, "%s%s.gpl", palette_prefix, base);
+        // Built once while the file stays as it is: the palette is read at every sheet's build.
         if (finder(relative, path, sizeof path))
-            return asset_build_palette(path, &bytes) ? temp_of(name, bytes) : nullptr;
+            return built_or_cached(name, base, path, build_palette);
     }
     if (asset_has_extension(name, "FF")) {
         std::snprintf(relative, sizeof relative, "%s%s.png", font_prefix, base);
-        if (finder(relative, path, sizeof path) && asset_build_font(path, &bytes))
-            return temp_of(name, bytes);
+        if (finder(relative, path, sizeof path)) {
+            if (std::FILE *f = built_or_cached(name, base, path, build_font)) return f;
+        }
     }
     return nullptr;
 }

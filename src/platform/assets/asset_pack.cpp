@@ -2,6 +2,7 @@
 // true-colour and paletted pixels onto the game's palettes.
 #include "asset_pack.h"
 
+#include "png_inflate.h"
 #include "settings.h"
 
 #include <lodepng.h>
@@ -264,13 +265,33 @@ int asset_load_png(const char *path, asset_png_image *image) {
     if (error == 0) {
         const LodePNGColorMode &mode = state.info_png.color;
         const bool paletted = mode.colortype == LCT_PALETTE && mode.bitdepth == 8;
-        if (paletted) {
-            state.decoder.color_convert = 0;
-        } else {
-            state.info_raw.colortype = LCT_RGBA;
-            state.info_raw.bitdepth = 8;
+        // The pack's own decoder first, the chunks' CRCs checked beforehand (png_inflate.h);
+        // whatever it refuses is decoded again by LodePNG alone, whose result and error stand.
+        const bool sound = png_chunks_sound(bytes, size);
+        const std::size_t row = (static_cast<std::size_t>(w) * lodepng_get_bpp(&mode) + 7) / 8;
+        const png_inflate_limit limit = {2 * (row + 1) * h + 4096};
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                std::free(out);
+                out = nullptr;
+                lodepng_state_cleanup(&state);
+                lodepng_state_init(&state);
+                error = lodepng_inspect(&w, &h, &state, bytes, size);
+                if (error != 0) break;
+            } else {
+                state.decoder.zlibsettings.custom_inflate = png_inflate;
+                state.decoder.zlibsettings.custom_context = &limit;
+                state.decoder.ignore_crc = sound ? 1 : 0;
+            }
+            if (paletted) {
+                state.decoder.color_convert = 0;
+            } else {
+                state.info_raw.colortype = LCT_RGBA;
+                state.info_raw.bitdepth = 8;
+            }
+            error = lodepng_decode(&out, &w, &h, &state, bytes, size);
+            if (error == 0) break;
         }
-        error = lodepng_decode(&out, &w, &h, &state, bytes, size);
         if (error == 0) {
             image->paletted = paletted ? 1 : 0;
             if (paletted) {

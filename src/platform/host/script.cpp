@@ -433,7 +433,7 @@ bool env_set(const char *name) {
 script_output_table script_default_outputs() {
     return {machine_key_queue_push,
             // input_mouse_state reads script_mouse() while a script runs: nothing to hand over.
-            [](int, int, int) {}, input_warp_mouse, video_present_timed, present_set_window_size,
+            [](int, int, int) {}, input_warp_mouse, video_present_read, present_set_window_size,
             present_set_pointer_overlay, present_pointer_state, present_save_pointer,
             present_read_window, present_shot_cursor, present_game_frame, hd_shot_frame,
             machine_exit};

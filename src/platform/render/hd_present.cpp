@@ -268,6 +268,23 @@ void draw_texture(const u32 *argb, int n, int w, int h, int ow, int oh) {
 }
 } // namespace
 
+namespace {
+// A frame that nobody reads (the window unseen, no shot, no render check) is not composed:
+// what was composed before no longer describes the frame, and the next frame read is composed
+// whole. Only the game rectangle is worked out, as for a composed frame.
+void skip_unread(int w, int h) {
+    st.recompose = true;
+    hd_frame = {nullptr, 0, 0, 0, false, nullptr};
+    hd_present_uploaded_rows = 0;
+    int ow = 0, oh = 0;
+    if (host_renderer) SDL_GetRendererOutputSize(host_renderer, &ow, &oh);
+    if (resizable_mode) {
+        present_set_game_texture(nullptr, hd_scale, nullptr);
+        present_draw(w, h, ow, oh);
+    }
+}
+} // namespace
+
 void hd_present_reset() {
     forget_stale_texture();
     if (st.texture) SDL_DestroyTexture(st.texture);
@@ -284,7 +301,11 @@ int hd_present(const u8 *pixels, int w, int h, int pitch, const u8 *pointer_imag
     if (hd_scale < 2 || !frame || w <= 0 || h < 0) return 0;
     const int n = hd_scale;
     const unsigned long long start = profile_enabled() ? profile_now() : 0;
-    hd_palette_update(dac);
+    hd_palette_update(dac); // also where nothing is composed: it follows the fades
+    if (!present_frame_read() && !hd_report_wanted()) {
+        skip_unread(w, h);
+        return 1;
+    }
     bool full = false;
     if (!st.palette_known || std::memcmp(st.previous_palette, hd_palette, sizeof hd_palette)) {
         std::memcpy(st.previous_palette, hd_palette, sizeof hd_palette);

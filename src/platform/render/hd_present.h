@@ -1,6 +1,8 @@
 // The HD present: the 8-bit frame turned into a true-colour picture N times larger (palette
 // colours, or HD art through the HD pixels), optionally smoothed, with the game's pointer;
-// only the rows that changed are uploaded, and nothing at all for an unchanged frame.
+// only the rows that changed are uploaded, and nothing at all for an unchanged frame. A frame
+// nobody reads (present_frame_read false, no HD report) is not composed at all: hd_frame is then
+// empty, and the next frame read is composed whole.
 #pragma once
 
 #include "machine.h"

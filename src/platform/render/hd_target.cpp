@@ -296,10 +296,14 @@ void hd_compose_pixel(int target, u64 position, u8 colour, u32 *out, int stride,
         }
 }
 
+bool hd_report_wanted() {
+    const char *debug = std::getenv("KESTU_HD_DEBUG");
+    return (debug && std::atoi(debug) != 0) || std::getenv("KESTU_HD_CHECK") ||
+           std::getenv("KESTU_HD_REPORT");
+}
+
 void hd_report() {
     if (!hd_scale) return;
-    const char *debug = std::getenv("KESTU_HD_DEBUG");
-    if ((debug && std::atoi(debug) != 0) || std::getenv("KESTU_HD_CHECK") ||
-        std::getenv("KESTU_HD_REPORT"))
+    if (hd_report_wanted())
         std::fprintf(stderr, "hd report: %dx, %lu frames\n", hd_scale, hd_frames_composed);
 }

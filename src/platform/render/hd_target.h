@@ -82,8 +82,11 @@ void hd_palette_update(const u8 dac[768]);
 // The N x N output words of one 8-bit pixel; stride in words between output rows.
 void hd_compose_pixel(int target, u64 position, u8 colour, u32 *out, int stride, bool behind);
 
-// "hd report: ..." at exit (registered by the hd init).
+// "hd report: ..." at exit (registered by the hd init) when hd_report_wanted.
 void hd_report();
+// Whether the report is printed: KESTU_HD_DEBUG other than 0, KESTU_HD_CHECK or
+// KESTU_HD_REPORT. Its count of frames makes the HD present compose every frame.
+bool hd_report_wanted();
 // Removes every target, frees the shadow and forgets the scale (tests).
 void hd_targets_reset();
 

@@ -121,6 +121,12 @@ bool present_window_seen() {
            SDL_GetHintBoolean("SDL_VIDEO_DUMMY_SAVE_FRAMES", SDL_FALSE);
 }
 
+int present_frame_readers = 0;
+
+bool present_frame_read() {
+    return present_frame_readers > 0 || present_window_seen();
+}
+
 namespace {
 
 void output_size(int *w, int *h) {
@@ -529,6 +535,12 @@ void video_present_timed() {
     profile_record(profile_name_video_present, start);
 }
 
+void video_present_read() {
+    ++present_frame_readers;
+    video_present_timed();
+    --present_frame_readers;
+}
+
 void present_upload_frame(const u8 *pixels, int width, int height, int first_row, int last_row) {
     if (!host_renderer || width <= 0 || height <= 0) return;
     const unsigned long long start = profile_enabled() ? profile_now() : 0;
@@ -626,9 +638,10 @@ void present_upload_frame(const u8 *pixels, int width, int height, int first_row
 }
 
 void present_draw(int w, int h, int ow, int oh) {
-    // An unseen window's HD present has no texture: only the rectangle is worked out.
+    // An unseen window's HD present has no texture (and no picture when nobody reads the
+    // frame): only the rectangle is worked out.
     if (!host_renderer || w <= 0 || h <= 0) return;
-    if (!current.texture && (current.argb == nullptr || present_window_seen())) return;
+    if (!current.texture && present_window_seen()) return;
     const unsigned long long start = profile_enabled() ? profile_now() : 0;
     current.width = w;
     current.height = h;

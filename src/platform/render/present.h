@@ -23,11 +23,21 @@ void present_upload_frame(const u8 *pixels, int width, int height, int first_row
 // draw).
 void present_draw(int game_width, int game_height, int output_width, int output_height);
 // Whether the window's pixels can be seen: false under SDL's dummy video driver unless it
-// saves its frames or KESTU_WINDOW_SHOTS reads the window back. Presents nobody sees still
-// compose and convert their frame and count the rows they would upload (shots, frame logs and
-// the counters read them), but draw nothing into the window, and the HD present keeps no
-// texture.
+// saves its frames or KESTU_WINDOW_SHOTS reads the window back. Presents nobody sees draw
+// nothing into the window, and the HD present keeps no texture; the 8-bit present still
+// converts its frame and counts the rows it would upload.
 bool present_window_seen();
+// Readers of every presented frame besides the window (the render checks while they compare a
+// frame, tests): while there is one, presents compose their picture even where the window is
+// not seen.
+extern int present_frame_readers;
+// Whether the frame being presented is read: the window is seen, or a reader of every frame
+// is registered, or video_present_read is presenting it. The HD present composes only such
+// frames (see hd_present.h).
+bool present_frame_read();
+// video_present_timed for a frame that is read at once (the script's shots and pointer
+// reports): composed even where nobody sees the window.
+void video_present_read();
 // The script's screen command.
 void present_set_window_size(int width, int height);
 // Reads the window back when KESTU_WINDOW_SHOTS is set (called before every present).

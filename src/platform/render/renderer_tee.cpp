@@ -3,6 +3,7 @@
 
 #include "hd_present.h"
 #include "hd_target.h"
+#include "present.h"
 #include "renderer_hd.h"
 #include "renderer_vga.h"
 
@@ -131,8 +132,10 @@ int tee_present(const u8 *pixels, int width, int height, int pitch, const u8 *po
                 int pointer_x, int pointer_y, const u8 dac[768]) {
     if (cpu.whole_program_x86 && width == 320 && pitch == 320)
         tee_take_frame_from_dos(pixels, width, height, pitch);
+    ++present_frame_readers; // the check reads the composed frame
     const int shown =
         hd_present(pixels, width, height, pitch, pointer_image, pointer_x, pointer_y, dac);
+    --present_frame_readers;
     if (shown) tee_check_frame(pixels, width, height, pitch, pointer_image, pointer_x, pointer_y);
     return shown;
 }
