@@ -432,6 +432,39 @@ TEST_F(ColonyModel, FindNearest) {
     }
 }
 
+TEST_F(ColonyModel, FindNearestPassesOverANearerColonyOfAnotherRegion) {
+    world.regions({
+        "000000000000",
+        "011222224440",
+        "011222224440",
+        "011222224440",
+        "011222224440",
+        "011222224440",
+        "011222224440",
+        "011222224440",
+        "000000000000",
+    });
+    world.colony(ENGLAND, 3, 3, "west");   // 0, region 2
+    world.colony(ENGLAND, 8, 3, "east");   // 1, region 4
+    world.colony(ENGLAND, 5, 3, "middle"); // 2, region 2
+    const struct {
+        const char *name;
+        i16 x, y, region, result, distance;
+    } rows[] = {
+        {"the nearer one is of another region", 9, 3, 2, 2, 4},
+        {"its own region", 9, 3, 4, 1, 1},
+        {"any region", 9, 3, -1, 1, 1},
+        {"equal distances in one region: the higher index", 4, 3, 2, 2, 1},
+        {"the nearest first, then a farther one", 2, 3, 2, 0, 1},
+        {"no colony in the region", 9, 3, 7, -1, 9999},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(call_colony_find_nearest(r.x, r.y, -1, r.region), r.result) << r.name;
+        EXPECT_EQ(static_cast<i16>(ds_read16(NEAREST_DISTANCE)), r.distance) << r.name;
+        EXPECT_EQ(selected_colony_index(), r.result) << r.name;
+    }
+}
+
 TEST_F(ColonyModel, LibertyShareAndKnownColonies) {
     const i16 c = world.colony(ENGLAND, 4, 4, "A");
     const struct {

@@ -83,15 +83,15 @@ i16 colony_find_nearest(i16 x, i16 y, i16 nation, i16 region) {
     for (i16 i = 0; i < colony_count(); ++i) {
         const u16 c = static_cast<u16>(i);
         if (nation >= 0 && static_cast<u8>(nation) != colony_nation(c)) continue;
-        if (region >= 0 && colony_needs.map_land_region(colony_x(c), colony_y(c)) != region)
-            continue;
         if (coastal_only && !(colony_request_flags(c) & COLONY_COASTAL)) continue;
-        const i16 d = colony_needs.map_distance(static_cast<i16>(x - colony_x(c)),
-                                                static_cast<i16>(y - colony_y(c)));
-        if (d <= best) {
-            result = i;
-            best = d;
-        }
+        const i16 cx = colony_x(c), cy = colony_y(c);
+        const i16 d = colony_needs.map_distance(static_cast<i16>(x - cx), static_cast<i16>(y - cy));
+        // A farther colony changes nothing, whatever its region: the region (the dearer test)
+        // is asked of the nearer ones alone.
+        if (d > best) continue;
+        if (region >= 0 && colony_needs.map_land_region(cx, cy) != region) continue;
+        result = i;
+        best = d;
     }
     ds_write16(NEAREST_DISTANCE, static_cast<u16>(best));
     call_colony_select(result);

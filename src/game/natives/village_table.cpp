@@ -159,13 +159,15 @@ i16 village_find_nearest(i16 x, i16 y, i16 nation, i16 region) {
     for (i16 i = 0; i < count; ++i) {
         const u16 v = static_cast<u16>(i);
         if (nation >= 0 && nation != village_nation(v)) continue;
-        if (region >= 0 &&
-            region != static_cast<i16>(call_map_land_region(village_x(v), village_y(v))))
-            continue;
-        const i16 d = static_cast<i16>(call_map_distance(static_cast<i16>(x - village_x(v)),
-                                                         static_cast<i16>(y - village_y(v))));
-        if (d <= best) found = i; // equal distances go to the later village
-        best = std::min(best, d);
+        const i16 vx = village_x(v), vy = village_y(v);
+        const i16 d =
+            static_cast<i16>(call_map_distance(static_cast<i16>(x - vx), static_cast<i16>(y - vy)));
+        // A farther village changes nothing, whatever its region: the region (the dearer test)
+        // is asked of the nearer ones alone.
+        if (d > best) continue;
+        if (region >= 0 && region != static_cast<i16>(call_map_land_region(vx, vy))) continue;
+        found = i; // equal distances go to the later village
+        best = d;
     }
     ds_write16(VILLAGE_NEAREST_DISTANCE, static_cast<u16>(best));
     if (found >= 0) call_village_select(found);
