@@ -305,8 +305,7 @@ u16 map_offset_within_radius(i16 dx, i16 dy, i16 radius_class) {
 }
 
 u16 map_distance(i16 dx, i16 dy) {
-    const u16 a = abs16(dx), b = abs16(dy);
-    return static_cast<u16>(b < a ? a + b / 2 : a / 2 + b);
+    return map_distance_of(dx, dy);
 }
 
 u16 map_distance_max(i16 dx, i16 dy) {

@@ -93,6 +93,12 @@ far_pointer map_visibility_pointer(i16 x, i16 y);
 u16 map_is_inner_tile(i16 x, i16 y);
 u16 map_offset_within_radius(i16 dx, i16 dy, i16 radius_class);
 u16 map_distance(i16 dx, i16 dy);
+// What map_distance answers (the longer leg and half the shorter), for a search that asks it of
+// every record of a table; the call wrapper's AX aside, the same.
+inline u16 map_distance_of(i16 dx, i16 dy) {
+    const u16 a = static_cast<u16>(dx < 0 ? -dx : dx), b = static_cast<u16>(dy < 0 ? -dy : dy);
+    return static_cast<u16>(b < a ? a + b / 2 : a / 2 + b);
+}
 u16 map_distance_max(i16 dx, i16 dy);
 u16 map_distance_between(i16 x1, i16 y1, i16 x2, i16 y2);
 u16 map_distance_max_between(i16 x1, i16 y1, i16 x2, i16 y2);

@@ -8,6 +8,7 @@
 #include "glue_nation.h"
 #include "glue_unit_table.h"
 #include "glue_village_table.h"
+#include "map.h"
 #include "map_layers.h"
 #include "natives_text.h"
 #include "tribe_record.h"
@@ -161,7 +162,7 @@ i16 village_find_nearest(i16 x, i16 y, i16 nation, i16 region) {
         if (nation >= 0 && nation != village_nation(v)) continue;
         const i16 vx = village_x(v), vy = village_y(v);
         const i16 d =
-            static_cast<i16>(call_map_distance(static_cast<i16>(x - vx), static_cast<i16>(y - vy)));
+            static_cast<i16>(map_distance_of(static_cast<i16>(x - vx), static_cast<i16>(y - vy)));
         // A farther village changes nothing, whatever its region: the region (the dearer test)
         // is asked of the nearer ones alone.
         if (d > best) continue;
