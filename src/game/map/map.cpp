@@ -12,7 +12,7 @@ u16 abs16(i16 v) {
     return static_cast<u16>(v < 0 ? -v : v);
 }
 
-u8 base_type(u8 terrain) {
+inline u8 base_type(u8 terrain) {
     return terrain & TERRAIN_BASE_MASK;
 }
 
@@ -21,7 +21,7 @@ bool base_is_forest(u8 base) {
 }
 
 // The occupant nibble as a nation: 0-14, or FFFFh for nobody (15).
-u16 occupant_or_nobody(u8 occupation) {
+inline u16 occupant_or_nobody(u8 occupation) {
     const u16 o = occupation >> 4;
     return o == OCCUPANT_NOBODY ? MAP_NO_NATION : o;
 }
@@ -30,41 +30,41 @@ u16 occupant_or_nobody(u8 occupation) {
 // map_colony_nation answer without going through their call wrappers: they are the hottest
 // calls of the computer players' searches, and the results (AX) of the outer functions replace
 // what the inner calls left.
-bool inner(i16 x, i16 y) {
+inline bool inner(i16 x, i16 y) {
     return x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1;
 }
 
 // A layer's byte at a tile offset (map_tile_offset), the offset computed once for all layers.
-u8 layer_byte(u16 layer, u16 at) {
+inline u8 layer_byte(u16 layer, u16 at) {
     return far_read8(far_add(map_layer_pointer(layer), at));
 }
 
-bool base_is_water(u8 base) {
+inline bool base_is_water(u8 base) {
     return base == TERRAIN_OCEAN || base == TERRAIN_SEA_LANE;
 }
 
-u16 unit_nation_at(i16 x, i16 y) {
+inline u16 unit_nation_at(i16 x, i16 y) {
     if (!inner(x, y)) return MAP_NO_NATION;
     const u16 at = map_tile_offset(x, y);
     if (!(layer_byte(MAP_LAYER_FLAGS, at) & MAP_FLAG_UNITS)) return MAP_NO_NATION;
     return occupant_or_nobody(layer_byte(MAP_LAYER_OCCUPATION, at));
 }
 
-u16 colony_nation_at(i16 x, i16 y) {
+inline u16 colony_nation_at(i16 x, i16 y) {
     const u16 at = map_tile_offset(x, y);
     if (!(layer_byte(MAP_LAYER_FLAGS, at) & MAP_FLAG_SETTLEMENT)) return MAP_NO_NATION;
     const u16 o = layer_byte(MAP_LAYER_OCCUPATION, at) >> 4;
     return o <= 3 ? o : MAP_NO_NATION;
 }
 
-u16 settlement_nation_at(i16 x, i16 y) {
+inline u16 settlement_nation_at(i16 x, i16 y) {
     if (!inner(x, y)) return MAP_NO_NATION;
     const u16 at = map_tile_offset(x, y);
     if (!(layer_byte(MAP_LAYER_FLAGS, at) & MAP_FLAG_SETTLEMENT)) return MAP_NO_NATION;
     return occupant_or_nobody(layer_byte(MAP_LAYER_OCCUPATION, at));
 }
 
-u16 village_nation_at(i16 x, i16 y) {
+inline u16 village_nation_at(i16 x, i16 y) {
     if (!inner(x, y)) return MAP_NO_NATION;
     const u16 at = map_tile_offset(x, y);
     if (!(layer_byte(MAP_LAYER_FLAGS, at) & MAP_FLAG_SETTLEMENT)) return MAP_NO_NATION;
@@ -72,7 +72,7 @@ u16 village_nation_at(i16 x, i16 y) {
     return (o >= 4 && o <= 14) ? o : MAP_NO_NATION;
 }
 
-u16 terrain_type_at(i16 x, i16 y) {
+inline u16 terrain_type_at(i16 x, i16 y) {
     if (!inner(x, y)) return TERRAIN_OCEAN;
     return terrain_type_of(map_tile_terrain(x, y));
 }

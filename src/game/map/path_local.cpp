@@ -24,7 +24,7 @@ u16 abs16(i16 v) {
 // What map_is_inner_tile answers. The searches read the map's layers directly where the map's
 // query is a plain read (map_flags, map_terrain, map_region), and the results of the path
 // functions (AX) replace what the map's call wrappers would have left.
-bool inner(i16 x, i16 y) {
+inline bool inner(i16 x, i16 y) {
     return x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1;
 }
 

@@ -27,7 +27,7 @@ u16 w(i16 unit) {
     return static_cast<u16>(unit);
 }
 
-bool inner_tile(i16 x, i16 y) {
+inline bool inner_tile(i16 x, i16 y) {
     return x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1;
 }
 
