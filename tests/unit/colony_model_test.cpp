@@ -659,6 +659,49 @@ TEST_F(Colonists, SpecialtiesAndIcons) {
 
 // ---- the colony tiles ---------------------------------------------------------------------------
 
+// The tile numbers follow the reach tables in the data segment as they stand, whatever the
+// cell: a changed table is seen at the next call, the first of two equal entries answers, and
+// cells off the grid are looked up as well.
+TEST_F(ColonyModel, TileNumbersFollowTheReachTables) {
+    const auto scan = [](i16 x, i16 y) -> i16 {
+        for (i16 t = 0; t < static_cast<i16>(COLONY_TILE_WORKERS); ++t)
+            if (static_cast<i8>(ds_read8(static_cast<u16>(REACH_DX + t))) == x - 2 &&
+                static_cast<i8>(ds_read8(static_cast<u16>(REACH_DY + t))) == y - 2)
+                return t;
+        return -1;
+    };
+    const auto all_cells_agree = [&](const char *what) {
+        for (i16 x = -3; x <= 7; ++x)
+            for (i16 y = -3; y <= 7; ++y)
+                EXPECT_EQ(call_colony_tile_number(x, y), scan(x, y)) << what << " " << x << y;
+    };
+    all_cells_agree("as built");
+    const u8 dx0 = ds_read8(REACH_DX), dy0 = ds_read8(REACH_DY);
+    const u8 dx19 = ds_read8(REACH_DX + 19), dy19 = ds_read8(REACH_DY + 19);
+    const struct {
+        const char *what;
+        u16 at;
+        u8 value;
+        i16 x, y, t;
+    } rows[] = {
+        {"entry 0 (0, -1) moved to the centre", REACH_DY, 0, 2, 2, 0},
+        {"the last entry (2, 1) off the grid", REACH_DX + 19, 5, 7, 3, 19},
+        {"the last entry's dx to 0", REACH_DX + 19, 0, 7, 3, -1},
+        {"and its dy: two entries at the centre, the first answers", REACH_DY + 19, 0, 2, 2, 0},
+    };
+    for (const auto &r : rows) {
+        ds_write8(r.at, r.value);
+        EXPECT_EQ(call_colony_tile_number(r.x, r.y), r.t) << r.what;
+        all_cells_agree(r.what);
+    }
+    ds_write8(REACH_DX, dx0);
+    ds_write8(REACH_DY, dy0);
+    ds_write8(REACH_DX + 19, dx19);
+    ds_write8(REACH_DY + 19, dy19);
+    EXPECT_EQ(call_colony_tile_number(2, 2), -1) << "restored";
+    all_cells_agree("restored");
+}
+
 TEST_F(ColonyModel, TileNumbersAndReach) {
     const struct {
         i16 x, y, t;
