@@ -64,6 +64,17 @@ inline u16 settlement_nation_at(i16 x, i16 y) {
     return occupant_or_nobody(layer_byte(MAP_LAYER_OCCUPATION, at));
 }
 
+inline u16 terrain_between(i16 x, i16 y, u8 low, u8 high) {
+    if (!inner(x, y)) return 0;
+    const u8 base = base_type(map_tile_terrain(x, y));
+    return (low <= base && base <= high) ? 1 : 0;
+}
+
+inline u16 has_flags(i16 x, i16 y, u8 bits) {
+    if (!inner(x, y)) return 0;
+    return (map_tile_flags(x, y) & bits) ? 1 : 0;
+}
+
 inline u16 village_nation_at(i16 x, i16 y) {
     if (!inner(x, y)) return MAP_NO_NATION;
     const u16 at = map_tile_offset(x, y);
@@ -131,17 +142,15 @@ u8 terrain_type_shown(u8 terrain) {
 }
 
 u16 map_terrain_between(i16 x, i16 y, u8 low, u8 high) {
-    if (!inner(x, y)) return 0;
-    const u8 base = base_type(map_tile_terrain(x, y));
-    return (low <= base && base <= high) ? 1 : 0;
+    return terrain_between(x, y, low, high);
 }
 
 u16 map_count_neighbours_with_terrain_between(i16 x, i16 y, u8 low, u8 high) {
     u16 count = 0;
     for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d)
-        count = static_cast<u16>(
-            count + call_map_terrain_between(static_cast<i16>(x + map_direction_dx(d)),
-                                             static_cast<i16>(y + map_direction_dy(d)), low, high));
+        count = static_cast<u16>(count + terrain_between(static_cast<i16>(x + map_direction_dx(d)),
+                                                         static_cast<i16>(y + map_direction_dy(d)),
+                                                         low, high));
     return count;
 }
 
@@ -164,16 +173,15 @@ far_pointer map_flags_pointer(i16 x, i16 y) {
 }
 
 u16 map_has_flags(i16 x, i16 y, u8 bits) {
-    if (!inner(x, y)) return 0;
-    return (map_tile_flags(x, y) & bits) ? 1 : 0;
+    return has_flags(x, y, bits);
 }
 
 u16 map_count_neighbours_with_flags(i16 x, i16 y, u8 bits) {
     u16 count = 0;
     for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d)
-        count = static_cast<u16>(
-            count + call_map_has_flags(static_cast<i16>(x + map_direction_dx(d)),
-                                       static_cast<i16>(y + map_direction_dy(d)), bits));
+        count =
+            static_cast<u16>(count + has_flags(static_cast<i16>(x + map_direction_dx(d)),
+                                               static_cast<i16>(y + map_direction_dy(d)), bits));
     return count;
 }
 
