@@ -86,15 +86,15 @@ cell_numbers numbers;
 
 i16 tile_number(i16 x, i16 y) {
     if (x < 0 || x >= CELLS || y < 0 || y >= CELLS) return scan_tile_number(x, y);
-    bool same = numbers.made;
-    u32 dx[REACH_TABLE_WORDS], dy[REACH_TABLE_WORDS];
-    for (u16 i = 0; i < REACH_TABLE_WORDS; ++i) {
-        dx[i] = ds_read32(static_cast<u16>(REACH_DX + 4 * i));
-        dy[i] = ds_read32(static_cast<u16>(REACH_DY + 4 * i));
-        same = same && dx[i] == numbers.dx[i] && dy[i] == numbers.dy[i];
-    }
-    if (!same) {
-        for (u16 i = 0; i < REACH_TABLE_WORDS; ++i) numbers.dx[i] = dx[i], numbers.dy[i] = dy[i];
+    u32 changed = numbers.made ? 0 : 1;
+    for (u16 i = 0; i < REACH_TABLE_WORDS; ++i)
+        changed |= (ds_read32(static_cast<u16>(REACH_DX + 4 * i)) ^ numbers.dx[i]) |
+                   (ds_read32(static_cast<u16>(REACH_DY + 4 * i)) ^ numbers.dy[i]);
+    if (changed) {
+        for (u16 i = 0; i < REACH_TABLE_WORDS; ++i) {
+            numbers.dx[i] = ds_read32(static_cast<u16>(REACH_DX + 4 * i));
+            numbers.dy[i] = ds_read32(static_cast<u16>(REACH_DY + 4 * i));
+        }
         for (i16 cx = 0; cx < CELLS; ++cx)
             for (i16 cy = 0; cy < CELLS; ++cy)
                 numbers.cell[CELLS * cx + cy] = static_cast<i8>(scan_tile_number(cx, cy));
