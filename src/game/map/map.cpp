@@ -205,10 +205,7 @@ u8 map_region(i16 x, i16 y) {
 }
 
 u16 map_land_region(i16 x, i16 y) {
-    if (!inner(x, y)) return MAP_NO_NATION;
-    const u16 at = map_tile_offset(x, y);
-    if (base_is_water(base_type(layer_byte(MAP_LAYER_TERRAIN, at)))) return MAP_NO_NATION;
-    return layer_byte(MAP_LAYER_OCCUPATION, at) & OCCUPATION_REGION_MASK;
+    return map_land_region_of(x, y);
 }
 
 void map_set_region(i16 x, i16 y, u16 region) {

@@ -73,6 +73,16 @@ u8 map_occupation(i16 x, i16 y);
 far_pointer map_occupation_pointer(i16 x, i16 y);
 u8 map_region(i16 x, i16 y);
 u16 map_land_region(i16 x, i16 y);
+// What map_land_region answers (the region of an inner land tile, else FFFFh), for a search that
+// asks it of every record of a table; the call wrapper's AX aside, the same.
+inline u16 map_land_region_of(i16 x, i16 y) {
+    if (!(x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1)) return MAP_NO_NATION;
+    const u16 at = map_tile_offset(x, y);
+    const u8 base =
+        far_read8(far_add(map_layer_pointer(MAP_LAYER_TERRAIN), at)) & TERRAIN_BASE_MASK;
+    if (base == TERRAIN_OCEAN || base == TERRAIN_SEA_LANE) return MAP_NO_NATION;
+    return far_read8(far_add(map_layer_pointer(MAP_LAYER_OCCUPATION), at)) & OCCUPATION_REGION_MASK;
+}
 void map_set_region(i16 x, i16 y, u16 region);
 u8 map_occupant_nation(i16 x, i16 y);
 void map_set_occupant_nation(i16 x, i16 y, i16 nation);

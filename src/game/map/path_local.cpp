@@ -81,7 +81,12 @@ u16 direction_from_delta(i16 dx, i16 dy) {
     return MAP_DIRECTION_COUNT;
 }
 
-u16 path_tile_passable(i16 x, i16 y, u16 ship, i16 start_x, i16 start_y, u16 type_out) {
+namespace {
+
+// The bodies of path_tile_passable and path_tile_not_hostile, which the search asks for each
+// neighbour of each tile it takes (millions of times in a trial) without their call wrappers:
+// the search's result (AX) replaces what the wrappers would have left.
+u16 tile_passable(i16 x, i16 y, u16 ship, i16 start_x, i16 start_y, u16 type_out) {
     if (abs16(static_cast<i16>(x - path_target_x())) > PATH_REACH ||
         abs16(static_cast<i16>(y - path_target_y())) > PATH_REACH || !inner(x, y))
         return 0;
@@ -102,7 +107,7 @@ u16 path_tile_passable(i16 x, i16 y, u16 ship, i16 start_x, i16 start_y, u16 typ
     return 1;
 }
 
-u16 path_tile_not_hostile(i16 x, i16 y, u16 cost, u16 nation_out) {
+u16 tile_not_hostile(i16 x, i16 y, u16 cost, u16 nation_out) {
     const i16 n = path_nation();
     if (n < 0) return 1;
     const u16 o = call_map_owner_nation(x, y);
@@ -113,6 +118,16 @@ u16 path_tile_not_hostile(i16 x, i16 y, u16 cost, u16 nation_out) {
     if (n > 3 || player_controller(static_cast<u16>(n)) != PLAYER_HUMAN) return 0;
     ds_write16(cost, static_cast<u16>(ds_read16(cost) + 8));
     return 1;
+}
+
+} // namespace
+
+u16 path_tile_passable(i16 x, i16 y, u16 ship, i16 start_x, i16 start_y, u16 type_out) {
+    return tile_passable(x, y, ship, start_x, start_y, type_out);
+}
+
+u16 path_tile_not_hostile(i16 x, i16 y, u16 cost, u16 nation_out) {
+    return tile_not_hostile(x, y, cost, nation_out);
 }
 
 u16 path_local_search(i16 x, i16 y, i16 limit) {
@@ -160,10 +175,10 @@ u16 path_local_search(i16 x, i16 y, i16 limit) {
             for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d) {
                 const i16 nx = static_cast<i16>(u + map_direction_dx(d));
                 const i16 ny = static_cast<i16>(v + map_direction_dy(d));
-                if (!call_path_tile_passable(nx, ny, ship, x, y, type_out)) continue;
+                if (!tile_passable(nx, ny, ship, x, y, type_out)) continue;
                 ds_write16(cost_word, w);
                 ds_write16(nation_out, MAP_NO_NATION);
-                if (!call_path_tile_not_hostile(nx, ny, cost_word, nation_out)) continue;
+                if (!tile_not_hostile(nx, ny, cost_word, nation_out)) continue;
                 if (n >= 0 && ds_read16(nation_out) == static_cast<u16>(n) &&
                     (n > 3 || player_controller(static_cast<u16>(n)) != PLAYER_HUMAN) &&
                     !(map_tile_flags(nx, ny) & MAP_FLAG_SETTLEMENT))
@@ -207,9 +222,9 @@ u16 path_local_search(i16 x, i16 y, i16 limit) {
         for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d) {
             const i16 nx = static_cast<i16>(x + map_direction_dx(d));
             const i16 ny = static_cast<i16>(y + map_direction_dy(d));
-            if (!call_path_tile_passable(nx, ny, ship, x, y, type_out)) continue;
+            if (!tile_passable(nx, ny, ship, x, y, type_out)) continue;
             ds_write16(cost_word, cost_at(cost_index(nx, ny, tx, ty)));
-            if (!call_path_tile_not_hostile(nx, ny, cost_word, nation_out)) continue;
+            if (!tile_not_hostile(nx, ny, cost_word, nation_out)) continue;
             const u16 e = ds_read16(cost_word);
             if (e == 0 || e >= s) continue;
             const bool orthogonal = map_direction_dx(d) == 0 || map_direction_dy(d) == 0;

@@ -164,9 +164,9 @@ i16 village_find_nearest(i16 x, i16 y, i16 nation, i16 region) {
         const i16 d =
             static_cast<i16>(map_distance_of(static_cast<i16>(x - vx), static_cast<i16>(y - vy)));
         // A farther village changes nothing, whatever its region: the region (the dearer test)
-        // is asked of the nearer ones alone.
+        // is asked of the nearer ones alone, inline as map_land_region answers it.
         if (d > best) continue;
-        if (region >= 0 && region != static_cast<i16>(call_map_land_region(vx, vy))) continue;
+        if (region >= 0 && region != static_cast<i16>(map_land_region_of(vx, vy))) continue;
         found = i; // equal distances go to the later village
         best = d;
     }
