@@ -678,6 +678,7 @@ TEST_F(ColonyModel, TileNumbersFollowTheReachTables) {
     all_cells_agree("as built");
     const u8 dx0 = ds_read8(REACH_DX), dy0 = ds_read8(REACH_DY);
     const u8 dx19 = ds_read8(REACH_DX + 19), dy19 = ds_read8(REACH_DY + 19);
+    const u8 dx10 = ds_read8(REACH_DX + 10), dy10 = ds_read8(REACH_DY + 10);
     const struct {
         const char *what;
         u16 at;
@@ -688,6 +689,8 @@ TEST_F(ColonyModel, TileNumbersFollowTheReachTables) {
         {"the last entry (2, 1) off the grid", REACH_DX + 19, 5, 7, 3, 19},
         {"the last entry's dx to 0", REACH_DX + 19, 0, 7, 3, -1},
         {"and its dy: two entries at the centre, the first answers", REACH_DY + 19, 0, 2, 2, 0},
+        {"entry 10's dx to 2", REACH_DX + 10, 2, 2, 2, 0},
+        {"and its dy to 1: the cell the last entry left", REACH_DY + 10, 1, 4, 3, 10},
     };
     for (const auto &r : rows) {
         ds_write8(r.at, r.value);
@@ -698,6 +701,8 @@ TEST_F(ColonyModel, TileNumbersFollowTheReachTables) {
     ds_write8(REACH_DY, dy0);
     ds_write8(REACH_DX + 19, dx19);
     ds_write8(REACH_DY + 19, dy19);
+    ds_write8(REACH_DX + 10, dx10);
+    ds_write8(REACH_DY + 10, dy10);
     EXPECT_EQ(call_colony_tile_number(2, 2), -1) << "restored";
     all_cells_agree("restored");
 }

@@ -70,37 +70,42 @@ i16 scan_tile_number(i16 x, i16 y) {
     return -1;
 }
 
-// The scan's answers for the grid's 25 cells, worked out from a copy of the two reach tables
-// and used only while the data segment's tables still equal the copy: the 40 bytes are compared
-// at every call, so a change to the tables is seen at once. The colony's searches ask the same
-// cells many times over.
+// The scan's answers for the grid's 25 cells, worked out from a copy of the two reach tables.
+// An answer t stands while the tables' entries 0 to t (all 20 for -1) still equal the copy:
+// those words are compared at every call, so a change to the tables is seen at once. The
+// colony's searches ask the same cells many times over.
 constexpr u16 REACH_TABLE_WORDS = COLONY_TILE_WORKERS / 4;
 static_assert(REACH_TABLE_WORDS * 4 == COLONY_TILE_WORKERS);
 struct cell_numbers {
     u32 dx[REACH_TABLE_WORDS] = {};
     u32 dy[REACH_TABLE_WORDS] = {};
     i8 cell[CELLS * CELLS] = {};
-    bool made = false;
+    u8 words[CELLS * CELLS] = {}; // of each table that decide the cell's answer; 0: not made
 };
 cell_numbers numbers;
 
+void copy_reach_tables() {
+    for (u16 i = 0; i < REACH_TABLE_WORDS; ++i) {
+        numbers.dx[i] = ds_read32(static_cast<u16>(REACH_DX + 4 * i));
+        numbers.dy[i] = ds_read32(static_cast<u16>(REACH_DY + 4 * i));
+    }
+    for (i16 c = 0; c < CELLS * CELLS; ++c) {
+        const i16 t = scan_tile_number(static_cast<i16>(c / CELLS), static_cast<i16>(c % CELLS));
+        numbers.cell[c] = static_cast<i8>(t);
+        numbers.words[c] = static_cast<u8>(t < 0 ? REACH_TABLE_WORDS : t / 4 + 1);
+    }
+}
+
 i16 tile_number(i16 x, i16 y) {
     if (x < 0 || x >= CELLS || y < 0 || y >= CELLS) return scan_tile_number(x, y);
-    u32 changed = numbers.made ? 0 : 1;
-    for (u16 i = 0; i < REACH_TABLE_WORDS; ++i)
+    const i16 c = static_cast<i16>(CELLS * x + y);
+    const u16 words = numbers.words[c];
+    u32 changed = words == 0 ? 1 : 0;
+    for (u16 i = 0; i < words; ++i)
         changed |= (ds_read32(static_cast<u16>(REACH_DX + 4 * i)) ^ numbers.dx[i]) |
                    (ds_read32(static_cast<u16>(REACH_DY + 4 * i)) ^ numbers.dy[i]);
-    if (changed) {
-        for (u16 i = 0; i < REACH_TABLE_WORDS; ++i) {
-            numbers.dx[i] = ds_read32(static_cast<u16>(REACH_DX + 4 * i));
-            numbers.dy[i] = ds_read32(static_cast<u16>(REACH_DY + 4 * i));
-        }
-        for (i16 cx = 0; cx < CELLS; ++cx)
-            for (i16 cy = 0; cy < CELLS; ++cy)
-                numbers.cell[CELLS * cx + cy] = static_cast<i8>(scan_tile_number(cx, cy));
-        numbers.made = true;
-    }
-    return numbers.cell[CELLS * x + y];
+    if (changed) copy_reach_tables();
+    return numbers.cell[c];
 }
 
 } // namespace
