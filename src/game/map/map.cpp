@@ -88,13 +88,41 @@ inline u16 terrain_type_at(i16 x, i16 y) {
     return terrain_type_of(map_tile_terrain(x, y));
 }
 
+// A tile's flags and occupation bytes, read once for the queries that need both.
+struct tile_bytes {
+    u8 flags, occupation;
+};
+inline tile_bytes bytes_at(i16 x, i16 y) {
+    const u16 at = map_tile_offset(x, y);
+    return {layer_byte(MAP_LAYER_FLAGS, at), layer_byte(MAP_LAYER_OCCUPATION, at)};
+}
+
+// map_settlement_nation, else map_unit_nation, from one reading of the tile.
+inline u16 owner_nation_at(i16 x, i16 y) {
+    if (!inner(x, y)) return MAP_NO_NATION;
+    const tile_bytes b = bytes_at(x, y);
+    if (b.flags & MAP_FLAG_SETTLEMENT) {
+        const u16 settlement = occupant_or_nobody(b.occupation);
+        if (settlement != MAP_NO_NATION) return settlement;
+    }
+    return (b.flags & MAP_FLAG_UNITS) ? occupant_or_nobody(b.occupation) : MAP_NO_NATION;
+}
+
+// Each neighbour's map_unit_nation and map_colony_nation from one reading of the tile.
 u16 nation_adjacent(i16 x, i16 y, i16 nation) {
     if (!inner(x, y)) return 0;
+    const u16 wanted = static_cast<u16>(nation);
     for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d) {
         const i16 nx = static_cast<i16>(x + map_direction_dx(d));
         const i16 ny = static_cast<i16>(y + map_direction_dy(d));
-        if (unit_nation_at(nx, ny) == static_cast<u16>(nation)) return 1;
-        if (colony_nation_at(nx, ny) == static_cast<u16>(nation)) return 1;
+        const tile_bytes b = bytes_at(nx, ny);
+        const u16 o = b.occupation >> 4;
+        const u16 unit = (inner(nx, ny) && (b.flags & MAP_FLAG_UNITS))
+                             ? occupant_or_nobody(b.occupation)
+                             : MAP_NO_NATION;
+        if (unit == wanted) return 1;
+        const u16 colony = ((b.flags & MAP_FLAG_SETTLEMENT) && o <= 3) ? o : MAP_NO_NATION;
+        if (colony == wanted) return 1;
     }
     return 0;
 }
@@ -249,8 +277,7 @@ u16 map_village_nation(i16 x, i16 y) {
 }
 
 u16 map_owner_nation(i16 x, i16 y) {
-    const u16 settlement = settlement_nation_at(x, y);
-    return settlement != MAP_NO_NATION ? settlement : unit_nation_at(x, y);
+    return owner_nation_at(x, y);
 }
 
 u16 map_nation_at_peace_on_tile(i16 x, i16 y, i16 nation) {
