@@ -157,6 +157,7 @@ i16 village_at(i16 x, i16 y) {
 i16 village_find_nearest(i16 x, i16 y, i16 nation, i16 region) {
     const i16 count = static_cast<i16>(ds_read16(VILLAGE_COUNT));
     i16 best = VILLAGE_NO_DISTANCE, found = VILLAGE_NOBODY;
+    const map_land_regions regions = map_land_regions_now(); // the walk writes nothing
     for (i16 i = 0; i < count; ++i) {
         const u16 v = static_cast<u16>(i);
         if (nation >= 0 && nation != village_nation(v)) continue;
@@ -166,7 +167,8 @@ i16 village_find_nearest(i16 x, i16 y, i16 nation, i16 region) {
         // A farther village changes nothing, whatever its region: the region (the dearer test)
         // is asked of the nearer ones alone, inline as map_land_region answers it.
         if (d > best) continue;
-        if (region >= 0 && region != static_cast<i16>(map_land_region_of(vx, vy))) continue;
+        if (region >= 0 && region != static_cast<i16>(map_land_region_in(regions, vx, vy)))
+            continue;
         found = i; // equal distances go to the later village
         best = d;
     }
