@@ -97,15 +97,28 @@ inline tile_bytes bytes_at(i16 x, i16 y) {
     return {layer_byte(MAP_LAYER_FLAGS, at), layer_byte(MAP_LAYER_OCCUPATION, at)};
 }
 
-// map_settlement_nation, else map_unit_nation, from one reading of the tile.
-inline u16 owner_nation_at(i16 x, i16 y) {
-    if (!inner(x, y)) return MAP_NO_NATION;
-    const tile_bytes b = bytes_at(x, y);
+// map_settlement_nation, else map_unit_nation, of an inner tile from one reading of it.
+inline u16 owner_in(tile_bytes b) {
     if (b.flags & MAP_FLAG_SETTLEMENT) {
         const u16 settlement = occupant_or_nobody(b.occupation);
         if (settlement != MAP_NO_NATION) return settlement;
     }
     return (b.flags & MAP_FLAG_UNITS) ? occupant_or_nobody(b.occupation) : MAP_NO_NATION;
+}
+
+inline u16 owner_nation_at(i16 x, i16 y) {
+    if (!inner(x, y)) return MAP_NO_NATION;
+    return owner_in(bytes_at(x, y));
+}
+
+// map_nation_at_peace_on_tile of an inner tile.
+inline u16 peace_in(tile_bytes b, i16 nation) {
+    if (!(b.flags & (MAP_FLAG_ROAD | MAP_FLAG_PLOWED))) return MAP_NO_NATION;
+    const u16 o = b.occupation >> 4;
+    // The relation bytes exist for the four powers only: a tribe as searcher finds no peace.
+    if (o > 3 || o == static_cast<u16>(nation) || nation < 0 || nation > 3) return MAP_NO_NATION;
+    return (nation_relation_field(static_cast<u16>(nation), o) & RELATION_PEACE) ? o
+                                                                                 : MAP_NO_NATION;
 }
 
 // Each neighbour's map_unit_nation and map_colony_nation from one reading of the tile.
@@ -282,12 +295,7 @@ u16 map_owner_nation(i16 x, i16 y) {
 
 u16 map_nation_at_peace_on_tile(i16 x, i16 y, i16 nation) {
     if (!inner(x, y)) return MAP_NO_NATION;
-    if (!(map_tile_flags(x, y) & (MAP_FLAG_ROAD | MAP_FLAG_PLOWED))) return MAP_NO_NATION;
-    const u16 o = map_tile_occupation(x, y) >> 4;
-    // The relation bytes exist for the four powers only: a tribe as searcher finds no peace.
-    if (o > 3 || o == static_cast<u16>(nation) || nation < 0 || nation > 3) return MAP_NO_NATION;
-    return (nation_relation_field(static_cast<u16>(nation), o) & RELATION_PEACE) ? o
-                                                                                 : MAP_NO_NATION;
+    return peace_in(bytes_at(x, y), nation);
 }
 
 u16 map_nation_adjacent(i16 x, i16 y, i16 nation) {

@@ -110,10 +110,12 @@ u16 tile_passable(i16 x, i16 y, u16 ship, i16 start_x, i16 start_y, u16 type_out
 u16 tile_not_hostile(i16 x, i16 y, u16 cost, u16 nation_out) {
     const i16 n = path_nation();
     if (n < 0) return 1;
-    const u16 o = call_map_owner_nation(x, y);
+    // The map's two answers are asked of their bodies: the search's result (AX) replaces what
+    // their call wrappers would have left.
+    const u16 o = map_owner_nation(x, y);
     ds_write16(nation_out, o);
     if (o != MAP_NO_NATION && o != static_cast<u16>(n)) return 0;
-    const u16 peace = call_map_nation_at_peace_on_tile(x, y, n);
+    const u16 peace = map_nation_at_peace_on_tile(x, y, n);
     if (static_cast<i16>(peace) < 0) return 1;
     if (n > 3 || player_controller(static_cast<u16>(n)) != PLAYER_HUMAN) return 0;
     ds_write16(cost, static_cast<u16>(ds_read16(cost) + 8));
