@@ -432,6 +432,39 @@ TEST_F(ColonyModel, FindNearest) {
     }
 }
 
+TEST_F(ColonyModel, FindNearestPassesOverANearerColonyOfAnotherRegion) {
+    world.regions({
+        "000000000000",
+        "011222224440",
+        "011222224440",
+        "011222224440",
+        "011222224440",
+        "011222224440",
+        "011222224440",
+        "011222224440",
+        "000000000000",
+    });
+    world.colony(ENGLAND, 3, 3, "west");   // 0, region 2
+    world.colony(ENGLAND, 8, 3, "east");   // 1, region 4
+    world.colony(ENGLAND, 5, 3, "middle"); // 2, region 2
+    const struct {
+        const char *name;
+        i16 x, y, region, result, distance;
+    } rows[] = {
+        {"the nearer one is of another region", 9, 3, 2, 2, 4},
+        {"its own region", 9, 3, 4, 1, 1},
+        {"any region", 9, 3, -1, 1, 1},
+        {"equal distances in one region: the higher index", 4, 3, 2, 2, 1},
+        {"the nearest first, then a farther one", 2, 3, 2, 0, 1},
+        {"no colony in the region", 9, 3, 7, -1, 9999},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(call_colony_find_nearest(r.x, r.y, -1, r.region), r.result) << r.name;
+        EXPECT_EQ(static_cast<i16>(ds_read16(NEAREST_DISTANCE)), r.distance) << r.name;
+        EXPECT_EQ(selected_colony_index(), r.result) << r.name;
+    }
+}
+
 TEST_F(ColonyModel, LibertyShareAndKnownColonies) {
     const i16 c = world.colony(ENGLAND, 4, 4, "A");
     const struct {
@@ -625,6 +658,54 @@ TEST_F(Colonists, SpecialtiesAndIcons) {
 }
 
 // ---- the colony tiles ---------------------------------------------------------------------------
+
+// The tile numbers follow the reach tables in the data segment as they stand, whatever the
+// cell: a changed table is seen at the next call, the first of two equal entries answers, and
+// cells off the grid are looked up as well.
+TEST_F(ColonyModel, TileNumbersFollowTheReachTables) {
+    const auto scan = [](i16 x, i16 y) -> i16 {
+        for (i16 t = 0; t < static_cast<i16>(COLONY_TILE_WORKERS); ++t)
+            if (static_cast<i8>(ds_read8(static_cast<u16>(REACH_DX + t))) == x - 2 &&
+                static_cast<i8>(ds_read8(static_cast<u16>(REACH_DY + t))) == y - 2)
+                return t;
+        return -1;
+    };
+    const auto all_cells_agree = [&](const char *what) {
+        for (i16 x = -3; x <= 7; ++x)
+            for (i16 y = -3; y <= 7; ++y)
+                EXPECT_EQ(call_colony_tile_number(x, y), scan(x, y)) << what << " " << x << y;
+    };
+    all_cells_agree("as built");
+    const u8 dx0 = ds_read8(REACH_DX), dy0 = ds_read8(REACH_DY);
+    const u8 dx19 = ds_read8(REACH_DX + 19), dy19 = ds_read8(REACH_DY + 19);
+    const u8 dx10 = ds_read8(REACH_DX + 10), dy10 = ds_read8(REACH_DY + 10);
+    const struct {
+        const char *what;
+        u16 at;
+        u8 value;
+        i16 x, y, t;
+    } rows[] = {
+        {"entry 0 (0, -1) moved to the centre", REACH_DY, 0, 2, 2, 0},
+        {"the last entry (2, 1) off the grid", REACH_DX + 19, 5, 7, 3, 19},
+        {"the last entry's dx to 0", REACH_DX + 19, 0, 7, 3, -1},
+        {"and its dy: two entries at the centre, the first answers", REACH_DY + 19, 0, 2, 2, 0},
+        {"entry 10's dx to 2", REACH_DX + 10, 2, 2, 2, 0},
+        {"and its dy to 1: the cell the last entry left", REACH_DY + 10, 1, 4, 3, 10},
+    };
+    for (const auto &r : rows) {
+        ds_write8(r.at, r.value);
+        EXPECT_EQ(call_colony_tile_number(r.x, r.y), r.t) << r.what;
+        all_cells_agree(r.what);
+    }
+    ds_write8(REACH_DX, dx0);
+    ds_write8(REACH_DY, dy0);
+    ds_write8(REACH_DX + 19, dx19);
+    ds_write8(REACH_DY + 19, dy19);
+    ds_write8(REACH_DX + 10, dx10);
+    ds_write8(REACH_DY + 10, dy10);
+    EXPECT_EQ(call_colony_tile_number(2, 2), -1) << "restored";
+    all_cells_agree("restored");
+}
 
 TEST_F(ColonyModel, TileNumbersAndReach) {
     const struct {

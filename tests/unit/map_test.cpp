@@ -154,6 +154,47 @@ TEST_F(MapAccessors, NationQueries) {
     EXPECT_EQ(call_map_seen_by_mask(7, 3, 5), 0x0030);
 }
 
+// Corners of the nation queries that read a tile's flags and occupation once: raw bytes on the
+// outer ring and inside, the nation -1 (FFFFh, what an empty answer reads as).
+TEST_F(MapAccessors, NationQueriesFromRawBytes) {
+    const struct {
+        const char *what;
+        i16 x, y;
+        u8 flags, occupation;
+        u16 owner;
+    } tiles[] = {
+        {"settlement of nobody, units of nobody", 4, 2, MAP_FLAG_SETTLEMENT | MAP_FLAG_UNITS, 0xF3,
+         0xFFFF},
+        {"settlement of nobody, no unit bit", 5, 2, MAP_FLAG_SETTLEMENT, 0xF3, 0xFFFF},
+        {"settlement of a tribe and units", 6, 2, MAP_FLAG_SETTLEMENT | MAP_FLAG_UNITS, 0x73, 7},
+        {"units alone", 4, 3, MAP_FLAG_UNITS, 0x23, 2},
+        {"a tribe's settlement alone", 8, 5, MAP_FLAG_SETTLEMENT, 0x73, 7},
+        {"the ring: nothing", 0, 2, MAP_FLAG_SETTLEMENT | MAP_FLAG_UNITS, 0x13, 0xFFFF},
+    };
+    for (const auto &t : tiles) {
+        map_tile_set_flags(t.x, t.y, t.flags);
+        map_tile_set_occupation(t.x, t.y, t.occupation);
+    }
+    for (const auto &t : tiles) EXPECT_EQ(call_map_owner_nation(t.x, t.y), t.owner) << t.what;
+
+    const struct {
+        const char *what;
+        i16 x, y, nation;
+        u16 adjacent;
+    } rows[] = {
+        {"a colony of power 1 on the ring counts", 1, 2, 1, 1},
+        {"units on the ring do not", 1, 4, 1, 0},
+        {"units of power 2", 5, 4, 2, 1},
+        {"a tribe's settlement is no colony", 9, 5, 7, 0},
+        {"nation -1 next to a tile without a colony", 3, 3, -1, 1},
+        {"nation -1 on the ring", 0, 3, -1, 0},
+    };
+    map_tile_set_flags(0, 3, MAP_FLAG_UNITS);
+    map_tile_set_occupation(0, 3, 0x13);
+    for (const auto &r : rows)
+        EXPECT_EQ(call_map_nation_adjacent(r.x, r.y, r.nation), r.adjacent) << r.what;
+}
+
 TEST_F(MapAccessors, PeaceOnRoadsAndFields) {
     world.unit(1, FRANCE, 8, 3);
     nation_set_relation_field(ENGLAND, FRANCE, RELATION_PEACE | 0x20);

@@ -242,6 +242,38 @@ TEST_F(Natives, NearestVillageAndVillageAt) {
     EXPECT_EQ(call_village_at(7, 4), -1);
 }
 
+TEST_F(Natives, NearestVillageOfARegion) {
+    plains(12, 8);
+    // Columns 8 and beyond are a second land region.
+    for (i16 y = 1; y <= 8; ++y)
+        for (i16 x = 8; x <= 12; ++x) call_map_set_region(x, y, 2);
+    world.village(INCAS, 2, 4, 3);   // 0, region 1
+    world.village(AZTECS, 8, 4, 3);  // 1, region 2
+    world.village(INCAS, 6, 4, 3);   // 2, region 1
+    world.village(AZTECS, 10, 7, 3); // 3, its tile flooded below: no land region
+    map_tile_set_terrain(10, 7, TERRAIN_OCEAN);
+    const i16 region = static_cast<i16>(call_map_land_region(2, 4));
+    ASSERT_EQ(call_map_land_region(8, 4), 2);
+    ASSERT_NE(region, 2);
+    const struct {
+        const char *name;
+        i16 x, y, nation, region, result, distance;
+    } rows[] = {
+        {"the nearer one is of another region", 9, 4, -1, region, 2, 3},
+        {"its own region", 9, 4, -1, 2, 1, 1},
+        {"any region", 9, 4, -1, -1, 1, 1},
+        {"equal distances in one region: the later village", 4, 4, -1, region, 2, 2},
+        {"the nation first", 9, 4, TRIBE_FIRST_NATION + INCAS, 2, -1, 9999},
+        {"a village on the sea has no region", 10, 6, -1, 2, 1, 3},
+        {"but counts without one", 10, 6, -1, -1, 3, 1},
+        {"no village in the region", 9, 4, -1, 9, -1, 9999},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(call_village_find_nearest(r.x, r.y, r.nation, r.region), r.result) << r.name;
+        EXPECT_EQ(static_cast<i16>(ds_read16(VILLAGE_NEAREST_DISTANCE)), r.distance) << r.name;
+    }
+}
+
 TEST_F(Natives, LandPrices) {
     struct row {
         const char *name;

@@ -77,6 +77,32 @@ TEST_F(UnitStack, SortOrders) {
     EXPECT_EQ(call_unit_stack_sort_first(s[0]), s[1]);
 }
 
+TEST_F(UnitStack, ASortThatMovesNothingLeavesTheFirstUnitInAX) {
+    // Natives are never parked: every pass walks the stack and moves nothing, and AX holds
+    // the last pass's answer for the stack's first unit.
+    const struct {
+        const char *what;
+        std::vector<u8> types;
+    } rows[] = {
+        {"one native", {19}},
+        {"two natives", {21, 19}},
+    };
+    for (const auto &r : rows) {
+        world.reset();
+        fill_types();
+        small_map(MAP);
+        world.unit(UNIT_COLONISTS, 0, 4, 2); // a unit before the stack in the table
+        i16 first = -1;
+        for (std::size_t i = r.types.size(); i-- > 0;)
+            first = world.unit(r.types[i], 5, LAND_X, LAND_Y);
+        cpu.AX = 0x1234;
+        call_unit_stack_sort(stack_of(first).back(), 0);
+        EXPECT_EQ(cpu.AX, static_cast<u16>(first)) << r.what;
+        EXPECT_EQ(types_of(call_unit_stack_at(LAND_X, LAND_Y)), r.types) << r.what;
+        EXPECT_EQ(world_check(), "") << r.what;
+    }
+}
+
 TEST_F(UnitStack, MoveToBottomAndSwap) {
     auto s = stack({0, 1, 2}, LAND_X, LAND_Y);
     call_unit_move_to_bottom_of_stack(s[2]);

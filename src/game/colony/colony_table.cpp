@@ -4,6 +4,7 @@
 #include "colony_needs.h"
 #include "colony_record.h"
 #include "game_header.h"
+#include "map.h"
 #include "map_layers.h"
 #include "trade_route_record.h"
 #include "unit.h"
@@ -80,18 +81,22 @@ i16 colony_find_nearest(i16 x, i16 y, i16 nation, i16 region) {
     if (coastal_only) region = colony_needs.map_land_region(x, y);
     i16 best = NO_DISTANCE;
     i16 result = -1;
-    for (i16 i = 0; i < colony_count(); ++i) {
+    // Nothing in the walk writes the count. The distance is map_distance's, computed inline
+    // (the search asks it of every colony).
+    const i16 count = colony_count();
+    for (i16 i = 0; i < count; ++i) {
         const u16 c = static_cast<u16>(i);
         if (nation >= 0 && static_cast<u8>(nation) != colony_nation(c)) continue;
-        if (region >= 0 && colony_needs.map_land_region(colony_x(c), colony_y(c)) != region)
-            continue;
         if (coastal_only && !(colony_request_flags(c) & COLONY_COASTAL)) continue;
-        const i16 d = colony_needs.map_distance(static_cast<i16>(x - colony_x(c)),
-                                                static_cast<i16>(y - colony_y(c)));
-        if (d <= best) {
-            result = i;
-            best = d;
-        }
+        const i16 cx = colony_x(c), cy = colony_y(c);
+        const i16 d =
+            static_cast<i16>(map_distance_of(static_cast<i16>(x - cx), static_cast<i16>(y - cy)));
+        // A farther colony changes nothing, whatever its region: the region (the dearer test)
+        // is asked of the nearer ones alone.
+        if (d > best) continue;
+        if (region >= 0 && colony_needs.map_land_region(cx, cy) != region) continue;
+        result = i;
+        best = d;
     }
     ds_write16(NEAREST_DISTANCE, static_cast<u16>(best));
     call_colony_select(result);

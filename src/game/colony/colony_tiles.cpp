@@ -62,24 +62,69 @@ i16 abs16(i16 v) {
     return v < 0 ? static_cast<i16>(-v) : v;
 }
 
-} // namespace
-
-// ---- queries ----
-
-i16 colony_tile_number(i16 x, i16 y) {
+// The first entry of the reach tables at offset (x - 2, y - 2), or -1.
+i16 scan_tile_number(i16 x, i16 y) {
     for (i16 t = 0; t < static_cast<i16>(COLONY_TILE_WORKERS); ++t) {
         if (reach_dx(t) == x - 2 && reach_dy(t) == y - 2) return t;
     }
     return -1;
 }
 
+// The scan's answers for the grid's 25 cells, worked out from a copy of the two reach tables.
+// An answer t stands while the tables' entries 0 to t (all 20 for -1) still equal the copy:
+// those words are compared at every call, so a change to the tables is seen at once. The
+// colony's searches ask the same cells many times over.
+constexpr u16 REACH_TABLE_WORDS = COLONY_TILE_WORKERS / 4;
+static_assert(REACH_TABLE_WORDS * 4 == COLONY_TILE_WORKERS);
+struct cell_numbers {
+    u32 dx[REACH_TABLE_WORDS] = {};
+    u32 dy[REACH_TABLE_WORDS] = {};
+    i8 cell[CELLS * CELLS] = {};
+    u8 words[CELLS * CELLS] = {}; // of each table that decide the cell's answer; 0: not made
+};
+cell_numbers numbers;
+
+void copy_reach_tables() {
+    for (u16 i = 0; i < REACH_TABLE_WORDS; ++i) {
+        numbers.dx[i] = ds_read32(static_cast<u16>(REACH_DX + 4 * i));
+        numbers.dy[i] = ds_read32(static_cast<u16>(REACH_DY + 4 * i));
+    }
+    for (i16 c = 0; c < CELLS * CELLS; ++c) {
+        const i16 t = scan_tile_number(static_cast<i16>(c / CELLS), static_cast<i16>(c % CELLS));
+        numbers.cell[c] = static_cast<i8>(t);
+        numbers.words[c] = static_cast<u8>(t < 0 ? REACH_TABLE_WORDS : t / 4 + 1);
+    }
+}
+
+i16 tile_number(i16 x, i16 y) {
+    if (x < 0 || x >= CELLS || y < 0 || y >= CELLS) return scan_tile_number(x, y);
+    const i16 c = static_cast<i16>(CELLS * x + y);
+    const u16 words = numbers.words[c];
+    u32 changed = words == 0 ? 1 : 0;
+    for (u16 i = 0; i < words; ++i)
+        changed |= (ds_read32(static_cast<u16>(REACH_DX + 4 * i)) ^ numbers.dx[i]) |
+                   (ds_read32(static_cast<u16>(REACH_DY + 4 * i)) ^ numbers.dy[i]);
+    if (changed) copy_reach_tables();
+    return numbers.cell[c];
+}
+
+} // namespace
+
+// ---- queries ----
+
+i16 colony_tile_number(i16 x, i16 y) {
+    return tile_number(x, y);
+}
+
+// The module's own bodies ask tile_number directly: their results (AX) replace what
+// colony_tile_number's call wrapper would have left.
 i16 selected_colony_tile_worker(i16 x, i16 y) {
-    const i16 t = call_colony_tile_number(x, y);
+    const i16 t = tile_number(x, y);
     return t < 0 ? 255 : ds_read8(worker_byte(t));
 }
 
 i16 selected_colony_tile_worker_job(i16 x, i16 y, u16 specialty_out) {
-    const i16 t = call_colony_tile_number(x, y);
+    const i16 t = tile_number(x, y);
     if (t < 0) return -1;
     const i8 worker = static_cast<i8>(ds_read8(worker_byte(t)));
     if (worker < 0) return -1;

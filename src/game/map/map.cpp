@@ -12,7 +12,7 @@ u16 abs16(i16 v) {
     return static_cast<u16>(v < 0 ? -v : v);
 }
 
-u8 base_type(u8 terrain) {
+inline u8 base_type(u8 terrain) {
     return terrain & TERRAIN_BASE_MASK;
 }
 
@@ -21,9 +21,123 @@ bool base_is_forest(u8 base) {
 }
 
 // The occupant nibble as a nation: 0-14, or FFFFh for nobody (15).
-u16 occupant_or_nobody(i16 x, i16 y) {
-    const u16 o = map_tile_occupation(x, y) >> 4;
+inline u16 occupant_or_nobody(u8 occupation) {
+    const u16 o = occupation >> 4;
     return o == OCCUPANT_NOBODY ? MAP_NO_NATION : o;
+}
+
+// The module's own queries answer what map_is_inner_tile, map_is_water, map_unit_nation and
+// map_colony_nation answer without going through their call wrappers: they are the hottest
+// calls of the computer players' searches, and the results (AX) of the outer functions replace
+// what the inner calls left.
+inline bool inner(i16 x, i16 y) {
+    return x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1;
+}
+
+// A layer's byte at a tile offset (map_tile_offset), the offset computed once for all layers.
+inline u8 layer_byte(u16 layer, u16 at) {
+    return far_read8(far_add(map_layer_pointer(layer), at));
+}
+
+inline bool base_is_water(u8 base) {
+    return base == TERRAIN_OCEAN || base == TERRAIN_SEA_LANE;
+}
+
+inline u16 unit_nation_at(i16 x, i16 y) {
+    if (!inner(x, y)) return MAP_NO_NATION;
+    const u16 at = map_tile_offset(x, y);
+    if (!(layer_byte(MAP_LAYER_FLAGS, at) & MAP_FLAG_UNITS)) return MAP_NO_NATION;
+    return occupant_or_nobody(layer_byte(MAP_LAYER_OCCUPATION, at));
+}
+
+inline u16 colony_nation_at(i16 x, i16 y) {
+    const u16 at = map_tile_offset(x, y);
+    if (!(layer_byte(MAP_LAYER_FLAGS, at) & MAP_FLAG_SETTLEMENT)) return MAP_NO_NATION;
+    const u16 o = layer_byte(MAP_LAYER_OCCUPATION, at) >> 4;
+    return o <= 3 ? o : MAP_NO_NATION;
+}
+
+inline u16 settlement_nation_at(i16 x, i16 y) {
+    if (!inner(x, y)) return MAP_NO_NATION;
+    const u16 at = map_tile_offset(x, y);
+    if (!(layer_byte(MAP_LAYER_FLAGS, at) & MAP_FLAG_SETTLEMENT)) return MAP_NO_NATION;
+    return occupant_or_nobody(layer_byte(MAP_LAYER_OCCUPATION, at));
+}
+
+inline u16 terrain_between(i16 x, i16 y, u8 low, u8 high) {
+    if (!inner(x, y)) return 0;
+    const u8 base = base_type(map_tile_terrain(x, y));
+    return (low <= base && base <= high) ? 1 : 0;
+}
+
+inline u16 has_flags(i16 x, i16 y, u8 bits) {
+    if (!inner(x, y)) return 0;
+    return (map_tile_flags(x, y) & bits) ? 1 : 0;
+}
+
+inline u16 village_nation_at(i16 x, i16 y) {
+    if (!inner(x, y)) return MAP_NO_NATION;
+    const u16 at = map_tile_offset(x, y);
+    if (!(layer_byte(MAP_LAYER_FLAGS, at) & MAP_FLAG_SETTLEMENT)) return MAP_NO_NATION;
+    const u16 o = layer_byte(MAP_LAYER_OCCUPATION, at) >> 4;
+    return (o >= 4 && o <= 14) ? o : MAP_NO_NATION;
+}
+
+inline u16 terrain_type_at(i16 x, i16 y) {
+    if (!inner(x, y)) return TERRAIN_OCEAN;
+    return terrain_type_of(map_tile_terrain(x, y));
+}
+
+// A tile's flags and occupation bytes, read once for the queries that need both.
+struct tile_bytes {
+    u8 flags, occupation;
+};
+inline tile_bytes bytes_at(i16 x, i16 y) {
+    const u16 at = map_tile_offset(x, y);
+    return {layer_byte(MAP_LAYER_FLAGS, at), layer_byte(MAP_LAYER_OCCUPATION, at)};
+}
+
+// map_settlement_nation, else map_unit_nation, of an inner tile from one reading of it.
+inline u16 owner_in(tile_bytes b) {
+    if (b.flags & MAP_FLAG_SETTLEMENT) {
+        const u16 settlement = occupant_or_nobody(b.occupation);
+        if (settlement != MAP_NO_NATION) return settlement;
+    }
+    return (b.flags & MAP_FLAG_UNITS) ? occupant_or_nobody(b.occupation) : MAP_NO_NATION;
+}
+
+inline u16 owner_nation_at(i16 x, i16 y) {
+    if (!inner(x, y)) return MAP_NO_NATION;
+    return owner_in(bytes_at(x, y));
+}
+
+// map_nation_at_peace_on_tile of an inner tile.
+inline u16 peace_in(tile_bytes b, i16 nation) {
+    if (!(b.flags & (MAP_FLAG_ROAD | MAP_FLAG_PLOWED))) return MAP_NO_NATION;
+    const u16 o = b.occupation >> 4;
+    // The relation bytes exist for the four powers only: a tribe as searcher finds no peace.
+    if (o > 3 || o == static_cast<u16>(nation) || nation < 0 || nation > 3) return MAP_NO_NATION;
+    return (nation_relation_field(static_cast<u16>(nation), o) & RELATION_PEACE) ? o
+                                                                                 : MAP_NO_NATION;
+}
+
+// Each neighbour's map_unit_nation and map_colony_nation from one reading of the tile.
+u16 nation_adjacent(i16 x, i16 y, i16 nation) {
+    if (!inner(x, y)) return 0;
+    const u16 wanted = static_cast<u16>(nation);
+    for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d) {
+        const i16 nx = static_cast<i16>(x + map_direction_dx(d));
+        const i16 ny = static_cast<i16>(y + map_direction_dy(d));
+        const tile_bytes b = bytes_at(nx, ny);
+        const u16 o = b.occupation >> 4;
+        const u16 unit = (inner(nx, ny) && (b.flags & MAP_FLAG_UNITS))
+                             ? occupant_or_nobody(b.occupation)
+                             : MAP_NO_NATION;
+        if (unit == wanted) return 1;
+        const u16 colony = ((b.flags & MAP_FLAG_SETTLEMENT) && o <= 3) ? o : MAP_NO_NATION;
+        if (colony == wanted) return 1;
+    }
+    return 0;
 }
 
 // The argument slot n (0 the first) of a far call, as the game's caller pushed it.
@@ -50,8 +164,7 @@ u16 terrain_type_of(u8 terrain) {
 }
 
 u16 map_terrain_type(i16 x, i16 y) {
-    if (!call_map_is_inner_tile(x, y)) return TERRAIN_OCEAN;
-    return terrain_type_of(map_tile_terrain(x, y));
+    return terrain_type_at(x, y);
 }
 
 u8 terrain_type_shown(u8 terrain) {
@@ -70,23 +183,20 @@ u8 terrain_type_shown(u8 terrain) {
 }
 
 u16 map_terrain_between(i16 x, i16 y, u8 low, u8 high) {
-    if (!call_map_is_inner_tile(x, y)) return 0;
-    const u8 base = base_type(map_tile_terrain(x, y));
-    return (low <= base && base <= high) ? 1 : 0;
+    return terrain_between(x, y, low, high);
 }
 
 u16 map_count_neighbours_with_terrain_between(i16 x, i16 y, u8 low, u8 high) {
     u16 count = 0;
     for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d)
-        count = static_cast<u16>(
-            count + call_map_terrain_between(static_cast<i16>(x + map_direction_dx(d)),
-                                             static_cast<i16>(y + map_direction_dy(d)), low, high));
+        count = static_cast<u16>(count + terrain_between(static_cast<i16>(x + map_direction_dx(d)),
+                                                         static_cast<i16>(y + map_direction_dy(d)),
+                                                         low, high));
     return count;
 }
 
 u16 map_is_water(i16 x, i16 y) {
-    const u8 base = base_type(map_tile_terrain(x, y));
-    return (base == TERRAIN_OCEAN || base == TERRAIN_SEA_LANE) ? 1 : 0;
+    return base_is_water(base_type(map_tile_terrain(x, y))) ? 1 : 0;
 }
 
 u16 map_is_forested(i16 x, i16 y) {
@@ -104,16 +214,15 @@ far_pointer map_flags_pointer(i16 x, i16 y) {
 }
 
 u16 map_has_flags(i16 x, i16 y, u8 bits) {
-    if (!call_map_is_inner_tile(x, y)) return 0;
-    return (map_tile_flags(x, y) & bits) ? 1 : 0;
+    return has_flags(x, y, bits);
 }
 
 u16 map_count_neighbours_with_flags(i16 x, i16 y, u8 bits) {
     u16 count = 0;
     for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d)
-        count = static_cast<u16>(
-            count + call_map_has_flags(static_cast<i16>(x + map_direction_dx(d)),
-                                       static_cast<i16>(y + map_direction_dy(d)), bits));
+        count =
+            static_cast<u16>(count + has_flags(static_cast<i16>(x + map_direction_dx(d)),
+                                               static_cast<i16>(y + map_direction_dy(d)), bits));
     return count;
 }
 
@@ -137,8 +246,7 @@ u8 map_region(i16 x, i16 y) {
 }
 
 u16 map_land_region(i16 x, i16 y) {
-    if (!call_map_is_inner_tile(x, y) || call_map_is_water(x, y)) return MAP_NO_NATION;
-    return map_tile_occupation(x, y) & OCCUPATION_REGION_MASK;
+    return map_land_region_of(x, y);
 }
 
 void map_set_region(i16 x, i16 y, u16 region) {
@@ -166,54 +274,32 @@ void map_set_occupant_nation(i16 x, i16 y, i16 nation) {
 }
 
 u16 map_unit_nation(i16 x, i16 y) {
-    if (!call_map_is_inner_tile(x, y)) return MAP_NO_NATION;
-    if (!(map_tile_flags(x, y) & MAP_FLAG_UNITS)) return MAP_NO_NATION;
-    return occupant_or_nobody(x, y);
+    return unit_nation_at(x, y);
 }
 
 u16 map_settlement_nation(i16 x, i16 y) {
-    if (!call_map_is_inner_tile(x, y)) return MAP_NO_NATION;
-    if (!(map_tile_flags(x, y) & MAP_FLAG_SETTLEMENT)) return MAP_NO_NATION;
-    return occupant_or_nobody(x, y);
+    return settlement_nation_at(x, y);
 }
 
 u16 map_colony_nation(i16 x, i16 y) {
-    if (!(map_tile_flags(x, y) & MAP_FLAG_SETTLEMENT)) return MAP_NO_NATION;
-    const u16 o = map_tile_occupation(x, y) >> 4;
-    return o <= 3 ? o : MAP_NO_NATION;
+    return colony_nation_at(x, y);
 }
 
 u16 map_village_nation(i16 x, i16 y) {
-    if (!call_map_is_inner_tile(x, y)) return MAP_NO_NATION;
-    if (!(map_tile_flags(x, y) & MAP_FLAG_SETTLEMENT)) return MAP_NO_NATION;
-    const u16 o = map_tile_occupation(x, y) >> 4;
-    return (o >= 4 && o <= 14) ? o : MAP_NO_NATION;
+    return village_nation_at(x, y);
 }
 
 u16 map_owner_nation(i16 x, i16 y) {
-    const u16 settlement = call_map_settlement_nation(x, y);
-    return settlement != MAP_NO_NATION ? settlement : call_map_unit_nation(x, y);
+    return owner_nation_at(x, y);
 }
 
 u16 map_nation_at_peace_on_tile(i16 x, i16 y, i16 nation) {
-    if (!call_map_is_inner_tile(x, y)) return MAP_NO_NATION;
-    if (!(map_tile_flags(x, y) & (MAP_FLAG_ROAD | MAP_FLAG_PLOWED))) return MAP_NO_NATION;
-    const u16 o = map_tile_occupation(x, y) >> 4;
-    // The relation bytes exist for the four powers only: a tribe as searcher finds no peace.
-    if (o > 3 || o == static_cast<u16>(nation) || nation < 0 || nation > 3) return MAP_NO_NATION;
-    return (nation_relation_field(static_cast<u16>(nation), o) & RELATION_PEACE) ? o
-                                                                                 : MAP_NO_NATION;
+    if (!inner(x, y)) return MAP_NO_NATION;
+    return peace_in(bytes_at(x, y), nation);
 }
 
 u16 map_nation_adjacent(i16 x, i16 y, i16 nation) {
-    if (!call_map_is_inner_tile(x, y)) return 0;
-    for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d) {
-        const i16 nx = static_cast<i16>(x + map_direction_dx(d));
-        const i16 ny = static_cast<i16>(y + map_direction_dy(d));
-        if (call_map_unit_nation(nx, ny) == static_cast<u16>(nation)) return 1;
-        if (call_map_colony_nation(nx, ny) == static_cast<u16>(nation)) return 1;
-    }
-    return 0;
+    return nation_adjacent(x, y, nation);
 }
 
 u16 map_seen_by_mask(i16 x, i16 y, i16 nation) {
@@ -223,7 +309,7 @@ u16 map_seen_by_mask(i16 x, i16 y, i16 nation) {
         if (o != OCCUPANT_NOBODY) mask = static_cast<u16>(mask | (VISIBILITY_SEEN_BY_FIRST << o));
     }
     for (i16 n = 0; n < 4; ++n)
-        if (call_map_nation_adjacent(x, y, n))
+        if (nation_adjacent(x, y, n))
             mask = static_cast<u16>(mask | (VISIBILITY_SEEN_BY_FIRST << n));
     return mask;
 }
@@ -241,7 +327,7 @@ far_pointer map_visibility_pointer(i16 x, i16 y) {
 // ---- positions and distances ----
 
 u16 map_is_inner_tile(i16 x, i16 y) {
-    return (x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1) ? 1 : 0;
+    return inner(x, y) ? 1 : 0;
 }
 
 u16 map_offset_within_radius(i16 dx, i16 dy, i16 radius_class) {
@@ -259,8 +345,7 @@ u16 map_offset_within_radius(i16 dx, i16 dy, i16 radius_class) {
 }
 
 u16 map_distance(i16 dx, i16 dy) {
-    const u16 a = abs16(dx), b = abs16(dy);
-    return static_cast<u16>(b < a ? a + b / 2 : a / 2 + b);
+    return map_distance_of(dx, dy);
 }
 
 u16 map_distance_max(i16 dx, i16 dy) {
@@ -282,8 +367,8 @@ u16 map_distance_max_between(i16 x1, i16 y1, i16 x2, i16 y2) {
 
 u16 map_has_rumour(i16 x, i16 y) {
     const u16 seed = map_seed_word();
-    if (seed == 0 || !call_map_is_inner_tile(x, y)) return 0;
-    const u16 type = call_map_terrain_type(x, y);
+    if (seed == 0 || !inner(x, y)) return 0;
+    const u16 type = terrain_type_of(map_tile_terrain(x, y));
     if (type == TERRAIN_ARCTIC || type == TERRAIN_OCEAN || type == TERRAIN_SEA_LANE) return 0;
     if ((map_tile_occupation(x, y) >> 4) != OCCUPANT_NOBODY) return 0;
     const u16 ux = static_cast<u16>(x), uy = static_cast<u16>(y);
@@ -293,7 +378,7 @@ u16 map_has_rumour(i16 x, i16 y) {
 
 u16 map_special_resource(i16 x, i16 y) {
     const u16 seed = map_seed_word();
-    if (seed == 0 || call_map_village_nation(x, y) != MAP_NO_NATION) return MAP_NO_NATION;
+    if (seed == 0 || village_nation_at(x, y) != MAP_NO_NATION) return MAP_NO_NATION;
     const u8 terrain = map_tile_terrain(x, y);
     const u16 kind = terrain & 0x38; // bits 3-5: forest without the raised bit
     const u16 forest = (kind == 0x08 || kind == 0x10) ? 1 : 0;
@@ -301,7 +386,7 @@ u16 map_special_resource(i16 x, i16 y) {
     const u16 g = static_cast<u16>(4 * (ux & 3) + (uy & 3));
     const u16 v = static_cast<u16>(((ux >> 2) + 3 * (uy >> 2) - forest + seed) & 15);
     if (v != g && (v ^ g) != 10) return MAP_NO_NATION;
-    i16 r = terrain_resource_word(call_map_terrain_type(x, y));
+    i16 r = terrain_resource_word(terrain_type_at(x, y));
     if (r == 0) r = RESOURCE_MINERALS;
     if (map_tile_flags(x, y) & MAP_FLAG_RESOURCE_GONE)
         return r == RESOURCE_SILVER_LODE ? RESOURCE_SPENT_MINE : MAP_NO_NATION;

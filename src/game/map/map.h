@@ -73,6 +73,28 @@ u8 map_occupation(i16 x, i16 y);
 far_pointer map_occupation_pointer(i16 x, i16 y);
 u8 map_region(i16 x, i16 y);
 u16 map_land_region(i16 x, i16 y);
+// What map_land_region answers (the region of an inner land tile, else FFFFh), for a search that
+// asks it of every record of a table; the call wrapper's AX aside, the same. The map's size and
+// layer pointers are read once (`map_land_regions_now`) for a loop that writes nothing.
+struct map_land_regions {
+    i16 width, height;
+    far_pointer terrain, occupation;
+};
+inline map_land_regions map_land_regions_now() {
+    return {map_width(), map_height(), map_layer_pointer(MAP_LAYER_TERRAIN),
+            map_layer_pointer(MAP_LAYER_OCCUPATION)};
+}
+inline u16 map_land_region_in(const map_land_regions &m, i16 x, i16 y) {
+    if (!(x > 0 && y > 0 && x < m.width - 1 && y < m.height - 1)) return MAP_NO_NATION;
+    const u16 at =
+        static_cast<u16>(static_cast<u16>(x) + static_cast<u16>(y) * static_cast<u16>(m.width));
+    const u8 base = far_read8(far_add(m.terrain, at)) & TERRAIN_BASE_MASK;
+    if (base == TERRAIN_OCEAN || base == TERRAIN_SEA_LANE) return MAP_NO_NATION;
+    return far_read8(far_add(m.occupation, at)) & OCCUPATION_REGION_MASK;
+}
+inline u16 map_land_region_of(i16 x, i16 y) {
+    return map_land_region_in(map_land_regions_now(), x, y);
+}
 void map_set_region(i16 x, i16 y, u16 region);
 u8 map_occupant_nation(i16 x, i16 y);
 void map_set_occupant_nation(i16 x, i16 y, i16 nation);
@@ -93,6 +115,12 @@ far_pointer map_visibility_pointer(i16 x, i16 y);
 u16 map_is_inner_tile(i16 x, i16 y);
 u16 map_offset_within_radius(i16 dx, i16 dy, i16 radius_class);
 u16 map_distance(i16 dx, i16 dy);
+// What map_distance answers (the longer leg and half the shorter), for a search that asks it of
+// every record of a table; the call wrapper's AX aside, the same.
+inline u16 map_distance_of(i16 dx, i16 dy) {
+    const u16 a = static_cast<u16>(dx < 0 ? -dx : dx), b = static_cast<u16>(dy < 0 ? -dy : dy);
+    return static_cast<u16>(b < a ? a + b / 2 : a / 2 + b);
+}
 u16 map_distance_max(i16 dx, i16 dy);
 u16 map_distance_between(i16 x1, i16 y1, i16 x2, i16 y2);
 u16 map_distance_max_between(i16 x1, i16 y1, i16 x2, i16 y2);

@@ -21,6 +21,13 @@ u16 abs16(i16 v) {
     return static_cast<u16>(v < 0 ? -v : v);
 }
 
+// What map_is_inner_tile answers. The searches read the map's layers directly where the map's
+// query is a plain read (map_flags, map_terrain, map_region), and the results of the path
+// functions (AX) replace what the map's call wrappers would have left.
+inline bool inner(i16 x, i16 y) {
+    return x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1;
+}
+
 // The cost grid's index of tile (x, y) around the target, or -1 outside the 16 x 16 window.
 i32 cost_index(i16 x, i16 y, i16 tx, i16 ty) {
     const i32 col = x - tx + 8, row = y - ty + 8;
@@ -74,14 +81,20 @@ u16 direction_from_delta(i16 dx, i16 dy) {
     return MAP_DIRECTION_COUNT;
 }
 
-u16 path_tile_passable(i16 x, i16 y, u16 ship, i16 start_x, i16 start_y, u16 type_out) {
+namespace {
+
+// The bodies of path_tile_passable and path_tile_not_hostile, which the search asks for each
+// neighbour of each tile it takes (millions of times in a trial) without their call wrappers:
+// the search's result (AX) replaces what the wrappers would have left.
+u16 tile_passable(i16 x, i16 y, u16 ship, i16 start_x, i16 start_y, u16 type_out) {
     if (abs16(static_cast<i16>(x - path_target_x())) > PATH_REACH ||
-        abs16(static_cast<i16>(y - path_target_y())) > PATH_REACH || !call_map_is_inner_tile(x, y))
+        abs16(static_cast<i16>(y - path_target_y())) > PATH_REACH || !inner(x, y))
         return 0;
-    const u16 t = call_map_terrain_type(x, y);
+    const u16 t = terrain_type_of(map_tile_terrain(x, y)); // map_terrain_type of an inner tile
     ds_write16(type_out, t);
     const bool water = t == TERRAIN_OCEAN || t == TERRAIN_SEA_LANE;
-    if ((ship && !water) || (!ship && water) || (ship && call_map_region(x, y) != 1)) {
+    if ((ship && !water) || (!ship && water) ||
+        (ship && (map_tile_occupation(x, y) & OCCUPATION_REGION_MASK) != 1)) {
         // Only a colony that is the start or the search's target lets a unit of the other kind
         // (or a ship from a lake) in.
         if (static_cast<i16>(call_map_colony_nation(x, y)) < 0) return 0;
@@ -94,17 +107,29 @@ u16 path_tile_passable(i16 x, i16 y, u16 ship, i16 start_x, i16 start_y, u16 typ
     return 1;
 }
 
-u16 path_tile_not_hostile(i16 x, i16 y, u16 cost, u16 nation_out) {
+u16 tile_not_hostile(i16 x, i16 y, u16 cost, u16 nation_out) {
     const i16 n = path_nation();
     if (n < 0) return 1;
-    const u16 o = call_map_owner_nation(x, y);
+    // The map's two answers are asked of their bodies: the search's result (AX) replaces what
+    // their call wrappers would have left.
+    const u16 o = map_owner_nation(x, y);
     ds_write16(nation_out, o);
     if (o != MAP_NO_NATION && o != static_cast<u16>(n)) return 0;
-    const u16 peace = call_map_nation_at_peace_on_tile(x, y, n);
+    const u16 peace = map_nation_at_peace_on_tile(x, y, n);
     if (static_cast<i16>(peace) < 0) return 1;
     if (n > 3 || player_controller(static_cast<u16>(n)) != PLAYER_HUMAN) return 0;
     ds_write16(cost, static_cast<u16>(ds_read16(cost) + 8));
     return 1;
+}
+
+} // namespace
+
+u16 path_tile_passable(i16 x, i16 y, u16 ship, i16 start_x, i16 start_y, u16 type_out) {
+    return tile_passable(x, y, ship, start_x, start_y, type_out);
+}
+
+u16 path_tile_not_hostile(i16 x, i16 y, u16 cost, u16 nation_out) {
+    return tile_not_hostile(x, y, cost, nation_out);
 }
 
 u16 path_local_search(i16 x, i16 y, i16 limit) {
@@ -147,26 +172,26 @@ u16 path_local_search(i16 x, i16 y, i16 limit) {
                 ds_write16(PATH_FOUND_COST, w);
                 continue;
             }
-            const u8 here_flags = call_map_flags(u, v);
-            const u8 here_terrain = call_map_terrain(u, v);
+            const u8 here_flags = map_tile_flags(u, v);
+            const u8 here_terrain = map_tile_terrain(u, v);
             for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d) {
                 const i16 nx = static_cast<i16>(u + map_direction_dx(d));
                 const i16 ny = static_cast<i16>(v + map_direction_dy(d));
-                if (!call_path_tile_passable(nx, ny, ship, x, y, type_out)) continue;
+                if (!tile_passable(nx, ny, ship, x, y, type_out)) continue;
                 ds_write16(cost_word, w);
                 ds_write16(nation_out, MAP_NO_NATION);
-                if (!call_path_tile_not_hostile(nx, ny, cost_word, nation_out)) continue;
+                if (!tile_not_hostile(nx, ny, cost_word, nation_out)) continue;
                 if (n >= 0 && ds_read16(nation_out) == static_cast<u16>(n) &&
                     (n > 3 || player_controller(static_cast<u16>(n)) != PLAYER_HUMAN) &&
-                    !(call_map_flags(nx, ny) & MAP_FLAG_SETTLEMENT))
+                    !(map_tile_flags(nx, ny) & MAP_FLAG_SETTLEMENT))
                     map_needs.unit_stack_at(nx, ny); // checks the stacks against the map
-                const u8 there_flags = call_map_flags(nx, ny);
+                const u8 there_flags = map_tile_flags(nx, ny);
                 const bool orthogonal = map_direction_dx(d) == 0 || map_direction_dy(d) == 0;
                 u16 step;
                 if (((here_flags & FLAGS_ROAD_OR_SETTLEMENT) &&
                      (there_flags & FLAGS_ROAD_OR_SETTLEMENT)) ||
                     step_mode ||
-                    ((here_terrain & TERRAIN_RIVER) && (call_map_terrain(nx, ny) & TERRAIN_RIVER) &&
+                    ((here_terrain & TERRAIN_RIVER) && (map_tile_terrain(nx, ny) & TERRAIN_RIVER) &&
                      orthogonal))
                     step = 1;
                 else if (m3 > 3)
@@ -193,23 +218,23 @@ u16 path_local_search(i16 x, i16 y, i16 limit) {
         // The first step: the neighbour with the lowest cost on to the target, then the one
         // nearer the target, then the earlier direction.
         const u16 s = start_index < 0 ? 0 : cost_at(start_index);
-        const u8 start_flags = call_map_flags(x, y);
-        const u8 start_terrain = call_map_terrain(x, y);
+        const u8 start_flags = map_tile_flags(x, y);
+        const u8 start_terrain = map_tile_terrain(x, y);
         u16 best = 99, best_distance = 99;
         for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d) {
             const i16 nx = static_cast<i16>(x + map_direction_dx(d));
             const i16 ny = static_cast<i16>(y + map_direction_dy(d));
-            if (!call_path_tile_passable(nx, ny, ship, x, y, type_out)) continue;
+            if (!tile_passable(nx, ny, ship, x, y, type_out)) continue;
             ds_write16(cost_word, cost_at(cost_index(nx, ny, tx, ty)));
-            if (!call_path_tile_not_hostile(nx, ny, cost_word, nation_out)) continue;
+            if (!tile_not_hostile(nx, ny, cost_word, nation_out)) continue;
             const u16 e = ds_read16(cost_word);
             if (e == 0 || e >= s) continue;
             const bool orthogonal = map_direction_dx(d) == 0 || map_direction_dy(d) == 0;
             u16 step;
             if ((start_flags & FLAGS_ROAD_OR_SETTLEMENT) &&
-                (call_map_flags(nx, ny) & FLAGS_ROAD_OR_SETTLEMENT))
+                (map_tile_flags(nx, ny) & FLAGS_ROAD_OR_SETTLEMENT))
                 step = 1;
-            else if ((start_terrain & TERRAIN_RIVER) && (call_map_terrain(nx, ny) & TERRAIN_RIVER))
+            else if ((start_terrain & TERRAIN_RIVER) && (map_tile_terrain(nx, ny) & TERRAIN_RIVER))
                 step = orthogonal ? 1 : 3;
             else
                 step = 3;

@@ -8,6 +8,7 @@
 #include "glue_nation.h"
 #include "glue_unit_table.h"
 #include "glue_village_table.h"
+#include "map.h"
 #include "map_layers.h"
 #include "natives_text.h"
 #include "tribe_record.h"
@@ -156,16 +157,20 @@ i16 village_at(i16 x, i16 y) {
 i16 village_find_nearest(i16 x, i16 y, i16 nation, i16 region) {
     const i16 count = static_cast<i16>(ds_read16(VILLAGE_COUNT));
     i16 best = VILLAGE_NO_DISTANCE, found = VILLAGE_NOBODY;
+    const map_land_regions regions = map_land_regions_now(); // the walk writes nothing
     for (i16 i = 0; i < count; ++i) {
         const u16 v = static_cast<u16>(i);
         if (nation >= 0 && nation != village_nation(v)) continue;
-        if (region >= 0 &&
-            region != static_cast<i16>(call_map_land_region(village_x(v), village_y(v))))
+        const i16 vx = village_x(v), vy = village_y(v);
+        const i16 d =
+            static_cast<i16>(map_distance_of(static_cast<i16>(x - vx), static_cast<i16>(y - vy)));
+        // A farther village changes nothing, whatever its region: the region (the dearer test)
+        // is asked of the nearer ones alone, inline as map_land_region answers it.
+        if (d > best) continue;
+        if (region >= 0 && region != static_cast<i16>(map_land_region_in(regions, vx, vy)))
             continue;
-        const i16 d = static_cast<i16>(call_map_distance(static_cast<i16>(x - village_x(v)),
-                                                         static_cast<i16>(y - village_y(v))));
-        if (d <= best) found = i; // equal distances go to the later village
-        best = std::min(best, d);
+        found = i; // equal distances go to the later village
+        best = d;
     }
     ds_write16(VILLAGE_NEAREST_DISTANCE, static_cast<u16>(best));
     if (found >= 0) call_village_select(found);

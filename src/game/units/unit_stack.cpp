@@ -39,11 +39,28 @@ u8 sort_room(i16 unit, u16 mode) {
     return room_of(unit);
 }
 
+// The first unit of the stack at x, y for each pass of the sort. A pass that moves no unit
+// changes nothing (its tests only read), so the next pass's unit_stack_at would give the same
+// answer: it is kept, and left in AX as the call wrapper leaves it. An empty answer is asked
+// again, as it may come with the unit table's warning.
+struct stack_first {
+    i16 x, y;
+    i16 unit = -1;
+    bool stale = true;
+    i16 get() {
+        if (stale || unit < 0)
+            unit = call_unit_stack_at(x, y);
+        else
+            cpu.AX = static_cast<u16>(unit);
+        return unit;
+    }
+};
+
 // Moves every unit of the stack at x, y that the test picks to the sorting place, walking from
 // its first unit and reading each next link before a move; returns whether any moved.
-template <typename Pick> bool park_where(i16 x, i16 y, Pick pick) {
+template <typename Pick> bool park_where(stack_first &first, Pick pick) {
     bool moved = false;
-    i16 u = call_unit_stack_at(x, y);
+    i16 u = first.get();
     for (int i = 0; u >= 0 && i < WALK_MAX; ++i) {
         const i16 next = unit_next(w(u));
         if (pick(u)) {
@@ -52,6 +69,7 @@ template <typename Pick> bool park_where(i16 x, i16 y, Pick pick) {
         }
         u = next;
     }
+    first.stale = moved;
     return moved;
 }
 
@@ -66,12 +84,13 @@ bool reachable(i16 from, i16 to) {
 void unit_stack_sort(i16 unit, u16 mode) {
     if (unit < 0) return;
     const i16 x = unit_x(w(unit)), y = unit_y(w(unit));
+    stack_first first{x, y};
     bool moved = park_where(
-        x, y, [](i16 u) { return unit_type_record_holds(unit_type(static_cast<u16>(u))) != 0; });
+        first, [](i16 u) { return unit_type_record_holds(unit_type(static_cast<u16>(u))) != 0; });
     moved |=
-        park_where(x, y, [](i16 u) { return unit_type(static_cast<u16>(u)) == UNIT_TREASURE; });
+        park_where(first, [](i16 u) { return unit_type(static_cast<u16>(u)) == UNIT_TREASURE; });
     for (u8 room = 6; room >= 1; --room)
-        moved |= park_where(x, y, [room, mode](i16 u) { return sort_room(u, mode) == room; });
+        moved |= park_where(first, [room, mode](i16 u) { return sort_room(u, mode) == room; });
     if (!moved) return;
     i16 u = call_unit_stack_at(UNIT_PLACE_SORTING, UNIT_PLACE_SORTING);
     for (int i = 0; u >= 0 && i < WALK_MAX; ++i) {

@@ -27,7 +27,7 @@ u16 w(i16 unit) {
     return static_cast<u16>(unit);
 }
 
-bool inner_tile(i16 x, i16 y) {
+inline bool inner_tile(i16 x, i16 y) {
     return x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1;
 }
 
@@ -47,7 +47,9 @@ i16 unit_stack_at(i16 x, i16 y) {
     const bool inner = inner_tile(x, y);
     // The unit bit alone decides on an inner tile: a native unit on a rumour leaves the
     // occupant at nobody, and its stack must still be found there.
-    if (inner && !(unit_needs.map_flags(x, y) & MAP_FLAG_UNITS)) return -1;
+    // (The flags byte is read directly: map_flags is that read, and the result in AX replaces
+    // what its call wrapper would have left.)
+    if (inner && !(map_tile_flags(x, y) & MAP_FLAG_UNITS)) return -1;
     // The x byte and the y byte after it, read as one word (the table walk is the hot part of
     // the computer players' searches).
     static_assert(UNIT_Y == UNIT_X + 1);
