@@ -98,7 +98,7 @@ void call_trail_end();
 // Routines the generated glue shares
 
 // Counts down on every passage through an entry thunk or call wrapper; at 0 or below the C
-// poll runs and sets it back to 32.
+// poll runs and sets it back (to 32, or 512 in an unwatched trial).
 extern i32 glue_poll_counter;
 // Per function: -1 not yet known, then 0 or 1. original: KESTU_ORIGINAL names it; verify:
 // KESTU_VERIFY does; route (the call wrapper's): either does, so the call goes through the entry

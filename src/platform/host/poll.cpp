@@ -460,10 +460,14 @@ void machine_audio_settle_owed() {
 }
 
 void poll_from_c() {
-    glue_poll_counter = 32;
+    // An unwatched trial's C poll only paces the frame step, which presents nothing there and
+    // finds no keys: it comes at every 512th passage and asks the host clock each time, as often
+    // as the count of every 16th poll did, without the 15 passages between that only counted.
+    static const bool unwatched = video_unwatched_trial();
+    glue_poll_counter = unwatched ? 512 : 32;
     if (poll_active) return;
     u32 t0 = 0;
-    if (!frame_step_due(&t0)) return;
+    if (!(unwatched ? frame_step_due_by_clock(&t0) : frame_step_due(&t0))) return;
     poll_active = 1;
     end_if_quit();
     input_move_keys_to_machine();

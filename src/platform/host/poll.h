@@ -53,7 +53,8 @@ void machine_audio_settle_owed();
 inline void machine_audio_settle() {
     if (machine_audio_owed) machine_audio_settle_owed();
 }
-// The C poll, run by the glue every 33 passages: events, keys and the frame, nothing else.
+// The C poll, run by the glue every 33 passages (513 in an unwatched trial): events, keys and the
+// frame, nothing else.
 void poll_from_c();
 // When the next timer interrupt is due (ms of the machine clock).
 extern double next_timer_tick_ms;
