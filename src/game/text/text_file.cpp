@@ -103,6 +103,9 @@ struct section_search {
     // (its section lies in the first 512 bytes, or the file read in an unusual way); else the
     // line of a CR-ended fill (at most one, read alone) and the last fill's, read on to the end.
     std::vector<line_state> from;
+    // The state before the section's line when a line without a fill lies between it and the
+    // last fill's: only its line buffer and the stream's next and count words count.
+    std::optional<line_state> section_line;
     bool found;
     u32 passages; // the glue's passages of the whole search
 };
@@ -222,12 +225,16 @@ bool search_recorded(u16 stream, u16 marker, section_search *out) {
         }
         if (same_text(TEXT_FILE_LINE, marker)) {
             out->found = true;
+            if (after == before && start) out->section_line = std::move(*start);
             break;
         }
     }
     if (usual && last_cr) out->from.push_back(std::move(*last_cr));
     if (usual && last_fill) out->from.push_back(std::move(*last_fill));
-    if (!usual) out->from.clear();
+    if (!usual || out->from.empty()) {
+        out->from.clear();
+        out->section_line.reset();
+    }
     return out->found;
 }
 
@@ -240,12 +247,21 @@ bool search_replayed(u16 stream, u16 marker, const section_search &s, bool *foll
     if (same_text(TEXT_FILE_LINE, marker)) return true;
     if (!stream_buffer_usual(stream)) return search_from_here(marker);
     *followed = true;
-    for (std::size_t i = 0; i < s.from.size(); ++i) {
-        state_put(stream, s.from[i]);
-        if (i + 1 < s.from.size()) {
+    for (const line_state &from : s.from) {
+        state_put(stream, from);
+        if (&from != &s.from.back()) {
             read_trimmed_line(); // the CR-ended fill's line, for what it leaves on the stack
             continue;
         }
+        if (!s.section_line) return search_from_here(marker);
+        // The last fill's line, then the section's: the lines between them call what the
+        // section's line calls, with the same arguments, and change nothing else but the line
+        // buffer and the stream's next and count words.
+        read_trimmed_line();
+        mem_write_block(DATA_SEGMENT, TEXT_FILE_LINE, s.section_line->line.data(),
+                        TEXT_FILE_BUFFER_SIZE);
+        stream_set_next(stream, static_cast<u16>(stream_base(stream) + s.section_line->next));
+        stream_set_count(stream, s.section_line->count);
         return search_from_here(marker);
     }
     return false;
