@@ -93,9 +93,10 @@ class TextFileCache : public reader_test::reader_pc {
         start_counter = 5;
     }
 
-    // The machine as mark_machine left it, every DOS handle closed.
+    // The machine as mark_machine left it, the search's file closed (dos_close_all would drop
+    // the cache).
     void back_to_start() {
-        dos_close_all();
+        call_text_file_close();
         std::memcpy(dos_memory, start_memory.data(), DOS_MEMORY_SIZE);
         cpu = start_registers;
         glue_poll_counter = start_counter;
@@ -262,6 +263,8 @@ TEST_F(TextFileCache, AChangedFileIsReadAgain) {
     EXPECT_EQ(text_file_cache_count().replayed, 1u);
     // The file system's clock moves in steps of a few milliseconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_EQ(lines_file(lengths, {{50, "MOVING"}}).size(),
+              lines_file(lengths, {{70, "MOVING"}}).size());
     write_file("CHANGE.TXT", lines_file(lengths, {{50, "MOVING"}}));
     ASSERT_EQ(search("CHANGE.TXT", "MOVING").result, 0);
     EXPECT_EQ(next_line(), numbered_line(50, 14));

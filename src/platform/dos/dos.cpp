@@ -732,6 +732,7 @@ void dos_close_all() {
     }
     find_list.clear();
     find_cursor = 0;
+    ++dos_writes; // a fresh start: what readers kept of files goes
 }
 
 int dos_find_next() {

@@ -39,7 +39,8 @@ int dos_mcb_merge();
 // Rewrites the bytes of CONFIG.NVT that a read of count bytes from file position `position`
 // just placed at segment:offset.
 void dos_patch_music_config(u16 segment, u16 offset, long position, u32 count);
-// Closes every DOS handle's host file and forgets the find list (tests and shutdown).
+// Closes every DOS handle's host file and forgets the find list (tests and shutdown); counts
+// as a write (dos_write_count), so that what readers kept of files is dropped.
 void dos_close_all();
 
 // MCB fields.
@@ -94,7 +95,6 @@ struct dos_file_identity {
     long long size;
     long long modified_ns;
     long long changed_ns;
-    bool operator==(const dos_file_identity &) const = default;
 };
 // 1 with the identity of the handle's file; 0 for a free, standard or device handle, CONFIG.NVT
 // (whose reads are patched), a handle open for writing, a stream over memory that was not noted
