@@ -74,18 +74,21 @@ class TextFileCache : public reader_test::reader_pc {
         text_needs.string_trim = call_string_trim;
         glue_poll_hook = counting_poll;
         text_file_cache_clear();
-        text_file_cache_use(true);
+        text_file_cache_use(TEXT_FILE_CACHE_ON);
     }
     void TearDown() override {
         text_file_cache_clear();
-        text_file_cache_use(true);
+        text_file_cache_use(TEXT_FILE_CACHE_ON);
         reader_pc::TearDown();
     }
 
     // Leaves marks where a search writes: the line buffer, the heap and the stack below SP.
-    void mark_machine() {
+    // The line buffer's marks differ with `mark`: a search that does not write all of it leaves
+    // the caller's bytes there.
+    void mark_machine(u8 mark = 0xA0) {
+        if (!start_memory.empty()) back_to_start(); // from the machine before any search
         for (u16 i = 0; i < TEXT_FILE_BUFFER_SIZE; ++i)
-            ds_write8(static_cast<u16>(TEXT_FILE_LINE + i), static_cast<u8>(0xA0 + i));
+            ds_write8(static_cast<u16>(TEXT_FILE_LINE + i), static_cast<u8>(mark + i));
         for (u16 a = 0xC104; a < 0xDF00; ++a) ds_write8(a, static_cast<u8>(a * 7));
         for (u16 a = STACK_TOP - 0x400; a < STACK_TOP; ++a) ds_write8(a, static_cast<u8>(a * 13));
         start_memory.assign(dos_memory, dos_memory + DOS_MEMORY_SIZE);
@@ -146,20 +149,25 @@ class TextFileCache : public reader_test::reader_pc {
         return "";
     }
 
-    // The search without the cache, recorded by it and replayed from it: three equal machines.
+    // The search without the cache, recorded by it and replayed from it: equal machines. The
+    // recording starts from other bytes in the line buffer than the replay.
     void expect_same_three_ways(const std::string &file, const std::string &section, u16 result) {
+        text_file_cache_use(TEXT_FILE_CACHE_OFF);
+        mark_machine(0x30);
+        const machine_after plain_other = search(file, section);
         mark_machine();
-        text_file_cache_use(false);
         const machine_after plain = search(file, section);
         EXPECT_EQ(plain.result, result);
-        text_file_cache_use(true);
+        text_file_cache_use(TEXT_FILE_CACHE_ON);
         text_file_cache_clear();
+        mark_machine(0x30);
         const machine_after recorded = search(file, section);
         EXPECT_EQ(text_file_cache_count().recorded, 1u);
+        mark_machine();
         const machine_after replayed = search(file, section);
         const text_file_cache_counts counts = text_file_cache_count();
         EXPECT_EQ(counts.replayed + counts.from_top, 1u);
-        EXPECT_EQ(difference(plain, recorded), "") << "recording";
+        EXPECT_EQ(difference(plain_other, recorded), "") << "recording";
         EXPECT_EQ(difference(plain, replayed), "") << "replaying";
         back_to_start();
     }
@@ -235,6 +243,25 @@ TEST_F(TextFileCache, FillsEndingInCrLeaveTheStackAsFromTheTop) {
         text_file_cache_clear();
         expect_same_three_ways("CR.TXT", "DEEP", 0);
     }
+}
+
+// The checked cache reads a replayed search from the top again and finds the same machine.
+TEST_F(TextFileCache, TheCheckedCacheFindsTheSameMachine) {
+    std::vector<size_t> lengths(200, 16);
+    lengths[30] = 90;
+    write_file("CHECK.TXT", lines_file(lengths, {{150, "CHECKED"}}));
+    mark_machine();
+    text_file_cache_use(TEXT_FILE_CACHE_OFF);
+    const machine_after plain = search("CHECK.TXT", "CHECKED");
+    text_file_cache_use(TEXT_FILE_CACHE_CHECKED);
+    search("CHECK.TXT", "CHECKED");
+    const machine_after checked = search("CHECK.TXT", "CHECKED");
+    EXPECT_EQ(difference(plain, checked), "");
+    const text_file_cache_counts counts = text_file_cache_count();
+    EXPECT_EQ(counts.replayed, 1u);
+    EXPECT_EQ(counts.checked, 1u);
+    EXPECT_EQ(counts.check_failed, 0u);
+    back_to_start();
 }
 
 // A built-in text comes as a stream over memory: its bytes are its identity.

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -69,8 +70,9 @@ bool search_from_here(u16 marker) {
 // the run-time's stream, one buffer fill of 512 bytes after another. The cache keeps, for a file
 // (its DOS identity) and a section, the reader's state before the line whose fgets made the
 // last fill: the stream's next and count words and flags, the handle's flags, the DOS file
-// position, the stream's buffer (what the fill before left there) and the line buffer (the
-// tails of earlier longer lines included). Its search then reads the first line as ever (the
+// position, the stream's buffer (what the fill before left there) and the bytes of the line
+// buffer that the lines before wrote (tails of longer lines included; the bytes past the longest
+// keep what the caller's machine holds there). Its search then reads the first line as ever (the
 // first fill takes the stream's buffer from the heap, where the search from the top takes it),
 // puts that state back and reads the lines from there: the last fill and everything after it
 // are the run-time's own calls, so the registers, the handle's flags, the position and the words
@@ -93,6 +95,7 @@ struct line_state {
     u8 flags;     // the stream's flags and flags2, the handle's flags
     u8 flags2;
     u8 handle_flags;
+    u8 line_written; // the line buffer's bytes that the lines before wrote, from its start
     std::array<u8, TEXT_FILE_BUFFER_SIZE> line;
     std::vector<u8> buffer; // the stream's buffer
 };
@@ -114,7 +117,7 @@ using section_key =
     std::tuple<const void *, u64, u64, u64, long long, long long, long long, std::string>;
 
 struct section_cache_state {
-    int use = -1; // -1 not yet asked (KESTU_TEXT_CACHE=0 turns it off)
+    int use = -1; // the mode, -1 until KESTU_TEXT_CACHE is read
     u32 writes = 0;
     std::map<section_key, section_search> searches;
     text_file_cache_counts counts;
@@ -129,9 +132,52 @@ constexpr std::size_t SECTION_CACHE_MAX = 4096;
 bool section_cache_on() {
     if (section_cache.use < 0) {
         const char *v = std::getenv("KESTU_TEXT_CACHE");
-        section_cache.use = !(v && std::strcmp(v, "0") == 0);
+        section_cache.use = v && std::strcmp(v, "0") == 0       ? TEXT_FILE_CACHE_OFF
+                            : v && std::strcmp(v, "check") == 0 ? TEXT_FILE_CACHE_CHECKED
+                                                                : TEXT_FILE_CACHE_ON;
     }
-    return section_cache.use != 0;
+    return section_cache.use != TEXT_FILE_CACHE_OFF;
+}
+
+// The machine after a search, for the check of a replayed search against the reads from the
+// top (KESTU_TEXT_CACHE=check).
+struct machine_seen {
+    bool found;
+    std::vector<u8> memory;
+    register_file registers;
+    u16 flags;
+    long long position;
+    u32 passages;
+};
+
+machine_seen machine_now(bool found, u8 handle, u32 passages) {
+    return {found,
+            std::vector<u8>(dos_memory, dos_memory + DOS_MEMORY_SIZE),
+            cpu,
+            cpu_flags(),
+            dos_handle_position(handle),
+            passages};
+}
+
+// What differs between two searches' machines, or "".
+std::string machine_difference(const machine_seen &a, const machine_seen &b) {
+    char text[96];
+    if (a.found != b.found) return "the result";
+    for (u32 i = 0; i < DOS_MEMORY_SIZE; ++i) {
+        if (a.memory[i] != b.memory[i]) {
+            std::snprintf(text, sizeof text, "memory at %05X (%02X, from the top %02X)", i,
+                          a.memory[i], b.memory[i]);
+            return text;
+        }
+    }
+    const register_file &r = a.registers, &t = b.registers;
+    if (r.AX != t.AX || r.BX != t.BX || r.CX != t.CX || r.DX != t.DX || r.SI != t.SI ||
+        r.DI != t.DI || r.BP != t.BP || r.SP != t.SP || r.DS != t.DS || r.ES != t.ES ||
+        r.SS != t.SS || a.flags != b.flags || r.irq_countdown != t.irq_countdown)
+        return "the registers";
+    if (a.position != b.position) return "the DOS position";
+    if (a.passages != b.passages) return "the glue's passages";
+    return "";
 }
 
 // Whether the calls of a search can be left out unseen.
@@ -147,9 +193,10 @@ bool stream_buffer_usual(u16 stream) {
            stream_buffer_size(stream) == STREAM_BUFFER;
 }
 
-line_state state_now(u16 stream, u32 position) {
+line_state state_now(u16 stream, u32 position, u8 line_written) {
     line_state s;
     s.position = position;
+    s.line_written = line_written;
     s.next = static_cast<u16>(stream_next(stream) - stream_base(stream));
     s.count = stream_count(stream);
     s.flags = stream_flags(stream);
@@ -163,7 +210,7 @@ void state_put(u16 stream, const line_state &s) {
     const u8 handle = stream_handle(stream);
     const u16 base = stream_base(stream);
     mem_write_block(DATA_SEGMENT, base, s.buffer.data(), static_cast<u32>(s.buffer.size()));
-    mem_write_block(DATA_SEGMENT, TEXT_FILE_LINE, s.line.data(), TEXT_FILE_BUFFER_SIZE);
+    mem_write_block(DATA_SEGMENT, TEXT_FILE_LINE, s.line.data(), s.line_written);
     stream_set_next(stream, static_cast<u16>(base + s.next));
     stream_set_count(stream, s.count);
     stream_set_flags(stream, s.flags);
@@ -199,12 +246,23 @@ bool search_recorded(u16 stream, u16 marker, section_search *out) {
     std::vector<u8> buffer; // what the last fill left in the stream's buffer
     std::optional<line_state> last_fill, last_cr;
     bool usual = true;
+    u8 written = 0; // the line buffer's bytes written so far, from its start
     for (u32 line = 0;; ++line) {
         const long long before = dos_handle_position(handle);
+        const i16 count = stream_count(stream);
+        const u16 next = stream_next(stream);
         std::optional<line_state> start;
-        if (line > 0 && usual) start = state_now(stream, static_cast<u32>(before));
+        if (line > 0 && usual) start = state_now(stream, static_cast<u32>(before), written);
         if (!read_trimmed_line()) break;
         const long long after = dos_handle_position(handle);
+        // fgets wrote the bytes it took from the stream and a NUL (the line's cut and trim stay
+        // within them): what was left of the buffer and what it took of a new fill's.
+        const u32 taken = after == before
+                              ? static_cast<u16>(stream_next(stream) - next)
+                              : (count > 0 ? static_cast<u32>(count) : 0u) +
+                                    static_cast<u16>(stream_next(stream) - stream_base(stream));
+        written = static_cast<u8>(
+            std::max<u32>(written, std::min<u32>(taken + 1, TEXT_FILE_BUFFER_SIZE)));
         if (after != before && usual) {
             if (after < before || after - before > STREAM_BUFFER || !stream_buffer_usual(stream)) {
                 usual = false;
@@ -259,7 +317,7 @@ bool search_replayed(u16 stream, u16 marker, const section_search &s, bool *foll
         // buffer and the stream's next and count words.
         read_trimmed_line();
         mem_write_block(DATA_SEGMENT, TEXT_FILE_LINE, s.section_line->line.data(),
-                        TEXT_FILE_BUFFER_SIZE);
+                        s.section_line->line_written);
         stream_set_next(stream, static_cast<u16>(stream_base(stream) + s.section_line->next));
         stream_set_count(stream, s.section_line->count);
         return search_from_here(marker);
@@ -290,10 +348,34 @@ bool section_cache_search(u16 marker) {
     const auto known = section_cache.searches.find(key);
     if (known != section_cache.searches.end() && !known->second.from.empty()) {
         ++section_cache.counts.replayed;
+        const u8 handle = stream_handle(stream);
+        std::vector<u8> memory;
+        const register_file registers = cpu;
+        const long long position = dos_handle_position(handle);
+        if (section_cache.use == TEXT_FILE_CACHE_CHECKED)
+            memory.assign(dos_memory, dos_memory + DOS_MEMORY_SIZE);
         bool followed = false;
         found = search_replayed(stream, marker, known->second, &followed);
         passages =
             followed ? known->second.passages : static_cast<u32>(POLL_HELD - glue_poll_counter);
+        if (section_cache.use == TEXT_FILE_CACHE_CHECKED && found) {
+            // The same search from the top, from the same machine: both must end alike.
+            const machine_seen replayed = machine_now(found, handle, passages);
+            std::memcpy(dos_memory, memory.data(), DOS_MEMORY_SIZE);
+            cpu = registers;
+            dos_handle_set_position(handle, static_cast<u32>(position));
+            glue_poll_counter = POLL_HELD;
+            found = search_from_here(marker);
+            passages = static_cast<u32>(POLL_HELD - glue_poll_counter);
+            const std::string d =
+                machine_difference(replayed, machine_now(found, handle, passages));
+            ++section_cache.counts.checked;
+            if (!d.empty()) {
+                ++section_cache.counts.check_failed;
+                std::fprintf(stderr, "kestu: text cache check: %s differs for %s\n", d.c_str(),
+                             name.c_str());
+            }
+        }
     } else if (known != section_cache.searches.end()) {
         ++section_cache.counts.from_top;
         found = search_from_here(marker);
@@ -444,8 +526,8 @@ void text_file_cache_clear() {
     section_cache.counts = {};
 }
 
-void text_file_cache_use(bool on) {
-    section_cache.use = on ? 1 : 0;
+void text_file_cache_use(int mode) {
+    section_cache.use = mode;
 }
 
 text_file_cache_counts text_file_cache_count() {

@@ -49,14 +49,22 @@ u16 string_table_create(u32 size);
 u16 string_table_add(far_pointer string);
 far_pointer string_table_entry_far(u16 n);
 
-// The sections' cache (not game functions). Clear forgets every search; use turns it on or off
-// (at start it is on unless KESTU_TEXT_CACHE is 0); the counts tell the searches recorded,
-// replayed from a kept state and read from the top again (a section in the first 512 bytes).
+// The sections' cache (not game functions). Clear forgets every search; use sets its mode (at
+// start from KESTU_TEXT_CACHE: 0 off, "check" checked, else on). A checked cache runs every
+// replayed search that finds its section from the top too, from the same machine, and says on
+// the error stream when the two machines differ. The counts tell the searches recorded, replayed
+// from a kept state, read from the top again (a section in the first 512 bytes), checked and
+// found different.
+constexpr int TEXT_FILE_CACHE_OFF = 0;
+constexpr int TEXT_FILE_CACHE_ON = 1;
+constexpr int TEXT_FILE_CACHE_CHECKED = 2;
 struct text_file_cache_counts {
     u32 recorded;
     u32 replayed;
     u32 from_top;
+    u32 checked;
+    u32 check_failed;
 };
 void text_file_cache_clear();                   // not a game function
-void text_file_cache_use(bool on);              // not a game function
+void text_file_cache_use(int mode);             // not a game function
 text_file_cache_counts text_file_cache_count(); // not a game function
