@@ -34,6 +34,8 @@ constexpr u8 STRING_TABLE_ARENA_ID = 9;
 // them.
 void text_file_write_initial(); // not a game function
 
+// A search from the top of a file it opens goes through the sections' cache (see
+// text_file.cpp), which leaves the machine as the reads from the top would.
 u16 text_file_open_section(u16 file, u16 section);
 void text_file_close();
 far_pointer text_file_read_line();
@@ -46,3 +48,23 @@ u16 text_file_read_section_line(u16 file, u16 section, u16 n);
 u16 string_table_create(u32 size);
 u16 string_table_add(far_pointer string);
 far_pointer string_table_entry_far(u16 n);
+
+// The sections' cache (not game functions). Clear forgets every search; use sets its mode (at
+// start from KESTU_TEXT_CACHE: 0 off, "check" checked, else on). A checked cache runs every
+// replayed search that finds its section from the top too, from the same machine, and says on
+// the error stream when the two machines differ. The counts tell the searches recorded, replayed
+// from a kept state, read from the top again (a section in the first 512 bytes), checked and
+// found different.
+constexpr int TEXT_FILE_CACHE_OFF = 0;
+constexpr int TEXT_FILE_CACHE_ON = 1;
+constexpr int TEXT_FILE_CACHE_CHECKED = 2;
+struct text_file_cache_counts {
+    u32 recorded;
+    u32 replayed;
+    u32 from_top;
+    u32 checked;
+    u32 check_failed;
+};
+void text_file_cache_clear();                   // not a game function
+void text_file_cache_use(int mode);             // not a game function
+text_file_cache_counts text_file_cache_count(); // not a game function

@@ -731,7 +731,10 @@ std::deque<std::vector<u8>> kept_bytes; // every build's bytes, at stable places
 
 std::FILE *kept_stream(const char *name, const std::vector<u8> &bytes) {
     if (bytes.empty()) return nullptr;
-    if (std::FILE *f = fmemopen(const_cast<u8 *>(bytes.data()), bytes.size(), "rb")) return f;
+    if (std::FILE *f = fmemopen(const_cast<u8 *>(bytes.data()), bytes.size(), "rb")) {
+        host_memory_stream_note(f, bytes.data(), bytes.size());
+        return f;
+    }
     return temp_of(name, bytes);
 }
 

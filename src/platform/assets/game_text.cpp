@@ -15,7 +15,9 @@ namespace {
 // which the game opens for every box it shows.
 FILE *memory_file(const char *name, const void *data, size_t length) {
     if (length == 0) return host_temp_file(name, data, length);
-    return fmemopen(const_cast<void *>(data), length, "rb");
+    FILE *f = fmemopen(const_cast<void *>(data), length, "rb");
+    host_memory_stream_note(f, data, length);
+    return f;
 }
 
 } // namespace

@@ -50,10 +50,13 @@ enum : u16 {
 };
 
 struct dos_handle {
-    std::FILE *file; // null: free (or a standard handle)
-    bool config;     // opened on CONFIG.NVT: reads are patched
-    bool device;     // opened on EMMXXXX0: shares the stand-in file
-    u32 writes_seen; // dos_writes at this handle's last read
+    std::FILE *file;    // null: free (or a standard handle)
+    bool config;        // opened on CONFIG.NVT: reads are patched
+    bool device;        // opened on EMMXXXX0: shares the stand-in file
+    u32 writes_seen;    // dos_writes at this handle's last read
+    bool writable;      // opened for writing
+    const void *memory; // a stream over memory kept for the run (see host_memory_stream_note)
+    std::size_t memory_length;
 };
 
 dos_handle handles[DOS_HANDLES];
@@ -160,7 +163,7 @@ void dos_open(bool create) {
     if (!create && std::strcmp(name, "EMMXXXX0") == 0) {
         std::FILE *f = device_file();
         if (!f) return fail(ERR_NOT_FOUND);
-        handles[h] = {f, false, true, 0};
+        handles[h] = {f, false, true, 0, true, nullptr, 0};
         cpu.AX = static_cast<u16>(h);
         return succeed();
     }
@@ -198,7 +201,14 @@ void dos_open(bool create) {
     // A stream only read keeps its buffer (a file served from memory would otherwise be read
     // byte by byte); dos_read drops it after any handle wrote.
     if (writable) std::setvbuf(f, nullptr, _IONBF, 0);
-    handles[h] = {f, std::strcmp(name, "CONFIG.NVT") == 0, false, 0};
+    const void *memory = nullptr;
+    std::size_t memory_length = 0;
+    if (!host_memory_stream_take(f, &memory, &memory_length) || fileno(f) >= 0) {
+        memory = nullptr;
+        memory_length = 0;
+    }
+    handles[h] = {
+        f, std::strcmp(name, "CONFIG.NVT") == 0, false, 0, writable, memory, memory_length};
     cpu.AX = static_cast<u16>(h);
     succeed();
 }
@@ -667,6 +677,54 @@ std::FILE *dos_handle_file(int handle) {
     return handles[handle].file;
 }
 
+u32 dos_write_count() {
+    return dos_writes;
+}
+
+int dos_handle_identity(u16 handle, dos_file_identity *out) {
+    const dos_handle *d = file_handle(handle);
+    if (!d || d->config || d->device || d->writable) return 0;
+    *out = {};
+    if (d->memory) {
+        out->memory = d->memory;
+        out->memory_length = d->memory_length;
+        return 1;
+    }
+    const int fd = fileno(d->file);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    out->device = static_cast<u64>(st.st_dev);
+    out->inode = static_cast<u64>(st.st_ino);
+    out->size = static_cast<long long>(st.st_size);
+    out->modified_ns =
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    out->changed_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return 1;
+}
+
+long long dos_handle_position(u16 handle) {
+    const dos_handle *d = file_handle(handle);
+    if (!d) return -1;
+    return std::ftell(d->file);
+}
+
+int dos_handle_set_position(u16 handle, u32 position) {
+    const dos_handle *d = file_handle(handle);
+    if (!d) return 0;
+    return std::fseek(d->file, static_cast<long>(position), SEEK_SET) == 0 ? 1 : 0;
+}
+
+u32 dos_handle_read_at(u16 handle, u32 position, u8 *out, u32 count) {
+    const dos_handle *d = file_handle(handle);
+    if (!d) return 0;
+    const long kept = std::ftell(d->file);
+    if (kept < 0 || std::fseek(d->file, static_cast<long>(position), SEEK_SET) != 0) return 0;
+    const size_t got = std::fread(out, 1, count, d->file);
+    std::clearerr(d->file);
+    std::fseek(d->file, kept, SEEK_SET);
+    return static_cast<u32>(got);
+}
+
 void dos_close_all() {
     for (dos_handle &h : handles) {
         if (h.file && !h.device) std::fclose(h.file);
@@ -674,6 +732,7 @@ void dos_close_all() {
     }
     find_list.clear();
     find_cursor = 0;
+    ++dos_writes; // a fresh start: what readers kept of files goes
 }
 
 int dos_find_next() {

@@ -39,7 +39,8 @@ int dos_mcb_merge();
 // Rewrites the bytes of CONFIG.NVT that a read of count bytes from file position `position`
 // just placed at segment:offset.
 void dos_patch_music_config(u16 segment, u16 offset, long position, u32 count);
-// Closes every DOS handle's host file and forgets the find list (tests and shutdown).
+// Closes every DOS handle's host file and forgets the find list (tests and shutdown); counts
+// as a write (dos_write_count), so that what readers kept of files is dropped.
 void dos_close_all();
 
 // MCB fields.
@@ -76,6 +77,37 @@ const char *dos_host_error_text();
 void dos_host_error_clear();
 // The host file behind a DOS handle (null for the standard handles and free ones).
 std::FILE *dos_handle_file(int handle);
+
+// ---- What a reader may keep of a file between its openings ----------------------------------
+
+// Writes through any handle so far, a write of no bytes (which cuts a file) included: what a
+// reader keeps of a file's bytes is dropped when this has changed.
+u32 dos_write_count();
+// What the file behind a DOS handle is: a stream over memory kept for the run by its bytes,
+// a host file by its device, inode, size and times. Two openings with equal identities, while
+// dos_write_count stays, read the same bytes (a host file rewritten by another program within
+// the file system's clock step keeps its times, which the identity cannot see).
+struct dos_file_identity {
+    const void *memory; // the stream's bytes, or null for a host file
+    u64 memory_length;
+    u64 device;
+    u64 inode;
+    long long size;
+    long long modified_ns;
+    long long changed_ns;
+};
+// 1 with the identity of the handle's file; 0 for a free, standard or device handle, CONFIG.NVT
+// (whose reads are patched), a handle open for writing, a stream over memory that was not noted
+// and a host file that fstat cannot describe.
+int dos_handle_identity(u16 handle, dos_file_identity *out);
+// The handle's file position, or -1 for a handle without a file.
+long long dos_handle_position(u16 handle);
+// Moves the handle's file position as a seek from the start (4200h) would, without the call:
+// 1, or 0 for a handle without a file or a failed seek.
+int dos_handle_set_position(u16 handle, u32 position);
+// Reads up to count bytes at position without moving the handle's file position (host side
+// only, nothing of the machine changes): the count read.
+u32 dos_handle_read_at(u16 handle, u32 position, u8 *out, u32 count);
 
 // ---- Calls out of this module -----------------------------------------------------------------
 // The DOS, BIOS and port emulation reach the clock, the host's input and the host's files only

@@ -286,6 +286,33 @@ int host_remove_game_file(const char *name) {
     return std::remove(path);
 }
 
+namespace {
+
+struct memory_stream_bytes {
+    const void *data;
+    std::size_t length;
+};
+std::mutex memory_streams_lock;
+std::unordered_map<std::FILE *, memory_stream_bytes> memory_streams;
+
+} // namespace
+
+void host_memory_stream_note(std::FILE *stream, const void *data, std::size_t length) {
+    if (!stream) return;
+    std::lock_guard<std::mutex> hold(memory_streams_lock);
+    memory_streams[stream] = {data, length};
+}
+
+int host_memory_stream_take(std::FILE *stream, const void **data, std::size_t *length) {
+    std::lock_guard<std::mutex> hold(memory_streams_lock);
+    const auto found = memory_streams.find(stream);
+    if (found == memory_streams.end()) return 0;
+    *data = found->second.data;
+    *length = found->second.length;
+    memory_streams.erase(found);
+    return 1;
+}
+
 std::FILE *host_temp_file_in_folder(const char *folder, const char *name) {
     char path[HOST_PATH_SIZE];
     const int n =

@@ -74,6 +74,13 @@ u8 *host_read_file(std::FILE *file, std::size_t *size);
 // It has no name on disk: the C library's anonymous temporary file, or when that fails a file
 // made with mkstemp in the custom folder (or ".") and unlinked at once. Null on a short write.
 std::FILE *host_temp_file(const char *name, const void *data, std::size_t length);
+// Streams over bytes that stay in place for the rest of the run (the served built-in texts,
+// the pack's kept files) are noted with their bytes when made; the DOS layer takes the note
+// when it opens one, so that the bytes tell one text from another where a stream over memory
+// has no file to look at. A note not taken is replaced when its stream's address comes again.
+void host_memory_stream_note(std::FILE *stream, const void *data, std::size_t length);
+// 1 with the noted bytes when stream was noted (the note is then forgotten), else 0.
+int host_memory_stream_take(std::FILE *stream, const void **data, std::size_t *length);
 // The fallback's file: created exclusively in folder under an unpredictable name derived from
 // name, unlinked at once, open for reading and writing. Null when it cannot be made.
 std::FILE *host_temp_file_in_folder(const char *folder, const char *name);
