@@ -203,6 +203,31 @@ TEST(GameFlowE2E, RetiringWritesTheHallOfHonour) {
     for (std::size_t place = 1; place < 5; ++place) EXPECT_EQ(word(42 * place + 24), -1) << place;
 }
 
+// The pointer moved by a script into the opening menu's last pixel is in the shot: SDL's dummy
+// driver has no colour cursors, so the game draws its pointer itself, as it does when told to
+// (KESTU_POINTER=drawn). Whether it drew the pointer once depended on whether a present, paced by
+// the host's clock, had come between the mouse's start and the move: a fast host left it out.
+TEST(GameFlowE2E, AScriptsMovedPointerIsInTheShotHoweverFastTheHost) {
+    temp_folder t;
+    const std::string shots = t.make_folder("shots");
+    const std::string lines = "wait 3\nmove 319 199\nwait 0.3\nshot menu\nwait 1\n";
+    std::string taken[2];
+    for (int drawn = 0; drawn < 2; ++drawn) {
+        const auto r =
+            run_standalone(t, std::string(drawn ? "KESTU_POINTER=drawn " : "") +
+                                  "KESTU_SEED=1 KESTU_GAME=" + shell_quote(t.path("game")) +
+                                  " KESTU_SHOTS=" + shell_quote(shots) + " " + script(t, lines));
+        ASSERT_EQ(r.status, 0) << r.err;
+        taken[drawn] = kestu_test::read_file(shots + "/menu.bmp");
+        ASSERT_FALSE(taken[drawn].empty()) << r.err;
+    }
+    kestu_test::bmp_image shot;
+    std::string why;
+    ASSERT_TRUE(kestu_test::read_bmp(shots + "/menu.bmp", shot, why)) << why;
+    EXPECT_EQ(shot.index[199 * 320 + 319], 0) << "the pointer's outline at its hot spot";
+    EXPECT_TRUE(taken[0] == taken[1]) << "the pointer left out of the frame";
+}
+
 TEST(GameFlowE2E, AMissingPackFileEndsWithItsExitValueInTextMode) {
     temp_folder t;
     const fs::path pack = fs::path(t.root) / "pack";

@@ -256,6 +256,24 @@ TEST_F(HostCursorTest, TheHostDrawsThePointerOnlyWhenItFits) {
     kestu_test::sdl_host_stop();
 }
 
+// The game asks who draws its pointer whenever it draws it, and the answer must not wait for the
+// first present to build a cursor: the presents come when the host's clock says, so a scripted
+// run's frames would hold the pointer or not as the host's speed fell.
+TEST_F(HostCursorTest, AHostWithoutColourCursorsIsKnownBeforeAnyPresent) {
+    kestu_test::sdl_host_start(960, 720, true);
+    host_cursor_host.create = fail_create;
+    EXPECT_FALSE(mouse_pointer_host_draws()) << "the game draws its pointer from the start";
+    EXPECT_TRUE(host_cursor_build_failed());
+    host_cursor_reset();
+    host_cursor_host.create = fake_create;
+    EXPECT_TRUE(mouse_pointer_host_draws());
+    EXPECT_TRUE(mouse_pointer_host_draws());
+    EXPECT_EQ(host.creates, 1) << "the host is asked once";
+    EXPECT_EQ(host.releases, 1) << "the cursor it was asked with is not kept";
+    EXPECT_EQ(host_cursor_builds(), 0);
+    kestu_test::sdl_host_stop();
+}
+
 TEST_F(HostCursorTest, TheStepWithSdlsOwnCursors) {
     host_cursor_host = host_cursor_sdl_backend();
     std::memset(dos_memory, 0, DOS_MEMORY_SIZE);

@@ -1,5 +1,7 @@
 // Whether the host shows the pointer as its cursor: only while the settings allow it, and only
-// while the pointer scaled to the window stays within the 256-point limit of a host cursor.
+// while the pointer scaled to the window stays within the 256-point limit of a host cursor. The
+// host is a stand-in that makes colour cursors (SDL's dummy driver makes none).
+#include "host_cursor.h"
 #include "present.h"
 #include "renderer.h"
 #include "screen_needs.h"
@@ -8,13 +10,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
 
+void *made_cursor(const u32 *, int, int, int, int) {
+    return reinterpret_cast<void *>(static_cast<std::intptr_t>(1));
+}
+void no_release(void *) {}
+
 class PointerHostDraws : public ::testing::Test {
   protected:
+    host_cursor_backend saved = host_cursor_host;
     void SetUp() override {
+        host_cursor_host.create = made_cursor;
+        host_cursor_host.release = no_release;
+        host_cursor_reset();
         kestu_test::sdl_host_start(960, 720, true);
         resizable_mode = 1;
         screen_size[0] = screen_size[1] = 0;
@@ -23,7 +35,11 @@ class PointerHostDraws : public ::testing::Test {
         dos_memory[0x449] = 0x13;
         video_present(0, 0); // the game rectangle and game size of a 320 x 200 picture
     }
-    void TearDown() override { kestu_test::sdl_host_stop(); }
+    void TearDown() override {
+        kestu_test::sdl_host_stop();
+        host_cursor_reset();
+        host_cursor_host = saved;
+    }
 };
 
 TEST_F(PointerHostDraws, AWindowSizedPointerIsTheHosts) {

@@ -50,6 +50,8 @@ int builds = 0;
 // Set when a cursor could not be built (no colour cursors on this host, or no memory): the game
 // then draws its pointer into the frame rather than leave it invisible.
 bool build_failed = false;
+// Whether the host has been asked if it makes colour cursors at all (probe_colour_cursors).
+bool probed = false;
 host_cursor_source source = {{}, 0, 0, 0, 0, false, false};
 
 // ---- SDL ----
@@ -138,6 +140,20 @@ void read_source(u16 ds) {
     source.has_image = true;
     source.hot_x = mem_read16(ds, POINTER_HOT_X) & 15;
     source.hot_y = mem_read16(ds, POINTER_HOT_Y) & 15;
+}
+
+// Asks the host once whether it makes colour cursors at all, with a clear cursor of the size the
+// pointer has. The game learns from the answer whether it draws its pointer itself, so the answer
+// is there when it first asks: waiting for the first build at a present would let the host's
+// clock, which paces the presents, decide which pointer a scripted run's frames hold.
+void probe_colour_cursors(const host_cursor_geometry &g) {
+    probed = true;
+    const std::vector<u32> clear(static_cast<std::size_t>(g.width) * g.height, 0);
+    void *cursor = host_cursor_host.create(clear.data(), g.width, g.height, g.hot_x, g.hot_y);
+    if (cursor)
+        host_cursor_host.release(cursor);
+    else
+        build_failed = true;
 }
 
 } // namespace
@@ -304,6 +320,7 @@ void host_cursor_reset() {
     in_use = 0;
     builds = 0;
     build_failed = false;
+    probed = false;
     source = host_cursor_source{{}, 0, 0, 0, 0, false, false};
 }
 
@@ -318,7 +335,10 @@ bool mouse_pointer_host_draws() {
     double ax = 1, ay = 1, sx = 1, sy = 1;
     window_factor(&ax, &ay);
     pointer_scale(&sx, &sy);
-    return host_cursor_geometry_for(sx, sy, ax, ay, 0, 0).fits;
+    const host_cursor_geometry g = host_cursor_geometry_for(sx, sy, ax, ay, 0, 0);
+    if (!g.fits) return false;
+    if (!probed) probe_colour_cursors(g);
+    return !build_failed;
 }
 
 int host_cursor_in_use() {

@@ -59,7 +59,9 @@ void host_cursor_fall_back();
 // Shows or hides the host cursor to match the game pointer's visibility.
 void host_cursor_match_visibility(bool visible);
 // True after a cursor could not be built (the host has no colour cursors, or memory ran out):
-// mouse_pointer_host_draws then answers false, so that the game draws its pointer itself.
+// mouse_pointer_host_draws then answers false, so that the game draws its pointer itself. Its
+// first answer asks the host for a clear cursor of the pointer's size, so that a host without
+// colour cursors is known before the game first draws its pointer, not only at the next present.
 bool host_cursor_build_failed();
 // How many cursors were built since the last reset, and the cache emptied (tests).
 int host_cursor_builds();
