@@ -146,8 +146,9 @@ void pace_next_frame(u32 t0) {
 }
 
 // Whether the frame step is due, with the host clock's reading in t0. An unwatched trial asks
-// the host clock only at every 16th call: there the step presents nothing and finds no keys,
-// and reading the clock at every C poll cost a trial a twentieth of its time.
+// the host clock only at every 256th call (a machine poll's, at each millisecond of the virtual
+// clock): there the step presents nothing and finds no keys, and reading the clock at every
+// poll cost a trial a twentieth of its time.
 // The count is kept inline, the clock's reading out of line.
 [[gnu::noinline]] bool frame_step_due_by_clock(u32 *t0) {
     *t0 = poll_hooks.host_ticks();
@@ -156,7 +157,7 @@ void pace_next_frame(u32 t0) {
 inline bool frame_step_due(u32 *t0) {
     static u32 unwatched_calls = 0;
     static const bool unwatched = video_unwatched_trial();
-    if (unwatched && (++unwatched_calls & 15) != 0) return false;
+    if (unwatched && (++unwatched_calls & 255) != 0) return false;
     return frame_step_due_by_clock(t0);
 }
 
@@ -461,8 +462,7 @@ void machine_audio_settle_owed() {
 
 void poll_from_c() {
     // An unwatched trial's C poll only paces the frame step, which presents nothing there and
-    // finds no keys: it comes at every 512th passage and asks the host clock each time, as often
-    // as the count of every 16th poll did, without the 15 passages between that only counted.
+    // finds no keys: it comes at every 512th passage and asks the host clock each time.
     static const bool unwatched = video_unwatched_trial();
     glue_poll_counter = unwatched ? 512 : 32;
     if (poll_active) return;

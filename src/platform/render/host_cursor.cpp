@@ -50,8 +50,10 @@ int builds = 0;
 // Set when a cursor could not be built (no colour cursors on this host, or no memory): the game
 // then draws its pointer into the frame rather than leave it invisible.
 bool build_failed = false;
-// Whether the host has been asked if it makes colour cursors at all (probe_colour_cursors).
+// Whether the host has been asked if it makes colour cursors at all (probe_colour_cursors), and
+// whether it said no: then no present tries to build one again (SDL's dummy driver, say).
 bool probed = false;
+bool probe_refused = false;
 host_cursor_source source = {{}, 0, 0, 0, 0, false, false};
 
 // ---- SDL ----
@@ -150,10 +152,12 @@ void probe_colour_cursors(const host_cursor_geometry &g) {
     probed = true;
     const std::vector<u32> clear(static_cast<std::size_t>(g.width) * g.height, 0);
     void *cursor = host_cursor_host.create(clear.data(), g.width, g.height, g.hot_x, g.hot_y);
-    if (cursor)
+    if (cursor) {
         host_cursor_host.release(cursor);
-    else
+    } else {
         build_failed = true;
+        probe_refused = true;
+    }
 }
 
 } // namespace
@@ -321,6 +325,7 @@ void host_cursor_reset() {
     builds = 0;
     build_failed = false;
     probed = false;
+    probe_refused = false;
     source = host_cursor_source{{}, 0, 0, 0, 0, false, false};
 }
 
@@ -360,6 +365,10 @@ void host_cursor_step_over(bool screen_shown) {
     }
     read_source(ds);
     if (!host_window || !host_renderer) return;
+    if (probe_refused) {
+        host_cursor_fall_back();
+        return;
+    }
     double ax = 1, ay = 1, sx = 1, sy = 1;
     window_factor(&ax, &ay);
     pointer_scale(&sx, &sy);
