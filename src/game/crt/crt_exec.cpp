@@ -24,12 +24,6 @@ constexpr u16 DOS2_RESERVE = 641;
 constexpr u16 LOADER_CODE_EXE = 92, LOADER_CODE_COM = 111;
 constexpr u16 LOADER_CODE_EXE_AT = 0x31BF, LOADER_CODE_COM_AT = 0x321B;
 
-void ds_put(u16 at, const std::string &s) {
-    for (std::size_t i = 0; i < s.size(); ++i)
-        ds_write8(static_cast<u16>(at + i), static_cast<u8>(s[i]));
-    ds_write8(static_cast<u16>(at + s.size()), 0);
-}
-
 bool dos(u16 ax) {
     cpu.AX = ax;
     crt_int21();
@@ -179,7 +173,7 @@ u16 crt_spawn_search_path(u16 path, u16 argv, u16 envp) {
         std::string dir = list.substr(at, std::min<std::size_t>(stop - at, 258));
         if (!dir.empty() && !is_slash(dir.back())) dir += '\\';
         if (dir.size() + name.size() > 259) break;
-        ds_put(buffer, dir + name);
+        ds_write_string(buffer, dir + name);
         result = call_crt_spawn_try_extensions(buffer, argv, envp);
         const bool network = dir.size() >= 2 && is_slash(dir[0]) && is_slash(dir[1]);
         if (crt_errno() != CRT_ENOENT && !network) break;
@@ -208,7 +202,7 @@ u16 crt_spawn_try_extensions(u16 path, u16 argv, u16 envp) {
     u16 result = 0xFFFF;
     for (int index = 2; index >= 0; --index) {
         const u16 extension = ds_read16(static_cast<u16>(EXEC_EXTENSIONS + 2 * index));
-        ds_put(candidate, name + ds_read_string(extension));
+        ds_write_string(candidate, name + ds_read_string(extension));
         if (call_crt_access(candidate, 0) == 0) {
             result = call_crt_spawn_file(candidate, argv, envp, static_cast<u16>(index));
             break;

@@ -23,12 +23,6 @@ constexpr u8 STREAM_EOF = 0x10;
 constexpr u16 DB_LINE_READ = 36; // crt_fgets size: 35 characters a line
 constexpr u16 FILE_LINE_READ = 79;
 
-void ds_put(u16 at, const std::string &s) {
-    for (std::size_t i = 0; i < s.size(); ++i)
-        ds_write8(static_cast<u16>(at + i), static_cast<u8>(s[i]));
-    ds_write8(static_cast<u16>(at + s.size()), 0);
-}
-
 // Ends the text at its first character of signed value 31 or less.
 void cut_at_control(u16 at) {
     for (u16 p = at;; p = static_cast<u16>(p + 1)) {
@@ -56,7 +50,7 @@ void write_line(u16 text) {
 
 // Writes a line of host text through a buffer of the frame.
 void write_host_line(u16 buffer, const std::string &text) {
-    ds_put(buffer, text);
+    ds_write_string(buffer, text);
     write_line(buffer);
 }
 
@@ -103,7 +97,7 @@ u16 error_database_line(u16 file, u16 line, u16 out) {
     }
     if (result == 0) {
         cut_at_control(buffer);
-        ds_put(out, ds_read_string(buffer));
+        ds_write_string(out, ds_read_string(buffer));
     }
     call_crt_fclose(stream);
     cpu.AX = result;

@@ -259,6 +259,12 @@ inline std::string ds_read_string(u16 off, u16 limit = 0x400) {
     }
     return s;
 }
+// Writes s and a NUL at DS:off from the host side, the offset wrapping.
+inline void ds_write_string(u16 off, const std::string &s) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+        ds_write8(static_cast<u16>(off + i), static_cast<u8>(s[i]));
+    ds_write8(static_cast<u16>(off + s.size()), 0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Far pointers: held by C code as a u32 with the segment in the low 16 bits and the offset in
