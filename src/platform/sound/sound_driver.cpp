@@ -209,7 +209,7 @@ int sound_driver_dispatch(u16 segment, u16 offset) {
     bool unverified = false;
     const sound_driver_entry *e = find_entry(*r, offset, &unverified);
     // What a wait owes is made before an entry may look at the sound. The files driver's tick
-    // (at every fifth timer tick) looks at it only with a fetch to finish, and settles then.
+    // (at every tenth timer interrupt) looks at it only with a fetch to finish, and settles then.
     if (!e || e->routine != files_driver_tick) machine_audio_settle();
     // An entry without a routine (the files driver's interrupt names) is no entry.
     if (!e || !e->routine) return 0;
