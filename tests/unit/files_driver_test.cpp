@@ -36,6 +36,7 @@ TEST(FilesDriver, ForcedOnlyByTheExactWordFiles) {
 // ---- The files driver at work -----------------------------------------------------------------
 
 #include "files_driver.h"
+#include "poll.h"
 #include "settings.h"
 #include "sound_channel.h"
 #include "sound_driver.h"
@@ -264,6 +265,51 @@ TEST_F(FilesDriverRun, TheQuestionAfterAMissingFileAndWhileFetching) {
     command(0x2D);
     command(0x20);
     EXPECT_EQ(command(8), 0);
+}
+
+int owed_steps_made = 0;
+void count_owed_step(u32) {
+    ++owed_steps_made;
+}
+
+// A wait's owed audio steps are made before a driver entry may look at the sound: the tick looks
+// only with a fetch to finish (it opens the music's channel), and a command always may.
+TEST_F(FilesDriverRun, TheTickMakesTheOwedAudioStepsOnlyWithAFetchToFinish) {
+    folder.write("sound/music.txt", "2C late.wav\n");
+    folder.write("sound/music/remote.txt", "late.wav\n");
+    install();
+    const poll_hooks_record saved_hooks = poll_hooks;
+    poll_hooks.audio_step = count_owed_step;
+    owed_steps_made = 0;
+    // The game's far calls to the tick and the command question, through the dispatch.
+    const auto entry = [](u16 offset, u16 argument) {
+        cpu_push16(argument);
+        cpu_push16(0);
+        cpu_push16(0);
+        EXPECT_EQ(sound_driver_dispatch(S, offset), 1);
+        cpu.SP = STACK_TOP;
+        return cpu.AX;
+    };
+    const struct {
+        u16 offset, argument;
+        bool fetch_awaited, settles;
+    } cases[] = {
+        {0x13, 0, false, false}, // the tick with nothing to fetch leaves the steps owed
+        {0x11, 8, false, true},  // a command settles them
+        {0x13, 0, true, true},   // the tick with a fetch to finish settles them
+        {0x11, 8, true, true},
+    };
+    for (const auto &c : cases) {
+        if (c.fetch_awaited && entry(0x11, 8) == 0) entry(0x11, 0x2C);
+        const int before = owed_steps_made;
+        machine_audio_owed = true;
+        entry(c.offset, c.argument);
+        EXPECT_EQ(machine_audio_owed, !c.settles) << c.offset << " " << c.fetch_awaited;
+        EXPECT_EQ(owed_steps_made - before, c.settles ? 1 : 0);
+    }
+    EXPECT_EQ(entry(0x11, 8), 1) << "still awaited";
+    machine_audio_owed = false;
+    poll_hooks = saved_hooks;
 }
 
 TEST_F(FilesDriverRun, ASixthEffectTakesOverTheBusyChannelsInTurn) {

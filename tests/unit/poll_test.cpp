@@ -378,6 +378,9 @@ void wait_interrupt(u8 n) {
             sb_dsp.block_end_ms = last_poll_ms;
             sb_dsp.block_running = 1;
         }
+        // Another narrows the driver's range, as the game's int 33h call would: the same host
+        // position then scales to another driver position, a movement for the handler.
+        if (wait_ticks == 40) int33_state.max_x = 319;
         ++wait_ticks;
     }
     record_delivery(n, looks);

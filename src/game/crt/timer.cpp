@@ -41,8 +41,9 @@ void chain_to_saved_vector() {
     cpu_far_call(seg, off);
 }
 
-void push_all(std::initializer_list<u16> values) {
-    for (u16 v : values) cpu_push16(v);
+// Pushes the words in turn, the first first.
+template <typename... Words> void push_all(Words... values) {
+    (cpu_push16(values), ...);
 }
 
 } // namespace
@@ -160,7 +161,7 @@ void timer_interrupt() {
     };
 
     if (w(TIMER_SOUND_SERVICE) != 0) {
-        push_all({cpu.BX, cpu.CX, cpu.DX, cpu.SI, cpu.DI, cpu.BP, cpu.DS, cpu.ES});
+        push_all(cpu.BX, cpu.CX, cpu.DX, cpu.SI, cpu.DI, cpu.BP, cpu.DS, cpu.ES);
         crt_needs.sound_driver_service();
         cpu.ES = cpu_pop16();
         cpu.DS = cpu_pop16();
@@ -184,7 +185,7 @@ void timer_interrupt() {
     } else {
         ds_write8(TIMER_TICK_COUNTDOWN, 5);
         if (w(TIMER_SOUND_DRIVER) != 0) {
-            push_all({cpu.BX, cpu.CX, cpu.DX, cpu.SI, cpu.DI, cpu.ES, cpu.DS, cpu.BP});
+            push_all(cpu.BX, cpu.CX, cpu.DX, cpu.SI, cpu.DI, cpu.ES, cpu.DS, cpu.BP);
             const u16 answer = crt_needs.sound_driver_tick();
             cpu.BP = cpu_pop16();
             cpu.DS = cpu_pop16();
@@ -208,7 +209,7 @@ void timer_interrupt() {
             cpu.SP = CALLBACK_STACK;
             cpu.flags.DF = 0;
             cpu.flags.IF = 1;
-            push_all({cpu.BX, cpu.CX, cpu.DX, cpu.ES});
+            push_all(cpu.BX, cpu.CX, cpu.DX, cpu.ES);
             const far_pointer callback = ds_read_far(TIMER_CALLBACK);
             cpu_push16(TIMER_CODE_SEGMENT);
             cpu_push16(0x0109);

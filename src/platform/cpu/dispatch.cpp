@@ -142,8 +142,16 @@ entry_thunk linear_find(u32 linear, bool documented_only) {
     return nullptr;
 }
 
+u32 cache_key(u16 segment, u16 offset) {
+    return ((static_cast<u32>(segment) << 16) | offset) + 1;
+}
+
+u32 cache_index(u32 key) {
+    return (key * 0x9E3779B1u) >> 20;
+}
+
 // The cache slot of segment:offset, filled on a miss.
-const cache_slot &cache_fill(u16 segment, u16 offset) {
+[[gnu::noinline]] const cache_slot &cache_fill(u16 segment, u16 offset) {
     const i32 rows = dispatch_row_count();
     if (!cache_valid || cache_rows != rows || cache_generation != build_generation) {
         std::memset(cache, 0, sizeof cache);
@@ -151,9 +159,8 @@ const cache_slot &cache_fill(u16 segment, u16 offset) {
         cache_rows = rows;
         cache_generation = build_generation;
     }
-    const u32 key = ((static_cast<u32>(segment) << 16) | offset) + 1;
-    const u32 index = (key * 0x9E3779B1u) >> 20;
-    cache_slot &slot = cache[index];
+    const u32 key = cache_key(segment, offset);
+    cache_slot &slot = cache[cache_index(key)];
     if (slot.key == static_cast<i32>(key)) return slot;
     slot = {static_cast<i32>(key), nullptr, nullptr, nullptr, nullptr};
     if (rows > 0) {
@@ -170,6 +177,17 @@ const cache_slot &cache_fill(u16 segment, u16 offset) {
         if (!slot.x86_exact) slot.x86_linear = linear_find(linear, true);
     }
     return slot;
+}
+
+// The same, with a slot that the cache holds for the table as it stands found inline (a far call
+// asks at every call, the timer interrupt's among them).
+inline const cache_slot &cache_find(u16 segment, u16 offset) {
+    const u32 key = cache_key(segment, offset);
+    const cache_slot &slot = cache[cache_index(key)];
+    if (slot.key == static_cast<i32>(key) && cache_valid && cache_rows == dispatch_row_count() &&
+        cache_generation == build_generation)
+        return slot;
+    return cache_fill(segment, offset);
 }
 
 // The return of a BIOS stub: IRET with IP, CS and FLAGS from the emulated stack.
@@ -250,12 +268,12 @@ void dispatch_build_from(const dispatch_entry *rows, i32 row_count, const u16 *o
 }
 
 dispatch_slot dispatch_lookup(u16 segment, u16 offset) {
-    const cache_slot &slot = cache_fill(segment, offset);
+    const cache_slot &slot = cache_find(segment, offset);
     return {slot.key, slot.exact, slot.linear};
 }
 
 dispatch_slot dispatch_lookup_x86(u16 segment, u16 offset) {
-    const cache_slot &slot = cache_fill(segment, offset);
+    const cache_slot &slot = cache_find(segment, offset);
     return {slot.key, slot.x86_exact, slot.x86_linear};
 }
 

@@ -78,13 +78,6 @@ u16 cpu_flags() {
     return static_cast<u16>(flags | if_df);
 }
 
-void flags_set_word(u16 word) {
-    cpu.flags.kind = FLAGS_EXPLICIT;
-    cpu.flags.flags_word = word;
-    cpu.flags.DF = (word & FLAG_DF) ? 1 : 0;
-    cpu.flags.IF = (word & FLAG_IF) ? 1 : 0;
-}
-
 void cpu_set_carry(int flag) {
     const u16 w = cpu_flags();
     flags_set_word(static_cast<u16>((w & ~FLAG_CF) | (flag ? FLAG_CF : 0)));

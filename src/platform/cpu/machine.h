@@ -167,8 +167,14 @@ void cpu_set_carry(int flag);
 void flags_set(flag_kind kind, u32 operand1, u32 operand2, u32 result);
 // Kinds 10/11: CF and OF given explicitly, ZF/SF/PF from the result.
 void flags_set_stored(flag_kind kind, int cf, int of, u32 result);
-// Kind 12: an explicit FLAGS word; DF and IF are taken from bits 10 and 9.
-void flags_set_word(u16 word);
+// Kind 12: an explicit FLAGS word; DF and IF are taken from bits 10 and 9. (Inline: every
+// return from an interrupt sets it.)
+inline void flags_set_word(u16 word) {
+    cpu.flags.kind = FLAGS_EXPLICIT;
+    cpu.flags.flags_word = word;
+    cpu.flags.DF = (word & FLAG_DF) ? 1 : 0;
+    cpu.flags.IF = (word & FLAG_IF) ? 1 : 0;
+}
 // The comparison a C body reproduces: kind 2 (bytes) or 3 (words), result operand1 - operand2.
 void flags_set_compare8(u8 a, u8 b);
 void flags_set_compare16(u16 a, u16 b);

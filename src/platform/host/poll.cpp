@@ -16,8 +16,10 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 double next_timer_tick_ms = 0;
 int poll_active = 0;
@@ -307,11 +309,22 @@ void frame_step(u32 t0, bool profiling) {
 // What the mouse step read and left when it last called no handler: while all of it stands, the
 // next step finds the mouse where it was and does nothing. (Its reading of the mouse is the host's
 // position scaled to the driver's range; only a script and wide mode's redirections take it
-// elsewhere.)
+// elsewhere.) It is the host's x, y and buttons and the driver's x, y, buttons and range, kept as
+// they lie at the start of their records, so that the poll after each delivery compares them as
+// two blocks.
+constexpr std::size_t HOST_MOUSE_READ = offsetof(host_mouse_record, buttons) + sizeof(i32);
+constexpr std::size_t DRIVER_MOUSE_READ = offsetof(int33_state_record, max_y) + sizeof(i32);
+static_assert(offsetof(host_mouse_record, x) == 0 && offsetof(host_mouse_record, y) == 4 &&
+              HOST_MOUSE_READ == 12);
+static_assert(offsetof(int33_state_record, x) == 0 && offsetof(int33_state_record, y) == 4 &&
+              offsetof(int33_state_record, buttons) == 8 &&
+              offsetof(int33_state_record, min_x) == 12 &&
+              offsetof(int33_state_record, max_x) == 16 &&
+              offsetof(int33_state_record, min_y) == 20 && DRIVER_MOUSE_READ == 28);
 struct mouse_step_record {
     bool valid;
-    int host_x, host_y, host_buttons;
-    i32 x, y, buttons, min_x, max_x, min_y, max_y;
+    unsigned char host[HOST_MOUSE_READ];
+    unsigned char driver[DRIVER_MOUSE_READ];
 };
 mouse_step_record mouse_left;
 
@@ -322,27 +335,15 @@ bool mouse_not_redirected() {
 void mouse_step_remembered() {
     const u32 deliveries = poll_deliveries;
     mouse_step();
-    const auto &m = int33_state;
-    mouse_left = {poll_deliveries == deliveries && mouse_not_redirected(),
-                  host_mouse.x,
-                  host_mouse.y,
-                  host_mouse.buttons,
-                  m.x,
-                  m.y,
-                  m.buttons,
-                  m.min_x,
-                  m.max_x,
-                  m.min_y,
-                  m.max_y};
+    mouse_left.valid = poll_deliveries == deliveries && mouse_not_redirected();
+    std::memcpy(mouse_left.host, &host_mouse, HOST_MOUSE_READ);
+    std::memcpy(mouse_left.driver, &int33_state, DRIVER_MOUSE_READ);
 }
 
 bool mouse_step_does_nothing() {
-    const auto &m = int33_state;
-    const mouse_step_record &l = mouse_left;
-    return l.valid && host_mouse.x == l.host_x && host_mouse.y == l.host_y &&
-           host_mouse.buttons == l.host_buttons && m.x == l.x && m.y == l.y &&
-           m.buttons == l.buttons && m.min_x == l.min_x && m.max_x == l.max_x &&
-           m.min_y == l.min_y && m.max_y == l.max_y && mouse_not_redirected();
+    return mouse_left.valid && std::memcmp(mouse_left.host, &host_mouse, HOST_MOUSE_READ) == 0 &&
+           std::memcmp(mouse_left.driver, &int33_state, DRIVER_MOUSE_READ) == 0 &&
+           mouse_not_redirected();
 }
 
 // The audio steps of a wait in which nobody hears anything: each is owed until something may look

@@ -2,6 +2,7 @@
 #include "files_driver.h"
 
 #include "host_files.h"
+#include "poll.h"
 #include "settings.h"
 #include "sound_channel.h"
 #include "sound_driver.h"
@@ -288,7 +289,12 @@ void files_driver_shutdown() {
 }
 
 void files_driver_tick() {
-    files_driver_poll_fetch();
+    // Only a fetch to finish reaches the sound (the music's channel opens): the audio steps a
+    // wait owes are made first then, and left owed otherwise.
+    if (state.pending.piece != 0) {
+        machine_audio_settle();
+        files_driver_poll_fetch();
+    }
     set_result(0);
 }
 

@@ -2,6 +2,7 @@
 #include "sound_driver.h"
 
 #include "dispatch.h"
+#include "files_driver.h"
 #include "poll.h"
 #include "trace.h"
 
@@ -205,9 +206,11 @@ int sound_driver_identify(const char *file_name, u16 load_segment, const u8 *ima
 int sound_driver_dispatch(u16 segment, u16 offset) {
     const sound_driver_record *r = binding.record;
     if (!r || segment != binding.segment) return 0;
-    machine_audio_settle();
     bool unverified = false;
     const sound_driver_entry *e = find_entry(*r, offset, &unverified);
+    // What a wait owes is made before an entry may look at the sound. The files driver's tick
+    // (at every tenth timer interrupt) looks at it only with a fetch to finish, and settles then.
+    if (!e || e->routine != files_driver_tick) machine_audio_settle();
     // An entry without a routine (the files driver's interrupt names) is no entry.
     if (!e || !e->routine) return 0;
 #if !KESTU_STANDALONE
