@@ -103,6 +103,38 @@ TEST_F(UnitStack, ASortThatMovesNothingLeavesTheFirstUnitInAX) {
     }
 }
 
+TEST_F(UnitStack, ALiftedStackSortsAsOnATile) {
+    // Off the map an empty place comes without the unit table's warning: the passes after the
+    // stack emptied find nothing, and the units come back in the sort's order.
+    const struct {
+        const char *what;
+        std::vector<u8> before, after;
+        u16 ax, dx; // the registers the sort leaves
+    } rows[] = {
+        {"a ship alone", {14}, {14}, 0xFFFF, 254},
+        {"a ship under its passenger", {0, 14}, {14, 0}, 1, 254},
+        {"a treasure, a ship, soldiers", {1, 14, 3}, {14, 3, 1}, 3, 254},
+    };
+    for (const auto &r : rows) {
+        world.reset();
+        fill_types();
+        small_map(MAP);
+        world.unit(UNIT_COLONISTS, 0, 4, 2); // a unit before the stack in the table
+        std::vector<i16> units;
+        for (u8 t : r.before) units.push_back(world.unit(t, 0, SEA_X, SEA_Y));
+        for (i16 u : units) call_unit_move_to(u, UNIT_PLACE_LIFTED, UNIT_PLACE_LIFTED);
+        cpu.AX = cpu.DX = 0x1234;
+        call_unit_stack_sort(units.front(), 0);
+        const u16 ax = cpu.AX, dx = cpu.DX;
+        const i16 first = call_unit_stack_at(UNIT_PLACE_LIFTED, UNIT_PLACE_LIFTED);
+        EXPECT_EQ(types_of(first), r.after) << r.what;
+        EXPECT_EQ(ax, r.ax) << r.what;
+        EXPECT_EQ(dx, r.dx) << r.what;
+        EXPECT_EQ(call_unit_stack_at(UNIT_PLACE_SORTING, UNIT_PLACE_SORTING), -1) << r.what;
+        EXPECT_EQ(world_check(), "") << r.what;
+    }
+}
+
 TEST_F(UnitStack, MoveToBottomAndSwap) {
     auto s = stack({0, 1, 2}, LAND_X, LAND_Y);
     call_unit_move_to_bottom_of_stack(s[2]);

@@ -2,6 +2,7 @@
 
 #include "glue_unit_stack.h"
 #include "glue_unit_table.h"
+#include "map_layers.h"
 #include "names.h"
 #include "unit.h"
 #include "unit_needs.h"
@@ -41,18 +42,24 @@ u8 sort_room(i16 unit, u16 mode) {
 
 // The first unit of the stack at x, y for each pass of the sort. A pass that moves no unit
 // changes nothing (its tests only read), so the next pass's unit_stack_at would give the same
-// answer: it is kept, and left in AX as the call wrapper leaves it. An empty answer is asked
-// again, as it may come with the unit table's warning.
+// answer: it is kept, and left in AX and DX as the call wrapper leaves them. An empty answer on
+// an inner tile is asked again, as it may come with the unit table's warning; off the map (the
+// lifted and other places) an empty answer comes without one and is kept too.
 struct stack_first {
     i16 x, y;
     i16 unit = -1;
     bool stale = true;
     i16 get() {
-        if (stale || unit < 0)
+        if (stale || (unit < 0 && inner(x, y))) {
             unit = call_unit_stack_at(x, y);
-        else
+        } else {
             cpu.AX = static_cast<u16>(unit);
+            cpu.DX = static_cast<u16>(y);
+        }
         return unit;
+    }
+    static bool inner(i16 x, i16 y) {
+        return x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1;
     }
 };
 
