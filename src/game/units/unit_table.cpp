@@ -61,14 +61,15 @@ i16 unit_table_find_tile(u16 tile, i16 count) {
     i16 u = 0;
     if (MEM_HOST_LITTLE_ENDIAN) {
         const u8 *p = dos_memory + mem_linear(DATA_SEGMENT, unit_field(0, UNIT_X));
-        // Four records a step with one branch; the step that holds a match is walked again
-        // one record at a time, so that the first match is the answer.
-        constexpr int STEP = 4, SIZE = UNIT_RECORD_SIZE;
-        for (; u + STEP <= flat; u += STEP, p += STEP * SIZE) {
-            const bool any = (host_word(p) == tile) | (host_word(p + SIZE) == tile) |
-                             (host_word(p + 2 * SIZE) == tile) | (host_word(p + 3 * SIZE) == tile);
-            if (any) break;
-        }
+        // Eight records a step, each compare a branch that is rarely taken; the step that holds
+        // a match is walked again one record at a time, so that the first match is the answer.
+        constexpr int STEP = 8, SIZE = UNIT_RECORD_SIZE;
+        for (; u + STEP <= flat; u += STEP, p += STEP * SIZE)
+            if (host_word(p) == tile || host_word(p + SIZE) == tile ||
+                host_word(p + 2 * SIZE) == tile || host_word(p + 3 * SIZE) == tile ||
+                host_word(p + 4 * SIZE) == tile || host_word(p + 5 * SIZE) == tile ||
+                host_word(p + 6 * SIZE) == tile || host_word(p + 7 * SIZE) == tile)
+                break;
         for (; u < flat; ++u, p += SIZE)
             if (host_word(p) == tile) return u;
     }
