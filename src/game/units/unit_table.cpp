@@ -55,28 +55,43 @@ constexpr i16 FLAT_RECORDS =
 
 } // namespace
 
-i16 unit_table_find_tile(u16 tile, i16 count) {
+namespace {
+
+// The first of units from to count - 1 whose x and y bytes read as `tile` or `other`.
+i16 table_find(u16 tile, u16 other, i16 from, i16 count) {
     static_assert(UNIT_Y == UNIT_X + 1);
     const i16 flat = count < FLAT_RECORDS ? count : FLAT_RECORDS;
-    i16 u = 0;
-    if (MEM_HOST_LITTLE_ENDIAN) {
-        const u8 *p = dos_memory + mem_linear(DATA_SEGMENT, unit_field(0, UNIT_X));
+    i16 u = from < 0 ? 0 : from;
+    const auto hit = [tile, other](u16 v) { return v == tile || v == other; };
+    if (MEM_HOST_LITTLE_ENDIAN && u < flat) {
+        const u8 *p =
+            dos_memory + mem_linear(DATA_SEGMENT, unit_field(static_cast<u16>(u), UNIT_X));
         // Eight records a step, each compare a branch that is rarely taken; the step that holds
         // a match is walked again one record at a time, so that the first match is the answer.
         constexpr int STEP = 8, SIZE = UNIT_RECORD_SIZE;
         for (; u + STEP <= flat; u += STEP, p += STEP * SIZE)
-            if (host_word(p) == tile || host_word(p + SIZE) == tile ||
-                host_word(p + 2 * SIZE) == tile || host_word(p + 3 * SIZE) == tile ||
-                host_word(p + 4 * SIZE) == tile || host_word(p + 5 * SIZE) == tile ||
-                host_word(p + 6 * SIZE) == tile || host_word(p + 7 * SIZE) == tile)
+            if (hit(host_word(p)) || hit(host_word(p + SIZE)) || hit(host_word(p + 2 * SIZE)) ||
+                hit(host_word(p + 3 * SIZE)) || hit(host_word(p + 4 * SIZE)) ||
+                hit(host_word(p + 5 * SIZE)) || hit(host_word(p + 6 * SIZE)) ||
+                hit(host_word(p + 7 * SIZE)))
                 break;
         for (; u < flat; ++u, p += SIZE)
-            if (host_word(p) == tile) return u;
+            if (hit(host_word(p))) return u;
     }
     for (u16 at = unit_field(static_cast<u16>(u), UNIT_X); u < count;
          ++u, at = static_cast<u16>(at + UNIT_RECORD_SIZE))
-        if (ds_read16(at) == tile) return u;
+        if (hit(ds_read16(at))) return u;
     return -1;
+}
+
+} // namespace
+
+i16 unit_table_find_tile(u16 tile, i16 count) {
+    return table_find(tile, tile, 0, count);
+}
+
+i16 unit_table_find_either_tile(u16 tile, u16 other, i16 from, i16 count) {
+    return table_find(tile, other, from, count);
 }
 
 // ---- queries ----------------------------------------------------------------------------------
