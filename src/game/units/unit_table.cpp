@@ -57,12 +57,11 @@ constexpr i16 FLAT_RECORDS =
 
 namespace {
 
-// The first of units from to count - 1 whose x and y bytes read as `tile` or `other`.
-i16 table_find(u16 tile, u16 other, i16 from, i16 count) {
+// The first of units from to count - 1 whose x and y bytes, read as one word, the test picks.
+template <typename Hit> i16 table_find(i16 from, i16 count, Hit hit) {
     static_assert(UNIT_Y == UNIT_X + 1);
     const i16 flat = count < FLAT_RECORDS ? count : FLAT_RECORDS;
     i16 u = from < 0 ? 0 : from;
-    const auto hit = [tile, other](u16 v) { return v == tile || v == other; };
     if (MEM_HOST_LITTLE_ENDIAN && u < flat) {
         const u8 *p =
             dos_memory + mem_linear(DATA_SEGMENT, unit_field(static_cast<u16>(u), UNIT_X));
@@ -87,11 +86,11 @@ i16 table_find(u16 tile, u16 other, i16 from, i16 count) {
 } // namespace
 
 i16 unit_table_find_tile(u16 tile, i16 count) {
-    return table_find(tile, tile, 0, count);
+    return table_find(0, count, [tile](u16 v) { return v == tile; });
 }
 
 i16 unit_table_find_either_tile(u16 tile, u16 other, i16 from, i16 count) {
-    return table_find(tile, other, from, count);
+    return table_find(from, count, [tile, other](u16 v) { return v == tile || v == other; });
 }
 
 // ---- queries ----------------------------------------------------------------------------------
