@@ -103,6 +103,111 @@ TEST_F(UnitStack, ASortThatMovesNothingLeavesTheFirstUnitInAX) {
     }
 }
 
+TEST_F(UnitStack, ALiftedStackSortsAsOnATile) {
+    // Off the map an empty place comes without the unit table's warning: the passes after the
+    // stack emptied find nothing, and the units come back in the sort's order.
+    const struct {
+        const char *what;
+        std::vector<u8> before, after;
+        u16 ax, dx; // the registers the sort leaves
+    } rows[] = {
+        {"a ship alone", {14}, {14}, 0xFFFF, 254},
+        {"a ship under its passenger", {0, 14}, {14, 0}, 1, 254},
+        {"a treasure, a ship, soldiers", {1, 14, 3}, {14, 3, 1}, 3, 254},
+    };
+    for (const auto &r : rows) {
+        world.reset();
+        fill_types();
+        small_map(MAP);
+        world.unit(UNIT_COLONISTS, 0, 4, 2); // a unit before the stack in the table
+        std::vector<i16> units;
+        for (u8 t : r.before) units.push_back(world.unit(t, 0, SEA_X, SEA_Y));
+        for (i16 u : units) call_unit_move_to(u, UNIT_PLACE_LIFTED, UNIT_PLACE_LIFTED);
+        cpu.AX = cpu.DX = 0x1234;
+        call_unit_stack_sort(units.front(), 0);
+        const u16 ax = cpu.AX, dx = cpu.DX;
+        const i16 first = call_unit_stack_at(UNIT_PLACE_LIFTED, UNIT_PLACE_LIFTED);
+        EXPECT_EQ(types_of(first), r.after) << r.what;
+        EXPECT_EQ(ax, r.ax) << r.what;
+        EXPECT_EQ(dx, r.dx) << r.what;
+        EXPECT_EQ(call_unit_stack_at(UNIT_PLACE_SORTING, UNIT_PLACE_SORTING), -1) << r.what;
+        EXPECT_EQ(world_check(), "") << r.what;
+    }
+}
+
+// Each unit's place and links.
+std::vector<int> table_places() {
+    std::vector<int> out;
+    for (u16 u = 0; u < static_cast<u16>(game_header_unit_count()); ++u)
+        for (int v : {int{unit_x(u)}, int{unit_y(u)}, int{unit_previous(u)}, int{unit_next(u)}})
+            out.push_back(v);
+    return out;
+}
+
+TEST_F(UnitStack, ALoneUnitOffTheMapSortsAsThePassesDo) {
+    // A lone unit at the lifted place comes back as it was; other units at its place or at the
+    // sorting place, or a unit taken off its tile, are sorted by the passes as ever.
+    enum class other { none, lifted, sorting, off_map };
+    const struct {
+        const char *what;
+        u8 type;
+        other beside;
+        u16 ax, dx;
+        std::vector<int> after; // each unit's place and links; none: as before
+    } rows[] = {
+        {"a ship", 14, other::none, 0xFFFF, 254, {}},
+        {"soldiers", 3, other::none, 0xFFFF, 254, {}},
+        {"a treasure", UNIT_TREASURE, other::none, 0xFFFF, 254, {}},
+        {"a native is never parked", 19, other::none, 2, 254, {}},
+        {"a ship beside an unlinked lifted unit",
+         14,
+         other::lifted,
+         2,
+         254,
+         {4, 2, -1, -1, 254, 254, -1, 2, 254, 254, 1, -1, 3, 2, -1, -1}},
+        {"a ship while a unit waits at the sorting place",
+         14,
+         other::sorting,
+         2,
+         254,
+         {4, 2, -1, -1, 254, 254, -1, 2, 254, 254, 1, -1, 3, 2, -1, -1}},
+        {"a ship taken off its tile: it meets itself on the way back",
+         14,
+         other::off_map,
+         2,
+         255,
+         {4, 2, 1, -1, 4, 2, -1, 0, 255, 255, 2, 2, 3, 2, -1, -1}},
+    };
+    for (const auto &r : rows) {
+        world.reset();
+        fill_types();
+        small_map(MAP);
+        world.unit(UNIT_COLONISTS, 0, 4, 2); // units before the stack in the table
+        const i16 b = world.unit(UNIT_COLONISTS, 0, 4, 2);
+        const i16 u = world.unit(r.type, r.type >= 19 ? 5 : 0, SEA_X, SEA_Y);
+        world.unit(UNIT_COLONISTS, 0, 3, 2); // and one after it
+        if (r.beside == other::off_map)
+            call_unit_take_off_tile(u);
+        else
+            call_unit_move_to(u, UNIT_PLACE_LIFTED, UNIT_PLACE_LIFTED);
+        if (r.beside == other::lifted || r.beside == other::sorting) {
+            // Unlinked: the table walk finds it, the unit's own links do not.
+            call_unit_take_off_tile(b);
+            const u8 place = r.beside == other::lifted ? UNIT_LIFTED : 253;
+            unit_set_x(static_cast<u16>(b), place);
+            unit_set_y(static_cast<u16>(b), place);
+            unit_set_previous(static_cast<u16>(b), -1);
+            unit_set_next(static_cast<u16>(b), -1);
+        }
+        const auto before = table_places();
+        cpu.AX = cpu.DX = 0x1234;
+        call_unit_stack_sort(u, 0);
+        EXPECT_EQ(cpu.AX, r.ax) << r.what;
+        EXPECT_EQ(cpu.DX, r.dx) << r.what;
+        EXPECT_EQ(table_places(), r.after.empty() ? before : r.after) << r.what;
+    }
+}
+
 TEST_F(UnitStack, MoveToBottomAndSwap) {
     auto s = stack({0, 1, 2}, LAND_X, LAND_Y);
     call_unit_move_to_bottom_of_stack(s[2]);

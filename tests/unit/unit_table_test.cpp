@@ -335,3 +335,59 @@ TEST_F(UnitTable, BareCreatorsStopAt301Records) {
 }
 
 } // namespace
+
+namespace {
+
+// The table walk as one record at a time, the offset wrapping in the data segment.
+i16 walk_one_by_one(u16 tile, i16 count) {
+    u16 at = unit_field(0, UNIT_X);
+    for (i16 u = 0; u < count; ++u, at = static_cast<u16>(at + UNIT_RECORD_SIZE))
+        if (ds_read16(at) == tile) return u;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(UnitTable, TheTableWalkFindsTheFirstMatchAsOneByOne) {
+    // Units whose places are (7, 3) at the given indices; every other record elsewhere.
+    const struct {
+        const char *what;
+        std::vector<u16> at;
+        i16 count;
+        i16 want;
+    } rows[] = {
+        {"none", {}, UNIT_MAX, -1},
+        {"the first", {0}, UNIT_MAX, 0},
+        {"the middle of a step", {3}, UNIT_MAX, 3},
+        {"the last of a step", {7}, UNIT_MAX, 7},
+        {"the first of the second step", {8}, UNIT_MAX, 8},
+        {"two in one step", {6, 5}, UNIT_MAX, 5},
+        {"two steps apart", {21, 9}, UNIT_MAX, 9},
+        {"in the tail after the steps", {297}, 299, 297},
+        {"the last counted", {298}, 299, 298},
+        {"beyond the count", {299}, 299, -1},
+        {"a count of none", {0}, 0, -1},
+        {"a negative count", {0}, -5, -1},
+        {"a count of one", {0}, 1, 0},
+        {"a count of three", {2}, 3, 2},
+    };
+    for (const auto &row : rows) {
+        for (u16 u = 0; u < UNIT_MAX; ++u) {
+            unit_set_x(u, 9);
+            unit_set_y(u, 3);
+        }
+        for (u16 u : row.at) {
+            unit_set_x(u, 7);
+            unit_set_y(u, 3);
+        }
+        const u16 tile = 7 | (3 << 8);
+        EXPECT_EQ(unit_table_find_tile(tile, row.count), row.want) << row.what;
+        EXPECT_EQ(walk_one_by_one(tile, row.count), row.want) << row.what;
+    }
+    // A damaged count walks past the table and wraps in the segment: both walks read the same
+    // words, whatever the segment holds.
+    for (u16 tile : {0x0000, 0x0303, 0x1C6A, 0xFFFF, 0x0907})
+        for (i16 count : {301, 1890, 1891, 1892, 2400, 32767})
+            EXPECT_EQ(unit_table_find_tile(tile, count), walk_one_by_one(tile, count))
+                << tile << " " << count;
+}

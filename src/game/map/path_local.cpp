@@ -122,6 +122,19 @@ u16 tile_not_hostile(i16 x, i16 y, u16 cost, u16 nation_out) {
     return 1;
 }
 
+// The stack query whose answer the search drops: it checks the stacks against the map (and
+// reports units missing where the unit bit says there are some). On an inner tile whose unit
+// bit is clear the query answers -1 at once; that answer is left in AX, and the tile's y in DX,
+// as the query's call wrapper leaves them.
+void check_stacks(i16 x, i16 y) {
+    if (map_tile_flags(x, y) & MAP_FLAG_UNITS) {
+        map_needs.unit_stack_at(x, y);
+        return;
+    }
+    cpu.AX = 0xFFFF;
+    cpu.DX = static_cast<u16>(y);
+}
+
 } // namespace
 
 u16 path_tile_passable(i16 x, i16 y, u16 ship, i16 start_x, i16 start_y, u16 type_out) {
@@ -184,7 +197,7 @@ u16 path_local_search(i16 x, i16 y, i16 limit) {
                 if (n >= 0 && ds_read16(nation_out) == static_cast<u16>(n) &&
                     (n > 3 || player_controller(static_cast<u16>(n)) != PLAYER_HUMAN) &&
                     !(map_tile_flags(nx, ny) & MAP_FLAG_SETTLEMENT))
-                    map_needs.unit_stack_at(nx, ny); // checks the stacks against the map
+                    check_stacks(nx, ny); // an inner tile: tile_passable tested it
                 const u8 there_flags = map_tile_flags(nx, ny);
                 const bool orthogonal = map_direction_dx(d) == 0 || map_direction_dy(d) == 0;
                 u16 step;
@@ -242,7 +255,7 @@ u16 path_local_search(i16 x, i16 y, i16 limit) {
                 step = static_cast<u16>(3 * terrain_type_moves(call_map_terrain_type(nx, ny)));
             const u16 total = static_cast<u16>(e + step);
             if (total > best) continue;
-            map_needs.unit_stack_at(nx, ny); // checks the stacks against the map
+            check_stacks(nx, ny); // an inner tile: tile_passable tested it
             const u16 g = call_map_distance_between(tx, ty, nx, ny);
             if (total < best || g < best_distance) {
                 best = total;

@@ -1,10 +1,13 @@
 #include "unit_stack.h"
 
+#include "game_header.h"
 #include "glue_unit_stack.h"
 #include "glue_unit_table.h"
+#include "map_layers.h"
 #include "names.h"
 #include "unit.h"
 #include "unit_needs.h"
+#include "unit_table.h"
 
 #include <vector>
 
@@ -41,18 +44,24 @@ u8 sort_room(i16 unit, u16 mode) {
 
 // The first unit of the stack at x, y for each pass of the sort. A pass that moves no unit
 // changes nothing (its tests only read), so the next pass's unit_stack_at would give the same
-// answer: it is kept, and left in AX as the call wrapper leaves it. An empty answer is asked
-// again, as it may come with the unit table's warning.
+// answer: it is kept, and left in AX and DX as the call wrapper leaves them. An empty answer on
+// an inner tile is asked again, as it may come with the unit table's warning; off the map (the
+// lifted and other places) an empty answer comes without one and is kept too.
 struct stack_first {
     i16 x, y;
     i16 unit = -1;
     bool stale = true;
     i16 get() {
-        if (stale || unit < 0)
+        if (stale || (unit < 0 && inner(x, y))) {
             unit = call_unit_stack_at(x, y);
-        else
+        } else {
             cpu.AX = static_cast<u16>(unit);
+            cpu.DX = static_cast<u16>(y);
+        }
         return unit;
+    }
+    static bool inner(i16 x, i16 y) {
+        return x > 0 && y > 0 && x < map_width() - 1 && y < map_height() - 1;
     }
 };
 
@@ -79,11 +88,43 @@ bool reachable(i16 from, i16 to) {
     return false;
 }
 
+u16 tile_word(i16 x, i16 y) {
+    return static_cast<u16>(static_cast<u8>(x) | (static_cast<u8>(y) << 8));
+}
+
+// The sort of a lone unit off the map (the lifted place, mostly): when the table holds no other
+// unit at its place or at the sorting place and the unit has no links, the passes park it at
+// the sorting place and bring it back, which leaves its record as it was; or no pass picks it
+// and nothing moves. Found in one walk of the table instead of the passes' and moves' walks;
+// the registers are left as the last stack query leaves them (the one of the move back, or of
+// the last pass). Returns false, having changed nothing, for any other stack.
+bool lone_sort_off_map(i16 x, i16 y, u16 mode) {
+    const u16 here = tile_word(x, y);
+    const u16 sorting = tile_word(UNIT_PLACE_SORTING, UNIT_PLACE_SORTING);
+    // (A unit taken off its tile has the place a move passes through: it is left to the passes.)
+    if (stack_first::inner(x, y) || here == sorting ||
+        here == tile_word(UNIT_OFF_MAP, UNIT_OFF_MAP))
+        return false;
+    const i16 count = game_header_unit_count();
+    const i16 f = unit_table_find_either_tile(here, sorting, 0, count);
+    if (f < 0 || unit_x(w(f)) != static_cast<u8>(x) || unit_y(w(f)) != static_cast<u8>(y))
+        return false;
+    if (unit_previous(w(f)) != -1 || unit_next(w(f)) != -1) return false;
+    if (unit_table_find_either_tile(here, sorting, static_cast<i16>(f + 1), count) >= 0)
+        return false;
+    bool parked = unit_type_record_holds(unit_type(w(f))) != 0 || unit_type(w(f)) == UNIT_TREASURE;
+    for (u8 room = 6; room >= 1 && !parked; --room) parked = sort_room(f, mode) == room;
+    cpu.AX = parked ? 0xFFFF : static_cast<u16>(f);
+    cpu.DX = static_cast<u16>(y);
+    return true;
+}
+
 } // namespace
 
 void unit_stack_sort(i16 unit, u16 mode) {
     if (unit < 0) return;
     const i16 x = unit_x(w(unit)), y = unit_y(w(unit));
+    if (lone_sort_off_map(x, y, mode)) return;
     stack_first first{x, y};
     bool moved = park_where(
         first, [](i16 u) { return unit_type_record_holds(unit_type(static_cast<u16>(u))) != 0; });

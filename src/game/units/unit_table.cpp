@@ -10,6 +10,8 @@
 #include "unit_needs.h"
 #include "village_record.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr u8 SPECIALTY_VETERAN = 21;
@@ -39,7 +41,57 @@ u16 seen_bit(u16 nation) {
     return static_cast<u16>(VISIBILITY_SEEN_BY_FIRST << nation);
 }
 
+u16 host_word(const u8 *p) {
+    u16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The records whose x word lies below the data segment's last byte: their words are read
+// through one host pointer. A count beyond them (only a damaged header's) walks the rest with
+// the offset wrapping in the segment, as the word reads do.
+constexpr i16 FLAT_RECORDS =
+    static_cast<i16>((0xFFFEu - UNIT_RECORDS - UNIT_X) / UNIT_RECORD_SIZE + 1);
+
 } // namespace
+
+namespace {
+
+// The first of units from to count - 1 whose x and y bytes, read as one word, the test picks.
+template <typename Hit> i16 table_find(i16 from, i16 count, Hit hit) {
+    static_assert(UNIT_Y == UNIT_X + 1);
+    const i16 flat = count < FLAT_RECORDS ? count : FLAT_RECORDS;
+    i16 u = from < 0 ? 0 : from;
+    if (MEM_HOST_LITTLE_ENDIAN && u < flat) {
+        const u8 *p =
+            dos_memory + mem_linear(DATA_SEGMENT, unit_field(static_cast<u16>(u), UNIT_X));
+        // Eight records a step, each compare a branch that is rarely taken; the step that holds
+        // a match is walked again one record at a time, so that the first match is the answer.
+        constexpr int STEP = 8, SIZE = UNIT_RECORD_SIZE;
+        for (; u + STEP <= flat; u += STEP, p += STEP * SIZE)
+            if (hit(host_word(p)) || hit(host_word(p + SIZE)) || hit(host_word(p + 2 * SIZE)) ||
+                hit(host_word(p + 3 * SIZE)) || hit(host_word(p + 4 * SIZE)) ||
+                hit(host_word(p + 5 * SIZE)) || hit(host_word(p + 6 * SIZE)) ||
+                hit(host_word(p + 7 * SIZE)))
+                break;
+        for (; u < flat; ++u, p += SIZE)
+            if (hit(host_word(p))) return u;
+    }
+    for (u16 at = unit_field(static_cast<u16>(u), UNIT_X); u < count;
+         ++u, at = static_cast<u16>(at + UNIT_RECORD_SIZE))
+        if (hit(ds_read16(at))) return u;
+    return -1;
+}
+
+} // namespace
+
+i16 unit_table_find_tile(u16 tile, i16 count) {
+    return table_find(0, count, [tile](u16 v) { return v == tile; });
+}
+
+i16 unit_table_find_either_tile(u16 tile, u16 other, i16 from, i16 count) {
+    return table_find(from, count, [tile, other](u16 v) { return v == tile || v == other; });
+}
 
 // ---- queries ----------------------------------------------------------------------------------
 
@@ -52,12 +104,9 @@ i16 unit_stack_at(i16 x, i16 y) {
     if (inner && !(map_tile_flags(x, y) & MAP_FLAG_UNITS)) return -1;
     // The x byte and the y byte after it, read as one word (the table walk is the hot part of
     // the computer players' searches).
-    static_assert(UNIT_Y == UNIT_X + 1);
     const u16 tile = static_cast<u16>(static_cast<u8>(x) | (static_cast<u8>(y) << 8));
-    const i16 count = game_header_unit_count();
-    u16 at = unit_field(0, UNIT_X);
-    for (i16 u = 0; u < count; ++u, at = static_cast<u16>(at + UNIT_RECORD_SIZE))
-        if (ds_read16(at) == tile) return call_unit_first_on_tile(u);
+    const i16 found = unit_table_find_tile(tile, game_header_unit_count());
+    if (found >= 0) return call_unit_first_on_tile(found);
     if (inner) {
         unit_needs.message_set_number(0, x);
         unit_needs.message_set_number(1, y);

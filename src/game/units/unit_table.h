@@ -23,6 +23,13 @@ constexpr i16 UNIT_BARE_MAX = 301;
 // On an inner tile the flags byte's unit bit decides first; units missing where the bit says
 // there are some are reported with the UNITFLAG box.
 i16 unit_stack_at(i16 x, i16 y);
+// The first of units 0 to count - 1 whose x byte and the y byte after it read as `tile` (x low),
+// or -1: the walk of unit_stack_at, without the unit bit's test.
+// not a game function
+i16 unit_table_find_tile(u16 tile, i16 count);
+// The first of units from (at least 0) to count - 1 on either tile, or -1.
+// not a game function
+i16 unit_table_find_either_tile(u16 tile, u16 other, i16 from, i16 count);
 // The first, last and next unit of the unit's stack; a negative unit is returned unchanged.
 i16 unit_first_on_tile(i16 unit);
 i16 unit_last_on_tile(i16 unit);
