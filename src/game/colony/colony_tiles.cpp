@@ -179,14 +179,18 @@ i16 tile_next_to_water(i16 x, i16 y) {
     return found;
 }
 
-i16 selected_colony_tile_in_reach(i16 x, i16 y) {
+namespace {
+
+// The reach of cell (x, y); the town hall's level is asked unless the caller read it (the
+// cache's walk over the grid writes nothing that it depends on).
+i16 tile_reach(i16 x, i16 y, const i16 *town_hall_level) {
     const i16 tx = cell_tile_x(x);
     const i16 ty = cell_tile_y(y);
     const u8 nation = selected_colony_nation();
     if (!colony_needs.map_is_inner_tile(tx, ty) ||
-        !colony_needs.map_offset_within_radius(abs16(static_cast<i16>(x - 2)),
-                                               abs16(static_cast<i16>(y - 2)),
-                                               call_selected_colony_town_hall_level()))
+        !colony_needs.map_offset_within_radius(
+            abs16(static_cast<i16>(x - 2)), abs16(static_cast<i16>(y - 2)),
+            town_hall_level != nullptr ? *town_hall_level : call_selected_colony_town_hall_level()))
         return REACH_OUT;
     if (nation <= 3 &&
         !(colony_needs.map_visibility(tx, ty) & (VISIBILITY_SEEN_BY_FIRST << nation)))
@@ -210,29 +214,38 @@ i16 selected_colony_tile_in_reach(i16 x, i16 y) {
         }
     }
     if (colony_needs.map_has_rumour(tx, ty)) r |= REACH_RUMOUR;
-    for (i16 v = 0; v < game_header_village_count(); ++v) {
+    // The records' x and y bytes are compared as one word; the walks write nothing they read.
+    static_assert(VILLAGE_Y == VILLAGE_X + 1 && COLONY_Y == COLONY_X + 1);
+    const u16 tile_word = static_cast<u16>(static_cast<u8>(tx) | (static_cast<u8>(ty) << 8));
+    const i16 villages = game_header_village_count();
+    for (i16 v = 0; v < villages; ++v) {
         const u16 at = static_cast<u16>(VILLAGE_RECORDS + VILLAGE_RECORD_SIZE * v);
-        if (ds_read8(at + VILLAGE_X) == static_cast<u8>(tx) &&
-            ds_read8(static_cast<u16>(at + VILLAGE_Y)) == static_cast<u8>(ty))
-            r |= REACH_VILLAGE;
+        if (ds_read16(static_cast<u16>(at + VILLAGE_X)) == tile_word) r |= REACH_VILLAGE;
     }
     const i16 selected = selected_colony_index();
-    for (i16 j = 0; j < game_header_colony_count(); ++j) {
+    const i16 colonies = game_header_colony_count();
+    for (i16 j = 0; j < colonies; ++j) {
         if (j == selected) continue;
         const u16 c = static_cast<u16>(j);
-        if (colony_x(c) == static_cast<u8>(tx) && colony_y(c) == static_cast<u8>(ty))
-            r |= REACH_COLONY;
-        if (abs16(static_cast<i16>(colony_x(c) - tx)) <= 2 &&
-            abs16(static_cast<i16>(colony_y(c) - ty)) <= 2) {
-            const i16 s =
-                call_colony_tile_number(static_cast<i16>(x + selected_colony_x() - colony_x(c)),
-                                        static_cast<i16>(y + selected_colony_y() - colony_y(c)));
+        const u16 xy = ds_read16(colony_field(c, COLONY_X));
+        const u8 cx = static_cast<u8>(xy);
+        const u8 cy = static_cast<u8>(xy >> 8);
+        if (xy == tile_word) r |= REACH_COLONY;
+        if (abs16(static_cast<i16>(cx - tx)) <= 2 && abs16(static_cast<i16>(cy - ty)) <= 2) {
+            const i16 s = call_colony_tile_number(static_cast<i16>(x + selected_colony_x() - cx),
+                                                  static_cast<i16>(y + selected_colony_y() - cy));
             if (s != -1 && static_cast<i8>(colony_tile_worker(c, static_cast<u16>(s))) >= 0)
                 r |= REACH_WORKED_BY_OTHER;
         }
     }
     if (x == 2 && y == 2) r |= REACH_CENTRE;
     return r;
+}
+
+} // namespace
+
+i16 selected_colony_tile_in_reach(i16 x, i16 y) {
+    return tile_reach(x, y, nullptr);
 }
 
 // ---- commands ----
@@ -298,11 +311,17 @@ void selected_colony_set_tile_worked(i16 x, i16 y, i16 on) {
 
 void selected_colony_cache_tiles_in_reach() {
     if (ds_read8(COLONY_REACH_VALID)) return;
+    // The cells' reach without the call wrappers, the town hall's level asked once; AX is left
+    // as the last cell's call would have left it.
+    const i16 level = call_selected_colony_town_hall_level();
+    i16 r = 0;
     for (i16 x = 0; x < CELLS; ++x) {
-        for (i16 y = 0; y < CELLS; ++y)
-            ds_write8(static_cast<u16>(COLONY_REACH_TABLE + CELLS * x + y),
-                      static_cast<u8>(call_selected_colony_tile_in_reach(x, y)));
+        for (i16 y = 0; y < CELLS; ++y) {
+            r = tile_reach(x, y, &level);
+            ds_write8(static_cast<u16>(COLONY_REACH_TABLE + CELLS * x + y), static_cast<u8>(r));
+        }
     }
+    cpu.AX = static_cast<u16>(r);
     ds_write8(COLONY_REACH_VALID, 1);
 }
 
