@@ -248,6 +248,19 @@ i16 selected_colony_tile_in_reach(i16 x, i16 y) {
     return tile_reach(x, y, nullptr);
 }
 
+void selected_colony_grid_workers(u8 workers[25]) {
+    u32 changed = numbers.words[0] == 0 ? 1 : 0;
+    for (u16 i = 0; i < REACH_TABLE_WORDS; ++i)
+        changed |= (ds_read32(static_cast<u16>(REACH_DX + 4 * i)) ^ numbers.dx[i]) |
+                   (ds_read32(static_cast<u16>(REACH_DY + 4 * i)) ^ numbers.dy[i]);
+    if (changed) copy_reach_tables();
+    for (i16 y = 0; y < CELLS; ++y)
+        for (i16 x = 0; x < CELLS; ++x) {
+            const i16 t = numbers.cell[CELLS * x + y];
+            workers[CELLS * y + x] = t < 0 ? 255 : ds_read8(worker_byte(t));
+        }
+}
+
 // ---- commands ----
 
 void selected_colony_free_colonist_tile(i16 c) {

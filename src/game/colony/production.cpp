@@ -207,10 +207,13 @@ void selected_colony_compute_production() {
     stack_frame frame(2);
     const u16 kind_out = frame.at();
     // A cell that nobody works (or off the reach tables) makes nothing and leaves kind -1: the
-    // tile production's answer without its call. The worker's byte stays as it is meanwhile.
+    // tile production's answer without its call. The grid's workers are read before the walk,
+    // which writes none of them.
+    u8 workers[25];
+    selected_colony_grid_workers(workers);
     for (i16 y = 0; y < 5; ++y)
         for (i16 x = 0; x < 5; ++x) {
-            const i16 worker = selected_colony_tile_worker(x, y);
+            const i16 worker = workers[5 * y + x];
             if (worker >= 0x80) {
                 ds_write16(kind_out, 0xFFFF);
                 continue;
