@@ -670,10 +670,20 @@ TEST_F(ColonyModel, TileNumbersFollowTheReachTables) {
                 return t;
         return -1;
     };
+    // A colony whose workers' bytes are all different: the grid's workers follow the tables too.
+    call_colony_select(world.colony(ENGLAND, 5, 4, "A"));
+    for (u16 t = 0; t < COLONY_TILE_WORKERS; ++t)
+        selected_colony_set_byte(static_cast<u16>(COLONY_TILE_WORKER + t), static_cast<u8>(t));
     const auto all_cells_agree = [&](const char *what) {
         for (i16 x = -3; x <= 7; ++x)
             for (i16 y = -3; y <= 7; ++y)
                 EXPECT_EQ(call_colony_tile_number(x, y), scan(x, y)) << what << " " << x << y;
+        u8 workers[25];
+        selected_colony_grid_workers(workers);
+        for (i16 x = 0; x < 5; ++x)
+            for (i16 y = 0; y < 5; ++y)
+                EXPECT_EQ(workers[5 * y + x], scan(x, y) < 0 ? 255 : scan(x, y))
+                    << what << " worker " << x << y;
     };
     all_cells_agree("as built");
     const u8 dx0 = ds_read8(REACH_DX), dy0 = ds_read8(REACH_DY);
