@@ -749,6 +749,10 @@ TEST_F(ColonyModel, ReachCacheHoldsEachCellsAnswer) {
     const i16 c = world.colony(ENGLAND, 5, 4, "A");
     const i16 other = world.colony(FRANCE, 7, 4, "B");
     world.colony(FRANCE, 5, 7, "C"); // the same x, three rows down
+    // Four columns east, every tile worked: its cells two steps west lie on this grid's edge.
+    const i16 east = world.colony(FRANCE, 9, 2, "D");
+    for (u16 t = 0; t < COLONY_TILE_WORKERS; ++t)
+        colony_set_tile_worker(static_cast<u16>(east), t, 0);
     world.village(0, 5, 3, 3);
     world.village(0, 4, 7, 3); // the same x as cell (1, 2)'s tile, another y
     world.village(0, 4, 4, 3);
@@ -776,6 +780,11 @@ TEST_F(ColonyModel, ReachCacheHoldsEachCellsAnswer) {
         EXPECT_EQ(colony_reach_entry(2, 1), REACH_VILLAGE);
         EXPECT_EQ(colony_reach_entry(1, 2), REACH_VILLAGE);
         EXPECT_EQ(colony_reach_entry(3, 2), REACH_WORKED_BY_OTHER);
+        if (r.level_buildings) {
+            u8 seen = 0;
+            for (i16 y = 0; y < 5; ++y) seen |= colony_reach_entry(4, y);
+            EXPECT_NE(seen & REACH_WORKED_BY_OTHER, 0) << "colony D's cells";
+        }
         cpu.AX = 0x1234;
         call_selected_colony_cache_tiles_in_reach();
         EXPECT_EQ(cpu.AX, 0x1234) << "a valid cache asks nothing";
