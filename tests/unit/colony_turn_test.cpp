@@ -497,6 +497,7 @@ TEST_F(ColonyTurn, BestTileAcrossCorners) {
         i16 resource_x, resource_y, resource;
         i16 colonist, job_argument;
         i16 result, new_job, score, yield, cell_x, cell_y, mining;
+        bool fur_father = false;
     } rows[] = {
         // clang-format off
         // name                           nation  x  y job sp  second docks  claimed res. x, y, r
@@ -515,6 +516,10 @@ TEST_F(ColonyTurn, BestTileAcrossCorners) {
              1, -1,  0, 0, 1718, 6, 2, 1, 0},
         {"an ore miner on minerals",      ENGLAND, 6, 4, 18, 6, false, false, false, 7, 3, 6,
              0, 6,   0, 6, 117, 14, 3, 1, 1},
+        {"a fur trapper in the forest",   ENGLAND, 6, 3, 18, 4, false, false, false, 0, 0, -1,
+             0, 4,   0, 4, 54, 6, 2, 1, 0},
+        {"and with the fur trappers' father", ENGLAND, 6, 3, 18, 4, false, false, false, 0, 0, -1,
+             0, 4,   0, 4, 102, 12, 2, 1, 0, true},
         // clang-format on
     };
     for (const auto &r : rows) {
@@ -538,6 +543,7 @@ TEST_F(ColonyTurn, BestTileAcrossCorners) {
         if (r.docks) give_building(6);
         world.colonist(c, r.job, r.specialty);
         if (r.second) world.colonist(c, 18, 28);
+        if (r.fur_father) give_father(r.nation, 8);
         if (r.claimed) mem_fill(DATA_SEGMENT, COLONY_CLAIMS, 5, 25);
         call_selected_colony_update();
         ds_write8(COLONY_MINING_UNITS, 0);

@@ -201,7 +201,10 @@ i16 selected_colony_place_colonist_on_best_tile(i16 c, i16 job) {
         call_selected_colony_set_tile_worker(x, y, c);
         const bool steady = c >= 0 && c < selected_colony_population();
         colony_tile_site site{};
-        if (steady) site = selected_colony_tile_site(x, y);
+        if (steady) {
+            site = selected_colony_tile_site(x, y);
+            site.jobs_only = true;
+        }
         for (i16 j = 0; j <= JOB_FISHERMAN; ++j) {
             if (job >= 0 && j != job) continue;
             i16 yield = 0;

@@ -295,7 +295,13 @@ i16 site_production(colony_tile_site &site, i16 m, i16 specialty, u16 kind_out, 
                                   (river ? (major ? 2 : 1) : 0));
         }
     }
-    const i16 o = call_selected_colony_production_bonus();
+    if (site.jobs_only && !site.colony_read) {
+        site.bonus = call_selected_colony_production_bonus();
+        site.docks = has_building(B_DOCKS);
+        site.fur_father = has_father(FATHER_FUR_TRAPPERS);
+        site.colony_read = true;
+    }
+    const i16 o = site.jobs_only ? site.bonus : call_selected_colony_production_bonus();
     const i16 p = o > 0 ? o : 0;
     const bool expert = specialty == m;
     i16 q = mv < 1 ? 0 : static_cast<i16>(mv + p);
@@ -303,7 +309,8 @@ i16 site_production(colony_tile_site &site, i16 m, i16 specialty, u16 kind_out, 
         q = (m != J_FARMER && m != J_FISHERMAN) ? static_cast<i16>(q * 2)
                                                 : static_cast<i16>(q + p + 2);
 
-    i16 r = call_resource_production_bonus(res, m);
+    i16 r =
+        site.jobs_only ? resource_production_bonus(res, m) : call_resource_production_bonus(res, m);
     if (res == R_FISH && q < 1) r = 0;
     i16 v = r < 0 ? static_cast<i16>(q * 2) : static_cast<i16>(q + (expert ? r * 2 : r));
 
@@ -324,8 +331,9 @@ i16 site_production(colony_tile_site &site, i16 m, i16 specialty, u16 kind_out, 
             v += w, added = true;
         if (river) v = static_cast<i16>(v + ((major && !added) ? 2 * w : w));
     }
-    if (m >= J_FISHERMAN && !has_building(B_DOCKS)) v = 0;
-    if (m == J_FUR_TRAPPER && has_father(FATHER_FUR_TRAPPERS)) v = static_cast<i16>(v * 2);
+    if (m >= J_FISHERMAN && !(site.jobs_only ? site.docks : has_building(B_DOCKS))) v = 0;
+    if (m == J_FUR_TRAPPER && (site.jobs_only ? site.fur_father : has_father(FATHER_FUR_TRAPPERS)))
+        v = static_cast<i16>(v * 2);
     if (v > 0 && specialty == S_CONVERT && (m <= J_FUR_TRAPPER || m == J_FISHERMAN)) v += 1;
 
     const i16 xv = v > 0 ? v : 0;
