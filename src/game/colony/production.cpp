@@ -364,10 +364,12 @@ i16 selected_colony_tile_production(i16 x, i16 y, u16 kind_out, i16 fish_as_food
     return site_production(site, m, specialty, kind_out, fish_as_food);
 }
 
+// The colonist's job, specialty and the bonus are asked without their call wrappers: the result
+// in AX replaces what they left, and they write nothing.
 i16 selected_colony_colonist_production(i16 i, u16 kind_out) {
-    const i16 f = call_selected_colony_colonist_job(i);
-    const i16 s = call_selected_colony_colonist_specialty(i);
-    const i16 g = call_selected_colony_production_bonus();
+    const i16 f = selected_colony_colonist_job(i);
+    const i16 s = selected_colony_colonist_specialty(i);
+    const i16 g = selected_colony_production_bonus();
     const bool expert = s == f;
     i16 kind = -1, result = 0;
     if (f < 9 || f > J_STATESMAN) {
