@@ -670,10 +670,20 @@ TEST_F(ColonyModel, TileNumbersFollowTheReachTables) {
                 return t;
         return -1;
     };
+    // A colony whose workers' bytes are all different: the grid's workers follow the tables too.
+    call_colony_select(world.colony(ENGLAND, 5, 4, "A"));
+    for (u16 t = 0; t < COLONY_TILE_WORKERS; ++t)
+        selected_colony_set_byte(static_cast<u16>(COLONY_TILE_WORKER + t), static_cast<u8>(t));
     const auto all_cells_agree = [&](const char *what) {
         for (i16 x = -3; x <= 7; ++x)
             for (i16 y = -3; y <= 7; ++y)
                 EXPECT_EQ(call_colony_tile_number(x, y), scan(x, y)) << what << " " << x << y;
+        u8 workers[25];
+        selected_colony_grid_workers(workers);
+        for (i16 x = 0; x < 5; ++x)
+            for (i16 y = 0; y < 5; ++y)
+                EXPECT_EQ(workers[5 * y + x], scan(x, y) < 0 ? 255 : scan(x, y))
+                    << what << " worker " << x << y;
     };
     all_cells_agree("as built");
     const u8 dx0 = ds_read8(REACH_DX), dy0 = ds_read8(REACH_DY);
@@ -732,6 +742,53 @@ TEST_F(ColonyModel, TileNumbersAndReach) {
     EXPECT_EQ(call_selected_colony_tile_in_reach(2, 0), 0) << "level 4 reaches it";
     EXPECT_EQ(call_selected_colony_covers_tile(5, 2), 1);
     EXPECT_EQ(call_selected_colony_tile_in_reach(4, 2), REACH_COLONY);
+}
+
+// The cache fills each cell with the reach test's answer and leaves AX as its last call did.
+TEST_F(ColonyModel, ReachCacheHoldsEachCellsAnswer) {
+    const i16 c = world.colony(ENGLAND, 5, 4, "A");
+    const i16 other = world.colony(FRANCE, 7, 4, "B");
+    world.colony(FRANCE, 5, 7, "C"); // the same x, three rows down
+    // Four columns east, every tile worked: its cells two steps west lie on this grid's edge.
+    const i16 east = world.colony(FRANCE, 9, 2, "D");
+    for (u16 t = 0; t < COLONY_TILE_WORKERS; ++t)
+        colony_set_tile_worker(static_cast<u16>(east), t, 0);
+    world.village(0, 5, 3, 3);
+    world.village(0, 4, 7, 3); // the same x as cell (1, 2)'s tile, another y
+    world.village(0, 4, 4, 3);
+    colony_set_tile_worker(static_cast<u16>(other), 3, 0);
+    call_colony_select(c);
+    const struct {
+        i16 level_buildings;
+        u16 last_ax;
+    } rows[] = {{0, REACH_OUT}, {2, REACH_OUT}};
+    for (const auto &r : rows) {
+        if (r.level_buildings) {
+            call_selected_colony_set_building(10, 1);
+            call_selected_colony_set_building(11, 1);
+        }
+        ds_write8(COLONY_REACH_VALID, 0);
+        cpu.AX = 0x1234;
+        call_selected_colony_cache_tiles_in_reach();
+        EXPECT_EQ(cpu.AX, r.last_ax);
+        EXPECT_EQ(ds_read8(COLONY_REACH_VALID), 1);
+        for (i16 x = 0; x < 5; ++x)
+            for (i16 y = 0; y < 5; ++y)
+                EXPECT_EQ(ds_read8(static_cast<u16>(COLONY_REACH_TABLE + 5 * x + y)),
+                          call_selected_colony_tile_in_reach(x, y))
+                    << x << "," << y << " buildings " << r.level_buildings;
+        EXPECT_EQ(colony_reach_entry(2, 1), REACH_VILLAGE);
+        EXPECT_EQ(colony_reach_entry(1, 2), REACH_VILLAGE);
+        EXPECT_EQ(colony_reach_entry(3, 2), REACH_WORKED_BY_OTHER);
+        if (r.level_buildings) {
+            u8 seen = 0;
+            for (i16 y = 0; y < 5; ++y) seen |= colony_reach_entry(4, y);
+            EXPECT_NE(seen & REACH_WORKED_BY_OTHER, 0) << "colony D's cells";
+        }
+        cpu.AX = 0x1234;
+        call_selected_colony_cache_tiles_in_reach();
+        EXPECT_EQ(cpu.AX, 0x1234) << "a valid cache asks nothing";
+    }
 }
 
 TEST_F(ColonyModel, AForeignGuardBlocksATile) {

@@ -485,6 +485,84 @@ TEST_F(ColonyTurn, BestTileCarpenterRuleAndClaims) {
     EXPECT_EQ(call_selected_colony_tile_worker(3, 3), 1);
 }
 
+// The search reads a cell's map tile once for all the jobs it tries: its answers across the
+// corners (a colony of one, a coast, no free cell, equal cells, a computer colony, a mine).
+TEST_F(ColonyTurn, BestTileAcrossCorners) {
+    const struct {
+        const char *name;
+        u8 nation;
+        i16 x, y;
+        u8 job, specialty;
+        bool second, docks, claimed;
+        i16 resource_x, resource_y, resource;
+        i16 colonist, job_argument;
+        i16 result, new_job, score, yield, cell_x, cell_y, mining;
+        bool fur_father = false;
+    } rows[] = {
+        // clang-format off
+        // name                           nation  x  y job sp  second docks  claimed res. x, y, r
+        //   colonist, job;  result, job, score, yield, cell x, y, mining
+        {"a colony of one, any job",      ENGLAND, 5, 4, 18, 28, false, false, false, 0, 0, -1,
+             0, -1,  0, 0, 162, 6, 2, 1, 0},
+        {"a fisherman by the coast",      ENGLAND, 3, 3, 18, 8, false, true, false, 0, 0, -1,
+             0, 8,   0, 8, 62, 7, 1, 2, 0},
+        {"the fish counted for any job",  ENGLAND, 3, 3, 18, 8, true, true, false, 0, 0, -1,
+             1, -1,  0, 0, 1718, 6, 2, 1, 0},
+        {"no free cell",                  ENGLAND, 5, 4, 18, 28, false, false, true, 0, 0, -1,
+             0, -1,  1, 18, 0, 0, -1, -1, 0},
+        {"equal cells, only weighed",     ENGLAND, 5, 4, 13, 28, false, false, false, 0, 0, -1,
+             0, -2,  0, 13, 162, 0, -1, -1, 0},
+        {"a computer colony",             FRANCE, 5, 4, 18, 28, true, false, false, 0, 0, -1,
+             1, -1,  0, 0, 1718, 6, 2, 1, 0},
+        {"an ore miner on minerals",      ENGLAND, 6, 4, 18, 6, false, false, false, 7, 3, 6,
+             0, 6,   0, 6, 117, 14, 3, 1, 1},
+        {"a fur trapper in the forest",   ENGLAND, 6, 3, 18, 4, false, false, false, 0, 0, -1,
+             0, 4,   0, 4, 54, 6, 2, 1, 0},
+        {"and with the fur trappers' father", ENGLAND, 6, 3, 18, 4, false, false, false, 0, 0, -1,
+             0, 4,   0, 4, 102, 12, 2, 1, 0, true},
+        // clang-format on
+    };
+    for (const auto &r : rows) {
+        world.reset();
+        game_header_set_difficulty(2);
+        write_yields();
+        call_buildings_init();
+        map({
+            "::::::::::::",
+            ":~~pppppppp:",
+            ":~~pppPPppp:",
+            ":~~pppphppp:",
+            ":~~pppppppp:",
+            ":~~pppppppp:",
+            "::::::::::::",
+        });
+        state.resources.clear();
+        if (r.resource >= 0) state.resources[{r.resource_x, r.resource_y}] = r.resource;
+        const i16 c = colony(r.nation, r.x, r.y, "C");
+        call_colony_select(c);
+        if (r.docks) give_building(6);
+        world.colonist(c, r.job, r.specialty);
+        if (r.second) world.colonist(c, 18, 28);
+        if (r.fur_father) give_father(r.nation, 8);
+        if (r.claimed) mem_fill(DATA_SEGMENT, COLONY_CLAIMS, 5, 25);
+        call_selected_colony_update();
+        ds_write8(COLONY_MINING_UNITS, 0);
+        EXPECT_EQ(call_selected_colony_place_colonist_on_best_tile(r.colonist, r.job_argument),
+                  r.result)
+            << r.name;
+        EXPECT_EQ(call_selected_colony_colonist_job(r.colonist), r.new_job) << r.name;
+        EXPECT_EQ(static_cast<i16>(ds_read16(BEST_TILE_SCORE)), r.score) << r.name;
+        EXPECT_EQ(static_cast<i16>(ds_read16(BEST_TILE_YIELD)), r.yield) << r.name;
+        i16 cell_x = -1, cell_y = -1;
+        for (i16 y = 0; y < 5; ++y)
+            for (i16 x = 0; x < 5; ++x)
+                if (call_selected_colony_tile_worker(x, y) == r.colonist) cell_x = x, cell_y = y;
+        EXPECT_EQ(cell_x, r.cell_x) << r.name;
+        EXPECT_EQ(cell_y, r.cell_y) << r.name;
+        EXPECT_EQ(ds_read8(COLONY_MINING_UNITS), r.mining) << r.name;
+    }
+}
+
 // ---- completion, mines and fort fire --------------------------------------------------------
 
 TEST_F(ColonyTurn, CompletionOfStorageAndCapitol) {

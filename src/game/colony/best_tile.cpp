@@ -94,10 +94,14 @@ i16 claim_penalty(const search &s, i16 claim) {
     return w > 0 ? w : 0;
 }
 
-i16 score_pair(search &s, i16 x, i16 y, i16 j, i16 job_argument, i16 c, i16 &yield) {
+// The cell's site is read again for each job unless the search's colonist is one of the
+// colony's own (a field job then only changes his job and experience bytes, never the map).
+i16 score_pair(search &s, colony_tile_site &site, bool steady, i16 x, i16 y, i16 j,
+               i16 job_argument, i16 c, i16 &yield) {
     call_selected_colony_set_colonist_job(c, j);
     stack_frame out(2);
-    const i16 v = call_selected_colony_tile_production(x, y, out.at(), 0);
+    if (!steady) site = selected_colony_tile_site(x, y);
+    const i16 v = selected_colony_tile_production_on(site, x, y, out.at(), 0);
     const i16 k = static_cast<i16>(ds_read16(out.at()));
     yield = v;
     i16 amount = v;
@@ -195,10 +199,16 @@ i16 selected_colony_place_colonist_on_best_tile(i16 c, i16 job) {
         if (colony_claim_entry(x, y) >= 0 && s.human) continue;
         if (call_selected_colony_tile_worker(x, y) != 255) continue;
         call_selected_colony_set_tile_worker(x, y, c);
+        const bool steady = c >= 0 && c < selected_colony_population();
+        colony_tile_site site{};
+        if (steady) {
+            site = selected_colony_tile_site(x, y);
+            site.jobs_only = true;
+        }
         for (i16 j = 0; j <= JOB_FISHERMAN; ++j) {
             if (job >= 0 && j != job) continue;
             i16 yield = 0;
-            const i16 score = score_pair(s, x, y, j, job, c, yield);
+            const i16 score = score_pair(s, site, steady, x, y, j, job, c, yield);
             if (score > s.best_score) {
                 s.best_score = score, s.best_job = j, s.best_yield = yield;
                 s.best_x = x, s.best_y = y;

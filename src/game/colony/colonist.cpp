@@ -215,9 +215,11 @@ void selected_colony_count_tile_units() {
         ds_write16(COLONY_SCREEN_UNIT_INDEX, 0);
 }
 
+// The module's own queries and the experience's reset are asked without their call wrappers:
+// the result in AX replaces what they left, and they write nothing else.
 i16 selected_colony_set_colonist_job(i16 i, i16 job) {
     const i16 population = selected_colony_population();
-    const i16 kind = call_selected_colony_job_change_kind(i, job);
+    const i16 kind = selected_colony_job_change_kind(i, job);
     const i16 unit =
         i < population ? -1 : call_selected_colony_tile_colonist(static_cast<i16>(i - population));
     // Refusals change nothing: a unit that is not on the tile, a join to a full colony, and a
@@ -227,7 +229,7 @@ i16 selected_colony_set_colonist_job(i16 i, i16 job) {
     if (kind == 3 && population >= POPULATION_MAX) return i;
     if (kind == 2 && game_header_unit_count() >= static_cast<i16>(UNIT_MAX)) return i;
 
-    const i16 old = call_selected_colony_colonist_job(i);
+    const i16 old = selected_colony_colonist_job(i);
     i16 goods[2];
     for (i16 g = 0, n = equipment_of(old, goods); g < n; ++g) {
         const i16 back =
@@ -245,7 +247,7 @@ i16 selected_colony_set_colonist_job(i16 i, i16 job) {
                                            selected_colony_x(), selected_colony_y());
         if (created < 0) return i; // nothing has changed yet
     }
-    if (old != job) call_selected_colony_set_colonist_experience(i, 0);
+    if (old != job) selected_colony_set_colonist_experience(i, 0);
 
     i16 result = i;
     switch (kind) {

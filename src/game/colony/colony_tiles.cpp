@@ -12,6 +12,8 @@
 #include "unit.h"
 #include "village_record.h"
 
+#include <vector>
+
 #include "glue_building.h"
 #include "glue_colonist.h"
 #include "glue_colony_tiles.h"
@@ -179,14 +181,49 @@ i16 tile_next_to_water(i16 x, i16 y) {
     return found;
 }
 
-i16 selected_colony_tile_in_reach(i16 x, i16 y) {
+namespace {
+
+// The villages and the other colonies that the reach tests of the grid's cells can see: villages
+// on the grid and colonies within two tiles of it (in the records' order). The cache's walk
+// over the grid writes none of their records, nor the counts.
+struct reach_records {
+    std::vector<i16> villages;
+    std::vector<i16> colonies;
+};
+
+bool within(i16 v, i16 centre, i16 reach) {
+    return v >= centre - reach && v <= centre + reach;
+}
+
+void gather_reach_records(reach_records &records) {
+    const i16 cx = selected_colony_x(), cy = selected_colony_y();
+    records.villages.clear();
+    records.colonies.clear();
+    const i16 villages = game_header_village_count();
+    for (i16 v = 0; v < villages; ++v) {
+        const u16 at = static_cast<u16>(VILLAGE_RECORDS + VILLAGE_RECORD_SIZE * v);
+        if (within(ds_read8(static_cast<u16>(at + VILLAGE_X)), cx, 2) &&
+            within(ds_read8(static_cast<u16>(at + VILLAGE_Y)), cy, 2))
+            records.villages.push_back(v);
+    }
+    const i16 selected = selected_colony_index();
+    const i16 colonies = game_header_colony_count();
+    for (i16 j = 0; j < colonies; ++j)
+        if (j != selected && within(colony_x(static_cast<u16>(j)), cx, 4) &&
+            within(colony_y(static_cast<u16>(j)), cy, 4))
+            records.colonies.push_back(j);
+}
+
+// The reach of cell (x, y); the town hall's level is asked unless the caller read it, and all
+// the villages and colonies are looked at unless the caller gathered those that can count.
+i16 tile_reach(i16 x, i16 y, const i16 *town_hall_level, const reach_records *records) {
     const i16 tx = cell_tile_x(x);
     const i16 ty = cell_tile_y(y);
     const u8 nation = selected_colony_nation();
     if (!colony_needs.map_is_inner_tile(tx, ty) ||
-        !colony_needs.map_offset_within_radius(abs16(static_cast<i16>(x - 2)),
-                                               abs16(static_cast<i16>(y - 2)),
-                                               call_selected_colony_town_hall_level()))
+        !colony_needs.map_offset_within_radius(
+            abs16(static_cast<i16>(x - 2)), abs16(static_cast<i16>(y - 2)),
+            town_hall_level != nullptr ? *town_hall_level : call_selected_colony_town_hall_level()))
         return REACH_OUT;
     if (nation <= 3 &&
         !(colony_needs.map_visibility(tx, ty) & (VISIBILITY_SEEN_BY_FIRST << nation)))
@@ -210,29 +247,58 @@ i16 selected_colony_tile_in_reach(i16 x, i16 y) {
         }
     }
     if (colony_needs.map_has_rumour(tx, ty)) r |= REACH_RUMOUR;
-    for (i16 v = 0; v < game_header_village_count(); ++v) {
+    // The records' x and y bytes are compared as one word; the walks write nothing they read.
+    static_assert(VILLAGE_Y == VILLAGE_X + 1 && COLONY_Y == COLONY_X + 1);
+    const u16 tile_word = static_cast<u16>(static_cast<u8>(tx) | (static_cast<u8>(ty) << 8));
+    const auto village_at = [&](i16 v) {
         const u16 at = static_cast<u16>(VILLAGE_RECORDS + VILLAGE_RECORD_SIZE * v);
-        if (ds_read8(at + VILLAGE_X) == static_cast<u8>(tx) &&
-            ds_read8(static_cast<u16>(at + VILLAGE_Y)) == static_cast<u8>(ty))
-            r |= REACH_VILLAGE;
-    }
-    const i16 selected = selected_colony_index();
-    for (i16 j = 0; j < game_header_colony_count(); ++j) {
-        if (j == selected) continue;
+        if (ds_read16(static_cast<u16>(at + VILLAGE_X)) == tile_word) r |= REACH_VILLAGE;
+    };
+    const auto colony_near = [&](i16 j) {
         const u16 c = static_cast<u16>(j);
-        if (colony_x(c) == static_cast<u8>(tx) && colony_y(c) == static_cast<u8>(ty))
-            r |= REACH_COLONY;
-        if (abs16(static_cast<i16>(colony_x(c) - tx)) <= 2 &&
-            abs16(static_cast<i16>(colony_y(c) - ty)) <= 2) {
-            const i16 s =
-                call_colony_tile_number(static_cast<i16>(x + selected_colony_x() - colony_x(c)),
-                                        static_cast<i16>(y + selected_colony_y() - colony_y(c)));
+        const u16 xy = ds_read16(colony_field(c, COLONY_X));
+        const u8 cx = static_cast<u8>(xy);
+        const u8 cy = static_cast<u8>(xy >> 8);
+        if (xy == tile_word) r |= REACH_COLONY;
+        if (abs16(static_cast<i16>(cx - tx)) <= 2 && abs16(static_cast<i16>(cy - ty)) <= 2) {
+            const i16 s = call_colony_tile_number(static_cast<i16>(x + selected_colony_x() - cx),
+                                                  static_cast<i16>(y + selected_colony_y() - cy));
             if (s != -1 && static_cast<i8>(colony_tile_worker(c, static_cast<u16>(s))) >= 0)
                 r |= REACH_WORKED_BY_OTHER;
         }
+    };
+    if (records != nullptr) {
+        for (const i16 v : records->villages) village_at(v);
+        for (const i16 j : records->colonies) colony_near(j);
+    } else {
+        const i16 villages = game_header_village_count();
+        for (i16 v = 0; v < villages; ++v) village_at(v);
+        const i16 selected = selected_colony_index();
+        const i16 colonies = game_header_colony_count();
+        for (i16 j = 0; j < colonies; ++j)
+            if (j != selected) colony_near(j);
     }
     if (x == 2 && y == 2) r |= REACH_CENTRE;
     return r;
+}
+
+} // namespace
+
+i16 selected_colony_tile_in_reach(i16 x, i16 y) {
+    return tile_reach(x, y, nullptr, nullptr);
+}
+
+void selected_colony_grid_workers(u8 workers[25]) {
+    u32 changed = numbers.words[0] == 0 ? 1 : 0;
+    for (u16 i = 0; i < REACH_TABLE_WORDS; ++i)
+        changed |= (ds_read32(static_cast<u16>(REACH_DX + 4 * i)) ^ numbers.dx[i]) |
+                   (ds_read32(static_cast<u16>(REACH_DY + 4 * i)) ^ numbers.dy[i]);
+    if (changed) copy_reach_tables();
+    for (i16 y = 0; y < CELLS; ++y)
+        for (i16 x = 0; x < CELLS; ++x) {
+            const i16 t = numbers.cell[CELLS * x + y];
+            workers[CELLS * y + x] = t < 0 ? 255 : ds_read8(worker_byte(t));
+        }
 }
 
 // ---- commands ----
@@ -298,11 +364,20 @@ void selected_colony_set_tile_worked(i16 x, i16 y, i16 on) {
 
 void selected_colony_cache_tiles_in_reach() {
     if (ds_read8(COLONY_REACH_VALID)) return;
+    // The cells' reach without the call wrappers, the town hall's level asked once and the
+    // villages and colonies near the grid gathered once; AX is left as the last cell's call
+    // would have left it.
+    const i16 level = call_selected_colony_town_hall_level();
+    static reach_records records;
+    gather_reach_records(records);
+    i16 r = 0;
     for (i16 x = 0; x < CELLS; ++x) {
-        for (i16 y = 0; y < CELLS; ++y)
-            ds_write8(static_cast<u16>(COLONY_REACH_TABLE + CELLS * x + y),
-                      static_cast<u8>(call_selected_colony_tile_in_reach(x, y)));
+        for (i16 y = 0; y < CELLS; ++y) {
+            r = tile_reach(x, y, &level, &records);
+            ds_write8(static_cast<u16>(COLONY_REACH_TABLE + CELLS * x + y), static_cast<u8>(r));
+        }
     }
+    cpu.AX = static_cast<u16>(r);
     ds_write8(COLONY_REACH_VALID, 1);
 }
 

@@ -28,6 +28,10 @@ constexpr u8 REACH_CENTRE = 0x08;
 // ---- queries ----
 i16 colony_tile_number(i16 x, i16 y);
 i16 selected_colony_tile_worker(i16 x, i16 y);
+// selected_colony_tile_worker's answers for the whole grid at once, cell (x, y) at 5y + x: the
+// reach tables are compared with the tile numbers' copy once for all 25 cells.
+// not a game function
+void selected_colony_grid_workers(u8 workers[25]);
 i16 selected_colony_tile_worker_job(i16 x, i16 y, u16 specialty_out);
 i16 selected_colony_colonist_tile(i16 c, u16 x_out, u16 y_out);
 i16 selected_colony_tile_worked(i16 x, i16 y);

@@ -206,14 +206,23 @@ void selected_colony_compute_production() {
 
     stack_frame frame(2);
     const u16 kind_out = frame.at();
+    // A cell that nobody works (or off the reach tables) makes nothing and leaves kind -1: the
+    // tile production's answer without its call. The grid's workers are read before the walk,
+    // which writes none of them.
+    u8 workers[25];
+    selected_colony_grid_workers(workers);
     for (i16 y = 0; y < 5; ++y)
         for (i16 x = 0; x < 5; ++x) {
+            const i16 worker = workers[5 * y + x];
+            if (worker >= 0x80) {
+                ds_write16(kind_out, 0xFFFF);
+                continue;
+            }
             const i16 p = call_selected_colony_tile_production(x, y, kind_out, 1);
             const i16 kind = static_cast<i16>(ds_read16(kind_out));
             if (kind < 0) continue;
             add_production(kind, p);
-            const i16 worker = call_selected_colony_tile_worker(x, y);
-            if (worker != 255 && call_selected_colony_colonist_job(worker) == J_FISHERMAN)
+            if (call_selected_colony_colonist_job(worker) == J_FISHERMAN)
                 ds_write8(COLONY_FISH_LANDED, static_cast<u8>(ds_read8(COLONY_FISH_LANDED) + p));
         }
     for (i16 i = 0; i < selected_colony_population(); ++i) {
@@ -243,17 +252,26 @@ void selected_colony_compute_production() {
     call_selected_colony_set_demand(KIND_TOOLS, colony_production_of(KIND_MUSKETS));
 }
 
-i16 selected_colony_tile_production(i16 x, i16 y, u16 kind_out, i16 fish_as_food) {
-    stack_frame frame(2);
-    const i16 m = call_selected_colony_tile_worker_job(x, y, frame.at());
-    ds_write16(kind_out, static_cast<u16>(m));
-    if (m < 0) return 0;
-    const i16 specialty = static_cast<i16>(ds_read16(frame.at()));
-    const i16 tx = static_cast<i16>(selected_colony_x() + x - 2);
-    const i16 ty = static_cast<i16>(selected_colony_y() + y - 2);
-    const u8 t = static_cast<u8>(call_map_terrain(tx, ty));
-    const i16 res = colony_needs.map_special_resource(tx, ty);
-    const u8 flags = colony_needs.map_flags(tx, ty);
+colony_tile_site selected_colony_tile_site(i16 x, i16 y) {
+    colony_tile_site site{};
+    site.tx = static_cast<i16>(selected_colony_x() + x - 2);
+    site.ty = static_cast<i16>(selected_colony_y() + y - 2);
+    site.terrain = static_cast<u8>(call_map_terrain(site.tx, site.ty));
+    site.resource = colony_needs.map_special_resource(site.tx, site.ty);
+    site.flags = colony_needs.map_flags(site.tx, site.ty);
+    site.ocean_neighbours = -1;
+    return site;
+}
+
+namespace {
+
+// The production of job m on the site by a colonist of the specialty (from its base yield on).
+i16 site_production(colony_tile_site &site, i16 m, i16 specialty, u16 kind_out, i16 fish_as_food) {
+    const i16 tx = site.tx;
+    const i16 ty = site.ty;
+    const u8 t = site.terrain;
+    const i16 res = site.resource;
+    const u8 flags = site.flags;
     const i16 base = yield(terrain_type_of_byte(t), m);
     const bool river = (t & TERRAIN_RIVER) != 0;
     const bool major = river && (t & TERRAIN_MAJOR);
@@ -262,7 +280,10 @@ i16 selected_colony_tile_production(i16 x, i16 y, u16 kind_out, i16 fish_as_food
     if (base != 0) {
         mv = base;
         if (m >= J_FISHERMAN) {
-            const u16 n = call_map_count_neighbours_with_terrain_between(tx, ty, 25, 26);
+            if (site.ocean_neighbours < 0)
+                site.ocean_neighbours = static_cast<i16>(
+                    call_map_count_neighbours_with_terrain_between(tx, ty, 25, 26));
+            const u16 n = static_cast<u16>(site.ocean_neighbours);
             if (n < 6)
                 mv += 1;
             else if (n < 8)
@@ -274,7 +295,13 @@ i16 selected_colony_tile_production(i16 x, i16 y, u16 kind_out, i16 fish_as_food
                                   (river ? (major ? 2 : 1) : 0));
         }
     }
-    const i16 o = call_selected_colony_production_bonus();
+    if (site.jobs_only && !site.colony_read) {
+        site.bonus = call_selected_colony_production_bonus();
+        site.docks = has_building(B_DOCKS);
+        site.fur_father = has_father(FATHER_FUR_TRAPPERS);
+        site.colony_read = true;
+    }
+    const i16 o = site.jobs_only ? site.bonus : call_selected_colony_production_bonus();
     const i16 p = o > 0 ? o : 0;
     const bool expert = specialty == m;
     i16 q = mv < 1 ? 0 : static_cast<i16>(mv + p);
@@ -282,7 +309,8 @@ i16 selected_colony_tile_production(i16 x, i16 y, u16 kind_out, i16 fish_as_food
         q = (m != J_FARMER && m != J_FISHERMAN) ? static_cast<i16>(q * 2)
                                                 : static_cast<i16>(q + p + 2);
 
-    i16 r = call_resource_production_bonus(res, m);
+    i16 r =
+        site.jobs_only ? resource_production_bonus(res, m) : call_resource_production_bonus(res, m);
     if (res == R_FISH && q < 1) r = 0;
     i16 v = r < 0 ? static_cast<i16>(q * 2) : static_cast<i16>(q + (expert ? r * 2 : r));
 
@@ -303,8 +331,9 @@ i16 selected_colony_tile_production(i16 x, i16 y, u16 kind_out, i16 fish_as_food
             v += w, added = true;
         if (river) v = static_cast<i16>(v + ((major && !added) ? 2 * w : w));
     }
-    if (m >= J_FISHERMAN && !has_building(B_DOCKS)) v = 0;
-    if (m == J_FUR_TRAPPER && has_father(FATHER_FUR_TRAPPERS)) v = static_cast<i16>(v * 2);
+    if (m >= J_FISHERMAN && !(site.jobs_only ? site.docks : has_building(B_DOCKS))) v = 0;
+    if (m == J_FUR_TRAPPER && (site.jobs_only ? site.fur_father : has_father(FATHER_FUR_TRAPPERS)))
+        v = static_cast<i16>(v * 2);
     if (v > 0 && specialty == S_CONVERT && (m <= J_FUR_TRAPPER || m == J_FISHERMAN)) v += 1;
 
     const i16 xv = v > 0 ? v : 0;
@@ -313,10 +342,34 @@ i16 selected_colony_tile_production(i16 x, i16 y, u16 kind_out, i16 fish_as_food
     return xv;
 }
 
+} // namespace
+
+i16 selected_colony_tile_production_on(colony_tile_site &site, i16 x, i16 y, u16 kind_out,
+                                       i16 fish_as_food) {
+    stack_frame frame(2);
+    const i16 m = selected_colony_tile_worker_job(x, y, frame.at());
+    ds_write16(kind_out, static_cast<u16>(m));
+    if (m < 0) return 0;
+    return site_production(site, m, static_cast<i16>(ds_read16(frame.at())), kind_out,
+                           fish_as_food);
+}
+
+i16 selected_colony_tile_production(i16 x, i16 y, u16 kind_out, i16 fish_as_food) {
+    stack_frame frame(2);
+    const i16 m = call_selected_colony_tile_worker_job(x, y, frame.at());
+    ds_write16(kind_out, static_cast<u16>(m));
+    if (m < 0) return 0;
+    const i16 specialty = static_cast<i16>(ds_read16(frame.at()));
+    colony_tile_site site = selected_colony_tile_site(x, y);
+    return site_production(site, m, specialty, kind_out, fish_as_food);
+}
+
+// The colonist's job, specialty and the bonus are asked without their call wrappers: the result
+// in AX replaces what they left, and they write nothing.
 i16 selected_colony_colonist_production(i16 i, u16 kind_out) {
-    const i16 f = call_selected_colony_colonist_job(i);
-    const i16 s = call_selected_colony_colonist_specialty(i);
-    const i16 g = call_selected_colony_production_bonus();
+    const i16 f = selected_colony_colonist_job(i);
+    const i16 s = selected_colony_colonist_specialty(i);
+    const i16 g = selected_colony_production_bonus();
     const bool expert = s == f;
     i16 kind = -1, result = 0;
     if (f < 9 || f > J_STATESMAN) {

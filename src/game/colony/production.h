@@ -58,6 +58,31 @@ inline i16 colony_stock_shortfall_of(i16 k) {
 }
 
 i16 selected_colony_tile_production(i16 x, i16 y, u16 kind_out, i16 fish_as_food);
+
+// What selected_colony_tile_production reads of a cell's map tile: the tile's terrain byte,
+// special resource and flags, and the count of its ocean neighbours (-1 until a fisherman asks).
+// A search that tries several jobs on one cell reads them once while nothing writes the map.
+// With jobs_only set (nothing but the colonists' job and experience bytes change between its
+// uses) the colony's production bonus, its docks and the fur trappers' father are read once too.
+struct colony_tile_site {
+    i16 tx, ty;
+    u8 terrain;
+    i16 resource;
+    u8 flags;
+    i16 ocean_neighbours;
+    bool jobs_only;
+    bool colony_read;
+    i16 bonus;
+    bool docks;
+    bool fur_father;
+};
+// not a game function
+colony_tile_site selected_colony_tile_site(i16 x, i16 y);
+// selected_colony_tile_production's body on a site read from the same cell: the same answer
+// and the same writes (its own frame word at SP-2 included), the inner calls' wrappers aside.
+// not a game function
+i16 selected_colony_tile_production_on(colony_tile_site &site, i16 x, i16 y, u16 kind_out,
+                                       i16 fish_as_food);
 i16 selected_colony_colonist_production(i16 i, u16 kind_out);
 i16 selected_colony_production_bonus();
 i16 resource_production_bonus(i16 resource, i16 job);
