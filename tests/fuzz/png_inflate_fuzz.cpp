@@ -2,6 +2,7 @@
 // decodes, LodePNG decodes to the same bytes (whatever png_inflate refuses, asset_load_png
 // decodes again with LodePNG alone).
 #include "fuzz_support.h"
+#include "pack_tools.h"
 
 #include "png_inflate.h"
 
@@ -38,18 +39,9 @@ void fuzz_seeds(std::vector<fuzz_bytes> &out) {
     // The compressed data of two pack pictures (without the zlib header and check value) and
     // a stream of each block type.
     for (const char *name : {"/pictures/LEVN0001.png", "/sprites/CURSOR/000.png"}) {
-        const fuzz_bytes png = fuzz_read(std::string(KESTU_ASSET_DIR) + name);
-        fuzz_bytes z;
-        for (std::size_t at = 8; at + 12 <= png.size();) {
-            const std::size_t n = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
-                                  (std::size_t{png[at + 2]} << 8) | png[at + 3];
-            if (at + 12 + n > png.size()) break;
-            if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
-                z.insert(z.end(), png.begin() + static_cast<long>(at + 8),
-                         png.begin() + static_cast<long>(at + 8 + n));
-            at += 12 + n;
-        }
-        if (z.size() > 6) out.emplace_back(z.begin() + 2, z.end() - 4);
+        const fuzz_bytes stream =
+            kestu_test::png_deflate_stream(fuzz_read(std::string(KESTU_ASSET_DIR) + name));
+        if (!stream.empty()) out.push_back(stream);
     }
     fuzz_bytes sample(3000);
     for (std::size_t i = 0; i < sample.size(); ++i)

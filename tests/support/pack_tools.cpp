@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,6 +59,21 @@ void write_whole_file(const std::string &path, const bytes &data) {
 
 bytes bytes_of(const std::string &text) {
     return bytes(text.begin(), text.end());
+}
+
+bytes png_deflate_stream(const bytes &png) {
+    bytes z;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
+                                   (std::size_t{png[at + 2]} << 8) | png[at + 3];
+        if (at + 12 + length > png.size()) break;
+        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
+            z.insert(z.end(), png.begin() + static_cast<long>(at + 8),
+                     png.begin() + static_cast<long>(at + 8 + length));
+        at += 12 + length;
+    }
+    if (z.size() < 6) return {};
+    return bytes(z.begin() + 2, z.end() - 4);
 }
 
 bytes fab_tool_encode(const bytes &data, int window_bits) {

@@ -21,5 +21,8 @@ std::string test_temp_dir(const std::string &name);
 bytes read_whole_file(const std::string &path);
 void write_whole_file(const std::string &path, const bytes &data);
 bytes bytes_of(const std::string &text);
+// The raw deflate data of a PNG file: its IDAT chunks joined, without the zlib header and check
+// value; empty when there is none.
+bytes png_deflate_stream(const bytes &png);
 
 } // namespace kestu_test

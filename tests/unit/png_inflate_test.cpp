@@ -2,6 +2,7 @@
 // bytes, it decodes every picture of the build's pack, and a PNG it refuses is decoded by LodePNG
 // alone, so that asset_load_png's results stay LodePNG's.
 #include "asset_pack.h"
+#include "pack_tools.h"
 #include "png_inflate.h"
 #include "temp_folder.h"
 
@@ -76,27 +77,6 @@ bytes sample(std::size_t n, unsigned seed) {
     return data;
 }
 
-// The IDAT data of a PNG file without the zlib header and check value; empty when none.
-bytes idat_stream(const bytes &png) {
-    bytes z;
-    for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::size_t length = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
-                                   (std::size_t{png[at + 2]} << 8) | png[at + 3];
-        if (at + 12 + length > png.size()) break;
-        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
-            z.insert(z.end(), png.begin() + static_cast<long>(at + 8),
-                     png.begin() + static_cast<long>(at + 8 + length));
-        at += 12 + length;
-    }
-    if (z.size() < 6) return {};
-    return bytes(z.begin() + 2, z.end() - 4);
-}
-
-bytes read_bytes(const std::string &path) {
-    const std::string text = kestu_test::read_file(path);
-    return bytes(text.begin(), text.end());
-}
-
 TEST(PngInflate, StreamsOfEveryBlockTypeGiveLodePngsBytes) {
     for (unsigned type = 0; type < 3; ++type)
         for (std::size_t n : {1ul, 2ul, 272ul, 4000ul, 70000ul, 200000ul}) {
@@ -113,7 +93,8 @@ TEST(PngInflate, EveryPictureOfThePackIsDecodedByIt) {
     int pictures = 0;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(KESTU_ASSET_DIR)) {
         if (entry.path().extension() != ".png") continue;
-        const bytes stream = idat_stream(read_bytes(entry.path().string()));
+        const bytes stream =
+            kestu_test::png_deflate_stream(kestu_test::read_whole_file(entry.path().string()));
         ASSERT_FALSE(stream.empty()) << entry.path();
         const decoded d = ours(stream), l = theirs(stream);
         ASSERT_TRUE(d.ok) << entry.path();
@@ -196,7 +177,8 @@ TEST(PngInflate, CrcsAreLodePngs) {
 }
 
 TEST(PngInflate, OnlyFilesWhoseChunksAllCheckAreSound) {
-    const bytes png = read_bytes(std::string(KESTU_ASSET_DIR) + "/sprites/CURSOR/000.png");
+    const bytes png =
+        kestu_test::read_whole_file(std::string(KESTU_ASSET_DIR) + "/sprites/CURSOR/000.png");
     ASSERT_TRUE(png_chunks_sound(png.data(), png.size()));
     bytes after_end = png;
     after_end.insert(after_end.end(), {0, 0, 0, 0, 'x', 'x', 'x', 'x'}); // ignored after IEND
@@ -215,7 +197,8 @@ TEST(PngInflate, DamagedPicturesLoadAsLodePngAloneLoadsThem) {
     // value made right again (so that changed compressed data is decoded): asset_load_png gives
     // what LodePNG alone gives.
     kestu_test::temp_folder t;
-    const bytes png = read_bytes(std::string(KESTU_ASSET_DIR) + "/sprites/ICONS/000.png");
+    const bytes png =
+        kestu_test::read_whole_file(std::string(KESTU_ASSET_DIR) + "/sprites/ICONS/000.png");
     ASSERT_FALSE(png.empty());
     std::size_t idat = 0, length = 0;
     for (std::size_t at = 8; at + 12 <= png.size();) {
