@@ -61,8 +61,8 @@ class Diplomacy : public WorldTest {
     std::deque<u16> &draws = random.draws;                  // the answers of random_between
     std::vector<std::pair<u16, u16>> &drawn = random.drawn; // the ranges asked for
 
-    void SetUp() override {
-        WorldTest::SetUp();
+    // The land of every meeting: a strip of coast and plain, the powers but the first computers.
+    void set_up_land() {
         world.reset(0);
         world.map({
             "::::::::::",
@@ -73,6 +73,11 @@ class Diplomacy : public WorldTest {
             "::::::::::",
         });
         for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
+    }
+
+    void SetUp() override {
+        WorldTest::SetUp();
+        set_up_land();
         ds_write8(static_cast<u16>(unit_type_record_at(1) + UNIT_TYPE_ATTACK), 2); // soldiers
         for (u16 f = 0; f < 25; ++f) {
             const u16 at = founding_father_at(f);
@@ -1047,16 +1052,7 @@ TEST_F(Negotiation, TheKingsWarRaisesTheTributeAndARefusalMeansWar) {
 TEST_F(Negotiation, GoodsGivenInPlaceOfATributeAreTheGoodTheBoxNamed) {
     for (const u16 good : {u16{4}, u16{11}}) { // furs (as the game moves them), cloth
         SCOPED_TRACE(good == 4 ? "furs" : "cloth");
-        world.reset(0);
-        world.map({
-            "::::::::::",
-            ":~~~pppph:",
-            ":~~~pppph:",
-            ":~~~pppph:",
-            ":~~~pppph:",
-            "::::::::::",
-        });
-        for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
+        set_up_land();
         game_header_set_difficulty(2);
         for (u16 n = 0; n < 4; ++n) {
             stats(n, 3, 10, 10, 10);
