@@ -240,6 +240,39 @@ TEST_F(AiColonyPlan, TheArmingDrawOnlyInARegionOfState0WithElevenColonists) {
     }
 }
 
+// Arming a soldier: the colonist chosen by score loses his specialty when the last colonist by
+// index is an expert of another trade, even when the chosen one is no expert himself.
+TEST_F(AiColonyPlan, ArmingClearsTheChosenSpecialtyByTheLastColonistScanned) {
+    constexpr u8 FARMER = 0, SOLDIER = 21, CRIMINAL = 26, NONE = 28;
+    struct row {
+        const char *name;
+        u8 first, last; // the two colonists' specialties, by index
+        u8 armed;       // the specialty of the soldier made
+    } rows[] = {
+        {"a criminal, the last an expert farmer", CRIMINAL, FARMER, NONE},
+        {"an expert farmer, the last a criminal", FARMER, CRIMINAL, CRIMINAL},
+        {"a criminal, the last a veteran soldier", CRIMINAL, SOLDIER, SOLDIER},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        build();
+        game_header_set_turn(1);
+        const u16 c = static_cast<u16>(colony);
+        world.colonist(colony, 0, r.first);
+        world.colonist(colony, 0, r.last);
+        colony_set_stock(c, 15, 100); // muskets for a soldier, no horses
+        const i16 units = game_header_unit_count();
+        plan(colony);
+        ASSERT_EQ(colony_ai_flags(c) & 0x08, 0x08) << "a defender is wanted";
+        ASSERT_EQ(game_header_unit_count(), units + 1);
+        const u16 soldier = static_cast<u16>(units);
+        EXPECT_EQ(unit_type(soldier), UNIT_SOLDIERS);
+        EXPECT_EQ(unit_specialty(soldier), r.armed);
+        EXPECT_EQ(colony_population(c), 1);
+        EXPECT_EQ(world_check(), "");
+    }
+}
+
 TEST_F(AiColonyPlan, ASoldierJoinsAColonyWithTooManySoldiers) {
     // Two free colonists and a soldier on the tile: one defender wanted, the soldier there.
     // Three more soldiers of the colony elsewhere make four owned against a target of 1: flag

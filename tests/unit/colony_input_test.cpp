@@ -783,26 +783,52 @@ TEST_F(ColonyInput, FourthDistillerOnlyWithTheCorrection) {
     EXPECT_EQ(call_selected_colony_job_change_problem(3, 9), CS_PROBLEM_MORE_THAN_THREE);
 }
 
-// A colonist who would leave as a unit while the unit table is full is refused before anything
+// A colonist who would leave as a unit that unit_create refuses is refused before anything
 // moves: he keeps his job and his tile, and the last colonist is not asked to give the colony
-// up. With room he leaves as the game has it.
-TEST_F(ColonyInput, AColonistCannotLeaveIntoAFullUnitTable) {
-    for (const bool full : {true, false}) {
-        SCOPED_TRACE(full ? "full table" : "room");
+// up; a human power is told why, as unit_create tells it. Where unit_create would make the unit
+// he leaves as the game has it.
+TEST_F(ColonyInput, AColonistCannotLeaveAsAUnitThatCannotBeMade) {
+    struct row {
+        const char *name;
+        bool computer;
+        i16 units; // the unit table's count
+        u8 own;    // the power's unit count byte
+        bool refused;
+        const char *told; // the box a human power is shown, or none
+    } rows[] = {
+        {"room", false, 0, 0, false, nullptr},
+        {"full table", false, 300, 0, true, "TOOMANYUNITS"},
+        {"a human power at 292", false, 292, 0, false, nullptr},
+        {"200 units of its own", false, 0, 200, false, nullptr},
+        {"201 units of its own", false, 0, 201, true, "TOOMANYUNITS"},
+        {"a computer power at 291", true, 291, 0, false, nullptr},
+        {"a computer power at 292", true, 292, 0, true, nullptr},
+        {"a computer power with 201 of its own", true, 0, 201, true, nullptr},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
         fresh();
+        player_set_controller(0, r.computer ? PLAYER_COMPUTER : PLAYER_HUMAN);
         world.colonist(colony, 0, 28); // a farmer on tile 1
         world.colonist(colony, 1, 28);
         const u16 c = static_cast<u16>(colony);
         colony_set_tile_worker(c, 1, 0);
-        if (full) game_header_set_unit_count(static_cast<i16>(UNIT_MAX));
+        if (r.units > game_header_unit_count()) game_header_set_unit_count(r.units);
+        ds_write8(UNIT_NATION_COUNTS, r.own);
         ds_write8(CS_EXIT_MARK, 7);
         recording_text_boxes boxes;
-        EXPECT_EQ(call_selected_colony_approve_job_change(0, 19), full ? 1 : 0);
-        EXPECT_TRUE(boxes.calls.empty());
-        EXPECT_EQ(colony_population(c), full ? 2 : 1);
-        EXPECT_EQ(colony_colonist_job(c, 0), full ? 0 : 1);
-        EXPECT_EQ(colony_tile_worker(c, 1), full ? 0 : 0xFF);
-        EXPECT_EQ(ds_read8(CS_EXIT_MARK), full ? 7 : 0xFF);
+        if (r.told) boxes.answer(0);
+        EXPECT_EQ(call_selected_colony_approve_job_change(0, 19), r.refused ? 1 : 0);
+        if (r.told) {
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].section, r.told);
+        } else {
+            EXPECT_TRUE(boxes.calls.empty());
+        }
+        EXPECT_EQ(colony_population(c), r.refused ? 2 : 1);
+        EXPECT_EQ(colony_colonist_job(c, 0), r.refused ? 0 : 1);
+        EXPECT_EQ(colony_tile_worker(c, 1), r.refused ? 0 : 0xFF);
+        EXPECT_EQ(ds_read8(CS_EXIT_MARK), r.refused ? 7 : 0xFF);
     }
 }
 

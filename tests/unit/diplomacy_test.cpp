@@ -21,6 +21,7 @@
 #include "scoped_environment.h"
 #include "statistics.h"
 #include "text_box_double.h"
+#include "text_file.h"
 #include "tribe_record.h"
 #include "unit.h"
 #include "village_record.h"
@@ -708,6 +709,14 @@ TEST_F(Contacts, FirstContactWithATribe) {
         world.village(1, 3, 1, 4); // tribe 1, nation id 5
         tribe_set_alarm_field(1, 0, 50);
         ds_write16(static_cast<u16>(0x59E4 + 2 * 5), 40); // no "come to us" word
+        // The tribe's level row: its name, the settlement word, the plural.
+        const char table[] = "Agrarian\0Village\0Villages";
+        mem_write_block(0x6000, 0, table, sizeof table);
+        ds_write_far(STRING_TABLE_MEMORY, far_make(0x6000, 0));
+        tribe_set_level(1, 1);
+        for (u16 w = 0; w < 3; ++w)
+            ds_write16(static_cast<u16>(NAMES_VILLAGE_LEVELS + NAMES_VILLAGE_LEVEL_SIZE + 2 * w),
+                       w);
         boxes.calls.clear();
         fakes.calls.clear();
         boxes.answer(answer);
@@ -719,6 +728,7 @@ TEST_F(Contacts, FirstContactWithATribe) {
         ASSERT_EQ(boxes.calls.size(), 2u);
         EXPECT_EQ(boxes.calls[0].section, "INDIANWELCOME");
         EXPECT_EQ(boxes.calls[0].argument, 1);
+        EXPECT_EQ(boxes.calls[0].strings[1], "Villages") << "the settlements, counted";
         if (answer == 2) {
             EXPECT_EQ(boxes.calls[1].section, "INDIANSHUN");
             EXPECT_EQ(fakes.calls_of("tribe_change_alarm"),
@@ -959,6 +969,11 @@ class Negotiation : public Diplomacy {
         // The GREAT and MEEKNESS lines: no text file in a lean machine.
         fakes.take("text_file_read_section_line", 3, [](const auto &) { return 1u; });
         fakes.take("map_view_redraw_tile", 2);
+        numbers();
+    }
+    // Difficulty 2, each power with 3 colonies, 10 colonists and strength 10, 5000 gold, no
+    // meeting held yet; power 0's scout on the coast.
+    void numbers() {
         game_header_set_difficulty(2);
         for (u16 n = 0; n < 4; ++n) {
             stats(n, 3, 10, 10, 10);
@@ -966,6 +981,39 @@ class Negotiation : public Diplomacy {
         }
         for (u16 n = 0; n < 4; ++n) ds_write16(static_cast<u16>(HEADER_LAST_MEETING + 2 * n), 0);
         scout = world.unit(5, 0, 2, 2);
+    }
+    // A new land for the next row: power 0 (human) meets power 1, with which it has a treaty,
+    // at turn 30 (too early for an aggressive partner).
+    void fresh_meeting() {
+        set_up_land();
+        ds_write8(static_cast<u16>(unit_type_record_at(1) + UNIT_TYPE_ATTACK), 2); // soldiers
+        numbers();
+        turn(30);
+        relate(0, 1, RELATION_CONTACT | RELATION_TREATY);
+        boxes.calls.clear();
+        fakes.calls.clear();
+        draws.clear();
+    }
+    // Power 1 exposed: it holds 2 colonies in region 3 with no units there, where power 0's
+    // field force is 10 (P = 10 << 1).
+    static void exposed() {
+        region(STATS_REGION_COLONIES, 1, 3, 2);
+        region(STATS_REGION_FIELD_FORCE, 0, 3, 10);
+    }
+    // A colony of power 0 at (6, 2) that power 1's forces of strength f stand beside (no
+    // warships), with a soldier of power 1 at (7, 2); returns the soldier.
+    i16 besieged(i16 f) {
+        world.colony(0, 6, 2, "Ours");
+        fakes.take("selected_colony_adjacent_forces", 4, [f](const auto &a) -> u32 {
+            mem_write16(cpu.SS, a[0], 1); // power 1's units are there
+            mem_write16(cpu.SS, a[1], 0); // no warship on the colony's tile
+            mem_write16(cpu.SS, a[2], 0);
+            return static_cast<u16>(f);
+        });
+        return world.unit(1, 1, 7, 2);
+    }
+    static bool in_europe(i16 u, u16 power) {
+        return unit_x(static_cast<u16>(u)) == static_cast<u8>(236 + power);
     }
     i16 scout = -1;
     std::vector<std::string> sections() const {
@@ -1108,6 +1156,309 @@ TEST_F(Negotiation, AStrongerPartnerBacksDown) {
     EXPECT_EQ(sections(), (std::vector<std::string>{"HELLOMEEK", "OLDPEACEMEEK"}));
     EXPECT_EQ(nation_relation_field(1, 0) & RELATION_BACKED_DOWN, RELATION_BACKED_DOWN);
     EXPECT_EQ(nation_relation_field(0, 1) & RELATION_TREATY, RELATION_TREATY);
+}
+
+// The terms' answer 2, soldiers at our walls: nothing to withdraw without a siege; an exposed
+// partner withdraws at once; otherwise a price (W x 25 x (difficulty + 2), at least 100) is
+// paid, refused, or met with a threat that ends in war or in the withdrawal.
+TEST_F(Negotiation, TheTermsWithdrawalItsPriceAndItsThreat) {
+    struct row {
+        const char *name;
+        i16 siege; // power 1's strength beside the colony, -1 no siege
+        bool exposed;
+        i32 gold;
+        std::vector<i16> answers; // after the greeting and the terms' 2
+        std::deque<u16> draws;
+        std::vector<std::string> then; // the boxes after the terms
+        i32 price;                     // shown with MAYBEWITHDRAW, 0 none
+        bool withdrawn, war;
+        i32 gold_after;
+    } rows[] = {
+        {"no siege", -1, false, 5000, {}, {}, {"NOTHINGWITHDRAW"}, 0, false, false, 5000},
+        {"exposed: withdraws", 3, true, 5000, {0}, {}, {"WITHDRAW"}, 0, true, false, 5000},
+        {"price paid", 3, false, 5000, {1}, {}, {"MAYBEWITHDRAW"}, 600, true, false, 4400},
+        {"at least 100", 0, false, 5000, {1}, {}, {"MAYBEWITHDRAW"}, 100, true, false, 4900},
+        {"threat: war",
+         3,
+         false,
+         5000,
+         {2, 0},
+         {6},
+         {"MAYBEWITHDRAW", "WARMEEK"},
+         600,
+         false,
+         true,
+         5000},
+        {"threat: withdraws",
+         3,
+         false,
+         5000,
+         {2, 0},
+         {5},
+         {"MAYBEWITHDRAW", "WITHDRAW"},
+         600,
+         true,
+         false,
+         5000},
+        {"third answer", 3, false, 5000, {3}, {}, {"MAYBEWITHDRAW"}, 600, false, false, 5000},
+        {"too poor", 3, false, 599, {0}, {}, {"NOTWITHDRAW"}, 0, false, false, 599},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        fresh_meeting();
+        if (r.exposed) exposed();
+        const i16 soldier = r.siege >= 0 ? besieged(r.siege) : -1;
+        ds_write8(static_cast<u16>(STATS_FIELD_FORCE), 5);
+        ds_write8(static_cast<u16>(STATS_FIELD_FORCE + 1), 5);
+        nation_set_gold_field(0, r.gold);
+        draws = r.draws;
+        boxes.answer(0); // greeting
+        boxes.answer(2); // the terms: soldiers at our walls
+        for (const i16 a : r.answers) boxes.answer(a);
+        if (r.then.size() > r.answers.size()) boxes.answer(0);
+        EXPECT_EQ(call_nations_negotiate(0, 1, scout, 3, 1), 1u);
+        std::vector<std::string> expected{"HELLOMEEK", "OLDPEACEMEEK"};
+        expected.insert(expected.end(), r.then.begin(), r.then.end());
+        EXPECT_EQ(sections(), expected);
+        if (r.price) {
+            ASSERT_GE(boxes.calls.size(), 3u);
+            EXPECT_EQ(boxes.calls[2].numbers[0], r.price);
+        }
+        if (soldier >= 0) {
+            EXPECT_EQ(in_europe(soldier, 1), r.withdrawn);
+        }
+        if (r.withdrawn) {
+            EXPECT_EQ(ds_read16(0x1740), 1u) << "the landing lock";
+        }
+        EXPECT_EQ((nation_relation_field(0, 1) & RELATION_TREATY) == 0, r.war);
+        EXPECT_EQ(nation_gold_field(0), r.gold_after);
+        EXPECT_EQ(nation_gold_field(1), 5000 + (r.gold - r.gold_after));
+    }
+}
+
+// The terms' answer 3, pay us: an exposed partner gives P x 100 gold, at most its gold / 100
+// hundreds; with nothing to give a partner that would be aggressive is provoked, another one
+// threatens.
+TEST_F(Negotiation, TheTermsGiftsProvocationAndThreats) {
+    struct row {
+        const char *name;
+        bool exposed, strong; // strong: the partner that backs down of AStrongerPartnerBacksDown
+        i32 partner_gold;
+        const char *box;
+        i32 gift;
+        bool treaty_after;
+    } rows[] = {
+        {"exposed: 20 x 100", true, false, 5000, "GIFTS", 2000, true},
+        {"bounded by its gold", true, false, 1099, "GIFTS", 1000, true},
+        {"nothing: threats", false, false, 5000, "THREATS", 0, true},
+        {"nothing from an aggressive partner", false, true, 5000, "PROVOKE", 0, false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        fresh_meeting();
+        if (r.exposed) exposed();
+        if (r.strong) {
+            turn(90);
+            region(STATS_REGION_COLONIES, 0, 3, 1);
+            region(STATS_REGION_FIELD_FORCE, 0, 3, 10);
+            region(STATS_REGION_FIELD_FORCE, 1, 3, 50);
+            ds_write8(static_cast<u16>(STATS_FIELD_FORCE), 10);
+            ds_write8(static_cast<u16>(STATS_FIELD_FORCE + 1), 50);
+            stats(0, 3, 10, 10, 100);
+        }
+        nation_set_gold_field(1, r.partner_gold);
+        boxes.answer(0); // greeting
+        boxes.answer(3); // the terms: pay us
+        boxes.answer(0);
+        EXPECT_EQ(call_nations_negotiate(0, 1, scout, 3, 1), 1u);
+        EXPECT_EQ(sections(), (std::vector<std::string>{"HELLOMEEK", "OLDPEACEMEEK", r.box}));
+        if (r.gift) {
+            EXPECT_EQ(boxes.calls[2].numbers[0], r.gift);
+        }
+        EXPECT_EQ(nation_gold_field(0), 5000 + r.gift);
+        EXPECT_EQ(nation_gold_field(1), r.partner_gold - r.gift);
+        EXPECT_EQ((nation_relation_field(0, 1) & RELATION_TREATY) != 0, r.treaty_after);
+        EXPECT_EQ(fakes.count("music_change_mood"), r.treaty_after ? 0u : 1u);
+    }
+}
+
+// The terms' answer 4, allies against a third power: the candidates are the powers power 0 has
+// met; the price is clamp(cost / 50, 10, 200) x 50 with cost = (strength + field force) x
+// gold / 50, halved with father 19. A quotient above 32767 asks the highest price: the game
+// passed its low word, so a rich player could pay the lowest (a mend).
+TEST_F(Negotiation, TheTermsAllianceAndItsPrice) {
+    struct row {
+        const char *name;
+        u8 partner_with_2; // power 1's relation toward power 2
+        u16 strength;      // power 2's
+        i32 gold;
+        bool father;
+        i16 chosen;                    // the menu's answer
+        std::vector<std::string> then; // the boxes after the terms
+        i16 answer;                    // to the price's box
+        i32 price;
+        bool allied;
+    } rows[] = {
+        {"not met by the partner", 0, 10, 5000, false, 3, {"NOCONTACT"}, 0, 0, false},
+        {"already at war", RELATION_CONTACT, 10, 5000, false, 3, {"ALREADYSMITE"}, 0, 0, false},
+        {"escape", RELATION_CONTACT | RELATION_TREATY, 10, 5000, false, -1, {}, 0, 0, false},
+        {"price 1000, paid",
+         RELATION_CONTACT | RELATION_TREATY,
+         10,
+         5000,
+         false,
+         3,
+         {"SMITEEUROPE", "MERCENARY"},
+         1,
+         1000,
+         true},
+        {"price 1000, declined",
+         RELATION_CONTACT | RELATION_TREATY,
+         10,
+         5000,
+         false,
+         3,
+         {"SMITEEUROPE"},
+         2,
+         1000,
+         false},
+        {"halved by father 19",
+         RELATION_CONTACT | RELATION_TREATY,
+         10,
+         5000,
+         true,
+         3,
+         {"SMITEEUROPE", "MERCENARY"},
+         1,
+         500,
+         true},
+        {"at least 10 fifties",
+         RELATION_CONTACT | RELATION_TREATY,
+         1,
+         1000,
+         false,
+         3,
+         {"SMITEEUROPE", "MERCENARY"},
+         1,
+         500,
+         true},
+        {"too poor",
+         RELATION_CONTACT | RELATION_TREATY,
+         100,
+         5000,
+         false,
+         3,
+         {"SMITEEUROPE", "UNFORTUNATE"},
+         1,
+         10000,
+         false},
+        {"a quotient of 39998",
+         RELATION_CONTACT | RELATION_TREATY,
+         100,
+         999999,
+         false,
+         3,
+         {"SMITEEUROPE", "MERCENARY"},
+         1,
+         10000,
+         true},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        fresh_meeting();
+        if (r.father) give_father(0, 19);
+        relate(0, 2, RELATION_CONTACT);
+        nation_set_relation_field(1, 2, r.partner_with_2);
+        nation_set_relation_field(2, 1, r.partner_with_2);
+        stats(2, 3, 10, 10, r.strength); // and no field force
+        nation_set_gold_field(0, r.gold);
+        std::vector<u16> candidates;
+        fakes.take("message_load", 0, [](const auto &) { return 0x70000010u; }, {"ax", "bx", "dx"});
+        fakes.take("message_add_element", 5, [&candidates](const auto &a) -> u32 {
+            candidates.push_back(a[4]);
+            return 0;
+        });
+        fakes.take("message_run", 2,
+                   [&r](const auto &) -> u32 { return static_cast<u16>(r.chosen); });
+        fakes.take("memory_free", 2);
+        fakes.take("string_table_entry_far", 1);
+        boxes.answer(0); // greeting
+        boxes.answer(4); // the terms: allies
+        if (!r.then.empty()) boxes.answer(r.answer ? r.answer : 0);
+        if (r.then.size() > 1) boxes.answer(0);
+        EXPECT_EQ(call_nations_negotiate(0, 1, scout, 3, 1), 1u);
+        EXPECT_EQ(candidates, (std::vector<u16>{3})) << "power 2, the only one met";
+        std::vector<std::string> expected{"HELLOMEEK", "OLDPEACEMEEK"};
+        expected.insert(expected.end(), r.then.begin(), r.then.end());
+        EXPECT_EQ(sections(), expected);
+        if (r.price) {
+            EXPECT_EQ(boxes.calls[2].numbers[0], r.price);
+        }
+        EXPECT_EQ(nation_gold_field(0), r.gold - (r.allied ? r.price : 0));
+        EXPECT_EQ(nation_gold_field(1), 5000 + (r.allied ? r.price : 0));
+        EXPECT_EQ((nation_relation_field(1, 2) & RELATION_TREATY) == 0,
+                  r.allied || !(r.partner_with_2 & RELATION_TREATY));
+        EXPECT_EQ((nation_relation_field(2, 1) & RELATION_FROZEN) != 0, r.allied);
+    }
+}
+
+// The requests before the peace: help against a power at war with the partner (APOSTATES), an
+// end to piracy (PIRACY) and soldiers away from its colonies (SIEGES); the second answer agrees.
+TEST_F(Negotiation, RequestsForHelpAgainstPiracyAndSieges) {
+    enum kind { HELP, PIRACY, SIEGES };
+    struct row {
+        const char *name;
+        kind request;
+        i16 answer;
+        const char *box;
+        bool done;
+    } rows[] = {
+        {"help given", HELP, 2, "APOSTATES", true},
+        {"help refused", HELP, 1, "APOSTATES", false},
+        {"privateers called home", PIRACY, 2, "PIRACY", true},
+        {"privateers kept", PIRACY, 1, "PIRACY", false},
+        {"soldiers withdrawn", SIEGES, 2, "SIEGES", true},
+        {"soldiers kept", SIEGES, 1, "SIEGES", false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        fresh_meeting();
+        i16 unit = -1;
+        switch (r.request) {
+        case HELP:
+            relate(1, 2, RELATION_CONTACT); // at war
+            relate(0, 2, RELATION_CONTACT | RELATION_TREATY);
+            break;
+        case PIRACY:
+            nation_set_relation_field(
+                1, 0, RELATION_CONTACT | RELATION_TREATY | RELATION_PIRACY_GRIEVANCE);
+            ds_write8(static_cast<u16>(STATS_UNITS_BY_TYPE + 16), 1);
+            unit = world.unit(16, 0, 2, 1); // a privateer at sea
+            draws = {0};                    // the partner's war intent stays
+            break;
+        case SIEGES:
+            stats(1, 3, 3, 10, 10); // fewer than 4 colonists in its colonies
+            world.colony(1, 6, 2, "Theirs");
+            unit = world.unit(1, 0, 7, 2); // power 0's soldier beside it
+            break;
+        }
+        boxes.answer(0); // greeting
+        boxes.answer(r.answer);
+        boxes.answer(1); // the terms accepted
+        EXPECT_EQ(call_nations_negotiate(0, 1, scout, 3, 1), 1u);
+        EXPECT_EQ(sections(), (std::vector<std::string>{"HELLOMEEK", r.box, "OLDPEACEMEEK"}));
+        switch (r.request) {
+        case HELP:
+            EXPECT_EQ((nation_relation_field(0, 2) & RELATION_TREATY) == 0, r.done);
+            EXPECT_EQ((nation_relation_field(2, 0) & RELATION_FROZEN) != 0, r.done);
+            break;
+        case PIRACY:
+            EXPECT_EQ(in_europe(unit, 0), r.done);
+            EXPECT_EQ((nation_relation_field(1, 0) & RELATION_PIRACY_GRIEVANCE) == 0, r.done);
+            break;
+        case SIEGES: EXPECT_EQ(in_europe(unit, 0), r.done); break;
+        }
+    }
 }
 
 } // namespace

@@ -580,6 +580,31 @@ TEST_F(EuropeShips, DockOptionsOfferedAndGreyed) {
     EXPECT_EQ(offered, (std::vector<i16>{2, 12}));
 }
 
+// The status line of a dock unit: nationality, type and, for a colonist with a trade, the
+// trade in parentheses. Every piece keeps the blank the status line puts after it.
+TEST_F(EuropeShips, DockUnitStatusLine) {
+    label(static_cast<u16>(NAMES_JOB_RECORDS + 8 * 1), "Sugar Planter");
+    label(es_type_row(6), "Artillery");
+    watch_status();
+    const struct {
+        u8 type, specialty;
+        const char *line;
+    } rows[] = {
+        {0, 28, "English Free Colonist"},
+        {0, 1, "English Free Colonist ( Sugar Planter )"},
+        {6, 1, "English Artillery"}, // no colonist job
+    };
+    for (const auto &r : rows) {
+        const i16 u = world.unit(r.type, 0, PORT, PORT); // the last made stands first
+        ds_write8(es_unit_at(u, UNIT_SPECIALTY), r.specialty);
+        call_europe_count_units();
+        es_set(ES_DOCK_SLOT, 0);
+        shown.clear();
+        call_europe_screen_describe_dock_unit();
+        EXPECT_EQ(shown, (std::vector<std::string>{r.line})) << r.line;
+    }
+}
+
 TEST_F(EuropeShips, TurningAboutTakesWhatFollowsAndFits) {
     const i16 out = es_tile(-24);
     const i16 other = world.unit(CARAVEL, 0, out, out);

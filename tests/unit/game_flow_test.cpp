@@ -4,6 +4,7 @@
 #include "game_flow.h"
 #include "game_header.h"
 #include "glue_game_flow.h"
+#include "glue_opening_menu.h"
 #include "surface.h"
 #include "world_fixture.h"
 
@@ -249,6 +250,57 @@ TEST_F(ConfigLoad, CSwitchWithAColonSilencesOverTheFile) {
 
 // ---------------------------------------------------------------------------------------------
 // Start-up and shutdown
+
+// ---------------------------------------------------------------------------------------------
+// The opening menu
+
+// The menu's picture: its palette is set once its colours are swapped and the screen restored
+// (before them too when the opening did not put the picture on the screen); after a sub-screen
+// the picture comes back with its palette set before the swap.
+TEST_F(GameFlow, TheOpeningMenuSetsItsPaletteAfterTheColourSwap) {
+    for (const u8 from_opening : {u8{0}, u8{1}}) {
+        SCOPED_TRACE(from_opening ? "from the opening" : "started alone");
+        call_recorder &menu = fakes;
+        menu.calls.clear();
+        for (const char *name :
+             {"opening_menu_replace_colors", "screen_restore_saved_copy", "screen_prepare_for_game",
+              "screen_prepare_for_opening", "message_set_version_strings",
+              "message_style_set_opening", "mouse_pointer_unhide"})
+            menu.take(name, 0);
+        menu.take("picture_load", 8);
+        menu.take("palette_set", 2);
+        menu.take("surface_copy_rectangle", 9, nullptr, {"ax", "dx", "bx"});
+        menu.take("surface_fill", 4, nullptr, {"al"});
+        menu.take("sound_driver_command", 1);
+        menu.take("hall_of_fame_show", 1);
+        std::vector<u16> answers{5, 0}; // the hall of honour, then the menu is left
+        menu.take("message_show_game_text", 0,
+                  [&answers](const std::vector<u16> &) -> u32 {
+                      const u16 a = answers.front();
+                      answers.erase(answers.begin());
+                      return a;
+                  },
+                  {"bx"});
+        ds_write16(FLOW_GAME_ENDED, 0);
+        ds_write8(FLOW_DEMO_MODE, 0);
+        ds_write8(FLOW_FROM_OPENING, from_opening);
+        EXPECT_EQ(call_opening_menu(), 1u);
+        std::vector<std::string> picture;
+        for (const std::string &c : menu.calls)
+            for (const char *name :
+                 {"surface_copy_rectangle", "palette_set", "opening_menu_replace_colors",
+                  "screen_restore_saved_copy", "screen_prepare_for_opening", "hall_of_fame_show"})
+                if (c.compare(0, std::strlen(name), name) == 0) picture.push_back(name);
+        std::vector<std::string> expected;
+        expected.push_back(from_opening ? "surface_copy_rectangle" : "palette_set");
+        for (const char *name :
+             {"opening_menu_replace_colors", "screen_restore_saved_copy", "palette_set",
+              "hall_of_fame_show", "screen_prepare_for_opening", "palette_set",
+              "opening_menu_replace_colors", "screen_restore_saved_copy"})
+            expected.push_back(name);
+        EXPECT_EQ(picture, expected);
+    }
+}
 
 class StartUp : public WorldTest {
   protected:

@@ -773,17 +773,54 @@ TEST_F(Tribute, IncitementPrices) {
     EXPECT_EQ(alarm_changes(), std::vector<std::string>{"tribe_change_alarm 6 1 100 0"});
 }
 
-TEST_F(Tribute, EscapeAtTheWarPathNamesNoTarget) {
-    village(SIOUX);
-    nation_set_gold_field(ENGLAND, 5000);
-    for (const i16 answer : {-1, 0, 1}) { // Escape, nothing, England itself (not offered)
-        menu_answer = answer;
-        const i16 u = world.unit(UNIT_MISSIONARIES, ENGLAND, 4, 3);
-        call_unit_incite_natives(u, ENGLAND, TRIBE_FIRST_NATION + SIOUX);
+// Escape at the war path names power 0, as the game has it; only where power 0 was not offered
+// (the inciting power itself, the tory power) does an answer naming it end the incitement.
+TEST_F(Tribute, EscapeAtTheWarPathNamesPowerZeroOnlyWhereItWasOffered) {
+    struct row {
+        const char *name;
+        u8 inciter;
+        i16 tory, answer;
+        i16 target; // -1: the incitement ends without a box
+    } rows[] = {
+        {"England, Escape", ENGLAND, -1, -1, -1},
+        {"England, nothing", ENGLAND, -1, 0, -1},
+        {"England, id 1 (itself)", ENGLAND, -1, 1, -1},
+        {"France, Escape names England", FRANCE, -1, -1, ENGLAND},
+        {"France, nothing names England", FRANCE, -1, 0, ENGLAND},
+        {"France, England the tory power, Escape", FRANCE, ENGLAND, -1, -1},
+        {"France, id 3 names Spain", FRANCE, -1, 3, SPAIN},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        world.reset(r.inciter);
+        plains(9, 9);
+        fill_types();
+        fakes.calls.clear();
+        boxes.calls.clear();
+        village(SIOUX);
+        game_header_set_tory_nation(r.tory);
+        for (const u8 n : {ENGLAND, FRANCE, SPAIN}) meet(SIOUX, n, MET);
+        nation_set_gold_field(r.inciter, 5000);
+        menu_answer = r.answer;
+        if (r.target >= 0) {
+            boxes.answer(1); // INDIANWARPATH2: give
+            boxes.answer(0); // INDIANWARFARE
+        }
+        const i16 u = world.unit(UNIT_MISSIONARIES, r.inciter, 4, 3);
+        call_unit_incite_natives(u, r.inciter, TRIBE_FIRST_NATION + SIOUX);
+        if (r.target < 0) {
+            EXPECT_TRUE(boxes.calls.empty());
+            EXPECT_TRUE(alarm_changes().empty());
+            EXPECT_EQ(nation_gold_field(r.inciter), 5000);
+        } else {
+            ASSERT_EQ(boxes.calls.size(), 2u);
+            EXPECT_EQ(boxes.calls[0].section, "INDIANWARPATH2");
+            EXPECT_EQ(alarm_changes(),
+                      std::vector<std::string>{"tribe_change_alarm 6 " + std::to_string(r.target) +
+                                               " 100 0"});
+            EXPECT_LT(nation_gold_field(r.inciter), 5000);
+        }
     }
-    EXPECT_TRUE(boxes.calls.empty());
-    EXPECT_TRUE(alarm_changes().empty());
-    EXPECT_EQ(nation_gold_field(ENGLAND), 5000);
 }
 
 // Power 0 is a target like any other when another power incites: id 1 names England.

@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr i16 PLACE_SEARCH_JOB = 18;
-constexpr i16 JOB_LUMBERJACK = 5; // the colonist is a Teacher while the cells are tried
+constexpr i16 PLACE_SEARCH_JOB = 18; // the colonist is a Teacher while the cells are tried
+constexpr i16 JOB_LUMBERJACK = 5;
 constexpr u8 NOTHING_BUILT = 0x80;
 constexpr i16 B_ARMORY = 3;
-constexpr i16 B_FORTIFIED = 40;
+constexpr i16 B_BLACKSMITHS_SHOP = 40; // its level counts the Shop and the Iron Works
 // The search's frame on the game's stack (BP-relative in the game): the terrain word that only
 // the food-priority branch writes; without food priority it is read as the stack left it.
 constexpr u16 FRAME_BYTES = 32;
@@ -68,7 +68,8 @@ i16 good_value(const search &s, i16 j, i16 k) {
             if (own < player)
                 v = static_cast<i16>(v + 2);
             else
-                v = static_cast<i16>(v + 2 + call_selected_colony_building_level(B_FORTIFIED) +
+                v = static_cast<i16>(v + 2 +
+                                     call_selected_colony_building_level(B_BLACKSMITHS_SHOP) +
                                      2 * call_selected_colony_building_level(B_ARMORY));
         }
     } else {

@@ -28,6 +28,7 @@
 #include "message_show.h"
 #include "names.h"
 #include "unit.h"
+#include "unit_table.h"
 
 #include <array>
 
@@ -234,11 +235,12 @@ i16 selected_colony_job_change_problem(i16 colonist, i16 job) {
 
 namespace {
 
-// A change that the colony model refuses whole: a colonist leaving as a unit while the unit
-// table is full, a unit joining a colony of 32.
+// A change that the colony model refuses whole: a colonist leaving as a unit that unit_create
+// will not make (asked exactly as unit_create asks, which tells a human power why), a unit
+// joining a colony of 32.
 bool refused_by_the_model(i16 colonist, i16 job) {
     const i16 kind = call_selected_colony_job_change_kind(colonist, job);
-    if (kind == 2) return game_header_unit_count() >= static_cast<i16>(UNIT_MAX);
+    if (kind == 2) return unit_create_refused(power());
     return kind == 3 && population() >= static_cast<i16>(COLONY_COLONISTS_MAX);
 }
 

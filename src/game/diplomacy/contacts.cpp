@@ -509,9 +509,10 @@ u16 unit_meet_tribe(i16 power, i16 tribe, i16 unit, i16 direction) {
         call_nations_add_relation_flags(power, tribe, RELATION_CONTACT);
         if (tribe_alarm_field(t, n) > 20) tribe_set_alarm_field(t, n, 20);
         set_table_string(0, call_nation_adjective(tribe));
+        // The plural settlement word of the tribe's level ("Villages").
         set_table_string(
             1, ds_read16(static_cast<u16>(NAMES_VILLAGE_LEVELS +
-                                          NAMES_VILLAGE_LEVEL_SIZE * tribe_level(t) + 2)));
+                                          NAMES_VILLAGE_LEVEL_SIZE * tribe_level(t) + 4)));
         call_message_set_number(0, ds_read8(static_cast<u16>(0x962A + t)));
         bool refused = false;
         if (human) {

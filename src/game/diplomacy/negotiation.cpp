@@ -509,6 +509,7 @@ void ask_alliance(talks &t) {
         cost = g * ds_read8(static_cast<u16>(STATS_TRIBE_ATTACK + selected_tribe_index(k))) * 3;
         section = TALKS_TEXT_SMITEINDIANS;
     }
+    // The whole quotient is clamped: its low word alone wraps for a rich player (a mend).
     const i32 fifties = cost / 50;
     const i16 price = static_cast<i16>(
         (clamp16(fifties > 32767 ? 32767 : (fifties < -32768 ? -32768 : fifties), 10, 200) * 50) >>

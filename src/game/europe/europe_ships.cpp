@@ -391,11 +391,10 @@ void europe_screen_describe_dock_unit() {
         call_status_append_table_string(es_type_name(es_unit_type(u)));
         const u8 specialty = ds_read8(es_unit_at(u, UNIT_SPECIALTY));
         if (call_unit_job(u) >= 0 && specialty != UNIT_SPECIALTY_NONE && specialty < JOBS) {
+            // Each piece keeps its blank: "( Expert Farmer )".
             call_status_append(far_make(DATA_SEGMENT, ES_DOCK_OPEN));
-            call_status_remove_last_character();
             call_status_append_table_string(
                 ds_read16(static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * specialty)));
-            call_status_remove_last_character();
             call_status_append(far_make(DATA_SEGMENT, ES_DOCK_CLOSE));
         }
     }

@@ -106,7 +106,9 @@ bool menu_picture_load(const stack_frame &palette) {
     return false;
 }
 
-void menu_picture_show(const stack_frame &palette) {
+// The picture shown again after a sub-screen: its palette first, then its colours swapped.
+void menu_picture_show_again(const stack_frame &palette) {
+    call_screen_prepare_for_opening();
     call_palette_set(palette.far());
     call_opening_menu_replace_colors();
     call_screen_restore_saved_copy();
@@ -174,7 +176,10 @@ u16 menu_run() {
                                         surface_at(BACKGROUND_SURFACE));
         else
             call_palette_set(palette.far());
-        menu_picture_show(palette);
+        // The palette is set again once the colours are swapped and the screen restored.
+        call_opening_menu_replace_colors();
+        call_screen_restore_saved_copy();
+        call_palette_set(palette.far());
     }
     call_sound_driver_command(SOUND_MENU);
     call_message_set_version_strings();
@@ -195,10 +200,7 @@ u16 menu_run() {
         }
         if (outcome == MENU_READY) return 0;
         if (outcome == MENU_LEAVE) return 1;
-        if (menu_picture_load(palette)) {
-            call_screen_prepare_for_opening();
-            menu_picture_show(palette);
-        }
+        if (menu_picture_load(palette)) menu_picture_show_again(palette);
     }
 }
 

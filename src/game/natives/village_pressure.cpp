@@ -193,9 +193,10 @@ void unit_incite_natives(i16 unit, i16 nation, i16 tribe) {
             }
             const i16 answer = static_cast<i16>(call_message_run(m));
             call_memory_free(m);
-            // Escape, or an id that was not offered, names no target.
-            if (answer < 1 || answer > 4 || !(offered & 1u << (answer - 1))) return;
-            target = static_cast<i16>(answer - 1);
+            // Escape (or any answer below 2) names power 0. A power that was not offered (the
+            // inciting power itself, the tory power) is no target: the incitement ends.
+            target = answer >= 2 ? static_cast<i16>(answer - 1) : 0;
+            if (target > 3 || !(offered & 1u << target)) return;
         }
         call_message_set_table_string(0, call_nation_people_name(target));
         if (!(call_nation_relation(tribe, target) & RELATION_MET)) {

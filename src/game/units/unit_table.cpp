@@ -282,25 +282,25 @@ void unit_set_trade_route_stop(i16 unit, u16 stop) {
 
 // ---- making and removing units ----------------------------------------------------------------
 
-i16 unit_create(u16 type, u16 nation, i16 x, i16 y) {
+bool unit_create_refused(u16 nation) {
     const i16 c = game_header_unit_count();
     const bool european = is_european(nation);
     const bool human = european && player_controller(nation) == PLAYER_HUMAN;
-    if (!human && c >= COMPUTER_MAX) return -1;
-    bool refused = false;
-    if (c >= TABLE_MAX) {
-        if (!european) return -1;
-        refused = true;
-    } else if (european &&
-               ds_read8(static_cast<u16>(UNIT_NATION_COUNTS + nation)) > NATION_UNITS_MAX) {
-        refused = true;
-    }
-    if (refused) {
-        if (human) unit_needs.message_show_game_text(UNIT_TEXT_TOOMANYUNITS);
-        return -1;
-    }
+    if (!human && c >= COMPUTER_MAX) return true;
+    if (!european) return false;
+    if (c < TABLE_MAX &&
+        ds_read8(static_cast<u16>(UNIT_NATION_COUNTS + nation)) <= NATION_UNITS_MAX)
+        return false;
+    if (human) unit_needs.message_show_game_text(UNIT_TEXT_TOOMANYUNITS);
+    return true;
+}
+
+i16 unit_create(u16 type, u16 nation, i16 x, i16 y) {
+    if (unit_create_refused(nation)) return -1;
 
     // The power's count byte is recounted by the statistics of each turn, not raised here.
+    const i16 c = game_header_unit_count();
+    const bool european = is_european(nation);
     const i16 u = c;
     game_header_set_unit_count(static_cast<i16>(c + 1));
     unit_set_type(w(u), static_cast<u8>(type));

@@ -65,8 +65,13 @@ void unit_set_trade_route(i16 unit, u16 route);
 void unit_set_trade_route_stop(i16 unit, u16 stop);
 
 // ---- making and removing units ----
-// A unit at the end of the table on x, y, within the table's and the nation's limits; -1
-// refused (a human power is told with TOOMANYUNITS).
+// Whether unit_create refuses a unit of the nation now: a computer power or a tribe at 292
+// units or more, a European power at the table's 300 or with more than 200 units of its own
+// (its count byte). A human power that is refused is told with TOOMANYUNITS. Callers that
+// change things before they make a unit ask this first, so that a refusal changes nothing.
+// not a game function
+bool unit_create_refused(u16 nation);
+// A unit at the end of the table on x, y, within the limits of unit_create_refused; -1 refused.
 i16 unit_create(u16 type, u16 nation, i16 x, i16 y);
 void unit_delete(i16 unit);
 void unit_stack_delete(i16 unit);
