@@ -12,6 +12,9 @@
 // digit (the menus align numbers with it), and "[" and "]" are a check box, empty and ticked (a
 // check-box dialog writes "[" before each option and turns it into "]" when the box is ticked).
 // They are drawn here as squares as high as the capitals, the ticked one with a tick in it.
+// The texts' marks "~" (the hot key), "{" and "}" (the highlight) and "|" (the end of the drawn
+// text) are blanks of no width: the boxes and menus take no room for them, and a line drawn
+// whole, as a disabled menu line is, must not show them.
 //
 // usage: font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png
 #include <ft2build.h>
@@ -124,6 +127,10 @@ int main(int argc, char **argv) {
         bool loaded = false;
         if (c == '#') {
             put(x0 + digit_width, y0 + cell_h - 1, 0, 255, 0);
+            continue;
+        }
+        if (c == '~' || c == '{' || c == '}' || c == '|') {
+            put(x0, y0 + cell_h - 1, 0, 255, 0);
             continue;
         }
         if (c == '[' || c == ']') {

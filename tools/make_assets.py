@@ -129,6 +129,9 @@ NAMED = {}
 TEXT_PLAIN = 68
 TEXT_HIGHLIGHTED = 149
 TEXT_SELECTED = 121
+# The grey of the disabled lines (NAMES.TXT's COLORS line): a step of the rock ramp, a warm grey
+# that stands 4.5 : 1 from the pale wood as the other inks do.
+TEXT_GREY = 163
 # The reports write their title in 144, their subtitle in 145 and their lines in 146 (steps 0-2
 # of the snow ramp) on parchment: a dark blue, a dark red-brown and the plain ink. As steps of
 # their ramp they were a blue-grey that stood 3 : 1 from the parchment.
@@ -222,7 +225,7 @@ def build_palette():
 OPENING_BOX_COLOURS = {252: (32, 2, 2), 253: (4, 6, 40), 254: (6, 3, 1), 55: (61, 58, 49)}
 
 
-def check_text_contrast(pal, inks=(TEXT_PLAIN, TEXT_HIGHLIGHTED, PANEL_HIGHLIGHT),
+def check_text_contrast(pal, inks=(TEXT_PLAIN, TEXT_HIGHLIGHTED, PANEL_HIGHLIGHT, TEXT_GREY),
                         selected=TEXT_SELECTED):
     """Refuses a palette in which a text ink is too close to a colour of the pale wood."""
     first = NAMED[TEXT_WOOD_RAMP]
@@ -796,7 +799,18 @@ COAT_RAMPS = [("grass", 7), ("grass", 10), ("earth", 8), ("parchment", 12), ("ea
 
 # Each figure keeps to the sheet's ten left columns: the labour report draws the icon two
 # pixels right of its shadow and writes the trade's name 12 pixels right of the cell, so a
-# figure wider than ten columns ran into its name.
+# figure wider than ten columns ran into its name. The signs in hand that reached the eleventh
+# column (a leaf, a boll, a pick) are cut there.
+COLONIST_COLUMNS = 10
+
+
+def within_columns(cv, columns):
+    """The picture with its ink right of the first `columns` columns taken away."""
+    for y in range(cv.h):
+        for x in range(columns, cv.w):
+            cv.px[y * cv.w + x] = TRANSPARENT
+    return cv
+
 COLONIST_HATS = {0: "straw", 1: "straw", 2: "straw", 3: "straw", 4: "fur", 5: "cap", 6: "cap",
                  7: "cap", 8: "cap", 16: "black", 17: "wig", 18: "black", 20: "cap",
                  21: "tricorn", 22: "brimmed", 23: "tricorn", 24: "black", 25: "cap"}
@@ -1293,13 +1307,46 @@ REPORT_ICONS = {55: hammer_picture, 57: cross_picture, 58: fish_picture, 63: bel
                 131: lambda: flag_picture(None)}
 
 
+# The icon sheet's full-hold goods (sprites 23-38) at 11 x 12: the colony and Europe screens
+# draw them at y 181 in cells of 19 with the stock or the prices from y 194 (a row of the cell's
+# foot is left between them), and the economy
+# report's second page in columns 14 apart whose rules lie 11 columns after each icon's left
+# edge. At 16 x 16 the hammer's handle stood beside the "1" of 100 (read "00") and the icons
+# crossed the rules.
+GOODS_ICON_SIZE = (11, 12)
+
+
+def goods_icon(g):
+    """The good's picture reduced to GOODS_ICON_SIZE: each pixel the commonest colour of the
+    picture's pixels under it, transparent only where most of them are."""
+    full = goods_picture(g)
+    w, h = GOODS_ICON_SIZE
+    cv = Canvas(w, h, TRANSPARENT)
+    for y in range(h):
+        for x in range(w):
+            counts = {}
+            for sy in range(y * full.h // h, max(y * full.h // h + 1, (y + 1) * full.h // h)):
+                for sx in range(x * full.w // w, max(x * full.w // w + 1, (x + 1) * full.w // w)):
+                    c = full.px[sy * full.w + sx]
+                    counts[c] = counts.get(c, 0) + 1
+            solid = {c: k for c, k in counts.items() if c != TRANSPARENT}
+            if solid and sum(solid.values()) * 2 >= sum(counts.values()):
+                cv.set(x, y, max(sorted(solid), key=lambda c: solid[c]))
+    return cv
+
+
+def icon_sheet_sprite(n):
+    """Sprite n + 1 of the icon sheet: icon_sprite(n), the full-hold goods reduced."""
+    return goods_icon(n - 22) if 22 <= n < 38 else icon_sprite(n)
+
+
 def icon_sprite(n):
     if 22 <= n < 38:
         return goods_picture(n - 22)
     if 38 <= n < 54:
         return part_picture(n - 38)
     if 81 <= n < 108:
-        return colonist_picture(n - 81)
+        return within_columns(colonist_picture(n - 81), COLONIST_COLUMNS)
     if n + 1 == 67:  # the native convert, whose picture follows the last trade's
         return colonist_picture(27)
     drawn = make_icon_art.icon_picture(n + 1, Canvas, shade, TRANSPARENT)
@@ -1647,7 +1694,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     pack.sprites("PHYS0", [make_terrain_art.phys0_sprite(n, Canvas, shade, noise, TRANSPARENT,
                                                          symbol, goods_picture, fish_picture)
                            for n in range(154)])
-    pack.sprites("ICONS", [icon_sprite(n) for n in range(135)])
+    pack.sprites("ICONS", [icon_sheet_sprite(n) for n in range(135)])
     pack.sprites("BUILDING", [make_building_art.building_sprite(n, Canvas, shade, TRANSPARENT,
                                                                 icon_sprite, symbol)
                               for n in range(60)])

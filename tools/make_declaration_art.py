@@ -4,9 +4,10 @@ DECOIND, the parchment of the declaration with its heading, lines of script and 
 where the leader signs; and the pen's letters, drawn stroke by stroke as a quill writes them.
 
 Letter sheets: DEC-UPPA..DEC-UPPZ (capitals) and DEC-LOWa..DEC-LOWz (small letters). Sprite 1
-is the whole letter: its width (the sheet's word at offset 74 once loaded) is how far the pen
-moves on. Sprites 2 onward are the stages of writing it, each a little more of the strokes
-than the one before: ten for a capital (sprites 2-11), seven for a small letter (sprites
+is the whole letter, as wide as the pen moves on (the sheet's word at offset 74 once loaded):
+the letter's upright width and two columns of space, so that every pair of letters stands as
+far apart whatever the slant does to their tops. Sprites 2 onward are the stages of writing
+it, each a little more of the strokes than the one before, wide enough for the leaning ink: ten for a capital (sprites 2-11), seven for a small letter (sprites
 2-8). DEC-SQIG is the flourish under the name, ten stages. All letters share one height, with
 the baseline on row BASELINE, so that the pen's row lines them up.
 
@@ -61,8 +62,8 @@ SMALLS = {
     "f": ["4,1 3,0 2,0 1,1 1,14", "0,5 3,5"],
     "g": ["4,6 3,5 1,5 0,7 1,9 3,9 4,8", "4,5 4,12 3,14 1,14 0,13"],
     "h": ["0,0 0,10", "0,7 2,5 4,6 4,10"],
-    "i": ["1,5 1,10 2,10", "1,3 1,3.6"],
-    "j": ["2,5 2,13 1,14 0,13", "2,3 2,3.6"],
+    "i": ["1,5 1,10 2,10", "1,2 1,2.4"],
+    "j": ["2,5 2,13 1,14 0,13", "2,2 2,2.4"],
     "k": ["0,0 0,10", "4,5 0,8", "1,7 4,10"],
     "l": ["1,0 1,10 2,10"],
     "m": ["0,10 0,5", "0,6 1,5 2,5 3,6 3,10", "3,6 4,5 5,5 6,6 6,10"],
@@ -70,9 +71,9 @@ SMALLS = {
     "o": ["2,5 0,7 0,9 2,10 4,9 4,7 2,5"],
     "p": ["0,5 0,14", "0,6 2,5 4,6 4,9 2,10 0,9"],
     "q": ["4,6 3,5 1,5 0,7 1,10 3,10 4,8", "4,5 4,14 5,13"],
-    "r": ["0,10 0,5", "0,7 2,5 4,5"],
+    "r": ["0,10 0,5", "0,7 2,5 3.5,5"],
     "s": ["4,5 1,5 0,6 1,7 3,8 4,9 3,10 0,10"],
-    "t": ["1,1 1,10 3,10", "0,5 3,5"],
+    "t": ["1.5,2 1.5,9 2.5,10 3.5,10", "-0.5,5 4,5"],
     "u": ["0,5 0,9 1,10 3,10 4,9", "4,5 4,10 5,10"],
     "v": ["0,5 2,10 4,5"],
     "w": ["0,5 1,10 3,6 5,10 6,5"],
@@ -123,17 +124,26 @@ def draw_strokes(cv, strokes, left, top, upto, ink):
 
 
 def letter_width(strokes):
-    right = max(x + SLANT * (10 - y) for s in strokes for x, y in s)
+    """How far the pen moves on: the letter's upright right edge (the slant moves neighbours
+    alike) and two columns of space; "t" and "i" read apart from "l" by their cross stroke and
+    dot, and no letter stands off from the next ("Cr own")."""
+    right = max(x for s in strokes for x, y in s)
     return int(right * SCALE) + 3
+
+
+def ink_width(strokes):
+    """The columns the leaning letter's ink takes from its left edge."""
+    right = max(x + SLANT * (10 - y) for s in strokes for x, y in s)
+    return max(letter_width(strokes), int(right * SCALE) + 3)
 
 
 def written_stages(canvas_class, strokes, stages, ink, transparent):
     """Sprite 1 the whole figure, then the stages of writing it."""
-    w = letter_width(strokes)
+    advance, w = letter_width(strokes), ink_width(strokes)
     total = path_length(strokes)
     sprites = []
     for k in [stages] + list(range(1, stages + 1)):
-        cv = canvas_class(w, HEIGHT, transparent)
+        cv = canvas_class(advance if k == stages and not sprites else w, HEIGHT, transparent)
         draw_strokes(cv, strokes, 1, 0, total * k / stages + 1e-6, ink)
         sprites.append(cv)
     return sprites
@@ -167,7 +177,7 @@ def declaration_picture(canvas_class, shade, noise):
     ink = shade("wood", 1)
     # The heading: a row of large capitals, written with the pen's own strokes.
     title = "IN CONGRESS"
-    x = 96
+    x = (w - sum(6 if ch == " " else letter_width(parse(CAPITALS[ch])) for ch in title)) // 2
     for ch in title:
         if ch == " ":
             x += 6

@@ -351,8 +351,9 @@ def game_run():
          RETURN + wait(1.5) + AWAY),
         ("order_disband", "Dismiss Unit (Shift+D): disband the scout?",
          RETURN + wait(1.5) + "key Shift_L+d\n" + wait(1.5) + AWAY),
+        # The question starts on "No, keep them.": Up chooses the disbanding.
         ("game_settings", "GAME, Settings: the game's options",
-         RETURN + wait(1.5) + TIPS + alt("g") + wait(0.5) + RETURN + wait(1) + AWAY),
+         "key Up\n" + RETURN + wait(1.5) + TIPS + alt("g") + wait(0.5) + RETURN + wait(1) + AWAY),
         (None, None, RETURN + wait(1)),
         # A colonist made beside the village (the cheat menu's Make Unit at the map cursor) and
         # sent in on the next turn.
@@ -365,8 +366,8 @@ def game_run():
         ("village_learned", "A village visit: the colonist learned the craft",
          RETURN + wait(1.5) + AWAY),
         # The colonist disbanded; a missionary made and sent in.
-        (None, None, RETURN + wait(1.5) + "key Shift_L+d\n" + wait(1.5) + RETURN + wait(1.5) +
-         make_unit(3) + END_TURN + TIPS),
+        (None, None, RETURN + wait(1.5) + "key Shift_L+d\n" + wait(1.5) + "key Up\n" + RETURN +
+         wait(1.5) + make_unit(3) + END_TURN + TIPS),
         # A wagon train and a soldier made on the missionary's tile for the next visits.
         (None, None, make_unit(6) + make_unit(2)),
         ("village_missionary", "A village visit: a missionary's choices",

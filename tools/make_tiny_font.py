@@ -7,11 +7,15 @@ stand centred in cells of 17 free columns, and the help hint "(F1: Help)" sits j
 3-pixel frame. A TrueType face rasterised at that size loses its shapes, so the glyphs are drawn
 here: capitals, digits and signs in rows 0-4, the small letters' bodies in rows 1-4 with
 ascenders from row 0, descenders in row 5; three columns of ink and one of space, four and one
-for N and "@", five and one for M, W, m and w, one or two and one for narrow signs.
+for N and "@", five and one for M, W, m and w, one or two and one for narrow signs; "(" has a
+blank column before it, so that ")(" ("(52 Hammers)(20 Tools)") reads as two brackets apart.
 
 Three characters are the game's own signs: "#" a blank as wide as a digit (the menus align
 numbers with it), "[" an empty check box and "]" a ticked one (a check-box dialog writes "[ "
-before each option and shows "]" for a ticked box), squares as high as the capitals.
+before each option and shows "]" for a ticked box), squares as high as the capitals. The texts'
+marks "~" (the hot key), "{" and "}" (the highlight) and "|" (the end of the drawn text) are
+blanks of no width: the boxes and menus take no room for them, and a line drawn whole, as a
+disabled menu line is, must not show them.
 
 The file is the glyph grid that the pack's font converter reads (as tools/font_strip.cpp writes
 it): 16 x 8 cells, cell (c AND 15, c / 16) holding character c, the cell's last row marking the
@@ -29,7 +33,7 @@ GLYPHS = {
     " ": ["..", ], "!": ["#", "#", "#", ".", "#"], '"': ["#.#", "#.#"],
     "$": [".##", "##.", ".#.", ".##", "##."], "%": ["#.#", "..#", ".#.", "#..", "#.#"],
     "&": [".#.", "#.#", ".#.", "#.#", ".##"], "'": ["#", "#"],
-    "(": [".#", "#.", "#.", "#.", ".#"], ")": ["#.", ".#", ".#", ".#", "#."],
+    "(": ["..#", ".#.", ".#.", ".#.", "..#"], ")": ["#.", ".#", ".#", ".#", "#."],
     "*": ["...", "#.#", ".#.", "#.#"], "+": ["...", ".#.", "###", ".#."],
     ",": ["..", "..", "..", "..", ".#", "#."], "-": ["...", "...", "###"],
     ".": [".", ".", ".", ".", "#"], "/": [".#", ".#", "#.", "#.", "#."],
@@ -74,9 +78,10 @@ GLYPHS = {
     "v": ["...", "#.#", "#.#", ".#.", ".#."], "w": [".....", "#...#", "#.#.#", "#.#.#", ".#.#."],
     "x": ["...", "#.#", ".#.", ".#.", "#.#"], "y": ["...", "#.#", "#.#", ".##", "..#", "##."],
     "z": ["...", "###", "..#", ".#.", "###"],
-    "{": [".#", "#.", "##", "#.", ".#"], "|": ["#", "#", "#", "#", "#"],
-    "}": ["#.", ".#", "##", ".#", "#."], "~": ["....", ".#.#", "#.#."],
 }
+
+# The texts' marks, blanks of no width.
+MARKS = "~{}|"
 
 # The check boxes: five pixels square; the ticked one with a tick from the left middle down to
 # the bottom and up to the top right corner.
@@ -96,6 +101,8 @@ def glyph_table():
         table[ord(ch)] = (width, rows)
     # "#": a blank as wide as a digit.
     table[ord("#")] = (table[ord("0")][0], [])
+    for mark in MARKS:
+        table[ord(mark)] = (0, [])
     return table
 
 

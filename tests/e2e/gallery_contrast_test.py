@@ -7,8 +7,10 @@ Plays the gallery's opening and game runs (tools/make_gallery.py) with the build
 kestu-standalone and checks each text whose place the layout knows: the menu bar's titles, a
 pulled-down menu's lines, the status panel's lines, a message box's lines, the titles of a
 report, the score and an encyclopaedia page, the title lines of the colony and Europe
-screens, the colony screen's CHANGE button, the voyage's lines, the exploits' ladder, a woodcut's caption, and the coloured lines
-of the economy and native affairs reports. A case names a box around its text and a box of the
+screens, the colony screen's CHANGE button, the voyage's lines, the exploits' ladder, a woodcut's caption, the coloured lines
+of the economy and native affairs reports (the latter over their shadows), a menu's disabled
+lines, the training list's trades beyond the gold, the goods row's stock of 100 and the
+market's prices. A case names a box around its text and a box of the
 same background without text (its reference). The text's ink
 is every colour that covers at least 1% of the text's box and is at least four times rarer in
 the reference; the background is the mean relative luminance of the reference's pixels (a
@@ -35,8 +37,11 @@ MIN_RATIO = 4.5
 MIN_INK_SHARE = 0.01
 INK_RARER_IN_REFERENCE = 4
 
-# (run, shot, what the text is, text box, reference box); boxes are (x, y, width, height) in
-# the 320 x 200 screen.
+# (run, shot, what the text is, text box, reference box[, shadow]); boxes are (x, y, width,
+# height) in the 320 x 200 screen. A text written over a shadow of one colour (the native
+# affairs report's, black at the three lower right neighbours) names that colour: the shadow
+# must stand out from the background and every other ink from the shadow, or the letters run
+# into their shadows as blots.
 PANEL_BLANK = (242, 160, 76, 36)
 CASES = [
     ("opening", "map_start", "the menu bar's titles", (12, 0, 186, 7), (200, 0, 40, 7)),
@@ -69,7 +74,17 @@ CASES = [
     ("game", "report_f5_economy", "the economy report's tons", (72, 34, 20, 126),
      (20, 182, 200, 8)),
     ("game", "report_f9_natives", "the native affairs report's tribe", (30, 28, 40, 8),
-     (100, 60, 60, 10)),
+     (100, 60, 60, 10), 0),
+    ("game", "report_f9_natives", "the native affairs report's tribe level", (280, 28, 32, 8),
+     (100, 60, 60, 10), 0),
+    ("opening", "menu_orders", "a pulled-down menu's disabled lines", (80, 53, 50, 28),
+     (136, 53, 22, 28)),
+    ("game", "europe_train", "the training list's trades beyond the gold", (75, 68, 70, 100),
+     (160, 68, 38, 100)),
+    ("game", "colony_screen", "the goods row's stock of 100 tools", (268, 194, 14, 5),
+     (21, 194, 6, 5)),
+    ("game", "europe_screen", "the market's prices of sugar", (20, 194, 16, 5),
+     (20, 199, 16, 1)),
 ]
 
 
@@ -107,7 +122,7 @@ def background(rows, palette, reference):
     return sum(luminance(palette[c]) * n for c, n in r.items()) / sum(r.values())
 
 
-def check_case(palette, rows, text, reference):
+def check_case(palette, rows, text, reference, shadow=None):
     """A list of faults of one case: (ink colour, its ratio), or (None, 0) for no ink."""
     bg = background(rows, palette, reference)
     found = inks(rows, text, reference)
@@ -115,7 +130,8 @@ def check_case(palette, rows, text, reference):
         return bg, [(None, 0.0)]
     faults = []
     for c in found:
-        k = ratio(luminance(palette[c]), bg)
+        ground = bg if shadow is None or c == shadow else luminance(palette[shadow])
+        k = ratio(luminance(palette[c]), ground)
         if k < MIN_RATIO:
             faults.append((palette[c], k))
     return bg, faults
@@ -144,6 +160,19 @@ def self_check():
     rows = [[1 + (x + y) % 2 for x in range(40)] for y in range(10)]
     _, faults = check_case(palette, rows, (0, 0, 20, 10), (20, 0, 20, 10))
     assert faults == [(None, 0.0)], faults
+    # Strokes of mid grey over a black shadow: the shadow stands out, the grey not from it.
+    for x in range(2, 18, 3):
+        for y in range(2, 8):
+            rows[y][x], rows[y + 1][x + 1] = 3, 0
+    _, faults = check_case(palette, rows, (0, 0, 20, 10), (20, 0, 20, 10), 0)
+    assert len(faults) == 1 and faults[0][0] == (90, 90, 90), faults
+    # White strokes over it read, though white stands little from the pale ground.
+    palette.append((255, 255, 255))
+    for x in range(2, 18, 3):
+        for y in range(2, 8):
+            rows[y][x] = 4
+    _, faults = check_case(palette, rows, (0, 0, 20, 10), (20, 0, 20, 10), 0)
+    assert faults == [], faults
 
 
 def main():
@@ -151,7 +180,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     args = parser.parse_args()
     self_check()
-    wanted = sorted({run for run, *_ in CASES})
+    wanted = sorted({case[0] for case in CASES})
     runs = [make() for make in make_gallery.RUNS]
     runs = [r for r in runs if r[0] in wanted]
     work = tempfile.mkdtemp(prefix="kestu-contrast-")
@@ -161,9 +190,9 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     shots = {name: (palette, rows) for name, _, _, _, palette, rows in pictures}
     failed = 0
-    for run, shot, what, text, reference in CASES:
+    for run, shot, what, text, reference, *shadow in CASES:
         palette, rows = shots[shot]
-        bg, faults = check_case(palette, rows, text, reference)
+        bg, faults = check_case(palette, rows, text, reference, *shadow)
         for ink, k in faults:
             failed += 1
             if ink is None:

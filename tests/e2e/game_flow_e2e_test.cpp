@@ -130,12 +130,13 @@ TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
         "KESTU_GAME=" + shell_quote(game) + " KESTU_SHOTS=" + shell_quote(shots) + " ";
     const std::string down = "key Down\nwait 0.2\n", game_menu = "down Alt_L\nkey g\nup Alt_L\n";
     // The settings to the map screen; "Save Game" is the game menu's fifth line, slot 3 the
-    // dialog's fourth; the saved message; "Quit to DOS" the ninth line, answered "Yes".
-    const std::string first = "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 8) +
-                              "wait 20\nshot before\n" + game_menu + "wait 1\n" + repeat(down, 4) +
-                              "key Return\nwait 2\n" + repeat(down, 3) +
-                              "key Return\nwait 2\nkey Return\nwait 2\n" + game_menu + "wait 1\n" +
-                              repeat(down, 8) + "key Return\nwait 2\nkey Return\n" + "wait 5\n";
+    // dialog's fourth; the saved message; "Quit to DOS" the ninth line, answered "Yes" (Up from
+    // the "No" that the question starts on).
+    const std::string first =
+        "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 8) + "wait 20\nshot before\n" +
+        game_menu + "wait 1\n" + repeat(down, 4) + "key Return\nwait 2\n" + repeat(down, 3) +
+        "key Return\nwait 2\nkey Return\nwait 2\n" + game_menu + "wait 1\n" + repeat(down, 8) +
+        "key Return\nwait 2\nkey Up\nkey Return\n" + "wait 5\n";
     const auto saved = run_standalone(t, where + script(t, first));
     EXPECT_EQ(saved.status, 0) << saved.err;
     const std::string bytes = kestu_test::read_file(game + "/COLONY03.SAV");
@@ -175,8 +176,9 @@ TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
 }
 
 // A new game retired at once through the game menu ("Retire", the game menu's eighth line,
-// answered "Yes"): the score, the exploits and the hall of honour come up, and HALLFAME.DAT is
-// written into the game folder (made by the first write) with the leader in the first place.
+// answered "Retire now", Up from the "Play on" that the question starts on): the score, the
+// exploits and the hall of honour come up, and HALLFAME.DAT is written into the game folder (made
+// by the first write) with the leader in the first place.
 TEST(GameFlowE2E, RetiringWritesTheHallOfHonour) {
     temp_folder t;
     const std::string game = t.path("game");
@@ -184,7 +186,8 @@ TEST(GameFlowE2E, RetiringWritesTheHallOfHonour) {
     const std::string lines = "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 9) +
                               "wait 20\ndown Alt_L\nkey g\nup Alt_L\nwait 1\n" +
                               repeat("key Down\nwait 0.2\n", 7) + "key Return\nwait 2\n" +
-                              "key Return\n" + repeat("wait 3\nkey Return\n", 10) + "wait 5\n";
+                              "key Up\nkey Return\n" + repeat("wait 3\nkey Return\n", 10) +
+                              "wait 5\n";
     const auto r = run_standalone(t, "KESTU_GAME=" + shell_quote(game) + " " + script(t, lines));
     EXPECT_EQ(stopped_at(r.err), "") << r.err;
     EXPECT_EQ(r.status, 0) << r.err;

@@ -78,7 +78,8 @@ TEST_F(OrdersE2E, FoundFortifyWorkSentryDumpGoToAndDisbandFromTheMapScreen) {
          "key space\nwait 2\n";
     // "G": the one colony of the list.
     s += "key G\nwait 1\nshot goto\nkey Return\nwait 2\n";
-    s += "key Shift_L+D\nwait 1\nshot disband\nkey Return\nwait 2\nshot last\n";
+    // Shift+D: the question starts on "No, keep them."; Up to "Yes, disband.".
+    s += "key Shift_L+D\nwait 1\nshot disband\nkey Up\nkey Return\nwait 2\nshot last\n";
     s += save_game_script(1);
     const auto r = run_game(t, s, "KESTU_SEED=35");
     ASSERT_EQ(r.status, 0) << r.err;

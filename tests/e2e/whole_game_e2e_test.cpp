@@ -153,7 +153,8 @@ script_builder played_script() {
     s.step(TIPS + END_TURN + TIPS, "turn1");
     s.step(END_TURN + TIPS, "turn2");
     // The GAME menu's "Save Game" (its fifth line, chosen on the release), slot 1, the saved
-    // message; then "Quit to DOS" (the ninth line) answered with its first choice, "Yes".
+    // message; then "Quit to DOS" (the ninth line) answered with its first choice, "Yes" (Up
+    // from the "No" that the question starts on).
     s.step("press 12 3\n" + wait(0.5) + "move 40 40\n" + wait(0.3) + "move 40 62\n" + wait(0.5) +
                "release 40 62\n" + wait(1),
            "savedialog");
@@ -162,7 +163,7 @@ script_builder played_script() {
     s.step("down Alt_L\nkey g\nup Alt_L\n" + wait(1) + repeat("key Down\n" + wait(0.2), 8),
            "gamemenu");
     s.step(RETURN + wait(2), "quitbox");
-    s.step(RETURN + wait(5), "");
+    s.step("key Up\n" + RETURN + wait(5), "");
     return s;
 }
 

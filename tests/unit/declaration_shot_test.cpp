@@ -57,8 +57,10 @@ TEST_F(DeclarationShot, PackSheetsHaveTheirStages) {
     for (char c = 'a'; c <= 'z'; ++c)
         EXPECT_EQ(pack_sprite_count(std::string("DEC-LOW") + c), 8) << c;
     EXPECT_EQ(pack_sprite_count("DEC-SQIG"), 11);
-    // Every stage adds ink: the last stage is the whole letter of sprite 1.
-    EXPECT_EQ(pack_sprite_size("DEC-UPPM", 11).width, pack_sprite_size("DEC-UPPM", 1).width);
+    // Sprite 1 is as wide as the pen moves on; the stages take the leaning ink's width, more
+    // than that for a letter whose top leans past its upright width.
+    EXPECT_EQ(pack_sprite_size("DEC-UPPM", 11).width, pack_sprite_size("DEC-UPPM", 2).width);
+    EXPECT_LT(pack_sprite_size("DEC-UPPM", 1).width, pack_sprite_size("DEC-UPPM", 11).width);
 }
 
 // The bare parchment (a name without letters), then a signed one: the pen's ink lies only where

@@ -347,10 +347,11 @@ TEST_F(MapSession, OrdersFoundFortifyDumpAndDisband) {
         call_menu_command_execute(id);
     };
     {
+        // The disbanding's question starts on "No, keep them.": Up, then Return, disbands.
         headless_script run("wait 0.5\nshot colony_name\ntype Haven\nkey Return\n"
                             "wait 0.5\nshot treaty\nkey Down\nkey Return\n"
                             "wait 0.5\nshot overboard\nkey Down\nkey Down\nkey Return\n"
-                            "wait 0.5\nshot disband\nkey Return\n");
+                            "wait 0.5\nshot disband\nkey Up\nkey Return\n");
         // "B": the colony is founded and named; the colonist works in it.
         map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
         order(colonist, ORDER_BUILD_COLONY);

@@ -146,7 +146,7 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
         EXPECT_EQ(ds_read8(static_cast<u16>(NAMES_RESOURCE_WORTH + r)), resource_worth[r]) << r;
     }
     const u8 nation_colours[4] = {12, 9, 14, 13}; // the saved game's colour reset
-    const u8 tribe_colours[8] = {10, 11, 15, 10, 11, 15, 8, 8};
+    const u8 tribe_colours[8] = {47, 11, 15, 47, 11, 15, 8, 175};
     for (u16 n = 0; n < 4; ++n)
         EXPECT_EQ(ds_read8(static_cast<u16>(NAMES_NATION_COLOURS + n)), nation_colours[n]);
     for (u16 t = 0; t < 8; ++t)
@@ -454,7 +454,7 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
               "-STGLFFBPR---");
 
     // The text colours: plain 68 and highlighted 149 (the combat odds box's), DS:0836h kept.
-    const u8 colours[10] = {68, 149, 24, 0, 16, 121, 1, 127, 118, 113};
+    const u8 colours[10] = {68, 149, 163, 0, 16, 121, 1, 127, 118, 113};
     for (u16 i = 0; i < 10; ++i)
         EXPECT_EQ(ds_read8(static_cast<u16>(NAMES_TEXT_COLOURS + i)), colours[i]) << i;
 
@@ -763,7 +763,7 @@ TEST_F(Names, ReadingRules) {
                          "Colonists, 101, 4, 0, 1, 0, 1, 1, 0, 0, 0, 10000001");
     names = replace_line(names, "Sentry,       S", "Sentry,_ _\t X");
     names =
-        replace_line(names, "68, 149, 24, 0, 16, 121, 127, 118, 113", "1, 2, 3, 4, 5, 6, 7, 8, 9");
+        replace_line(names, "68, 149, 163, 0, 16, 121, 127, 118, 113", "1, 2, 3, 4, 5, 6, 7, 8, 9");
     names = replace_line(names, "Sugar,        4,  7, 3,  7, 1, 4,  6,  -8, 1",
                          "Sugar, 4, -3, 3, 7, 1, 4, 6, -8, 1");
     names = replace_line(names, "Swamp,     2, 1, 6, 2,  3, 2, 0, 0, 0, 0, 2, 0,  0",

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kestu_test;
@@ -355,6 +357,126 @@ TEST(PackArt, FontsDrawTheBlankDigitAndTheCheckBoxes) {
                 EXPECT_EQ(inside, 0) << font << ": '[' is not an empty box";
             else
                 EXPECT_GE(inside, 3) << font << ": ']' has no tick";
+        }
+    }
+}
+
+// The rows of a letter of the declaration's script (its last stage, the whole letter): the first
+// and last inked column of each row, -1 for a row without ink.
+struct script_letter {
+    int advance = 0; // sprite 1's width: how far the pen moves on
+    std::vector<std::pair<int, int>> rows;
+};
+
+bool load_script_letter(char c, script_letter &out) {
+    const std::string sheet = std::string("DEC-LOW") + c;
+    sprite_png whole, first;
+    if (!load_sprite(sheet, 1, first) || !load_sprite(sheet, 8, whole)) return false;
+    out.advance = first.width;
+    out.rows.assign(static_cast<std::size_t>(whole.height), {-1, -1});
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x < whole.width; ++x) {
+            if (whole.pixels[static_cast<std::size_t>(y * whole.width + x)] == TRANSPARENT)
+                continue;
+            auto &row = out.rows[static_cast<std::size_t>(y)];
+            if (row.first < 0) row.first = x;
+            row.second = x;
+        }
+    return true;
+}
+
+// The declaration's small script reads at a glance: "t" crosses its stem with a bar that stands
+// out on both sides and "i" has its dot apart from its stem, so neither reads as "l"
+// ("forgels", "lhe"); and any two letters written one after the other stand 1 to 4 columns
+// apart on the rows where both have ink, so that no word falls apart ("Cr own", "decl are").
+TEST(PackArt, TheDeclarationsScriptReadsAtAGlance) {
+    std::vector<script_letter> letters(26);
+    for (int k = 0; k < 26; ++k)
+        ASSERT_TRUE(load_script_letter(static_cast<char>('a' + k), letters[static_cast<size_t>(k)]))
+            << static_cast<char>('a' + k);
+    const script_letter &t = letters['t' - 'a'], &l = letters['l' - 'a'], &i = letters['i' - 'a'];
+    // The widest row above the foot strokes (the baseline is row 11 of the sprite).
+    auto widest_row = [](const script_letter &s) {
+        int widest = 0;
+        for (std::size_t y = 0; y < 9 && y < s.rows.size(); ++y)
+            if (s.rows[y].first >= 0)
+                widest = std::max(widest, s.rows[y].second - s.rows[y].first + 1);
+        return widest;
+    };
+    EXPECT_GE(widest_row(t), widest_row(l) + 2) << "the t's bar";
+    int runs = 0;
+    bool inked = false;
+    for (const auto &row : i.rows) {
+        if (row.first >= 0 && !inked) ++runs;
+        inked = row.first >= 0;
+    }
+    EXPECT_EQ(runs, 2) << "the i's dot apart from its stem";
+    for (int a = 0; a < 26; ++a)
+        for (int b = 0; b < 26; ++b) {
+            const script_letter &left = letters[static_cast<size_t>(a)];
+            const script_letter &right = letters[static_cast<size_t>(b)];
+            int gap = 1000;
+            for (std::size_t y = 0; y < left.rows.size() && y < right.rows.size(); ++y)
+                if (left.rows[y].first >= 0 && right.rows[y].first >= 0)
+                    gap =
+                        std::min(gap, left.advance + right.rows[y].first - left.rows[y].second - 1);
+            if (gap == 1000) continue;
+            EXPECT_GE(gap, 1) << static_cast<char>('a' + a) << static_cast<char>('a' + b);
+            EXPECT_LE(gap, 4) << static_cast<char>('a' + a) << static_cast<char>('a' + b);
+        }
+}
+
+// The full-hold goods icons fit the places the screens give them: drawn at y 181 in the colony
+// and Europe screens' goods cells, they end a row above the stock and price line at y 194 (a
+// "1" of 100 under the hammer's handle read "00"); on the economy report's second page they stand
+// 14 columns apart with a rule 11 columns after each icon's left edge.
+TEST(PackArt, GoodsIconsStayInTheirCells) {
+    for (int g = 0; g < 16; ++g) {
+        sprite_png s;
+        ASSERT_TRUE(load_sprite("ICONS", 23 + g, s)) << g;
+        int bottom = -1, right = -1;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                if (s.pixels[static_cast<std::size_t>(y * s.width + x)] != TRANSPARENT) {
+                    bottom = std::max(bottom, y);
+                    right = std::max(right, x);
+                }
+        EXPECT_LT(181 + bottom, 193) << "goods " << g;
+        EXPECT_LT(right, 11) << "goods " << g;
+        EXPECT_LE(s.width, 11) << "goods " << g << ": centred on a wider sprite";
+    }
+}
+
+// The labour report draws a trade's figure two columns right of its shadow and the trade's
+// name 12 columns right of the shadow: every figure on foot keeps to ten columns, so that
+// none covers the first letter of its name. (The seasoned scout's picture is the mounted
+// scout of the map, as wide as a unit.)
+TEST(PackArt, TradeFiguresLeaveRoomForTheirNames) {
+    std::vector<int> figures = range(82, 108);
+    for (int n : {59, 60, 62, 67}) figures.push_back(n);
+    for (int n : figures) {
+        sprite_png s;
+        ASSERT_TRUE(load_sprite("ICONS", n, s)) << n;
+        int right = -1;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                if (s.pixels[static_cast<std::size_t>(y * s.width + x)] != TRANSPARENT)
+                    right = std::max(right, x);
+        EXPECT_LT(right, 10) << "icon " << n;
+    }
+}
+
+// The texts' marks "~" (hot key), "{" and "}" (highlight) and "|" (end of the drawn text) take
+// no room and have no ink: a menu draws a disabled line whole, marks included ("Make ~Road"
+// must read "Make Road"), and the boxes measure their lines without them.
+TEST(PackArt, FontsDrawTheTextMarksAsNothing) {
+    for (const char *font : {"FONTINTR", "FONTTINY", "FONTKING", "FONT-NP"}) {
+        for (const char mark : std::string("~{}|")) {
+            glyph g;
+            ASSERT_TRUE(load_glyph(font, mark, g)) << font;
+            EXPECT_EQ(g.width, 0) << font << ": '" << mark << "' takes room";
+            for (const std::string &row : g.ink)
+                EXPECT_EQ(row.find('#'), std::string::npos) << font << ": '" << mark << "' has ink";
         }
     }
 }

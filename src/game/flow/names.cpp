@@ -36,8 +36,9 @@ const int names_section_string_count =
 
 namespace {
 
-// The text colours at DS:0830h-0839h before the COLORS line is read: the built-in line's
-// values, and at DS:0836h (which the line skips) the status panel's highlight colour.
+// The text colours at DS:0830h-0839h before the COLORS line is read: the data segment's own
+// values (the built-in line then sets the grey to 163 of the pack's palette), and at DS:0836h
+// (which the line skips) the status panel's highlight colour.
 constexpr u8 INITIAL_TEXT_COLOURS[10] = {0x44, 0x95, 24, 0, 16, 121, 1, 127, 118, 113};
 
 // Building families: {building, previous, slot, next}, in the order buildings_init sets them.
