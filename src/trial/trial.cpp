@@ -90,6 +90,7 @@ u16 ai_trial_settings() {
 void trial_program_start() {
     if (!ai_trial_settings()) return;
     trial_start_seconds = trial_clock_seconds();
+    trial_outputs_remove();
     ds_write8(DEMO_BYTE, 1);
     ds_write16(DEMO_WORD, 1);
     if (ai_strategy_setup() == -1) {

@@ -168,7 +168,7 @@ inline bool frame_step_due(u32 *t0) {
 // poll acts on it.
 void end_if_quit() {
     input_pump_events();
-    if (input_quit_requested() && !dos_quit_must_wait()) machine_exit(0);
+    if (input_quit_requested() && !dos_quit_must_wait()) machine_exit(trial_stopped());
 }
 
 // The machine's mouse step: driver position, counters and events, and the game's handler.

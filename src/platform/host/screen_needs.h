@@ -58,6 +58,11 @@ void host_cursor_step();
 // The name of the function being compared, null when none.
 const char *verify_compared_name();
 
+// ---- provided by the AI trial ----
+// A quit request about to end the program: a running trial writes its files so far, marked
+// partial, and says where it stopped. The exit status: the stopped trial's own, else 0.
+int trial_stopped();
+
 // ---- provided by the game's memory manager and surfaces (game functions) ----
 far_pointer memory_allocate(u32 size);
 far_pointer memory_allocate_named(u32 size, far_pointer name);
