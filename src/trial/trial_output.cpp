@@ -12,6 +12,8 @@
 #include "unit.h"
 #include "village_record.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -400,6 +402,24 @@ int trial_write_file(const char *name, const char *data, std::size_t length) {
         if (f) {
             if (length > 0 && std::fwrite(data, 1, length, f) != length) ok = false;
             if (std::fclose(f) != 0) ok = false;
+        }
+    }
+    if (ok) return 0;
+    std::fprintf(stderr, "trial: cannot write %s\n", path.c_str());
+    return -1;
+}
+
+int trial_output_folder_check() {
+    const std::string path = trial_settings.out + "/results.json";
+    bool ok = trial_settings.out.size() <= OUT_FOLDER_MAX && path.size() <= OUT_PATH_MAX;
+    if (ok) {
+        struct stat st;
+        const bool existed = stat(path.c_str(), &st) == 0;
+        std::FILE *f = std::fopen(path.c_str(), "ab");
+        ok = f != nullptr;
+        if (f) {
+            if (std::fclose(f) != 0) ok = false;
+            if (!existed) std::remove(path.c_str());
         }
     }
     if (ok) return 0;
