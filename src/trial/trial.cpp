@@ -97,6 +97,8 @@ void trial_program_start() {
         std::fputs("trial: bad strategy settings\n", stderr);
         machine_exit(2);
     }
+    // A folder that cannot take the results fails now, not after the whole game.
+    if (trial_output_folder_check() != 0) machine_exit(TRIAL_EXIT_OUTPUT_FAILED);
     ai_trial_settings_json();
 }
 

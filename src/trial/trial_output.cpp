@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 trial_tally_record trial_tally[4];
@@ -406,6 +407,24 @@ int trial_write_file(const char *name, const char *data, std::size_t length) {
         if (f) {
             if (length > 0 && std::fwrite(data, 1, length, f) != length) ok = false;
             if (std::fclose(f) != 0) ok = false;
+        }
+    }
+    if (ok) return 0;
+    std::fprintf(stderr, "trial: cannot write %s\n", path.c_str());
+    return -1;
+}
+
+int trial_output_folder_check() {
+    const std::string path = trial_settings.out + "/results.json";
+    bool ok = trial_settings.out.size() <= OUT_FOLDER_MAX && path.size() <= OUT_PATH_MAX;
+    if (ok) {
+        struct stat st;
+        const bool existed = stat(path.c_str(), &st) == 0;
+        std::FILE *f = std::fopen(path.c_str(), "ab");
+        ok = f != nullptr;
+        if (f) {
+            if (std::fclose(f) != 0) ok = false;
+            if (!existed) std::remove(path.c_str());
         }
     }
     if (ok) return 0;

@@ -125,6 +125,10 @@ void ai_trial_settings_json();
 // Writes data into the output folder as name. 0, or -1 after "trial: cannot write %s" (a
 // folder or path too long, or a failed open, write or close).
 int trial_write_file(const char *name, const char *data, std::size_t length);
+// Checks before the first turn that the output folder takes the results: opens results.json
+// there for appending (an empty file it made is removed again). 0, or -1 after the line that
+// trial_write_file would give at the end.
+int trial_output_folder_check();
 // Writes the four files and the closing line; 0, or TRIAL_EXIT_OUTPUT_FAILED when any file
 // failed (the others are still written).
 int trial_outputs_write(const char *reason);

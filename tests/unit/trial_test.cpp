@@ -158,6 +158,11 @@ class TrialTest : public WorldTest {
     // Reads the settings and runs the program's and the game's start as the game does.
     void start(const char *human = "2") {
         trial_program_start();
+        start_game(human);
+    }
+    // The game's start alone: for an output folder that the program's start would refuse.
+    void start_game(const char *human = "2") {
+        (void)ai_trial_settings();
         for (u16 n = 0; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
         game_header_set_human_nation(static_cast<i16>(std::atoi(human)));
         testing::internal::CaptureStderr();
@@ -501,7 +506,7 @@ TEST_F(TrialTest, FilesThatCannotBeWrittenAreNamedAndExitWithFour) {
     for (const std::string &folder : {missing, too_long}) {
         scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", folder.c_str()}});
         trial_forget();
-        start();
+        start_game();
         testing::internal::CaptureStderr();
         EXPECT_EQ(trial_outputs_write("end_year"), TRIAL_EXIT_OUTPUT_FAILED);
         const std::string err = testing::internal::GetCapturedStderr();
@@ -587,6 +592,33 @@ TEST_F(TrialTest, AQuitOutsideATrialDoesNothing) {
     EXPECT_EQ(trial_stopped(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(read_file(out.path("results.json")), "a trial's");
+}
+
+// The program's start checks the output folder, so that a trial whose results cannot be
+// written fails before its first turn with the line and status of the end.
+TEST_F(TrialTest, OutputFolderThatCannotTakeTheResultsFailsAtTheProgramStart) {
+    temp_folder out;
+    out.write("a-file", "x");
+    for (const std::string &folder : {out.path("no/such/folder"), out.path("a-file")}) {
+        scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", folder.c_str()}});
+        trial_forget();
+        EXPECT_EXIT(trial_program_start(), testing::ExitedWithCode(TRIAL_EXIT_OUTPUT_FAILED),
+                    "trial: cannot write " + folder + "/results.json\n")
+            << folder;
+    }
+    // A folder that takes them is left as it was: no file made, an earlier result kept.
+    for (const bool earlier : {false, true}) {
+        temp_folder ok;
+        if (earlier) ok.write("results.json", "{earlier}");
+        scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", ok.root.c_str()}});
+        trial_forget();
+        (void)ai_trial_settings();
+        EXPECT_EQ(trial_output_folder_check(), 0);
+        EXPECT_EQ(std::filesystem::exists(ok.path("results.json")), earlier);
+        if (earlier) {
+            EXPECT_EQ(kestu_test::read_file(ok.path("results.json")), "{earlier}");
+        }
+    }
 }
 
 } // namespace

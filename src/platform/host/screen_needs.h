@@ -25,6 +25,8 @@ extern const renderer_ops renderer_hd_ops;
 int wide_mode_is_on();
 // The plane width W (kept while the mode is off; the pitch of host surfaces).
 int wide_plane_width();
+// The plane height H (kept while the mode is off).
+int wide_plane_height();
 // Plane 0 or 1 while the mode is on, else null.
 u8 *wide_plane(int index);
 // Redirections in force, and entry i's origin and mouse mode.
