@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs the unit, dos and e2e tests (benchmarks are left out).
+# Installs what is missing, builds everything and runs the unit, dos and e2e tests (benchmarks
+# are left out). The build folder is KESTU_BUILD_DIR, else build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
 build=${KESTU_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"

@@ -90,12 +90,15 @@ u16 ai_trial_settings() {
 void trial_program_start() {
     if (!ai_trial_settings()) return;
     trial_start_seconds = trial_clock_seconds();
+    trial_outputs_remove();
     ds_write8(DEMO_BYTE, 1);
     ds_write16(DEMO_WORD, 1);
     if (ai_strategy_setup() == -1) {
         std::fputs("trial: bad strategy settings\n", stderr);
         machine_exit(2);
     }
+    // A folder that cannot take the results fails now, not after the whole game.
+    if (trial_output_folder_check() != 0) machine_exit(TRIAL_EXIT_OUTPUT_FAILED);
     ai_trial_settings_json();
 }
 

@@ -12,11 +12,15 @@
 #include "unit.h"
 #include "village_record.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 trial_tally_record trial_tally[4];
 u8 trial_at_war[4][4];
@@ -34,6 +38,9 @@ constexpr u16 LEADER_TRAITS = 0x9566;
 constexpr u8 NATION_INDEPENDENT = 0x04;
 constexpr u8 OWNER_NOBODY = 255;
 constexpr u8 OWNER_NATIVES = 110;
+
+// The four files, in the order they are written.
+const char *const output_names[4] = {"timeline.csv", "timeline.json", "map.json", "results.json"};
 
 const char *const titles[4] = {"England", "France", "Spain", "Netherlands"};
 const char *const good_names[TRIAL_GOODS] = {
@@ -407,6 +414,24 @@ int trial_write_file(const char *name, const char *data, std::size_t length) {
     return -1;
 }
 
+int trial_output_folder_check() {
+    const std::string path = trial_settings.out + "/results.json";
+    bool ok = trial_settings.out.size() <= OUT_FOLDER_MAX && path.size() <= OUT_PATH_MAX;
+    if (ok) {
+        struct stat st;
+        const bool existed = stat(path.c_str(), &st) == 0;
+        std::FILE *f = std::fopen(path.c_str(), "ab");
+        ok = f != nullptr;
+        if (f) {
+            if (std::fclose(f) != 0) ok = false;
+            if (!existed) std::remove(path.c_str());
+        }
+    }
+    if (ok) return 0;
+    std::fprintf(stderr, "trial: cannot write %s\n", path.c_str());
+    return -1;
+}
+
 namespace {
 
 int write_and_free(const char *name, text_buffer &b) {
@@ -682,6 +707,7 @@ int write_results(const char *reason) {
     trial_json_string(b, s.game_id.c_str());
     text_buffer_printf(b, ",\n  \"seed\": %ld,\n", s.seed);
     text_buffer_printf(b, "  \"ended\": \"%s\",\n", reason);
+    if (std::strcmp(reason, TRIAL_STOPPED) == 0) text_buffer_printf(b, "  \"partial\": true,\n");
     text_buffer_printf(b, "  \"start_year\": 1492,\n  \"start_turn\": 0,\n");
     text_buffer_printf(b, "  \"end_year\": %d,\n  \"end_season\": \"%s\",\n  \"end_turn\": %d,\n",
                        game_header_year(), season_name(game_header_season()), game_header_turn());
@@ -720,6 +746,32 @@ void trial_finish(const char *reason) {
     if (outputs_written) return;
     outputs_written = true;
     machine_exit(trial_outputs_write(reason));
+}
+
+void trial_outputs_remove() {
+    ai_trial_settings(); // the output folder
+    for (const char *name : output_names) {
+        const std::string path = trial_settings.out + "/" + name;
+        // A folder or path too long for the writes is refused there.
+        if (trial_settings.out.size() > OUT_FOLDER_MAX || path.size() > OUT_PATH_MAX) continue;
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            std::fprintf(stderr, "trial: cannot remove %s (%s)\n", path.c_str(),
+                         std::strerror(errno));
+    }
+}
+
+int trial_stopped() {
+    if (!ai_trial_settings()) return 0;
+    if (outputs_written) return TRIAL_EXIT_STOPPED;
+    outputs_written = true;
+    // The game's start takes the timeline's first sample.
+    if (trial_timeline.empty()) {
+        trial_outputs_remove();
+        std::fputs("trial: stopped before the game started\n", stderr);
+        return TRIAL_EXIT_STOPPED;
+    }
+    trial_outputs_write(TRIAL_STOPPED);
+    return TRIAL_EXIT_STOPPED;
 }
 
 void trial_write_outputs(u16 reason) {

@@ -16,6 +16,10 @@ constexpr int TRIAL_GOODS = 16;
 constexpr int TRIAL_TIMELINE_MAX = 400;
 // Exit status when any output file could not be written.
 constexpr int TRIAL_EXIT_OUTPUT_FAILED = 4;
+// Exit status of a trial stopped by a quit request (SIGTERM, SIGINT, the window's close).
+constexpr int TRIAL_EXIT_STOPPED = 5;
+// The end reason of a stopped trial; its results.json says "partial": true.
+constexpr const char TRIAL_STOPPED[] = "stopped";
 
 // One power's statistics (176 bytes of i32).
 struct trial_nation_stats {
@@ -121,6 +125,10 @@ void ai_trial_settings_json();
 // Writes data into the output folder as name. 0, or -1 after "trial: cannot write %s" (a
 // folder or path too long, or a failed open, write or close).
 int trial_write_file(const char *name, const char *data, std::size_t length);
+// Checks before the first turn that the output folder takes the results: opens results.json
+// there for appending (an empty file it made is removed again). 0, or -1 after the line that
+// trial_write_file would give at the end.
+int trial_output_folder_check();
 // Writes the four files and the closing line; 0, or TRIAL_EXIT_OUTPUT_FAILED when any file
 // failed (the others are still written).
 int trial_outputs_write(const char *reason);
@@ -130,6 +138,16 @@ void trial_finish(const char *reason);
 // trial_finish for the game's turn loop, with the reason a NUL-terminated text at a
 // data-segment offset ("game_over").
 void trial_write_outputs(u16 reason);
+
+// Removes the four files of an earlier run from the output folder (files only; a name that is
+// not there is no fault), so that a trial that writes none leaves none of another run's:
+// "trial: cannot remove PATH (REASON)" for one that stays.
+void trial_outputs_remove();
+// A quit request about to end the program: in a trial whose game has started, the files of the
+// game so far (results.json "ended": "stopped" and "partial": true) and the closing line
+// "trial: stopped at turn ..."; before that, no files and "trial: stopped before the game
+// started". Returns the exit status: TRIAL_EXIT_STOPPED in a trial, else 0 (nothing done).
+int trial_stopped();
 
 // Forgets the tally, the timeline, the grid and the fragment (tests).
 void trial_output_forget();

@@ -1,7 +1,7 @@
 // kestu-standalone loading a saved game that the test built with the world builder: the
 // opening menu's "Resume a saved game", the load dialog and the map screen of the loaded world;
-// saves over a temporary file that a killed save left behind, and into a slot that cannot be
-// written.
+// saves over a temporary file that a killed save left behind, and into a slot or a temporary
+// file that cannot be written.
 #include "dos_run.h"
 #include "game_header.h"
 #include "saved_game_fixture.h"
@@ -73,6 +73,24 @@ TEST_F(SavedGameE2E, AFailedSaveTellsTheHostsReasonAndLeavesNoTemporaryFile) {
     struct stat st;
     ASSERT_EQ(stat(t.path("COLONY01.SAV").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A save that fails in its temporary file (a folder in COLONY01.TMP's place) names that file
+// after the slot's: the slot's old file stays as it was.
+TEST_F(SavedGameE2E, ASaveThatFailsInItsTemporaryFileNamesThatFile) {
+    standard_world(world);
+    world.unit(COLONIST, 0, 30, 30);
+    ASSERT_EQ(world_check(), "");
+    temp_folder t;
+    write_saved_game(t.root, 0);
+    t.write("COLONY01.SAV", "old");
+    t.make_folder("COLONY01.TMP");
+    const auto r = run_game(t, load_game_script(0) + save_game_script(1));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("kestu: COLONY01.SAV could not be saved: COLONY01.TMP: Is a directory\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(t.path("COLONY01.SAV")), "old");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -49,6 +50,44 @@ TEST(TrialE2E, AShortTrialWritesTheSameFilesForTheSameSeed) {
         const std::string a = read_file(first + "/" + name), b = read_file(second + "/" + name);
         EXPECT_FALSE(a.empty()) << name;
         EXPECT_EQ(without_wall_seconds(a), without_wall_seconds(b)) << name;
+    }
+}
+
+// SIGTERM and SIGINT stop a trial at the next poll: status 5, the closing line with the turn,
+// and the four files of the game so far, results.json marked partial; the files an earlier run
+// left in the folder are gone from the start.
+TEST(TrialE2E, ASignalStopsATrialWithItsOwnStatusAndPartialFiles) {
+    const char *const names[] = {"timeline.csv", "timeline.json", "map.json", "results.json"};
+    for (const char *signal : {"TERM", "INT"}) {
+        SCOPED_TRACE(signal);
+        temp_folder game;
+        game.write("ostrell.pal", std::string(768, '\0'));
+        const std::string out = game.make_folder("out"), err = game.path("err.txt");
+        for (const char *name : names) game.write(std::string("out/") + name, "an earlier run's");
+        // The trial in the background (with the signals' default actions, which a shell's
+        // background job would not have for SIGINT) until its progress line of turn 20.
+        const std::string trial =
+            "env --default-signal=INT,TERM SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+            "KESTU_NO_AUDIO=1 timeout " +
+            std::to_string(TRIAL_SECONDS) + " " +
+            shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") + " " +
+            shell_quote(game.root) + " KESTU_AI_TRIAL=1 KESTU_SEED=1234 KESTU_AI_TURNS=1000 " +
+            "KESTU_AI_OUT=" + shell_quote(out) + " </dev/null >/dev/null 2>" + shell_quote(err);
+        const std::string wait_for_turn_20 = "n=0; until grep -q '^trial: turn 20,' " +
+                                             shell_quote(err) +
+                                             " || [ $n -ge 1200 ]; do sleep 0.05; n=$((n+1)); done";
+        const auto r = run_command(trial + " & pid=$!; " + wait_for_turn_20 + "; kill -" + signal +
+                                   " $pid; wait $pid");
+        const std::string lines = read_file(err);
+        EXPECT_EQ(r.status, 5) << lines;
+        const auto at = lines.find("trial: stopped at turn ");
+        ASSERT_NE(at, std::string::npos) << lines;
+        EXPECT_GE(std::atoi(lines.c_str() + at + 23), 20) << lines;
+        for (const char *name : names)
+            EXPECT_NE(read_file(out + "/" + name), "an earlier run's") << name;
+        const std::string results = read_file(out + "/results.json");
+        EXPECT_NE(results.find("\"ended\": \"stopped\",\n  \"partial\": true,"), std::string::npos)
+            << results;
     }
 }
 

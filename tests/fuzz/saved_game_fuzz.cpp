@@ -1,7 +1,8 @@
 // Saved games (COLONYnn.SAV): the header reader and the load, read by the game's own functions over
 // the run-time's streams and the test double of DOS, into a small world of the fixture builder.
 // A refused file must leave the game as it was; a loaded one has a map size that the game makes
-// and draws, and is saved again, and that file must load and save back to the same bytes. The first
+// and draws, and is saved again, and that file must load and save back to the same bytes; then
+// each power's market pass runs over its records. The first
 // byte of the input says whether the map layers are there before the load (an in-game load) or not
 // (a load from the opening menu); the rest is the file.
 #include "fuzz_support.h"
@@ -12,6 +13,8 @@
 #include "glue_save_file.h"
 #include "map_file.h"
 #include "map_layers.h"
+#include "market.h"
+#include "nation.h"
 #include "save_file.h"
 #include "trade_route_record.h"
 #include "world_fixture.h"
@@ -140,6 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::vector<u8> first = saved_bytes(1);
             if (load("COLONY01.SAV") != SAVE_LOADED) fail("a file the game wrote was refused");
             if (saved_bytes(2) != first) fail("a file the game wrote saved back otherwise");
+            // The first thing a turn does with the loaded records: each power's market pass,
+            // whose sums of the traded totals must wrap, not overflow.
+            for (u16 n = 0; n < NATION_COUNT; ++n) {
+                european_nation_select(static_cast<i16>(n));
+                european_market_adjust_prices_quiet(0, -1, true);
+            }
         }
     } catch (const fuzz_machine_ended &) {
     }

@@ -108,6 +108,38 @@ TEST_F(Powers, AResetSetsOnlyTheManufacturedPricesFromTheTotals) {
     EXPECT_EQ(game_header_market_base_volume(RUM), 600);
 }
 
+// The totals of the four powers and the four manufactured goods' sum are 32-bit sums that wrap,
+// as the game's arithmetic does (a damaged or long-played save may hold any totals); the sums
+// overflowed a signed word before, which the sanitized build stops on. Reset prices show them:
+// each is 3 x the sum of the four totals over the good's total, held within 1 and 20.
+TEST_F(Powers, LargeTradedTotalsWrapAsThirtyTwoBitSums) {
+    struct row {
+        const char *what;
+        u16 good;
+        i32 traded[4]; // each power's traded total of the good
+        i8 prices[4];  // Rum, Cigars, Cloth, Coats
+    };
+    const row rows[] = {
+        {"no trade", RUM, {0, 0, 0, 0}, {12, 12, 12, 12}},
+        {"large, no overflow", RUM, {0x100000, 0x100000, 0, 0}, {3, 20, 20, 20}},
+        {"four powers wrap to the base",
+         RUM,
+         {0x40000000, 0x40000000, 0x40000000, 0x40000000},
+         {12, 12, 12, 12}},
+        {"one power past the top", RUM, {0x7FFFFFF0, 0, 0, 0}, {3, 1, 1, 1}},
+        {"three times the sum wraps", COATS, {0x30000000, 0, 0, 0}, {1, 1, 1, 1}},
+    };
+    for (const row &r : rows) {
+        for (u16 n = 0; n < 4; ++n)
+            for (u16 g = 0; g < 16; ++g)
+                nation_set_goods_traded_total(n, g, g == r.good ? r.traded[n] : 0);
+        select(1);
+        call_european_market_adjust_prices(1, -1);
+        for (u16 g = RUM; g <= COATS; ++g)
+            EXPECT_EQ(nation_price(1, g), r.prices[g - RUM]) << r.what << ", good " << g;
+    }
+}
+
 TEST_F(Powers, APriceAboveTheTargetGetsTheTargetsPullOnTopOfTheDrift) {
     select(1);
     nation_set_price(1, RUM, 13);

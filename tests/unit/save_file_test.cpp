@@ -5,11 +5,15 @@
 #include "crt_data.h"
 #include "crt_fixture.h"
 #include "dispatch.h"
+#include "dos.h"
 #include "game_header.h"
 #include "glue_save_file.h"
 #include "map_file.h"
 #include "map_layers.h"
+#include "poll.h"
 #include "save_file.h"
+#include "sdl_host.h"
+#include "settings.h"
 #include "trade_route_record.h"
 #include "unit.h"
 #include "world_fixture.h"
@@ -17,8 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace kestu_test;
@@ -307,6 +316,132 @@ TEST_F(SaveFile, WithoutLayersTheLoadAllocatesThemAndAFailureFreesThemAll) {
     EXPECT_EQ(game_state(), saved);
 }
 
+// A map of w x h tiles: an ocean ring around plains.
+map_art plains_map(int w, int h) {
+    map_art art;
+    for (int y = 0; y < h; ++y)
+        art.push_back(y == 0 || y == h - 1
+                          ? std::string(static_cast<std::size_t>(w), '~')
+                          : '~' + std::string(static_cast<std::size_t>(w - 2), 'p') + '~');
+    return art;
+}
+
+// The game saves maps of every size a map file may have, and each save loads, into a game of
+// that size and from the opening menu: the blocks, the layers and the trailer come back.
+// A save whose block 0 gives another size than the one it was written with is refused, from
+// the opening menu as well: a size of another tile count disagrees with the file's length,
+// swapped sides put the colonies, villages and units outside the map.
+TEST_F(SaveFile, SavesOfEveryMapSizeLoadAndASizeThatDisagreesWithTheFileIsRefused) {
+    struct size {
+        i16 w, h;
+    };
+    std::vector<u8> tall; // the 58 x 72 save
+    for (const size z :
+         {size{3, 3}, size{10, 8}, size{58, 72}, size{72, 58}, size{120, 75}, size{40, 100}}) {
+        world.reset(1);
+        world.map(plains_map(z.w, z.h));
+        if (z.w > 8 && z.h > 8) {
+            world.colony(0, static_cast<i16>(z.w - 3), static_cast<i16>(z.h - 3), "Farhaven");
+            world.village(2, 2, static_cast<i16>(z.h - 2), 3, true);
+            world.unit(0, 0, static_cast<i16>(z.w - 4), static_cast<i16>(z.h - 6));
+        }
+        world.unit(13, 1, -21, -21);
+        ASSERT_EQ(world_check(), "") << z.w << " x " << z.h;
+        ASSERT_EQ(save(0), 0) << z.w << " x " << z.h;
+        const auto saved = game_state();
+        scramble();
+        EXPECT_EQ(load("COLONY00.SAV"), SAVE_LOADED) << z.w << " x " << z.h << ", in the game";
+        EXPECT_EQ(game_state(), saved) << z.w << " x " << z.h << ", in the game";
+        for (u16 l = 0; l < MAP_LAYER_COUNT; ++l) map_set_layer_pointer(l, 0);
+        map_set_layer_bytes(0);
+        heap = {};
+        EXPECT_EQ(load("COLONY00.SAV"), SAVE_LOADED) << z.w << " x " << z.h << ", from the menu";
+        EXPECT_EQ(game_state(), saved) << z.w << " x " << z.h << ", from the menu";
+        EXPECT_EQ(map_width(), z.w);
+        EXPECT_EQ(map_height(), z.h);
+        if (z.w == 58 && z.h == 72) tall = fake.files["COLONY00.SAV"].data;
+    }
+    ASSERT_FALSE(tall.empty());
+
+    struct crafted {
+        u16 w, h;
+        u16 in_game; // the code with the 58 x 72 layers there
+    };
+    auto with_size = [&](u16 w, u16 h) {
+        std::vector<u8> f = tall;
+        f[12] = lo_byte(w);
+        f[13] = hi_byte(w);
+        f[14] = lo_byte(h);
+        f[15] = hi_byte(h);
+        return f;
+    };
+    std::vector<u8> longer = tall;
+    longer.push_back(0);
+    fake.files["LONGER.SAV"].data = longer;
+    for (const crafted c : {crafted{3, 3, SAVE_OTHER_MAP_SIZE}, crafted{4, 4, SAVE_OTHER_MAP_SIZE},
+                            crafted{10, 10, SAVE_OTHER_MAP_SIZE}, crafted{72, 58, SAVE_FAILED},
+                            crafted{58, 72, SAVE_LOADED}}) {
+        fake.files["CRAFTED.SAV"].data = with_size(c.w, c.h);
+        // In the game: the 58 x 72 world is the one being played.
+        world.reset(1);
+        world.map(plains_map(58, 72));
+        heap = {};
+        const auto before = game_state();
+        EXPECT_EQ(load("CRAFTED.SAV"), c.in_game) << c.w << " x " << c.h << ", in the game";
+        if (c.in_game != SAVE_LOADED) {
+            EXPECT_EQ(game_state(), before) << c.w << " x " << c.h;
+        }
+        EXPECT_EQ(load("LONGER.SAV"), SAVE_FAILED) << "a byte past the trailer";
+        // From the opening menu: no layers, nothing allocated for a refused file.
+        for (u16 l = 0; l < MAP_LAYER_COUNT; ++l) map_set_layer_pointer(l, 0);
+        map_set_layer_bytes(0);
+        map_set_width(120);
+        map_set_height(75);
+        EXPECT_EQ(load("CRAFTED.SAV"), c.w == 58 ? SAVE_LOADED : SAVE_FAILED)
+            << c.w << " x " << c.h << ", from the menu";
+        if (c.w != 58) {
+            EXPECT_TRUE(heap.sizes.empty()) << c.w << " x " << c.h;
+            EXPECT_EQ(map_width(), 120) << c.w << " x " << c.h;
+            EXPECT_EQ(map_layer_bytes(), 0u) << c.w << " x " << c.h;
+        }
+    }
+}
+
+// A save cut short between its delete of the slot's old file and its rename (a kill, a crash)
+// leaves the whole game in COLONYnn.TMP: the slots' recovery puts it in the slot's place with
+// one line. A temporary file that is cut, damaged or beside the slot's own file stays as it is.
+TEST_F(SaveFile, AWholeTemporaryFileBesideAMissingSlotIsPutBack) {
+    ASSERT_EQ(save(3), 0);
+    const std::vector<u8> whole = fake.files["COLONY03.SAV"].data;
+    std::vector<u8> damaged = whole;
+    damaged[12 + 4 + GAME_HEADER_UNIT_COUNT] = 0x40; // 64 units where the file holds 2
+    fake.files.clear();
+    fake.files["COLONY01.TMP"].data = whole; // the slot is gone: put back
+    fake.files["COLONY02.TMP"].data = std::vector<u8>(whole.begin(), whole.end() - 100); // cut
+    fake.files["COLONY04.TMP"].data = damaged;
+    fake.files["COLONY05.TMP"].data = whole; // beside the slot's own file
+    fake.files["COLONY05.SAV"].data = {'o', 'l', 'd'};
+    fake.files["COLONY10.TMP"].data = whole; // the end-of-game slot too
+
+    testing::internal::CaptureStderr();
+    save_file_recover_slots();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "kestu: COLONY01.SAV was missing; put back from COLONY01.TMP, a whole save "
+                   "cut short before it took the slot's name\n"
+                   "kestu: COLONY10.SAV was missing; put back from COLONY10.TMP, a whole save "
+                   "cut short before it took the slot's name\n");
+    EXPECT_EQ(fake.files["COLONY01.SAV"].data, whole);
+    EXPECT_FALSE(fake.files.count("COLONY01.TMP"));
+    EXPECT_EQ(fake.files["COLONY10.SAV"].data, whole);
+    EXPECT_FALSE(fake.files.count("COLONY02.SAV"));
+    EXPECT_EQ(fake.files["COLONY02.TMP"].data.size(), whole.size() - 100);
+    EXPECT_FALSE(fake.files.count("COLONY04.SAV"));
+    EXPECT_EQ(fake.files["COLONY04.TMP"].data, damaged);
+    EXPECT_EQ(fake.files["COLONY05.SAV"].data, (std::vector<u8>{'o', 'l', 'd'}));
+    EXPECT_EQ(fake.files["COLONY05.TMP"].data, whole);
+    EXPECT_EQ(load("COLONY01.SAV"), SAVE_LOADED);
+}
+
 TEST_F(SaveFile, AFailedSaveKeepsTheSlotsGoodFile) {
     fake.files["COLONY03.SAV"].data = {'g', 'o', 'o', 'd'};
     fake.writes_until_full = 300;
@@ -395,3 +530,123 @@ TEST_F(SaveFile, FilledTradeRoutesAndTheirCarrierComeBackWhole) {
     EXPECT_EQ(unit_orders(ship), UNIT_ORDERS_TRADE_ROUTE);
     EXPECT_EQ(world_check(), "");
 }
+
+namespace {
+
+// The emulated DOS over a game folder of the test's own. After the DOS call numbered
+// stop_after (from 1) the host asks to quit and the C poll runs, as a signal or the window's
+// close button arriving there would find it; or the process is killed there (kill -9).
+int dos_calls = 0, stop_after = -1;
+bool kill_there = false;
+void dos_with_a_stop() {
+    dos_int21();
+    if (++dos_calls != stop_after) return;
+    if (kill_there) std::_Exit(9);
+    push_quit();
+    next_frame_ms = 0;
+    poll_from_c();
+}
+
+class SaveQuit : public SaveFile {
+  protected:
+    std::string folder;
+    char game_folder[sizeof folder_set.game] = {};
+    void (*present)(int, int) = nullptr;
+
+    void SetUp() override {
+        SaveFile::SetUp();
+        char tmpl[] = "/tmp/kestu-save-quit-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folder = tmpl;
+        std::memcpy(game_folder, folder_set.game, sizeof game_folder);
+        std::snprintf(folder_set.game, sizeof folder_set.game, "%s", tmpl);
+        dos_links = dos_links_default;
+        dos_close_all();
+        crt_int21 = dos_with_a_stop;
+        dos_calls = 0;
+        stop_after = -1;
+        present = poll_hooks.present;
+        poll_hooks.present = [](int, int) {};
+        sdl_host_start(320, 200, false);
+        flush_events();
+    }
+    void TearDown() override {
+        sdl_host_stop();
+        poll_hooks.present = present;
+        dos_close_all();
+        std::memcpy(folder_set.game, game_folder, sizeof game_folder);
+        EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+        SaveFile::TearDown();
+    }
+    std::string read(const std::string &name) const {
+        std::ifstream f(folder + "/" + name, std::ios::binary);
+        if (!f) return "<missing>";
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    void write(const std::string &name, const std::string &data) const {
+        std::ofstream(folder + "/" + name, std::ios::binary) << data;
+    }
+    // Whether the load dialog lists the slot: its header reads.
+    bool listed(u16 slot) {
+        constexpr u16 HEADER_COPY = 0xE100, PLAYER_COPY = 0xE200;
+        call_save_file_name(NAME, slot);
+        return call_save_file_read_header(NAME, HEADER_COPY, PLAYER_COPY) == SAVE_LOADED;
+    }
+    // A save over slot 1 in a child process, stopped after DOS call k; its exit status.
+    int stopped_save(int k, bool kill) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            machine_exit_hook = [](int status) { std::_Exit(status); };
+            dos_calls = 0;
+            stop_after = k;
+            kill_there = kill;
+            save(1);
+            // A quit that waited for the save is acted on at the next poll.
+            next_frame_ms = 0;
+            poll_from_c();
+            std::_Exit(99);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+// A quit request (SIGTERM, SIGINT, the window's close button) that the poll finds after any DOS
+// call of a save over an existing slot ends the program with status 0 and leaves the slot's
+// old file or its new one, whole and listed: the quit waits while the temporary file is open
+// and from the delete of the slot's old file to the rename. A kill at any of those calls
+// leaves the old file, or the new one whole in the temporary file, which the next start puts
+// back in the slot.
+TEST_F(SaveQuit, AQuitOrAKillAtAnyDosCallOfASaveLeavesTheSlotWholeAndListed) {
+    ASSERT_EQ(save(1), 0);
+    const std::string old_file = read("COLONY01.SAV");
+    game_header_set_year(1600);
+    dos_calls = 0;
+    ASSERT_EQ(save(2), 0);
+    const int calls = dos_calls; // the DOS calls of a save over a slot with a file
+    const std::string new_file = read("COLONY02.SAV");
+    ASSERT_NE(old_file, new_file);
+    ASSERT_GT(calls, 20);
+    std::remove((folder + "/COLONY02.SAV").c_str());
+
+    for (const bool kill : {false, true}) {
+        for (int k = 1; k <= calls; ++k) {
+            const std::string at =
+                (kill ? "a kill after DOS call " : "a quit after DOS call ") + std::to_string(k);
+            write("COLONY01.SAV", old_file);
+            std::remove((folder + "/COLONY01.TMP").c_str());
+            EXPECT_EQ(stopped_save(k, kill), kill ? 9 : 0) << at;
+            if (kill) {
+                testing::internal::CaptureStderr();
+                save_file_recover_slots();
+                testing::internal::GetCapturedStderr();
+            }
+            const std::string slot = read("COLONY01.SAV");
+            EXPECT_TRUE(slot == old_file || slot == new_file) << at;
+            EXPECT_TRUE(listed(1)) << at;
+        }
+    }
+}
+
+} // namespace

@@ -38,6 +38,7 @@ struct watched {
     int window_w = 0, window_h = 0;
     bool cursor = false;
     shot_cursor_view cursor_view{};
+    int screen_w = 320, screen_h = 200;
 } seen;
 
 script_output_table watching_outputs() {
@@ -67,6 +68,10 @@ script_output_table watching_outputs() {
     };
     t.game_frame = [](std::vector<u8> &, int &, int &) { return false; };
     t.hd_frame = [](std::vector<u32> &, int &, int &) { return false; };
+    t.screen_size = [](int &w, int &h) {
+        w = seen.screen_w;
+        h = seen.screen_h;
+    };
     t.exit = [](int status) { seen.exits.push_back(status); };
     return t;
 }
@@ -103,6 +108,10 @@ class Script : public ::testing::Test {
         const fs::path path = dir / "test.script";
         std::ofstream(path) << text;
         ASSERT_TRUE(script_load(path.c_str()));
+    }
+    // The start of the line that names a refused line of the loaded script.
+    std::string at(int line) const {
+        return "script: " + (dir / "test.script").string() + ":" + std::to_string(line) + ": ";
     }
 };
 
@@ -163,7 +172,7 @@ TEST_F(Script, UnknownKeyIsReportedAndTheOthersStillQueue) {
     script_step(1150);
     script_step(1300);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "script: unknown key nope\nscript: unknown key Hyper\n");
+    EXPECT_EQ(err, at(1) + "unknown key nope\n" + at(2) + "unknown key Hyper\n");
     EXPECT_EQ(hex(seen.keys), "1D 2E AE 9D 30 B0");
 }
 
@@ -268,23 +277,22 @@ struct bad_case {
 };
 
 const bad_case bad_cases[] = {
-    {"clic 1 2", "script: unknown command clic\n"},
-    {"clickx 1 2", "script: unknown command clickx\n"},
-    {"jump", "script: unknown command jump\n"},
-    {"move a b", "script: move: cannot read the numbers in \"a b\"\n"},
-    {"window_mouse 5", "script: window_mouse: cannot read the numbers in \"5\"\n"},
-    {"screen 640by480", "script: screen: cannot read the numbers in \"640by480\"\n"},
-    {"pointer_cover x", "script: pointer_cover: cannot read the numbers in \"x\"\n"},
+    {"clic 1 2", "unknown command clic\n"},
+    {"clickx 1 2", "unknown command clickx\n"},
+    {"jump", "unknown command jump\n"},
+    {"move a b", "move: cannot read the numbers in \"a b\"\n"},
+    {"window_mouse 5", "window_mouse: cannot read the numbers in \"5\"\n"},
+    {"screen 640by480", "screen: cannot read the numbers in \"640by480\"\n"},
+    {"pointer_cover x", "pointer_cover: cannot read the numbers in \"x\"\n"},
     // Coordinates and sides are bounded as KESTU_SCREEN's are.
-    {"move 3355444 0", "script: move: \"3355444 0\" goes beyond 8192\n"},
-    {"click 1 -99999999999999999999",
-     "script: click: \"1 -99999999999999999999\" goes beyond 8192\n"},
-    {"press -8193 0", "script: press: \"-8193 0\" goes beyond 8192\n"},
-    {"window_mouse 0 9000", "script: window_mouse: \"0 9000\" goes beyond 8192\n"},
-    {"screen 800000000x300", "script: screen: \"800000000x300\" goes beyond 8192\n"},
-    {"screen 640x", "script: screen: cannot read the numbers in \"640x\"\n"},
-    {"wait soon", "script: wait: cannot read the seconds in \"soon\"\n"},
-    {"shot ../../x", "script: bad shot name \"../../x\" (letters, digits, \".\", \"_\" and \"-\" "
+    {"move 3355444 0", "move: \"3355444 0\" goes beyond 8192\n"},
+    {"click 1 -99999999999999999999", "click: \"1 -99999999999999999999\" goes beyond 8192\n"},
+    {"press -8193 0", "press: \"-8193 0\" goes beyond 8192\n"},
+    {"window_mouse 0 9000", "window_mouse: \"0 9000\" goes beyond 8192\n"},
+    {"screen 800000000x300", "screen: \"800000000x300\" goes beyond 8192\n"},
+    {"screen 640x", "screen: cannot read the numbers in \"640x\"\n"},
+    {"wait soon", "wait: cannot read the seconds in \"soon\"\n"},
+    {"shot ../../x", "bad shot name \"../../x\" (letters, digits, \".\", \"_\" and \"-\" "
                      "only)\n"},
 };
 
@@ -295,7 +303,7 @@ TEST_F(Script, BadLinesAreReportedAndTheScriptGoesOn) {
         testing::internal::CaptureStderr();
         script_step(1000);
         script_step(1000 + 250);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.line;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), at(1) + c.message) << c.line;
         EXPECT_EQ(hex(seen.keys), "1E 9E") << c.line;
     }
 }
@@ -407,13 +415,120 @@ TEST_F(Script, UnderTheHdRendererShotsShowItsFrame) {
 }
 
 TEST_F(Script, UnwritableShotIsReportedAndTheScriptGoesOn) {
-    setenv("KESTU_SHOTS", (dir / "no" / "such").c_str(), 1);
+    fs::create_directories(dir / "lost.bmp"); // a folder where the shot's file would go
     load("shot lost\nkey a\n");
     testing::internal::CaptureStderr();
     script_step(1000);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "script: cannot write " + (dir / "no" / "such" / "lost.bmp").string() + "\n");
+              at(1) + "cannot write " + (dir / "lost.bmp").string() + "\n");
     EXPECT_EQ(hex(seen.keys), "1E 9E");
+}
+
+TEST_F(Script, MissingShotsFolderIsSaidOnceWithItsName) {
+    setenv("KESTU_SHOTS", (dir / "no" / "such").c_str(), 1);
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    load("shot one\nshot two\nshot three\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              at(1) + "the shots folder " + (dir / "no" / "such").string() +
+                  " does not exist: no shot is written\n" +
+                  "script: " + (dir / "test.script").string() +
+                  ": 3 lines refused or not carried out; status 1\n");
+    EXPECT_EQ(seen.exits, std::vector<int>{1}) << "the shots that were not written fail the run";
+}
+
+// Steps every 50 ms from first to last, stopping at the first end of the run (the real exit
+// does not return).
+void step_until_the_end(u32 first, u32 last) {
+    for (u32 t = first; t <= last && seen.exits.empty(); t += 50) script_step(t);
+}
+
+// Refused lines are named by their line in the file (comments and blank lines count), skipped,
+// and make the script's end fail, so that a scripted check cannot pass by accident.
+TEST_F(Script, RefusedLinesAreNamedByFileAndLineAndFailTheEnd) {
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    load("# a check\n\nkye a\nkey Retrun\nwait abc\nclick 10\nclick 400 900\nmove 319 199\n"
+         "move -1 5\nkey a\n");
+    testing::internal::CaptureStderr();
+    step_until_the_end(1000, 3000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, at(3) + "unknown command kye\n" + at(4) + "unknown key Retrun\n" + at(5) +
+                       "wait: cannot read the seconds in \"abc\"\n" + at(6) +
+                       "click: cannot read the numbers in \"10\"\n" + at(7) +
+                       "click: 400 900 lies off the 320 x 200 screen\n" + at(9) +
+                       "move: -1 5 lies off the 320 x 200 screen\n" +
+                       "script: " + (dir / "test.script").string() +
+                       ": 6 lines refused or not carried out; status 1\n");
+    // click 10 still clicks where the numbers it read put the mouse; the off-screen lines change
+    // nothing, and the lines after them still run.
+    ASSERT_GE(seen.mouse.size(), 3u);
+    EXPECT_EQ(seen.mouse[0], (mouse_event{10, 0, 1}));
+    EXPECT_EQ(seen.mouse.back(), (mouse_event{319, 199, 0}));
+    EXPECT_EQ(hex(seen.keys), "1E 9E");
+    EXPECT_EQ(seen.exits, std::vector<int>{1});
+}
+
+TEST_F(Script, EndStatusTable) {
+    struct end_case {
+        const char *text;
+        bool quit_at_end;
+        std::vector<int> exits;
+    };
+    const end_case cases[] = {
+        {"key a\n", true, {0}},
+        {"key a\nquit\n", false, {0}},
+        {"kye a\nquit\n", false, {1}}, // a quit line ends a refused script with status 1 too
+        {"kye a\n", true, {1}},
+        {"kye a\n", false, {}},         // without an end by the script the game goes on
+        {"click 100 230\n", true, {1}}, // off the 320 x 200 screen
+    };
+    for (const end_case &c : cases) {
+        seen = watched{};
+        if (c.quit_at_end)
+            setenv("KESTU_SCRIPT_QUIT", "1", 1);
+        else
+            unsetenv("KESTU_SCRIPT_QUIT");
+        load(c.text);
+        testing::internal::CaptureStderr();
+        step_until_the_end(1000, 2000);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(seen.exits, c.exits) << c.text;
+    }
+}
+
+TEST_F(Script, InTheWideMapModeTheScreenIsThePlane) {
+    seen.screen_w = 320;
+    seen.screen_h = 240;
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    load("click 100 230\n");
+    step_until_the_end(1000, 1500);
+    EXPECT_EQ(seen.mouse.front(), (mouse_event{100, 230, 1}));
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+}
+
+TEST_F(Script, LongLinesKeepTheirFileLineNumber) {
+    // A line longer than 127 characters goes on as further lines of the same number.
+    load("key a\ntype " + std::string(130, 'x') + "\nkye\n");
+    testing::internal::CaptureStderr();
+    for (u32 t = 1000; t <= 2000; t += 50) script_step(t);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(at(2) + "unknown command xxx"), std::string::npos) << err;
+    EXPECT_NE(err.find(at(3) + "unknown command kye"), std::string::npos) << err;
+}
+
+TEST_F(Script, UnreadableScriptEndsTheRunAtOnceWhenItShouldQuit) {
+    const std::string missing = (dir / "nope.txt").string();
+    setenv("KESTU_SCRIPT", missing.c_str(), 1);
+    testing::internal::CaptureStderr();
+    script_boot();
+    EXPECT_TRUE(seen.exits.empty()) << "without KESTU_SCRIPT_QUIT the game goes on";
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    script_boot();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestu: cannot read " + missing + "\nkestu: cannot read " + missing + "\n");
+    EXPECT_EQ(seen.exits, std::vector<int>{1});
+    EXPECT_FALSE(script_active());
 }
 
 TEST_F(Script, WindowShotBlendsTheCursorWhenAsked) {

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <unistd.h>
 #include <utility>
 
 using namespace kestu_test;
@@ -126,6 +128,42 @@ TEST_F(Statistics, ArmedShipsNearColonies) {
         EXPECT_EQ(byte(STATS_PRIVATEER_COLONIES), row.privateers) << row.what;
         EXPECT_EQ(word(STATS_THREATENED_PEOPLE), 6 * row.armed) << row.what;
         EXPECT_EQ(word(STATS_PRIVATEER_PEOPLE), 6 * row.privateers) << row.what;
+    }
+}
+
+// A damaged saved game's stack links (+26) may run in a cycle or to a unit that is not in the
+// table: the walk over a stack near a colony ends after the table's room and gives the stack's
+// own answer. (The walk followed the links for good.) Each row runs in a child that an alarm
+// ends, so that an endless walk fails the row instead of holding the tests.
+TEST_F(Statistics, DamagedStackLinksEndTheWalkNearAColony) {
+    const struct {
+        const char *what;
+        i16 merchantman_next; // the last unit's link after the damage; -1 the stack as made
+    } rows[] = {
+        {"the stack as made", -1},
+        {"a cycle back to the first unit", 1},
+        {"a link to itself", 0},
+        {"a link past the table", 250},
+    };
+    for (const auto &row : rows) {
+        build();
+        const i16 c = world.colony(0, 7, 2, "Port");
+        colony_set_ai_flags(static_cast<u16>(c), 0x40);
+        world.unit(UNIT_MERCHANTMAN, 1, 3, 2);
+        const i16 frigate = world.unit(UNIT_FRIGATE, 1, 3, 2); // first, then the merchantman
+        ASSERT_EQ(unit_next(static_cast<u16>(frigate)), 0);
+        if (row.merchantman_next >= 0) unit_set_next(0, row.merchantman_next);
+        steps[{3, 2}] = 2;
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                gather(0);
+                std::exit(colony_ai_flags(static_cast<u16>(c)) == (0x40 | COLONY_THREAT_ARMED_SHIP)
+                              ? 0
+                              : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << row.what;
     }
 }
 

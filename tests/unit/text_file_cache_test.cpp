@@ -106,8 +106,11 @@ class TextFileCache : public reader_test::reader_pc {
         polls_seen = 0;
     }
 
-    machine_after search(const std::string &file, const std::string &section) {
-        back_to_start();
+    // The search from the machine mark_machine left, or (from_start false) from the machine as
+    // it is.
+    machine_after search(const std::string &file, const std::string &section,
+                         bool from_start = true) {
+        if (from_start) back_to_start();
         put(FILE_NAME, file);
         put(SECTION, section);
         machine_after m{};
@@ -261,6 +264,43 @@ TEST_F(TextFileCache, TheCheckedCacheFindsTheSameMachine) {
     EXPECT_EQ(counts.replayed, 1u);
     EXPECT_EQ(counts.checked, 1u);
     EXPECT_EQ(counts.check_failed, 0u);
+    back_to_start();
+}
+
+// The recorded search's first fill grew the near heap; the replay's, after the first search
+// freed its buffer, finds room and makes fewer calls. The replay counts its own first fill's
+// passages: the checked cache finds the machine of the reads from the top.
+TEST_F(TextFileCache, AReplayWhoseFirstFillFindsRoomCountsItsOwnPassages) {
+    std::vector<size_t> lengths(200, 16);
+    write_file("GROWN.TXT", lines_file(lengths, {{150, "GROWN"}}));
+    mark_machine();
+    text_file_cache_use(TEXT_FILE_CACHE_CHECKED);
+    const u16 heap_end = ds_read16(CRT_HEAP_END);
+    ASSERT_EQ(search("GROWN.TXT", "GROWN").result, 0);
+    ASSERT_NE(ds_read16(CRT_HEAP_END), heap_end) << "the first fill grows the heap";
+    call_text_file_close();
+    const std::vector<u8> grown(dos_memory, dos_memory + DOS_MEMORY_SIZE);
+    const register_file registers = cpu;
+    const i32 counter = glue_poll_counter;
+    const u16 grown_end = ds_read16(CRT_HEAP_END);
+    polls_seen = 0;
+    testing::internal::CaptureStderr();
+    const machine_after replayed = search("GROWN.TXT", "GROWN", false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ds_read16(CRT_HEAP_END), grown_end) << "the replay's first fill finds room";
+    const text_file_cache_counts counts = text_file_cache_count();
+    EXPECT_EQ(counts.replayed, 1u);
+    EXPECT_EQ(counts.checked, 1u);
+    EXPECT_EQ(counts.check_failed, 0u);
+    // The same search without the cache, from the same machine.
+    call_text_file_close();
+    std::memcpy(dos_memory, grown.data(), DOS_MEMORY_SIZE);
+    cpu = registers;
+    glue_poll_counter = counter;
+    polls_seen = 0;
+    text_file_cache_use(TEXT_FILE_CACHE_OFF);
+    const machine_after plain = search("GROWN.TXT", "GROWN", false);
+    EXPECT_EQ(difference(plain, replayed), "");
     back_to_start();
 }
 

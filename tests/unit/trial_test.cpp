@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -157,6 +158,11 @@ class TrialTest : public WorldTest {
     // Reads the settings and runs the program's and the game's start as the game does.
     void start(const char *human = "2") {
         trial_program_start();
+        start_game(human);
+    }
+    // The game's start alone: for an output folder that the program's start would refuse.
+    void start_game(const char *human = "2") {
+        (void)ai_trial_settings();
         for (u16 n = 0; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
         game_header_set_human_nation(static_cast<i16>(std::atoi(human)));
         testing::internal::CaptureStderr();
@@ -500,7 +506,7 @@ TEST_F(TrialTest, FilesThatCannotBeWrittenAreNamedAndExitWithFour) {
     for (const std::string &folder : {missing, too_long}) {
         scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", folder.c_str()}});
         trial_forget();
-        start();
+        start_game();
         testing::internal::CaptureStderr();
         EXPECT_EQ(trial_outputs_write("end_year"), TRIAL_EXIT_OUTPUT_FAILED);
         const std::string err = testing::internal::GetCapturedStderr();
@@ -515,6 +521,104 @@ TEST_F(TrialTest, FilesThatCannotBeWrittenAreNamedAndExitWithFour) {
     for (int i = 0; i < 10; ++i) ds_write8(static_cast<u16>(reason + i), "game_over"[i]);
     EXPECT_EXIT(trial_write_outputs(reason), testing::ExitedWithCode(4),
                 "trial: game_over at turn 0 ");
+}
+
+// A quit request in a trial: before the game started, no files and the stop's line; later, the
+// four files of the game so far with results.json marked partial. Outside a trial it does
+// nothing and the program ends as ever (status 0).
+TEST_F(TrialTest, AStopWritesTheGameSoFarMarkedPartial) {
+    temp_folder out;
+    const char *const names[] = {"timeline.csv", "timeline.json", "map.json", "results.json"};
+    const auto earlier_run = [&] {
+        for (const char *name : names) out.write(name, "an earlier run's");
+    };
+    out.write("notes.txt", "kept");
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"},
+                            {"KESTU_AI_OUT", out.root.c_str()},
+                            {"KESTU_AI_TURNS", "100"},
+                            {"KESTU_AI_TIMELINE_EVERY", "10"}});
+    populate();
+
+    // The trial's start removes an earlier run's files, and nothing else.
+    earlier_run();
+    trial_program_start();
+    for (const char *name : names) EXPECT_FALSE(std::filesystem::exists(out.path(name))) << name;
+    EXPECT_EQ(read_file(out.path("notes.txt")), "kept");
+
+    // Stopped before the game started: no files; an earlier run's written since go too.
+    earlier_run();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trial_stopped(), TRIAL_EXIT_STOPPED);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "trial: stopped before the game started\n");
+    for (const char *name : names) EXPECT_FALSE(std::filesystem::exists(out.path(name))) << name;
+    EXPECT_EQ(trial_stopped(), TRIAL_EXIT_STOPPED) << "a second request";
+
+    // Stopped at turn 12: the files so far, marked.
+    trial_forget();
+    start();
+    testing::internal::CaptureStderr();
+    end_turn(10, 1502);
+    game_header_set_turn(12);
+    game_header_set_year(1504);
+    EXPECT_EQ(trial_stopped(), TRIAL_EXIT_STOPPED);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("trial: stopped at turn 12 (1504 spring), 0.0 s\n"), std::string::npos)
+        << err;
+    const std::string results = read_file(out.path("results.json"));
+    EXPECT_NE(results.find("  \"ended\": \"stopped\",\n  \"partial\": true,\n  \"start_year\""),
+              std::string::npos)
+        << results;
+    EXPECT_NE(results.find("\"end_turn\": 12,"), std::string::npos) << results;
+    std::vector<std::string> turns;
+    for (const auto &line : lines_of(read_file(out.path("timeline.csv"))))
+        turns.push_back(line.substr(0, line.find(',')));
+    EXPECT_EQ(turns, (std::vector<std::string>{"turn", "0", "10", "12"}));
+    EXPECT_TRUE(std::filesystem::exists(out.path("map.json")));
+    EXPECT_TRUE(std::filesystem::exists(out.path("timeline.json")));
+    EXPECT_EQ(read_file(out.path("notes.txt")), "kept");
+
+    // A trial that ended says nothing of a part.
+    trial_forget();
+    start();
+    EXPECT_EQ(trial_outputs_write("turn_cap"), 0);
+    EXPECT_EQ(read_file(out.path("results.json")).find("partial"), std::string::npos);
+}
+
+TEST_F(TrialTest, AQuitOutsideATrialDoesNothing) {
+    temp_folder out;
+    out.write("results.json", "a trial's");
+    scoped_environment env({{"KESTU_AI_TRIAL", nullptr}, {"KESTU_AI_OUT", out.root.c_str()}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trial_stopped(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(read_file(out.path("results.json")), "a trial's");
+}
+
+// The program's start checks the output folder, so that a trial whose results cannot be
+// written fails before its first turn with the line and status of the end.
+TEST_F(TrialTest, OutputFolderThatCannotTakeTheResultsFailsAtTheProgramStart) {
+    temp_folder out;
+    out.write("a-file", "x");
+    for (const std::string &folder : {out.path("no/such/folder"), out.path("a-file")}) {
+        scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", folder.c_str()}});
+        trial_forget();
+        EXPECT_EXIT(trial_program_start(), testing::ExitedWithCode(TRIAL_EXIT_OUTPUT_FAILED),
+                    "trial: cannot write " + folder + "/results.json\n")
+            << folder;
+    }
+    // A folder that takes them is left as it was: no file made, an earlier result kept.
+    for (const bool earlier : {false, true}) {
+        temp_folder ok;
+        if (earlier) ok.write("results.json", "{earlier}");
+        scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", ok.root.c_str()}});
+        trial_forget();
+        (void)ai_trial_settings();
+        EXPECT_EQ(trial_output_folder_check(), 0);
+        EXPECT_EQ(std::filesystem::exists(ok.path("results.json")), earlier);
+        if (earlier) {
+            EXPECT_EQ(kestu_test::read_file(ok.path("results.json")), "{earlier}");
+        }
+    }
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -354,6 +355,114 @@ TEST_F(VideoPlayer, APictureOfAnotherSizeIsIgnored) {
     mpeg_video_on_frame(v->decoder, &short_planes, v);
     EXPECT_EQ(v->frames_decoded, 0u);
     mpeg_video_free(v);
+}
+
+// ---- files that would stall the opening or show nothing ----------------------------------------
+
+// The bytes the process has read so far, by read calls of every kind (/proc/self/io's rchar).
+unsigned long long bytes_read() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    unsigned long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// The custom folder's OPENING.MPG: the bars followed by zeros up to 256 MB (a copy preallocated
+// and never finished), sparse on the disk.
+std::string put_zero_tail(const folders &f) {
+    const std::string path = f.put("custom/video/OPENING.MPG", "BARS.MPG");
+    fs::resize_file(path, 256ull << 20);
+    return path;
+}
+
+// The stream probe, the sound check and the play read a few MB of the zeros, not all of them,
+// and the pictures before them play with their sound.
+TEST_F(VideoPlayer, AZeroTailIsNotReadToItsEnd) {
+    put_zero_tail(f);
+    const unsigned long long before = bytes_read();
+    mpeg_video *v = mpeg_video_open("OPENING");
+    ASSERT_NE(v, nullptr);
+    EXPECT_LT(bytes_read() - before, 24ull << 20) << "the opening and its sound check";
+    EXPECT_EQ(v->width, 320);
+    EXPECT_EQ(v->height, 200);
+    EXPECT_EQ(v->audible, 1);
+    int out = -1;
+    EXPECT_EQ(mpeg_video_play(v, &out), 0);
+    EXPECT_EQ(v->frames_decoded, 25u);
+    EXPECT_GT(v->samples_fed, 40000u);
+    EXPECT_LT(bytes_read() - before, 32ull << 20) << "with the play";
+    mpeg_video_free(v);
+}
+
+// A quit request (SIGTERM, SIGINT and the window's close all make one) cuts the opening's reads
+// short: no video, nothing said (the child's only line is its own), and the program ends at its
+// next poll. The request stays for the rest of a process, so the case runs in a child.
+TEST_F(VideoPlayer, AQuitRequestCutsTheOpeningShort) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // SDL runs a thread
+    put_zero_tail(f);
+    EXPECT_EXIT(
+        {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            const unsigned long long before = bytes_read();
+            mpeg_video *v = mpeg_video_open("OPENING");
+            const bool few = bytes_read() - before < (1u << 20);
+            std::fprintf(stderr, "video %d, %s\n", v != nullptr,
+                         few ? "a few bytes read" : "read on");
+            std::_Exit(v == nullptr && input_quit_requested() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^video 0, a few bytes read\n$");
+}
+
+// A video whose sequence headers claim a picture larger than the largest frame the present
+// draws (2560 x 1600) is refused with one line, and the show's animation plays; at that size it
+// opens.
+TEST_F(VideoPlayer, APictureLargerThanTheScreenShowsIsRefusedWithItsLine) {
+    std::ifstream in(test_video("BARS.MPG"), std::ios::binary);
+    const std::string bars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct row {
+        int width, height;
+        bool opens;
+    };
+    const row rows[] = {
+        {4095, 4095, false}, {2561, 1600, false}, {2560, 1601, false}, {2560, 1600, true}};
+    for (const row &r : rows) {
+        reset();
+        const std::string what = std::to_string(r.width) + " x " + std::to_string(r.height);
+        // Each sequence header: its start code, 12 bits of width, 12 of height.
+        std::string bytes = bars;
+        int headers = 0;
+        for (std::size_t at = bytes.find(std::string("\0\0\1\xB3", 4)); at != std::string::npos;
+             at = bytes.find(std::string("\0\0\1\xB3", 4), at + 4)) {
+            bytes[at + 4] = static_cast<char>(r.width >> 4);
+            bytes[at + 5] = static_cast<char>((r.width & 15) << 4 | r.height >> 8);
+            bytes[at + 6] = static_cast<char>(r.height & 255);
+            ++headers;
+        }
+        ASSERT_GT(headers, 0);
+        const std::string path = f.path("custom/video/OPENING.MPG");
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        testing::internal::CaptureStderr();
+        mpeg_video *v = mpeg_video_open("OPENING");
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (r.opens) {
+            ASSERT_NE(v, nullptr) << what;
+            EXPECT_EQ(v->width, r.width);
+            EXPECT_EQ(v->height, r.height);
+            EXPECT_EQ(err, "") << what;
+        } else {
+            EXPECT_EQ(v, nullptr) << what;
+            EXPECT_EQ(err, "kestu: " + path + ": a picture of " + what +
+                               " is larger than the screen shows (2560 x 1600; the animation "
+                               "plays instead)\n")
+                << what;
+        }
+        mpeg_video_free(v);
+    }
 }
 
 // ---- playing

@@ -174,7 +174,8 @@ void chain() {
     }
     // Artillery on the tile that the plan's x and y name (the survey's or the pioneer's last).
     S(ACP_ARTILLERY_ON_TILE, 0);
-    for (i16 u = call_unit_stack_at(G(ACP_X), G(ACP_Y)); u >= 0; u = call_unit_next_on_tile(u))
+    for (i16 u = call_unit_stack_at(G(ACP_X), G(ACP_Y)), walked = 0;
+         u >= 0 && walked < UNIT_WALK_MAX; u = call_unit_next_on_tile(u), ++walked)
         if (unit_type(static_cast<u16>(u)) == UNIT_ARTILLERY)
             S(ACP_ARTILLERY_ON_TILE, static_cast<i16>(G(ACP_ARTILLERY_ON_TILE) + 1));
     const i16 artillery = G(ACP_ARTILLERY_ON_TILE);

@@ -139,7 +139,8 @@ void defenders_wanted(u16 colony) {
             i16 u = call_unit_stack_at(tx, ty);
             if (u < 0 || unit_nation(static_cast<u16>(u)) == nation) continue;
             const bool settlement = static_cast<i16>(call_map_settlement_nation(tx, ty)) >= 0;
-            for (; u >= 0; u = call_unit_next_on_tile(u))
+            for (i16 walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+                 u = call_unit_next_on_tile(u), ++walked)
                 S(ACP_THREAT, static_cast<i16>(G(ACP_THREAT) + unit_threat(u, dx, dy, settlement)));
         }
     i16 threat = G(ACP_THREAT);
@@ -168,7 +169,8 @@ void defenders_wanted(u16 colony) {
     selected_colony_set_byte(COLONY_DEFENDERS_WANTED, static_cast<u8>(wanted));
     S(ACP_DEFENDERS_MISSING, wanted);
 
-    for (i16 u = call_unit_stack_at(x, y); u >= 0; u = call_unit_next_on_tile(u)) {
+    for (i16 u = call_unit_stack_at(x, y), walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = call_unit_next_on_tile(u), ++walked) {
         const u16 w = static_cast<u16>(u);
         if (unit_type_is_ship(unit_type(w))) continue;
         if (unit_home(w) & 0x80) unit_set_home(w, static_cast<u8>(colony));

@@ -40,7 +40,8 @@ i16 ai_find_adjacent_enemy(i16 x, i16 y, u16 power, u16 natives) {
             result = ai_enemy_nation(power, m, natives, u);
             if (result >= 0 && sea) {
                 bool armed_ship = false;
-                for (i16 s = call_unit_stack_at(h, v); s >= 0; s = call_unit_next_on_tile(s))
+                for (i16 s = call_unit_stack_at(h, v), walked = 0; s >= 0 && walked < UNIT_WALK_MAX;
+                     s = call_unit_next_on_tile(s), ++walked)
                     if (unit_type_is_ship(unit_type(static_cast<u16>(s))) &&
                         ai_unit_type_byte(static_cast<u16>(s), AI_TYPE_ATTACK) != 0)
                         armed_ship = true;

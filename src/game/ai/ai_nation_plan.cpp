@@ -88,7 +88,8 @@ bool selected_colony_known(u16 power, i16 threshold) {
 // Hands units of the type from the stack to the selected colony as defenders ("A").
 void release_stack_units_of_type(i16 unit, u8 type, i16 veteran) {
     const u16 c = selected_colony();
-    for (i16 u = unit; u >= 0; u = call_unit_next_on_tile(u)) {
+    for (i16 u = unit, walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = call_unit_next_on_tile(u), ++walked) {
         if (static_cast<i8>(colony_defenders_wanted(c)) < 1) return;
         const u16 w = static_cast<u16>(u);
         if (unit_type(w) != type) continue;
@@ -124,7 +125,8 @@ void unit_pass(plan_state &s) {
                 if (ship && ship_not_full(u)) {
                     marked = false;
                 } else if (ship) {
-                    for (i16 o = call_unit_first_on_tile(ui); o >= 0; o = call_unit_next_on_tile(o))
+                    for (i16 o = call_unit_first_on_tile(ui), walked = 0;
+                         o >= 0 && walked < UNIT_WALK_MAX; o = call_unit_next_on_tile(o), ++walked)
                         if (o < ui && unit_type_is_ship(unit_type(static_cast<u16>(o))) &&
                             ship_not_full(static_cast<u16>(o)))
                             marked = false;
@@ -175,7 +177,8 @@ void own_colony(plan_state &s, u16 c) {
     const i16 capacity = call_selected_colony_storage_capacity();
     const i16 region = region_of(x, y);
     const i16 first = call_unit_stack_at(x, y);
-    for (i16 u = first; u >= 0; u = call_unit_next_on_tile(u)) {
+    for (i16 u = first, walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = call_unit_next_on_tile(u), ++walked) {
         const u16 w = static_cast<u16>(u);
         if (unit_type(w) == UNIT_PIONEERS && !(colony_ai_flags(c) & 0x80)) {
             ++loads;

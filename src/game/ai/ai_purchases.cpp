@@ -141,7 +141,7 @@ bool has_college(u16 n) {
 
 void man_o_wars_go_home(u16 n) {
     i16 u = europe_stack(n);
-    while (u >= 0) {
+    for (int walked = 0; u >= 0 && walked < UNIT_WALK_MAX; ++walked) {
         const i16 next = call_unit_next_on_tile(u);
         if (unit_type(static_cast<u16>(u)) == UNIT_MAN_O_WAR) {
             call_unit_delete(u);
@@ -363,7 +363,8 @@ void dock_unit(business &b, i16 unit) {
 void dock_passes(business &b) {
     if (b.independence) return;
     for (int pass = 0; pass < 2; ++pass) {
-        for (i16 u = europe_stack(b.n); u >= 0; u = call_unit_next_on_tile(u)) {
+        for (i16 u = europe_stack(b.n), walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+             u = call_unit_next_on_tile(u), ++walked) {
             const bool expert = call_specialty_is_expert(unit_specialty(static_cast<u16>(u))) != 0;
             if (expert != (pass == 1)) continue;
             if (call_unit_job(u) < 0) continue;
@@ -533,7 +534,8 @@ void ai_nation_buy_in_europe(u16 power) {
     buy_dock_artillery(b);
     b.w = call_ai_nation_expansion_score(n);
     bool docks = false;
-    for (i16 u = europe_stack(n); u >= 0; u = call_unit_next_on_tile(u))
+    for (i16 u = europe_stack(n), walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = call_unit_next_on_tile(u), ++walked)
         if (!unit_type_is_ship(unit_type(static_cast<u16>(u)))) docks = true;
     // The game tests a status bit of "no unit" here; that bit is taken as clear.
     b.rush = stat(NATION_COLONY_COUNTS, n) != 0 && ai_turn_number() % 3 == 0;
@@ -541,7 +543,7 @@ void ai_nation_buy_in_europe(u16 power) {
     dock_passes(b);
     military_recruits(b);
     i16 u = europe_stack(n);
-    while (u >= 0) {
+    for (int walked = 0; u >= 0 && walked < UNIT_WALK_MAX; ++walked) {
         const i16 next = call_unit_next_on_tile(u);
         const u16 w = static_cast<u16>(u);
         if (unit_type_is_ship(unit_type(w)) && !(unit_status(w) & UNIT_STATUS_DAMAGED))

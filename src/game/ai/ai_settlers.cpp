@@ -71,7 +71,8 @@ bool founder_near(i16 tx, i16 ty) {
     for (u16 d = 0; d <= 8; ++d) {
         const i16 nx = static_cast<i16>(tx + (d < 8 ? map_direction_dx(d) : 0));
         const i16 ny = static_cast<i16>(ty + (d < 8 ? map_direction_dy(d) : 0));
-        for (i16 o = call_unit_stack_at(nx, ny); o >= 0; o = call_unit_next_on_tile(o))
+        for (i16 o = call_unit_stack_at(nx, ny), walked = 0; o >= 0 && walked < UNIT_WALK_MAX;
+             o = call_unit_next_on_tile(o), ++walked)
             if (o != ai_plan_unit && unit_orders(static_cast<u16>(o)) == ORDERS_FOUND) return true;
     }
     return false;

@@ -112,7 +112,8 @@ u16 carrier_in_colony() {
     if (holds == 0 || own < 0 || ai_plan_get(AI_PLAN_OWN_DISTANCE) != 0) return AI_PLAN_GO_ON;
     if (!ship && unit_home(u) != own) return AI_PLAN_GO_ON;
     const u16 c = static_cast<u16>(own);
-    for (i16 o = call_unit_first_on_tile(ai_plan_unit); o >= 0; o = call_unit_next_on_tile(o))
+    for (i16 o = call_unit_first_on_tile(ai_plan_unit), walked = 0;
+         o >= 0 && walked < UNIT_WALK_MAX; o = call_unit_next_on_tile(o), ++walked)
         if (unit_orders(static_cast<u16>(o)) == ORDERS_SENTRY)
             unit_set_orders(static_cast<u16>(o), 0);
     call_colony_select(own);
@@ -140,8 +141,8 @@ u16 carrier_in_colony() {
     }
     if (ship && ai_plan_get(AI_PLAN_MAY_CARRY_UNITS) && !(unit_status(u) & 0x20)) {
         if (transport_requests(n) < 25) {
-            for (i16 o = call_unit_first_on_tile(ai_plan_unit); o >= 0;
-                 o = call_unit_next_on_tile(o)) {
+            for (i16 o = call_unit_first_on_tile(ai_plan_unit), walked = 0;
+                 o >= 0 && walked < UNIT_WALK_MAX; o = call_unit_next_on_tile(o), ++walked) {
                 const u16 w = static_cast<u16>(o);
                 const u8 t = unit_type(w);
                 if (unit_type_is_ship(t)) continue;

@@ -97,7 +97,8 @@ i16 ai_unit_colony_founding_score(u16 power, i16 unit) {
 
 i16 unit_stack_find_settler(i16 unit) {
     i16 taken = -1;
-    for (i16 u = unit; u >= 0; u = call_unit_next_on_tile(u)) {
+    for (i16 u = unit, walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = call_unit_next_on_tile(u), ++walked) {
         const u8 type = unit_type(static_cast<u16>(u));
         if (!(ai_type_byte(type, AI_TYPE_USES) & 0x40)) continue;
         if (taken < 0 || type > unit_type(static_cast<u16>(taken))) taken = u;

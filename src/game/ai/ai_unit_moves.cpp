@@ -163,7 +163,8 @@ bool attack_term(i16 nx, i16 ny, i16 stack, bool doubled, i16 &score) {
     i16 units = call_unit_stack_total(stack, 2);
     if (units < 1) units = 1;
     u16 strengths = 0;
-    for (i16 s = stack; s >= 0; s = call_unit_next_on_tile(s))
+    for (i16 s = stack, walked = 0; s >= 0 && walked < UNIT_WALK_MAX;
+         s = call_unit_next_on_tile(s), ++walked)
         strengths =
             static_cast<u16>(strengths + ai_unit_type_byte(static_cast<u16>(s), AI_TYPE_STRENGTH));
     const u16 own = ai_type_byte(type, AI_TYPE_STRENGTH) ? ai_type_byte(type, AI_TYPE_STRENGTH) : 1;
@@ -217,7 +218,8 @@ void common_terms(u16 d, i16 nx, i16 ny, i16 &score) {
         const i16 hx = neighbour_x(nx, k), hy = neighbour_y(ny, k);
         const i16 m = static_cast<i16>(call_map_unit_nation(hx, hy));
         if (m >= 0 && m != n && at_war(n, m) && ai_type_byte(type, AI_TYPE_ATTACK) == 0)
-            for (i16 s = call_unit_stack_at(hx, hy); s >= 0; s = call_unit_next_on_tile(s))
+            for (i16 s = call_unit_stack_at(hx, hy), walked = 0; s >= 0 && walked < UNIT_WALK_MAX;
+                 s = call_unit_next_on_tile(s), ++walked)
                 if (ai_unit_type_byte(static_cast<u16>(s), AI_TYPE_ATTACK) != 0)
                     score = static_cast<i16>(score - 10);
         if (ship) {
@@ -228,7 +230,8 @@ void common_terms(u16 d, i16 nx, i16 ny, i16 &score) {
                     w = 40;
                 else if (call_colony_has_building(c, 1))
                     w = 20;
-                for (i16 s = call_unit_stack_at(hx, hy); s >= 0; s = call_unit_next_on_tile(s))
+                for (i16 s = call_unit_stack_at(hx, hy), walked = 0;
+                     s >= 0 && walked < UNIT_WALK_MAX; s = call_unit_next_on_tile(s), ++walked)
                     if (unit_type(static_cast<u16>(s)) == UNIT_ARTILLERY)
                         w = static_cast<i16>(w + 30);
                 score = static_cast<i16>(score - w * unit_holds_used(u));

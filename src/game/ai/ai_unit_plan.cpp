@@ -173,7 +173,8 @@ u16 garrison() {
     const u16 u = planned();
     if (unit_plan_letter(u) == 'A') return AI_PLAN_STAY;
     i16 armed = 0;
-    for (i16 o = call_unit_first_on_tile(ai_plan_unit); o >= 0; o = call_unit_next_on_tile(o)) {
+    for (i16 o = call_unit_first_on_tile(ai_plan_unit), walked = 0;
+         o >= 0 && walked < UNIT_WALK_MAX; o = call_unit_next_on_tile(o), ++walked) {
         const u8 t = unit_type(static_cast<u16>(o));
         if (!unit_type_is_ship(t) && t != UNIT_DRAGOONS && t != UNIT_CAVALRY &&
             ai_type_byte(t, AI_TYPE_ATTACK) > 1)

@@ -50,8 +50,8 @@ i16 stock(i16 k) {
 
 i16 armed_units_on_tile() {
     i16 armed = 0;
-    for (i16 u = colony_needs.unit_stack_at(selected_colony_x(), selected_colony_y()); u >= 0;
-         u = colony_needs.unit_next_on_tile(u))
+    for (i16 u = colony_needs.unit_stack_at(selected_colony_x(), selected_colony_y()), walked = 0;
+         u >= 0 && walked < UNIT_WALK_MAX; u = colony_needs.unit_next_on_tile(u), ++walked)
         if (unit_type_record_field(unit_type(static_cast<u16>(u)), UNIT_TYPE_COMBAT) > 1) ++armed;
     return armed;
 }

@@ -116,7 +116,8 @@ i16 selected_colony_nth_colonist_with_job(i16 job, i16 n) {
 }
 
 i16 selected_colony_tile_colonist(i16 n) {
-    for (i16 u = first_unit_on_tile(); u >= 0; u = colony_needs.unit_next_on_tile(u)) {
+    for (i16 u = first_unit_on_tile(), walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = colony_needs.unit_next_on_tile(u), ++walked) {
         if (unit_type_job(unit_type(static_cast<u16>(u))) >= 0 && n-- == 0) return u;
     }
     return -1;
@@ -124,7 +125,8 @@ i16 selected_colony_tile_colonist(i16 n) {
 
 i16 selected_colony_tile_colonist_number(i16 unit) {
     i16 k = 0;
-    for (i16 u = first_unit_on_tile(); u >= 0; u = colony_needs.unit_next_on_tile(u)) {
+    for (i16 u = first_unit_on_tile(), walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = colony_needs.unit_next_on_tile(u), ++walked) {
         if (unit_type_job(unit_type(static_cast<u16>(u))) < 0) continue;
         if (u == unit) return static_cast<i16>(selected_colony_population() + k);
         ++k;
@@ -134,15 +136,15 @@ i16 selected_colony_tile_colonist_number(i16 unit) {
 
 i16 selected_colony_count_carriers() {
     i16 n = 0;
-    for (i16 u = colony_needs.unit_stack_at(selected_colony_x(), selected_colony_y()); u >= 0;
-         u = colony_needs.unit_next_on_tile(u))
+    for (i16 u = colony_needs.unit_stack_at(selected_colony_x(), selected_colony_y()), walked = 0;
+         u >= 0 && walked < UNIT_WALK_MAX; u = colony_needs.unit_next_on_tile(u), ++walked)
         n += unit_type_record_holds(unit_type(static_cast<u16>(u))) != 0;
     return n;
 }
 
 i16 selected_colony_nth_carrier(i16 n) {
-    for (i16 u = colony_needs.unit_stack_at(selected_colony_x(), selected_colony_y()); u >= 0;
-         u = colony_needs.unit_next_on_tile(u)) {
+    for (i16 u = colony_needs.unit_stack_at(selected_colony_x(), selected_colony_y()), walked = 0;
+         u >= 0 && walked < UNIT_WALK_MAX; u = colony_needs.unit_next_on_tile(u), ++walked) {
         if (unit_type_record_holds(unit_type(static_cast<u16>(u))) != 0 && n-- == 0) return u;
     }
     return -1;
@@ -202,7 +204,8 @@ void selected_colony_count_tile_units() {
     i16 joinable = 0;
     i16 all = 0;
     i16 holdless = 0;
-    for (i16 u = first; u >= 0; u = colony_needs.unit_next_on_tile(u)) {
+    for (i16 u = first, walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = colony_needs.unit_next_on_tile(u), ++walked) {
         joinable += colony_needs.unit_can_join_colony(u) != 0;
         ++all;
         holdless += unit_type_record_holds(unit_type(static_cast<u16>(u))) == 0;

@@ -233,8 +233,8 @@ i16 tile_reach(i16 x, i16 y, const i16 *town_hall_level, const reach_records *re
     const i16 guard_nation = colony_needs.map_unit_nation(tx, ty);
     if (guard_nation >= 0 && guard_nation <= 3 && guard_nation != nation &&
         !colony_needs.map_is_water(tx, ty)) {
-        for (i16 u = colony_needs.unit_stack_at(tx, ty); u >= 0;
-             u = colony_needs.unit_next_on_tile(u)) {
+        for (i16 u = colony_needs.unit_stack_at(tx, ty), walked = 0;
+             u >= 0 && walked < UNIT_WALK_MAX; u = colony_needs.unit_next_on_tile(u), ++walked) {
             const u16 unit = static_cast<u16>(u);
             const u8 type = unit_type(unit);
             const bool armed = unit_type_record_attack(type) > 1 ||

@@ -45,12 +45,14 @@ i16 selected_colony_enemy_ship_in_direction(i16 d) {
     const i16 x = step_x(d), y = step_y(d);
     if (!colony_needs.map_is_water(x, y)) return -1;
     i16 ship = colony_needs.unit_stack_at(x, y);
-    while (ship >= 0) {
+    for (int walked = 0; ship >= 0 && walked < UNIT_WALK_MAX; ++walked) {
         const u8 t = unit_type(static_cast<u16>(ship));
         if (t >= FIRST_SHIP && t <= LAST_SHIP) break;
         ship = colony_needs.unit_next_on_tile(ship);
     }
-    if (ship < 0) return -1;
+    if (ship < 0 || unit_type(static_cast<u16>(ship)) < FIRST_SHIP ||
+        unit_type(static_cast<u16>(ship)) > LAST_SHIP)
+        return -1;
     const i16 n = selected_colony_nation();
     const i16 owner = unit_nation(static_cast<u16>(ship));
     if (owner == n) return -1;
@@ -71,7 +73,8 @@ void selected_colony_fire_on_ships() {
         building_type_name(call_current_colony_has_building(B_FORTRESS) ? B_FORTRESS : B_FORT);
     const i16 cx = selected_colony_x(), cy = selected_colony_y(), n = selected_colony_nation();
     i16 guns = 1;
-    for (i16 u = colony_needs.unit_stack_at(cx, cy); u >= 0; u = colony_needs.unit_next_on_tile(u))
+    for (i16 u = colony_needs.unit_stack_at(cx, cy), walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = colony_needs.unit_next_on_tile(u), ++walked)
         if (unit_type(static_cast<u16>(u)) == UNIT_ARTILLERY) ++guns;
     const i16 strength = static_cast<i16>(guns * forts * 4);
     if (strength == 0) return;

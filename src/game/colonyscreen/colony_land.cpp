@@ -102,8 +102,10 @@ void colony_screen_draw_land(u16 show) {
             if (r != 0) {
                 if (r & REACH_SOLDIER) {
                     for (i16 u = call_unit_stack_at(static_cast<i16>(colony_x + x - 2),
-                                                    static_cast<i16>(colony_y + y - 2));
-                         u >= 0; u = call_unit_next_on_tile(u)) {
+                                                    static_cast<i16>(colony_y + y - 2)),
+                             walked = 0;
+                         u >= 0 && walked < UNIT_WALK_MAX;
+                         u = call_unit_next_on_tile(u), ++walked) {
                         const u8 type = unit_type(static_cast<u16>(u));
                         const u8 attack = ds_read8(static_cast<u16>(
                             UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * type + UNIT_TYPE_ATTACK));
@@ -185,8 +187,8 @@ void colony_screen_draw_tile_colonists(u16 x, u16 y, u16 count) {
     const i16 highlighted = highlighted_colonist();
     const i16 joinable = static_cast<i16>(ds_read16(COLONY_TILE_JOINABLE));
     i16 number = 0;
-    for (i16 u = call_unit_stack_at(cs_colony_byte(COLONY_X), cs_colony_byte(COLONY_Y)); u >= 0;
-         u = call_unit_next_on_tile(u)) {
+    for (i16 u = call_unit_stack_at(cs_colony_byte(COLONY_X), cs_colony_byte(COLONY_Y)), walked = 0;
+         u >= 0 && walked < UNIT_WALK_MAX; u = call_unit_next_on_tile(u), ++walked) {
         if (call_unit_can_join_colony(u) == 0) continue;
         if (++number > joinable) continue;
         const i16 colonist = call_selected_colony_tile_colonist_number(u);

@@ -93,8 +93,8 @@ void tutorial_hints() {
         if (!tutorial_on()) return;
     }
     if ((ds_read8(SHIP_HINT_SHOWN) & 0x80) == 0) {
-        for (i16 u = call_unit_stack_at(colony_x(c), colony_y(c)); u >= 0;
-             u = call_unit_next_on_tile(u)) {
+        for (i16 u = call_unit_stack_at(colony_x(c), colony_y(c)), walked = 0;
+             u >= 0 && walked < UNIT_WALK_MAX; u = call_unit_next_on_tile(u), ++walked) {
             if (!unit_type_is_ship(unit_type(static_cast<u16>(u)))) continue;
             call_message_set_string(0, far_make(DATA_SEGMENT, colony_field(c, COLONY_NAME)));
             call_message_show_with_advisor(CS_SECTION_TUTORIAL12, ADVISOR);

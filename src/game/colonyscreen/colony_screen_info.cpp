@@ -123,8 +123,8 @@ void colony_screen_draw_units_present() {
     const bool held = cs_button_held();
     const i16 chosen = cs_word(CS_UNIT_INDEX);
     i16 number = 0;
-    for (i16 u = call_unit_stack_at(cs_colony_byte(COLONY_X), cs_colony_byte(COLONY_Y)); u >= 0;
-         u = call_unit_next_on_tile(u)) {
+    for (i16 u = call_unit_stack_at(cs_colony_byte(COLONY_X), cs_colony_byte(COLONY_Y)), walked = 0;
+         u >= 0 && walked < UNIT_WALK_MAX; u = call_unit_next_on_tile(u), ++walked) {
         const u8 type = unit_type(static_cast<u16>(u));
         if (ds_read8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * type +
                                       UNIT_TYPE_HOLDS)) != 0)

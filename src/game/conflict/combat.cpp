@@ -169,7 +169,8 @@ void colony_taken(battle &b, u16 frame) {
             i16 u = call_unit_stack_at(static_cast<i16>(b.x + map_direction_dx(dir)),
                                        static_cast<i16>(b.y + map_direction_dy(dir)));
             if (u <= 0 || unit_nation(static_cast<u16>(u)) != b.wn) continue;
-            for (; u > 0; u = call_unit_next_on_tile(u))
+            for (i16 walked = 0; u > 0 && walked < UNIT_WALK_MAX;
+                 u = call_unit_next_on_tile(u), ++walked)
                 unit_set_home(static_cast<u16>(u), static_cast<u8>(c));
         }
     }
@@ -563,7 +564,8 @@ i16 unit_stack_choose_defender(i16 first, i16 nation) {
     const bool attacker_native = (unit_nation(static_cast<u16>(nation)) & 0x0C) != 0;
     i16 best = -1;
     u16 best_key = 0;
-    for (i16 u = call_unit_first_on_tile(first); u >= 0; u = call_unit_next_on_tile(u)) {
+    for (i16 u = call_unit_first_on_tile(first), walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = call_unit_next_on_tile(u), ++walked) {
         const u16 uu = static_cast<u16>(u);
         const i16 r = call_unit_combat_strength(u, 0);
         const i16 d = call_unit_defence_strength(u, nation);

@@ -388,7 +388,7 @@ i16 unit_stack_lose_battle(i16 unit, i16 winner, i16 shown, i16 x, i16 y) {
     i16 u = call_unit_first_on_tile(unit);
     // The game keeps the first unit in its own argument's word.
     mem_write16(cpu.SS, static_cast<u16>(frame + 4), static_cast<u16>(u));
-    while (u >= 0) {
+    for (int walked = 0; u >= 0 && walked < UNIT_WALK_MAX; ++walked) {
         i16 n = call_unit_next_on_tile(u);
         if (call_unit_lose_battle(u, winner, shown, x, y) == 1) {
             if (u < n) --n;

@@ -110,7 +110,8 @@ u8 unit_nation_of_index(i16 u) {
     return ds_read8(at) & UNIT_NATION_MASK;
 }
 bool stack_holds_man_o_war(i16 first) {
-    for (i16 u = first; u >= 0; u = call_unit_next_on_tile(u))
+    for (i16 u = first, walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = call_unit_next_on_tile(u), ++walked)
         if (unit_type(w(u)) == UNIT_MAN_O_WAR) return true;
     return false;
 }
@@ -216,8 +217,9 @@ void landing_defence_figures(landing_candidates &cands, i16 last_unit) {
             const i16 nx = neighbour_x(cx, dir), ny = neighbour_y(cy, dir);
             if (is_water(nx, ny)) continue;
             if (unit_nation_of_index(last_unit) != (t & UNIT_NATION_MASK)) continue;
-            for (last_unit = call_unit_stack_at(nx, ny); last_unit >= 0 && d >= 1;
-                 last_unit = call_unit_next_on_tile(last_unit))
+            last_unit = call_unit_stack_at(nx, ny);
+            for (int walked = 0; last_unit >= 0 && walked < UNIT_WALK_MAX && d >= 1;
+                 last_unit = call_unit_next_on_tile(last_unit), ++walked)
                 if (unit_type_record_attack(unit_type(w(last_unit))) != 0) --d;
         }
         cands.defence[i] = d;
@@ -430,7 +432,8 @@ i16 arrival_sea_tile(i16 human, i16 cx, i16 cy) {
         const i16 first = call_unit_stack_at(sx, sy);
         // The test reads the first unit's type byte, not its nation (kept as the game does it).
         if (first >= 0 && (unit_type(w(first)) & UNIT_NATION_MASK) == t)
-            for (i16 u = first; u >= 0; u = call_unit_next_on_tile(u))
+            for (i16 u = first, walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+                 u = call_unit_next_on_tile(u), ++walked)
                 if (unit_type(w(u)) == UNIT_MAN_O_WAR) score = static_cast<i16>(score - 999);
         if (score < 0) continue;
         const i16 there = static_cast<i16>(call_map_unit_nation(sx, sy));
@@ -522,7 +525,8 @@ void tory_uprising(i16 human) {
         const i16 pop = selected_colony_population();
         score = static_cast<i16>(
             static_cast<i16>(static_cast<u16>((200 - 2 * liberty) * pop)) / 100 + e + 1);
-        for (i16 u = call_unit_stack_at(cx, cy); u >= 0; u = call_unit_next_on_tile(u))
+        for (i16 u = call_unit_stack_at(cx, cy), walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+             u = call_unit_next_on_tile(u), ++walked)
             score = static_cast<i16>(score - unit_type_record_attack(unit_type(w(u))));
         u16 free = 0;
         for (u16 d = 0; d < MAP_DIRECTION_COUNT; ++d) {
@@ -599,7 +603,8 @@ void nation_mobilize_continental_army(i16 nation) {
         if (k < 2) k = 1;
         const i16 cx = selected_colony_x(), cy = selected_colony_y();
         u16 promoted = 0;
-        for (i16 u = call_unit_stack_at(cx, cy); u >= 0 && k > 0; u = call_unit_next_on_tile(u)) {
+        for (i16 u = call_unit_stack_at(cx, cy), walked = 0;
+             u >= 0 && walked < UNIT_WALK_MAX && k > 0; u = call_unit_next_on_tile(u), ++walked) {
             const u8 type = unit_type(w(u));
             if ((type != UNIT_SOLDIERS && type != UNIT_DRAGOONS) ||
                 unit_specialty(w(u)) != SPECIALTY_VETERAN)
@@ -756,8 +761,8 @@ void mercenaries_offer() {
 
 i16 selected_colony_defence_strength() {
     i16 h = static_cast<i16>(static_cast<i16>(selected_colony_stock(GOOD_MUSKETS) + 50) / 100 + 1);
-    for (i16 u = call_unit_stack_at(selected_colony_x(), selected_colony_y()); u >= 0;
-         u = call_unit_next_on_tile(u))
+    for (i16 u = call_unit_stack_at(selected_colony_x(), selected_colony_y()), walked = 0;
+         u >= 0 && walked < UNIT_WALK_MAX; u = call_unit_next_on_tile(u), ++walked)
         if (!unit_type_is_ship(unit_type(w(u))))
             h = static_cast<i16>(h + (call_unit_combat_strength(u, 1) >> 4));
     if (call_current_colony_has_building(BUILDING_FORTRESS))

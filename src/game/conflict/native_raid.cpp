@@ -125,10 +125,14 @@ void tribe_raid_colony(i16 tribe, i16 colony, i16 village, i16 force) {
             if (!call_current_colony_has_building(FORTRESS)) {
                 i16 u = call_unit_stack_at(colony_x(c), colony_y(c));
                 if (call_unit_stack_has_ship(u)) {
-                    while (u >= 0 && !(unit_type(static_cast<u16>(u)) >= 13 &&
-                                       unit_type(static_cast<u16>(u)) <= 18))
+                    for (int walked = 0; u >= 0 && walked < UNIT_WALK_MAX &&
+                                         !(unit_type(static_cast<u16>(u)) >= 13 &&
+                                           unit_type(static_cast<u16>(u)) <= 18);
+                         ++walked)
                         u = call_unit_next_on_tile(u);
-                    if (u >= 0) result = SHIP, what = u;
+                    if (u >= 0 && unit_type(static_cast<u16>(u)) >= 13 &&
+                        unit_type(static_cast<u16>(u)) <= 18)
+                        result = SHIP, what = u;
                 }
             }
         } else if (kind == 2) {

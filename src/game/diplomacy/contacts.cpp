@@ -559,7 +559,8 @@ void unit_check_contacts(i16 unit, i16 x, i16 y) {
         const bool privateer = unit_type(u) == PRIVATEER;
         // Warships at sea hold a ship back.
         if (at_sea && water(tx, ty) && f >= 0 && (!treaty(mover, v) || privateer)) {
-            for (i16 w = f; w >= 0; w = unit_next(static_cast<u16>(w))) {
+            for (i16 w = f, walked = 0; w >= 0 && walked < UNIT_WALK_MAX;
+                 w = unit_next(static_cast<u16>(w)), ++walked) {
                 if (unit_moves_used(u) >= moves) break;
                 const u8 wt = unit_type(static_cast<u16>(w));
                 if (wt < 16 || wt > 18) continue;
@@ -609,7 +610,8 @@ void unit_check_contacts(i16 unit, i16 x, i16 y) {
             continue; // across the shore: nobody woken, nobody met
         }
         // Sentries wake.
-        for (i16 w = f; w >= 0; w = unit_next(static_cast<u16>(w))) {
+        for (i16 w = f, walked = 0; w >= 0 && walked < UNIT_WALK_MAX;
+             w = unit_next(static_cast<u16>(w)), ++walked) {
             const u16 wu = static_cast<u16>(w);
             if (unit_orders(wu) != ORDER_SENTRY) continue;
             if (is_ship(unit_type(wu)) || !water(tx, ty)) unit_set_orders(wu, 0);

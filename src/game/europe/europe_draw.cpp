@@ -17,6 +17,7 @@
 #include "glue_timer.h"
 #include "glue_unit_cargo.h"
 #include "glue_unit_table.h"
+#include "unit.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ bool is_dock_unit(i16 u) {
 }
 // The k-th unit of the port tile that passes the test, -1 when there are not that many.
 template <typename Test> i16 nth_on_port(i16 k, Test test) {
-    for (i16 u = call_unit_stack_at(es_tile(ES_PORT_TILE), es_tile(ES_PORT_TILE)); u >= 0;
-         u = next_on_tile(u))
+    for (i16 u = call_unit_stack_at(es_tile(ES_PORT_TILE), es_tile(ES_PORT_TILE)), walked = 0;
+         u >= 0 && walked < UNIT_WALK_MAX; u = next_on_tile(u), ++walked)
         if (test(u) && k-- == 0) return u;
     return -1;
 }
@@ -308,8 +309,8 @@ void europe_screen_draw_ship(i16 unit, i16 base_x, i16 limit, i16 gap, u16 count
 void europe_screen_draw_ships_on_tiles(i16 a, i16 b, i16 base_x, u16 counter) {
     es_set(counter, 0);
     for (const i16 offset : {a, b})
-        for (i16 u = call_unit_stack_at(es_tile(offset), es_tile(offset)); u >= 0;
-             u = next_on_tile(u))
+        for (i16 u = call_unit_stack_at(es_tile(offset), es_tile(offset)), walked = 0;
+             u >= 0 && walked < UNIT_WALK_MAX; u = next_on_tile(u), ++walked)
             call_europe_screen_draw_ship(u, base_x, 13, 1, counter, -1);
 }
 
@@ -362,8 +363,8 @@ void europe_screen_draw_dock_units(u16 show) {
     call_screen_restore_background(224, 120, 96, 59);
     stack_frame counter(2);
     ds_write16(counter.at(), 0);
-    for (i16 u = call_unit_stack_at(es_tile(ES_PORT_TILE), es_tile(ES_PORT_TILE)); u >= 0;
-         u = next_on_tile(u)) {
+    for (i16 u = call_unit_stack_at(es_tile(ES_PORT_TILE), es_tile(ES_PORT_TILE)), walked = 0;
+         u >= 0 && walked < UNIT_WALK_MAX; u = next_on_tile(u), ++walked) {
         if (!is_dock_unit(u)) continue;
         i16 colour = -1;
         if (word_at(counter.at()) == es_word(ES_DOCK_SLOT)) {
@@ -435,8 +436,8 @@ void europe_screen_draw_buttons(u16 show) {
 
 i16 europe_count_ships(u16 damaged_out) {
     i16 count = 0, damaged = 0;
-    for (i16 u = call_unit_stack_at(es_tile(ES_PORT_TILE), es_tile(ES_PORT_TILE)); u >= 0;
-         u = next_on_tile(u)) {
+    for (i16 u = call_unit_stack_at(es_tile(ES_PORT_TILE), es_tile(ES_PORT_TILE)), walked = 0;
+         u >= 0 && walked < UNIT_WALK_MAX; u = next_on_tile(u), ++walked) {
         if (!is_carrier(u)) continue;
         ++count;
         if (es_unit_type(u) != 11 && es_damaged(u)) ++damaged;
@@ -447,8 +448,8 @@ i16 europe_count_ships(u16 damaged_out) {
 
 i16 europe_count_dock_units() {
     i16 count = 0;
-    for (i16 u = call_unit_stack_at(es_tile(ES_PORT_TILE), es_tile(ES_PORT_TILE)); u >= 0;
-         u = next_on_tile(u))
+    for (i16 u = call_unit_stack_at(es_tile(ES_PORT_TILE), es_tile(ES_PORT_TILE)), walked = 0;
+         u >= 0 && walked < UNIT_WALK_MAX; u = next_on_tile(u), ++walked)
         if (is_dock_unit(u)) ++count;
     es_set(ES_DOCK_UNITS, count);
     if (count > 0 && es_word(ES_DOCK_SLOT) >= count) es_set(ES_DOCK_SLOT, 0);

@@ -29,6 +29,7 @@
 #include "glue_unit_table.h"
 #include "glue_voyage.h"
 #include "message.h"
+#include "unit.h"
 
 #include <algorithm>
 
@@ -234,7 +235,8 @@ void europe_screen_click_ships_at_sea(i16 box) {
         }
         i16 found = -1, k = 0;
         for (const i16 head : {first, second}) {
-            for (i16 u = head; u >= 0 && found < 0; u = call_unit_next_on_tile(u), ++k)
+            for (i16 u = head, walked = 0; u >= 0 && walked < UNIT_WALK_MAX && found < 0;
+                 u = call_unit_next_on_tile(u), ++k, ++walked)
                 if (in_ship_slot(k, base_x, 13, 1)) found = u;
         }
         if (es_right()) {
@@ -263,7 +265,7 @@ void europe_screen_click_ships_at_sea(i16 box) {
         i16 free = static_cast<i16>(es_type_holds(es_unit_type(ship)) -
                                     ds_read8(es_unit_at(ship, UNIT_HOLDS_USED)));
         i16 u = ship;
-        while (u >= 0) {
+        for (int walked = 0; u >= 0 && walked < UNIT_WALK_MAX; ++walked) {
             const i16 next = call_unit_next_on_tile(u);
             if (u == ship) {
                 call_unit_move_to(u, -2, -2);
@@ -296,7 +298,8 @@ void europe_ship_set_sail(i16 index) {
         call_unit_stack_move_to(ship, es_tile(ES_PORT_TILE), es_tile(ES_PORT_TILE));
     } else {
         call_unit_stack_sort(ship, 0);
-        for (i16 u = call_unit_first_on_tile(ship); u >= 0; u = call_unit_next_on_tile(u))
+        for (i16 u = call_unit_first_on_tile(ship), walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+             u = call_unit_next_on_tile(u), ++walked)
             call_message_add_icon(m, es_icons(), call_unit_icon(static_cast<u16>(u)), 0, 0);
         for (i16 s = 0; s < ds_read8(es_unit_at(ship, UNIT_HOLDS_USED)); ++s) {
             const i16 g = call_unit_cargo_type(ship, s);

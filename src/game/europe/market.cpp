@@ -59,6 +59,15 @@ bool named(i16 good, u16 g) {
     return good == -1 || good == static_cast<i16>(g);
 }
 
+// The game's 32-bit sums and products wrap: they are made in unsigned arithmetic, so that a
+// saved game with large traded totals gives the wrapped value instead of an overflow.
+i32 wrapping_add(i32 a, i32 b) {
+    return static_cast<i32>(static_cast<u32>(a) + static_cast<u32>(b));
+}
+i32 wrapping_times_three(i32 a) {
+    return static_cast<i32>(3u * static_cast<u32>(a));
+}
+
 } // namespace
 
 u16 european_market_buy_price(i16 good) {
@@ -162,7 +171,7 @@ u16 european_market_adjust_prices_quiet(u16 reset, i16 good, bool quiet) {
         i32 t = game_header_market_base_volume(g);
         for (u16 p = 0; p < NATION_COUNT; ++p) {
             const i32 q = nation_goods_traded_total(p, g);
-            if (q > 0) t += q;
+            if (q > 0) t = wrapping_add(t, q);
         }
         total[g] = t;
         if (reset == 0 && n == 0)
@@ -178,7 +187,8 @@ u16 european_market_adjust_prices_quiet(u16 reset, i16 good, bool quiet) {
         add_volume(n, g, half * sign(difference) * factor);
     };
     // 2. The manufactured goods.
-    const i32 made = 3 * at_least_one(total[9] + total[10] + total[11] + total[12]);
+    const i32 made = wrapping_times_three(at_least_one(
+        wrapping_add(wrapping_add(total[9], total[10]), wrapping_add(total[11], total[12]))));
     for (u16 g = GOOD_RUM; g <= GOOD_COATS; ++g) {
         if (!named(good, g)) continue;
         const i32 target = made / at_least_one(total[g]);
@@ -193,7 +203,8 @@ u16 european_market_adjust_prices_quiet(u16 reset, i16 good, bool quiet) {
     }
     if (reset) return 0;
     // 3. The raw crops.
-    const i32 crops = 3 * at_least_one(total[1] + total[2] + total[3] + (total[4] >> 1));
+    const i32 crops = wrapping_times_three(at_least_one(
+        wrapping_add(wrapping_add(total[1], total[2]), wrapping_add(total[3], total[4] >> 1))));
     for (u16 g = GOOD_SUGAR; g <= GOOD_FURS; ++g) {
         if (!named(good, g)) continue;
         i32 target;

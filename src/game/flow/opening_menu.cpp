@@ -207,6 +207,9 @@ u16 menu_run() {
 } // namespace
 
 u16 opening_menu() {
+    // A slot that a save cut short (a kill, a crash) left only in its temporary file comes
+    // back before anything reads the slots.
+    save_file_recover_slots();
     u16 result = 1;
     if (ds_read16(FLOW_GAME_ENDED) != 0 && resume_after_ending())
         result = 0;

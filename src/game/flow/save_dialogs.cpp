@@ -119,6 +119,8 @@ void set_string(u16 slot, u16 text) {
 } // namespace
 
 far_pointer save_slots_message_create(u16 section, u16 count) {
+    // A slot that a save cut short left only in its temporary file is listed again.
+    save_file_recover_slots();
     const u16 space = ds_read16(MESSAGE_TEXT_SPACE);
     call_message_set_font(ds_read_far(TINY_FONT), space);
     const far_pointer m = call_message_load(section, MESSAGE_FILE_GAME, 0);

@@ -201,6 +201,46 @@ u32 trailer_bytes() {
     return n;
 }
 
+// Whether every colony and village of the staged file, and every unit on the map (x below
+// 128), stands inside a map of w x h tiles: a size that disagrees with the one the file was
+// written with (its sides swapped, say) puts some of them outside.
+bool places_inside(const std::vector<u8> &data, const std::vector<u32> &starts, u32 end, i16 w,
+                   i16 h) {
+    for (u16 b = 1; b < SAVE_BLOCK_COUNT; ++b) {
+        const u16 offset = save_block_offset(b);
+        if (save_block_fixed(b) || counted_room(offset) == COUNTED_ROOM_UNKNOWN) continue;
+        const u32 next = b + 1 < SAVE_BLOCK_COUNT ? starts[b + 1] : end;
+        const u16 size = save_block_size(b);
+        for (u32 at = starts[b]; size >= 2 && at + size <= next; at += size) {
+            const u8 x = data[at], y = data[at + 1];
+            if (offset == UNIT_RECORDS && x >= UNIT_FIRST_OFF_MAP_X) continue;
+            if (x >= w || y >= h) return false;
+        }
+    }
+    return true;
+}
+
+// The rest of a file after block 0 (staged), for the map size of block 0: its blocks lie where
+// their counts put them, it holds the four layers of that size and the trailer and nothing
+// more, and its colonies, villages and units stand inside that map. starts and end as
+// place_blocks gives them.
+bool staged_whole(const std::vector<u8> &data, i16 w, i16 h, std::vector<u32> &starts, u32 &end) {
+    if (!map_size_playable(w, h) || !place_blocks(data, starts, end)) return false;
+    const u32 tiles = static_cast<u32>(w) * static_cast<u32>(h);
+    if (data.size() != end + 4 * tiles + trailer_bytes()) return false;
+    return places_inside(data, starts, end, w, h);
+}
+
+// Every block at its largest, the layers and the trailer: no file is read further.
+u32 largest_rest() {
+    u32 limit = 4 * MAP_LARGEST_TILE_COUNT + trailer_bytes();
+    for (u16 b = 1; b < SAVE_BLOCK_COUNT; ++b) {
+        const u16 room = save_block_fixed(b) ? 1 : counted_room(save_block_offset(b));
+        limit += static_cast<u32>(save_block_size(b)) * room;
+    }
+    return limit;
+}
+
 // The data-segment bytes that allocating the layers writes, kept to undo a failed load.
 struct allocation_snapshot {
     u8 pointers[4 * MAP_LAYER_COUNT];
@@ -291,6 +331,14 @@ u16 check_file(u16 stream, i16 &w, i16 &h) {
     return 0;
 }
 
+// Whether DS:name is a file: DOS get attributes (4300h) answers for it.
+bool dos_file_exists(u16 name) {
+    cpu.AX = 0x4300;
+    cpu.DS = DATA_SEGMENT;
+    cpu.DX = name;
+    return call_crt_dos_call() == 0;
+}
+
 // DOS delete (41h) of DS:name; 0 when it went, else the DOS error code.
 u16 dos_delete(u16 name) {
     cpu.AX = 0x4100;
@@ -299,15 +347,15 @@ u16 dos_delete(u16 name) {
     return call_crt_dos_call() == 0 ? 0 : cpu.AX;
 }
 
-// The game is written whole into the slot's temporary file, which then takes the slot's name.
-u16 save_through_temporary(u16 name, u16 result) {
-    stack_frame frame(SAVE_NAME_SIZE + 64);
-    const u16 temporary = frame.at();
-    temporary_name(temporary, name);
+// The game is written whole into the slot's temporary file (its name at DS:temporary), which
+// then takes the slot's name. The file that failed comes back through failed: the temporary
+// file while it is made, written and closed, the slot's file at its delete and the rename.
+u16 save_through_temporary(u16 name, u16 temporary, u16 result, u16 &failed) {
     // A temporary file left by a save that was cut short goes first: none of it may reach the
     // slot. A host error of that delete (there was no such file) is not the save's.
     dos_delete(temporary);
     dos_host_error_clear();
+    failed = temporary;
     const u16 stream = call_crt_fopen(temporary, TEXT_WRITE);
     if (stream == 0) return result;
     // The run-time looks for an existing file before it makes one: that miss is no fault.
@@ -319,8 +367,10 @@ u16 save_through_temporary(u16 name, u16 result) {
         return result;
     }
     // The slot's old file goes only now that the new one is whole. Should the rename fail
-    // after the old file went, the whole game stays in the temporary file; should the old file
-    // still stand (a folder in its place), the temporary file goes.
+    // after the old file went, the whole game stays in the temporary file (the slot is put
+    // back from it when the slots are next listed); should the old file still stand (a folder
+    // in its place), the temporary file goes.
+    failed = name;
     const u16 removed = dos_delete(name);
     if (!dos_rename(temporary, name)) {
         if (removed != 0 && removed != DOS_FILE_NOT_FOUND) dos_delete(temporary);
@@ -340,12 +390,22 @@ void save_file_name(u16 buffer, u16 slot) {
 u16 game_save_file(u16 name) {
     const u16 result = ds_read16(MAP_TOO_LARGE) != 0 ? 2 : 1;
     dos_host_error_clear();
-    const u16 r = save_through_temporary(name, result);
+    stack_frame frame(SAVE_NAME_SIZE + 64);
+    const u16 temporary = frame.at();
+    temporary_name(temporary, name);
+    u16 failed = name;
+    const u16 r = save_through_temporary(name, temporary, result, failed);
     if (r != 0) {
-        // The game's box says that the save failed; the host's reason goes to the standard error.
-        if (const char *why = dos_host_error_text())
-            std::fprintf(stderr, "kestu: %s could not be saved: %s\n",
-                         ds_read_string(name, SAVE_NAME_SIZE + 60).c_str(), why);
+        // The game's box says that the save failed; the host's reason goes to the standard
+        // error, after the temporary file's name when that is the file that failed.
+        if (const char *why = dos_host_error_text()) {
+            const std::string slot = ds_read_string(name, SAVE_NAME_SIZE + 60);
+            if (failed == name)
+                std::fprintf(stderr, "kestu: %s could not be saved: %s\n", slot.c_str(), why);
+            else
+                std::fprintf(stderr, "kestu: %s could not be saved: %s: %s\n", slot.c_str(),
+                             ds_read_string(failed, SAVE_NAME_SIZE + 60).c_str(), why);
+        }
     }
     return r;
 }
@@ -399,26 +459,15 @@ u16 game_load_file(u16 name) {
         return result;
     }
     // A size that the map file's reader would refuse is no world the game can make or draw,
-    // even when its tile count matches the layers of the game being played.
-    if (!map_size_playable(w, h)) {
-        call_crt_fclose(stream);
-        return failed;
-    }
-    const u32 tiles = static_cast<u32>(static_cast<i32>(w) * static_cast<i32>(h));
-    const bool allocated = map_layer_bytes() != 0;
-    // Every block at its largest, the layers and the trailer: nothing longer is read.
-    u32 limit = 4 * MAP_LARGEST_TILE_COUNT + trailer_bytes();
-    for (u16 b = 1; b < SAVE_BLOCK_COUNT; ++b) {
-        const u16 room = save_block_fixed(b) ? 1 : counted_room(save_block_offset(b));
-        limit += static_cast<u32>(save_block_size(b)) * room;
-    }
-    const std::vector<u8> data = read_rest(stream, limit);
+    // even when its tile count matches the layers of the game being played; a file whose
+    // length or places disagree with its size was written with another size.
+    const std::vector<u8> data = read_rest(stream, largest_rest());
     call_crt_fclose(stream);
     std::vector<u32> starts;
     u32 end = 0;
-    if (!place_blocks(data, starts, end)) return failed;
-    const u32 needed_layers = 4 * (allocated ? map_layer_bytes() : tiles);
-    if (data.size() < end + needed_layers + trailer_bytes()) return failed;
+    if (!staged_whole(data, w, h, starts, end)) return failed;
+    const u32 tiles = static_cast<u32>(w) * static_cast<u32>(h);
+    const bool allocated = map_layer_bytes() != 0;
 
     allocation_snapshot before;
     before.take();
@@ -426,7 +475,7 @@ u16 game_load_file(u16 name) {
         map_set_width(w);
         map_set_height(h);
         const bool made = call_map_allocate_layers(0) == 0;
-        if (!made || data.size() < end + 4 * map_layer_bytes() + trailer_bytes()) {
+        if (!made || map_layer_bytes() != tiles) {
             undo_allocation(before);
             return failed;
         }
@@ -442,4 +491,40 @@ u16 game_save_slot(u16 slot) {
     stack_frame name(SAVE_NAME_SIZE);
     call_save_file_name(name.at(), slot);
     return call_game_save_file(name.at());
+}
+
+void save_file_recover_slots() {
+    stack_frame frame(2 * SAVE_NAME_SIZE);
+    const u16 slot_name = frame.at(), temporary = frame.at(SAVE_NAME_SIZE);
+    for (u16 slot = 0; slot <= SAVE_SLOT_END; ++slot) {
+        call_save_file_name(slot_name, slot);
+        if (dos_file_exists(slot_name)) continue;
+        temporary_name(temporary, slot_name);
+        if (!dos_file_exists(temporary)) continue;
+        // The temporary file is a whole save when its length and blocks agree with its size
+        // (the length is all a save cut short while it wrote can differ in).
+        const u16 stream = call_crt_fopen(temporary, TEXT_READ);
+        if (stream == 0) continue;
+        i16 w = 0, h = 0;
+        stack_frame header(SIGNATURE_BUFFER + 2 + 4);
+        const u16 size = header.at(SIGNATURE_BUFFER + 2);
+        bool whole = call_save_file_check_header(stream, header.at(), header.at(SIGNATURE_BUFFER),
+                                                 size) == 0;
+        std::vector<u8> data;
+        if (whole) {
+            w = static_cast<i16>(ds_read16(size));
+            h = static_cast<i16>(ds_read16(static_cast<u16>(size + 2)));
+            data = read_rest(stream, largest_rest());
+        }
+        call_crt_fclose(stream);
+        std::vector<u32> starts;
+        u32 end = 0;
+        if (!whole || !staged_whole(data, w, h, starts, end)) continue;
+        if (!dos_rename(temporary, slot_name)) continue;
+        std::fprintf(stderr,
+                     "kestu: %s was missing; put back from %s, a whole save cut short "
+                     "before it took the slot's name\n",
+                     ds_read_string(slot_name, SAVE_NAME_SIZE).c_str(),
+                     ds_read_string(temporary, SAVE_NAME_SIZE).c_str());
+    }
 }

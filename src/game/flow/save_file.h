@@ -82,3 +82,10 @@ u16 save_file_read_header(u16 name, u16 header_buffer, u16 player_buffer);
 u16 save_file_check_header(u16 file, u16 signature_buffer, u16 version, u16 size);
 // Saves into slot n without a dialog; game_save_file's result.
 u16 game_save_slot(u16 slot);
+// Puts back every slot (0 to 10) whose file is missing while its temporary file (COLONYnn.TMP)
+// holds a whole save, as a save cut short between its delete of the slot's old file and its
+// rename leaves it: the temporary file takes the slot's name, with one line on the standard
+// error. A temporary file that is cut or damaged stays as it is. Run at the start and before
+// the slots are listed.
+// not a game function
+void save_file_recover_slots();

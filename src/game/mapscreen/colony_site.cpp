@@ -111,7 +111,8 @@ void selected_unit_build_colony() {
     bool founding_nearby = false, has_forest = false;
     int good = 0;
     for_site_tiles(x, y, [&](i16 tx, i16 ty) {
-        for (i16 v = call_unit_stack_at(tx, ty); v >= 0; v = unit_next(static_cast<u16>(v)))
+        for (i16 v = call_unit_stack_at(tx, ty), walked = 0; v >= 0 && walked < UNIT_WALK_MAX;
+             v = unit_next(static_cast<u16>(v)), ++walked)
             if (unit_orders(static_cast<u16>(v)) == UNIT_ORDERS_FOUND_COLONY)
                 founding_nearby = true;
         const u16 t = call_map_terrain_type(tx, ty);

@@ -560,7 +560,8 @@ void status_panel_draw_contents(u16 show, u16 other_turn) {
         if (first >= 0) {
             const u16 fu = static_cast<u16>(first);
             if (unit_nation(fu) == viewing || reveal_all()) {
-                for (i16 u = first; u >= 0; u = unit_next(static_cast<u16>(u))) {
+                for (i16 u = first, walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+                     u = unit_next(static_cast<u16>(u)), ++walked) {
                     if (!map_screen_in_view_mode() && u == selected) continue;
                     if (p.y() >= PANEL_LIST_END) {
                         call_status_panel_text_draw(call_string_table_entry_far(label(LABEL_MORE)),

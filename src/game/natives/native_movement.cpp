@@ -109,8 +109,8 @@ void home_pressure(planner &p) {
         const u8 o = call_map_occupant_nation(tx, ty);
         if (o > 3) continue;
         i16 count = 0;
-        for (i16 s = static_cast<i16>(call_unit_stack_at(tx, ty)); s >= 0;
-             s = unit_next(static_cast<u16>(s))) {
+        for (i16 s = static_cast<i16>(call_unit_stack_at(tx, ty)), walked = 0;
+             s >= 0 && walked < UNIT_WALK_MAX; s = unit_next(static_cast<u16>(s)), ++walked) {
             const u8 type = unit_type(static_cast<u16>(s));
             if ((type < TYPE_SHIP_FIRST || type > TYPE_SHIP_LAST) &&
                 unit_type_record_attack(type) >= 2)
@@ -155,8 +155,8 @@ bool score_attack(planner &p, candidate &c, i16 &w) {
         w = static_cast<i16>(w + 4 * ds_read8(static_cast<u16>(NAMES_TERRAIN_RECORDS +
                                                                NAMES_TERRAIN_RECORD_SIZE * terrain +
                                                                TERRAIN_DEFENCE)));
-        for (i16 s = static_cast<i16>(call_unit_stack_at(c.tx, c.ty)); s >= 0;
-             s = unit_next(static_cast<u16>(s))) {
+        for (i16 s = static_cast<i16>(call_unit_stack_at(c.tx, c.ty)), walked = 0;
+             s >= 0 && walked < UNIT_WALK_MAX; s = unit_next(static_cast<u16>(s)), ++walked) {
             const u16 su = static_cast<u16>(s);
             switch (unit_type(su)) {
             case TYPE_COLONIST:
@@ -269,7 +269,8 @@ i16 hostile_terms(const planner &p, const candidate &c) {
     i16 defence = natives_needs.unit_defence_strength(defender, p.unit);
     if (defender >= 0 && unit_type(static_cast<u16>(defender)) == TYPE_ARTILLERY)
         defence = static_cast<i16>(defence / 8);
-    for (i16 s = first; s >= 0; s = unit_next(static_cast<u16>(s))) {
+    for (i16 s = first, walked = 0; s >= 0 && walked < UNIT_WALK_MAX;
+         s = unit_next(static_cast<u16>(s)), ++walked) {
         switch (unit_type(static_cast<u16>(s))) {
         case TYPE_COLONIST: w = static_cast<i16>(w + 4); break;
         case TYPE_SOLDIER: w = static_cast<i16>(w - 2); break;

@@ -45,7 +45,8 @@ i16 clamp_alarm(i16 a) {
 // The attack of the land units of a stack that count as a threat (attack 2 or more, no ships).
 i16 stack_attack(i16 first) {
     i16 sum = 0;
-    for (i16 u = first; u >= 0; u = unit_next(static_cast<u16>(u))) {
+    for (i16 u = first, walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+         u = unit_next(static_cast<u16>(u)), ++walked) {
         const u8 type = unit_type(static_cast<u16>(u));
         const u8 attack = unit_type_record_attack(type);
         if ((type < SHIP_FIRST || type > SHIP_LAST) && attack >= 2) sum += attack;

@@ -123,7 +123,8 @@ u8 colony_threats(u16 n, u16 c) {
             if (!call_map_is_inner_tile(x, y)) continue;
             i16 u = call_unit_stack_at(x, y);
             if (u < 0 || unit_owner(static_cast<u16>(u)) == n) continue;
-            for (; u >= 0; u = call_unit_next_on_tile(u)) {
+            for (i16 walked = 0; u >= 0 && walked < UNIT_WALK_MAX;
+                 u = call_unit_next_on_tile(u), ++walked) {
                 const u8 t = unit_type(static_cast<u16>(u));
                 if (!unit_type_is_ship(t) || unit_type_record_field(t, UNIT_TYPE_ATTACK) == 0)
                     continue;

@@ -83,7 +83,9 @@ bool search_from_here(u16 marker) {
 // byte into the emulated stack. When a fill before the last one was such a fill, its line is
 // read too (from its own state) before the last fill's. The glue's passages (the count behind
 // the C poll) of a search are counted with the poll held off and then gone through as many
-// times, whichever way the search went. Nothing is kept while another way of calling could
+// times, whichever way the search went. A replay counts its own first line's (whose fill takes
+// the stream's buffer from the near heap, which grows at times: then through more calls) and
+// the recorded search's after it. Nothing is kept while another way of calling could
 // watch the calls: a test's doubles, the verifier's DOS journal, a game's own DOS handler or
 // the run-time's termination hook. Any DOS write drops the whole cache.
 
@@ -110,7 +112,8 @@ struct section_search {
     // last fill's: only its line buffer and the stream's next and count words count.
     std::optional<line_state> section_line;
     bool found;
-    u32 passages; // the glue's passages of the whole search
+    u32 passages;   // the glue's passages of the whole search
+    u32 first_line; // those of its first line (and first fill)
 };
 
 using section_key =
@@ -254,6 +257,7 @@ bool search_recorded(u16 stream, u16 marker, section_search *out) {
         std::optional<line_state> start;
         if (line > 0 && usual) start = state_now(stream, static_cast<u32>(before), written);
         if (!read_trimmed_line()) break;
+        if (line == 0) out->first_line = static_cast<u32>(POLL_HELD - glue_poll_counter);
         const long long after = dos_handle_position(handle);
         // fgets wrote the bytes it took from the stream and a NUL (the line's cut and trim stay
         // within them): what was left of the buffer and what it took of a new fill's.
@@ -298,10 +302,13 @@ bool search_recorded(u16 stream, u16 marker, section_search *out) {
 
 // The search as recorded: the first line, then each kept state and its lines. *followed is
 // false when the first fill got another buffer than the recorded search's (the search then
-// went on from the top).
-bool search_replayed(u16 stream, u16 marker, const section_search &s, bool *followed) {
+// went on from the top); *first_line is the glue's passages of the first line.
+bool search_replayed(u16 stream, u16 marker, const section_search &s, bool *followed,
+                     u32 *first_line) {
     *followed = false;
-    if (!read_trimmed_line()) return false;
+    const bool read = read_trimmed_line();
+    *first_line = static_cast<u32>(POLL_HELD - glue_poll_counter);
+    if (!read) return false;
     if (same_text(TEXT_FILE_LINE, marker)) return true;
     if (!stream_buffer_usual(stream)) return search_from_here(marker);
     *followed = true;
@@ -355,9 +362,10 @@ bool section_cache_search(u16 marker) {
         if (section_cache.use == TEXT_FILE_CACHE_CHECKED)
             memory.assign(dos_memory, dos_memory + DOS_MEMORY_SIZE);
         bool followed = false;
-        found = search_replayed(stream, marker, known->second, &followed);
-        passages =
-            followed ? known->second.passages : static_cast<u32>(POLL_HELD - glue_poll_counter);
+        u32 first_line = 0;
+        found = search_replayed(stream, marker, known->second, &followed, &first_line);
+        passages = followed ? first_line + known->second.passages - known->second.first_line
+                            : static_cast<u32>(POLL_HELD - glue_poll_counter);
         if (section_cache.use == TEXT_FILE_CACHE_CHECKED && found) {
             // The same search from the top, from the same machine: both must end alike.
             const machine_seen replayed = machine_now(found, handle, passages);

@@ -44,6 +44,10 @@
 constexpr u16 UNIT_RECORDS = 0x3144;
 constexpr u16 UNIT_RECORD_SIZE = 28;
 constexpr u16 UNIT_MAX = 300;
+// A walk along a stack's links stops after this many units, the table's room: no stack the
+// game makes is longer, and the links of a damaged saved game (a cycle, a unit that is not
+// there) cannot hold the game in an endless walk.
+constexpr int UNIT_WALK_MAX = 301;
 constexpr u16 UNIT_COUNT = 0x539C;         // i16, the game header's unit_count
 constexpr u16 UNIT_NATION_COUNTS = 0x8CFC; // u8 per European nation, its units
 constexpr u16 UNIT_X = 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -72,6 +73,13 @@ char find_pattern[FIND_NAME];
 u16 dta_segment = DOS_PSP_SEGMENT, dta_offset = 0x80;
 
 bool trace_dos = false;
+
+// Set by the delete of a saved game's file and cleared as the next DOS call begins: a save puts
+// its temporary file in the slot's place by the call after that delete.
+bool slot_file_deleted = false;
+// The host's time (steady milliseconds) at which a quit was first held, 0 while none is.
+unsigned long long quit_held_since = 0;
+bool ends_with_sav(const std::string &s);
 
 void succeed() {
     cpu_set_carry(0);
@@ -325,6 +333,7 @@ void dos_delete() {
     if (!dos_links.game_path(name, path)) return fail(ERR_ACCESS);
     if (!path_is_regular(path)) return fail_host(ERR_ACCESS, EISDIR);
     if (std::remove(path) != 0) return fail_host(ERR_ACCESS, errno);
+    slot_file_deleted = ends_with_sav(name);
     succeed();
 }
 
@@ -664,6 +673,23 @@ void set_vector(u8 n, u16 seg, u16 off) {
 
 } // namespace
 
+bool dos_quit_must_wait() {
+    bool writing = false;
+    for (int h = DOS_FIRST_FILE_HANDLE; h < DOS_HANDLES && !writing; ++h)
+        writing = handles[h].file && handles[h].writable && !handles[h].device;
+    if (!writing && !slot_file_deleted) {
+        quit_held_since = 0;
+        return false;
+    }
+    const unsigned long long now =
+        static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count()) +
+        1;
+    if (quit_held_since == 0) quit_held_since = now;
+    return now - quit_held_since < DOS_QUIT_WAIT_MS;
+}
+
 const char *dos_host_error_text() {
     return host_error != 0 ? std::strerror(host_error) : nullptr;
 }
@@ -948,6 +974,7 @@ void dos_journal_key(u16 key[6]) {
 }
 
 void dos_int21() {
+    slot_file_deleted = false;
     if (trace_dos) {
         std::fprintf(stderr, "int21 ax=%04x bx=%04x cx=%04x dx=%04x\n", cpu.AX, cpu.BX, cpu.CX,
                      cpu.DX);

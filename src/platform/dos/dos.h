@@ -78,6 +78,15 @@ void dos_host_error_clear();
 // The host file behind a DOS handle (null for the standard handles and free ones).
 std::FILE *dos_handle_file(int handle);
 
+// Whether a quit request must wait, as the program could not end here without losing what is
+// being saved: a file is open for writing (a save's temporary file, the hall of honour, a map
+// file), or the last DOS call deleted a saved game's file (COLONYnn.SAV) and the next call, the
+// save's rename of its temporary file into the slot, has not begun. A hold ends at the latest
+// DOS_QUIT_WAIT_MS of the host's time after it was first asked for, so that a program holding a
+// file open for good still ends.
+bool dos_quit_must_wait();
+constexpr unsigned DOS_QUIT_WAIT_MS = 2000;
+
 // ---- What a reader may keep of a file between its openings ----------------------------------
 
 // Writes through any handle so far, a write of no bytes (which cuts a file) included: what a

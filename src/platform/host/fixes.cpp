@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -28,6 +29,7 @@ int fix_parse(const char *value) {
     char text[256];
     std::snprintf(text, sizeof text, "%s", value);
     int set = 0;
+    std::string unknown;
     char *saved = nullptr;
     for (char *word = strtok_r(text, ", ", &saved); word; word = strtok_r(nullptr, ", ", &saved)) {
         if (std::strcmp(word, "none") == 0) continue;
@@ -38,7 +40,15 @@ int fix_parse(const char *value) {
                 known = true;
             }
         }
-        if (!known) std::fprintf(stderr, "kestu: KESTU_FIXES: no fix named %s\n", word);
+        if (!known) unknown += std::string(unknown.empty() ? "" : ", ") + word;
+    }
+    if (!unknown.empty()) {
+        // One line: the value, the names that are no fix, and the corrections that are on.
+        std::string on;
+        for (const fix_name &fix : fix_names)
+            if (set & fix.bit) on += std::string(on.empty() ? "" : ",") + fix.name;
+        std::fprintf(stderr, "kestu: KESTU_FIXES=%s: no fix named %s; taken as %s\n", value,
+                     unknown.c_str(), on.empty() ? "none" : on.c_str());
     }
     return set;
 }

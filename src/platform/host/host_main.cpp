@@ -3,6 +3,7 @@
 // segment), then the boot.
 #include "dispatch.h"
 #include "exe_load.h"
+#include "fixes.h"
 #include "host.h"
 #include "host_files.h"
 #include "machine_boot.h"
@@ -13,6 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +55,10 @@ int files_not_found() {
 
 int main(int argc, char **argv) {
     startup_apply_arguments(argc, argv);
+    // A misspelt name or a value a setting does not take is said now, not when it is first read
+    // (or never); the rule corrections' list is read now for the same reason.
+    settings_check_environment(environ);
+    (void)fix_enabled(0);
 
     char *base_path = SDL_GetBasePath();
     const char *base = base_path ? base_path : "";
@@ -114,7 +121,10 @@ int main(int argc, char **argv) {
     u8 *palette = host_read_game_file("OSTRELL.PAL", &palette_size);
     const bool found = palette != nullptr;
     std::free(palette);
-    if (found && exe_load("OSTRELL.EXE") == 0) machine_boot();
+    if (found && exe_load("OSTRELL.EXE") == 0) {
+        (void)startup_make_game_folder(folder_set.game);
+        machine_boot();
+    }
     return files_not_found();
 #else
     const char *dos_program = std::getenv("KESTU_DOS_PROGRAM");

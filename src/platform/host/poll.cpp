@@ -4,6 +4,7 @@
 #include "audio.h"
 #include "bios.h"
 #include "dispatch.h"
+#include "dos.h"
 #include "host_files.h"
 #include "input.h"
 #include "ports.h"
@@ -163,9 +164,11 @@ inline bool frame_step_due(u32 *t0) {
     return frame_step_due_by_clock(t0);
 }
 
+// A quit waits while the emulated DOS is in the middle of a save (dos_quit_must_wait): a later
+// poll acts on it.
 void end_if_quit() {
     input_pump_events();
-    if (input_quit_requested()) machine_exit(0);
+    if (input_quit_requested() && !dos_quit_must_wait()) machine_exit(trial_stopped());
 }
 
 // The machine's mouse step: driver position, counters and events, and the game's handler.

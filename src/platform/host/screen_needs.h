@@ -25,6 +25,8 @@ extern const renderer_ops renderer_hd_ops;
 int wide_mode_is_on();
 // The plane width W (kept while the mode is off; the pitch of host surfaces).
 int wide_plane_width();
+// The plane height H (kept while the mode is off).
+int wide_plane_height();
 // Plane 0 or 1 while the mode is on, else null.
 u8 *wide_plane(int index);
 // Redirections in force, and entry i's origin and mouse mode.
@@ -57,6 +59,11 @@ void host_cursor_step();
 // ---- provided by the verifier ----
 // The name of the function being compared, null when none.
 const char *verify_compared_name();
+
+// ---- provided by the AI trial ----
+// A quit request about to end the program: a running trial writes its files so far, marked
+// partial, and says where it stopped. The exit status: the stopped trial's own, else 0.
+int trial_stopped();
 
 // ---- provided by the game's memory manager and surfaces (game functions) ----
 far_pointer memory_allocate(u32 size);

@@ -4,6 +4,7 @@
 
 #include "input.h"
 #include "present.h"
+#include "screen_needs.h"
 
 #include "ports.h"
 #include "renderer.h"
@@ -13,10 +14,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,7 +45,13 @@ constexpr long SCRIPT_SIDE_MAX = 8192;
 
 struct script_state {
     bool active = false;
+    std::string path; // KESTU_SCRIPT as given, for the lines that name a place
     std::vector<std::string> lines;
+    std::vector<int> line_numbers;  // each stored line's number in the file
+    int running_line = 0;           // the number of the line being run, 0 between lines
+    bool line_refused = false;      // the running line was refused (or its shot not written)
+    int refused = 0;                // lines refused or whose shots were not written
+    bool shots_folder_said = false; // the missing shots folder was named once
     std::size_t cursor = 0;
     u32 next_ms = 0; // machine_clock time of the next command; 0 = not started
     script_mouse_state mouse{0, 0, 0};
@@ -98,6 +108,25 @@ bool blank_only(const char *text) {
     return true;
 }
 
+// A line the runner refuses or cannot carry out: one line on the standard error stream that
+// names the script and the line, and a count that makes the script's end fail.
+[[gnu::format(printf, 1, 2)]] void refuse(const char *format, ...) {
+    script.line_refused = true;
+    std::fprintf(stderr, "script: %s:%d: ", script.path.c_str(), script.running_line);
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+// The status of an end by the script: 0, or 1 when a line was refused (said in one line).
+int end_status() {
+    if (script.refused == 0) return 0;
+    std::fprintf(stderr, "script: %s: %d line%s refused or not carried out; status 1\n",
+                 script.path.c_str(), script.refused, script.refused == 1 ? "" : "s");
+    return 1;
+}
+
 void queue_key(u8 code) {
     // A byte that finds the queue full is lost; the following bytes are still tried.
     (void)script_out.key_push(code);
@@ -131,7 +160,7 @@ void command_key(const char *arg) {
         ++taken;
         const int code = key_code_of(name.c_str());
         if (code < 0) {
-            std::fprintf(stderr, "script: unknown key %s\n", name.c_str());
+            refuse("unknown key %s\n", name.c_str());
             continue;
         }
         codes[count++] = static_cast<u8>(code);
@@ -144,7 +173,7 @@ void command_down_up(const char *arg, bool release) {
     const std::string name = trimmed_right(arg);
     const int code = key_code_of(name.c_str());
     if (code < 0) {
-        std::fprintf(stderr, "script: unknown key %s\n", name.c_str());
+        refuse("unknown key %s\n", name.c_str());
         return;
     }
     queue_key(static_cast<u8>(release ? code | SCAN_BREAK : code));
@@ -163,7 +192,7 @@ void command_type(const char *arg) {
 }
 
 void bad_numbers(const char *word, const char *arg) {
-    std::fprintf(stderr, "script: %s: cannot read the numbers in \"%s\"\n", word, arg);
+    refuse("%s: cannot read the numbers in \"%s\"\n", word, arg);
 }
 
 // Reads one number within +-SCRIPT_SIDE_MAX at p and moves p past it. Returns 1 when read, 0
@@ -202,29 +231,38 @@ int read_pair(const char *word, const char *arg, char sep, long &x, long &y,
     }
     if (rest) *rest = p;
     if (r < 0)
-        std::fprintf(stderr, "script: %s: \"%s\" goes beyond %ld\n", word, arg, SCRIPT_SIDE_MAX);
+        refuse("%s: \"%s\" goes beyond %ld\n", word, arg, SCRIPT_SIDE_MAX);
     else if (read < 2)
         bad_numbers(word, arg);
     return read;
 }
 
-// Reads "x y" into the script mouse; a field that cannot be read keeps its value.
+// Reads "x y" into the script mouse; a field that cannot be read keeps its value. A position
+// off the game's screen is refused and changes nothing: false then, and the line does nothing.
 // third, when given, receives the optional third word (16 bytes).
-int read_mouse_position(const char *word, const char *arg, char *third) {
+bool read_mouse_position(const char *word, const char *arg, char *third) {
     long x = script.mouse.x;
     long y = script.mouse.y;
     const char *rest = nullptr;
     const int read = read_pair(word, arg, ' ', x, y, &rest);
+    if (read >= 1) {
+        int width = VGA_WIDTH, height = VGA_HEIGHT;
+        script_out.screen_size(width, height);
+        if (x < 0 || x >= width || y < 0 || y >= height) {
+            refuse("%s: %ld %ld lies off the %d x %d screen\n", word, x, y, width, height);
+            return false;
+        }
+    }
     if (read >= 1) script.mouse.x = static_cast<int>(x);
     if (read >= 2) script.mouse.y = static_cast<int>(y);
     if (third && read == 2) (void)std::sscanf(rest, "%15s", third);
-    return read;
+    return true;
 }
 
 u32 wait_ms_of(const char *arg) {
     char *end = nullptr;
     const double seconds = std::strtod(arg, &end);
-    if (end == arg) std::fprintf(stderr, "script: wait: cannot read the seconds in \"%s\"\n", arg);
+    if (end == arg) refuse("wait: cannot read the seconds in \"%s\"\n", arg);
     const double ms = seconds * 1000.0;
     // Negative or unreadable waits are no wait; a wait beyond 24 days is as long as the signed
     // clock comparison allows.
@@ -280,14 +318,25 @@ void blend_cursor(std::vector<u32> &window, int ww, int wh, const shot_cursor_vi
 
 bool shot_path(const char *name, const char *suffix, std::string &path) {
     if (!script_shot_name_ok(name)) {
-        std::fprintf(stderr,
-                     "script: bad shot name \"%s\" (letters, digits, \".\", \"_\" and \"-\" "
-                     "only)\n",
-                     name);
+        refuse("bad shot name \"%s\" (letters, digits, \".\", \"_\" and \"-\" only)\n", name);
         return false;
     }
     path = script.shots + "/" + name + suffix;
     return true;
+}
+
+// A shot that was not written: its line, or once the missing shots folder by its name (every
+// later shot fails for the same reason); each counts as a line not carried out.
+void shot_not_written(const std::string &path) {
+    struct stat st;
+    if (stat(script.shots.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        refuse("cannot write %s\n", path.c_str());
+    } else if (!script.shots_folder_said) {
+        script.shots_folder_said = true;
+        refuse("the shots folder %s does not exist: no shot is written\n", script.shots.c_str());
+    } else {
+        script.line_refused = true;
+    }
 }
 
 void command_shot(const std::string &name) {
@@ -295,7 +344,7 @@ void command_shot(const std::string &name) {
     if (!shot_path(name.c_str(), ".bmp", path)) return;
     script_out.present();
     if (path.size() > SHOT_PATH_MAX) {
-        std::fprintf(stderr, "script: cannot write %s\n", path.c_str());
+        shot_not_written(path);
         return;
     }
     // The frame as the renderer shows it (under hd the DOS memory's frame is stale).
@@ -336,7 +385,7 @@ void command_shot(const std::string &name) {
         else
             written = script_write_bmp8(path.c_str(), vga, VGA_WIDTH, VGA_HEIGHT, palette);
     }
-    if (!written) std::fprintf(stderr, "script: cannot write %s\n", path.c_str());
+    if (!written) shot_not_written(path);
 }
 
 void command_pointer(const std::string &name) {
@@ -351,7 +400,7 @@ void command_pointer(const std::string &name) {
                 s.game_hot_x, s.game_hot_y, s.n, s.image, s.pixels);
     std::fflush(stdout);
     if (path.size() > SHOT_PATH_MAX || !script_out.save_pointer(path.c_str()))
-        std::fprintf(stderr, "script: cannot write %s\n", path.c_str());
+        shot_not_written(path);
 }
 
 void command_pointer_cover(const char *arg) {
@@ -381,22 +430,23 @@ bool run_line(const char *line, u32 now) {
         script.next_ms = now + KEY_WAIT_MS;
     } else if (w == "click") {
         char third[SCRIPT_WORD_CHARS + 1] = "";
-        (void)read_mouse_position(word, arg, third);
-        script.mouse.buttons = std::strcmp(third, "right") == 0 ? 2 : 1;
-        script.release_pending = true;
-        script.release_ms = now + CLICK_HOLD_MS;
-        mouse_changed();
+        if (read_mouse_position(word, arg, third)) {
+            script.mouse.buttons = std::strcmp(third, "right") == 0 ? 2 : 1;
+            script.release_pending = true;
+            script.release_ms = now + CLICK_HOLD_MS;
+            mouse_changed();
+        }
         script.next_ms = now + MOUSE_WAIT_MS;
     } else if (w == "move") {
         char third[SCRIPT_WORD_CHARS + 1] = "";
-        (void)read_mouse_position(word, arg, third);
-        mouse_changed();
+        if (read_mouse_position(word, arg, third)) mouse_changed();
         script.next_ms = now + MOUSE_WAIT_MS;
     } else if (w == "press" || w == "release") {
-        (void)read_mouse_position(word, arg, nullptr);
-        script.mouse.buttons = w == "press" ? 1 : 0;
-        if (w == "press") script.release_pending = false;
-        mouse_changed();
+        if (read_mouse_position(word, arg, nullptr)) {
+            script.mouse.buttons = w == "press" ? 1 : 0;
+            if (w == "press") script.release_pending = false;
+            mouse_changed();
+        }
         script.next_ms = now + MOUSE_WAIT_MS;
     } else if (w == "window_mouse") {
         long x = 0, y = 0;
@@ -416,10 +466,10 @@ bool run_line(const char *line, u32 now) {
     } else if (w == "shot") {
         command_shot(trimmed_right(arg));
     } else if (w == "quit") {
-        script_out.exit(0);
+        script_out.exit(end_status());
         return false;
     } else {
-        std::fprintf(stderr, "script: unknown command %s\n", word);
+        refuse("unknown command %s\n", word);
     }
     return true;
 }
@@ -436,10 +486,19 @@ script_output_table script_default_outputs() {
             [](int, int, int) {}, input_warp_mouse, video_present_read, present_set_window_size,
             present_set_pointer_overlay, present_pointer_state, present_save_pointer,
             present_read_window, present_shot_cursor, present_game_frame, hd_shot_frame,
-            machine_exit};
+            script_screen_size, machine_exit};
 }
 
 script_output_table script_out = script_default_outputs();
+
+void script_screen_size(int &width, int &height) {
+    width = VGA_WIDTH;
+    height = VGA_HEIGHT;
+    if (wide_mode_is_on()) {
+        width = wide_plane_width();
+        height = wide_plane_height();
+    }
+}
 
 int script_key_name_code(const char *name) {
     for (const key_name_row &row : key_names)
@@ -497,21 +556,29 @@ bool script_load(const char *path) {
     script.shot_info = env_set("KESTU_SHOT_INFO");
     script.shot_pointer = env_set("KESTU_SHOT_POINTER");
     script.hd_shots = env_set("KESTU_HD_SHOTS");
+    script.path = path;
     std::FILE *f = std::fopen(path, "r");
     if (!f) {
         std::fprintf(stderr, "kestu: cannot read %s\n", path);
         return false;
     }
     char buf[SCRIPT_LINE_BYTES];
+    int number = 1; // the file's line that buf starts in
     while (std::fgets(buf, sizeof buf, f)) {
         if (static_cast<int>(script.lines.size()) == SCRIPT_MAX_LINES) {
             std::fprintf(stderr, "script: %s has more than %d lines: the rest is not read\n", path,
                          SCRIPT_MAX_LINES);
             break;
         }
+        // A line longer than the buffer continues as further lines of the same number.
+        const bool line_ends = std::strchr(buf, '\n') != nullptr;
         buf[std::strcspn(buf, "\r\n#")] = '\0';
         // Blank lines and indented comments are not commands.
-        if (!blank_only(buf)) script.lines.emplace_back(buf);
+        if (!blank_only(buf)) {
+            script.lines.emplace_back(buf);
+            script.line_numbers.push_back(number);
+        }
+        if (line_ends) ++number;
     }
     std::fclose(f);
     script.active = true;
@@ -521,7 +588,9 @@ bool script_load(const char *path) {
 
 void script_boot() {
     const char *path = std::getenv("KESTU_SCRIPT");
-    if (path && *path) (void)script_load(path);
+    // With KESTU_SCRIPT_QUIT a run whose script cannot be read would wait for a user who is not
+    // there: it ends at once.
+    if (path && *path && !script_load(path) && script.quit_at_end) script_out.exit(1);
 }
 
 bool script_active() {
@@ -541,12 +610,17 @@ void script_step(u32 now_ms) {
     }
     if (script.next_ms == 0) script.next_ms = now_ms;
     while (script.cursor < script.lines.size() && static_cast<i32>(now_ms - script.next_ms) >= 0) {
+        script.running_line = script.line_numbers[script.cursor];
         const std::string line = script.lines[script.cursor++];
-        if (!run_line(line.c_str(), now_ms)) return;
+        script.line_refused = false;
+        const bool going_on = run_line(line.c_str(), now_ms);
+        script.running_line = 0;
+        if (script.line_refused) ++script.refused;
+        if (!going_on) return;
     }
     if (script.cursor == script.lines.size() && script.quit_at_end &&
         static_cast<i32>(now_ms - script.next_ms) >= 0)
-        script_out.exit(0);
+        script_out.exit(end_status());
 }
 
 // ---------------------------------------------------------------------------------------------

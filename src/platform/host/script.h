@@ -19,10 +19,19 @@ void script_step(u32 now_ms);
 
 // Loads the script at path (what script_boot does with KESTU_SCRIPT); reads KESTU_SHOTS,
 // KESTU_SCRIPT_QUIT, KESTU_SHOT_INFO, KESTU_SHOT_POINTER and KESTU_HD_SHOTS. False (with
-// "kestu: cannot read ...") when the file cannot be opened.
+// "kestu: cannot read ...") when the file cannot be opened; script_boot then ends the run with
+// status 1 under KESTU_SCRIPT_QUIT.
+//
+// A line that the runner refuses (an unknown command or key, numbers it cannot read, a mouse
+// position off the screen, a bad shot name) or a shot it cannot write is named on the standard
+// error stream as "script: FILE:LINE: ..." and skipped; the script goes on, and its end (a quit
+// line, or the last line under KESTU_SCRIPT_QUIT) then has status 1 instead of 0.
 bool script_load(const char *path);
 // Forgets the script and its mouse: no script is active afterwards.
 void script_reset();
+
+// The game's screen in script pixels: 320 x 200, or the wide map mode's plane while it is on.
+void script_screen_size(int &width, int &height);
 
 // The script's mouse in game pixels (320 x 200), buttons bit 0 left, bit 1 right.
 struct script_mouse_state {
@@ -102,6 +111,8 @@ struct script_output_table {
     bool (*shot_cursor)(shot_cursor_view &out);
     bool (*game_frame)(std::vector<u8> &pixels, int &width, int &height);
     bool (*hd_frame)(std::vector<u32> &argb, int &width, int &height);
+    // The game's screen in the pixels that script positions use.
+    void (*screen_size)(int &width, int &height);
     void (*exit)(int status); // the real one does not return
 };
 extern script_output_table script_out;

@@ -1,6 +1,8 @@
 // Settings chosen at start-up: the folders, the window and the seed.
 #include "settings.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +126,31 @@ int startup_find_pack_folder(const char *variable, const char *env_value, const 
     return 0;
 }
 
+int startup_make_game_folder(const char *folder) {
+    struct stat st;
+    if (!folder[0] || stat(folder, &st) == 0) return 0;
+    char path[1024];
+    if (!join(path, sizeof path, folder, "")) return 0;
+    for (char *p = path + 1; *p; ++p) {
+        if (*p != '/') continue;
+        *p = '\0';
+        mkdir(path, 0777); // an existing parent is fine; a real failure shows below
+        *p = '/';
+    }
+    if (mkdir(path, 0777) != 0 && !(stat(path, &st) == 0 && S_ISDIR(st.st_mode))) {
+        std::fprintf(stderr, "kestu: the game folder %s does not exist and cannot be made: %s\n",
+                     folder, std::strerror(errno));
+        return 0;
+    }
+    char *full = realpath(path, nullptr);
+    std::fprintf(stderr,
+                 "kestu: made the game folder %s (it did not exist); saved games and the hall of "
+                 "honour go there\n",
+                 full ? full : folder);
+    std::free(full);
+    return 1;
+}
+
 int startup_custom_folder(const char *env_value, const char *game, char *out, std::size_t size) {
     const int n = env_value ? std::snprintf(out, size, "%s", env_value)
                             : std::snprintf(out, size, "%s/custom", game);
@@ -196,6 +223,10 @@ void settings_read_window(const char *window) {
     }
     window_width = static_cast<int>(w);
     if (read == 2) window_height = static_cast<int>(h);
+    // "800" is a width alone; "800x" lost its height, which is said.
+    if (read == 1 && std::strchr(window, 'x'))
+        std::fprintf(stderr, "kestu: KESTU_WINDOW=%s is not WIDTHxHEIGHT; taken as %dx%d\n", window,
+                     window_width, window_height);
 }
 
 void settings_read_seed(const char *seed) {

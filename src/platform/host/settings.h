@@ -6,6 +6,7 @@
 #include "machine.h"
 
 #include <cstddef>
+#include <string>
 
 // The four host folders; an empty asset or Openvast folder means that source is absent.
 struct folder_set_record {
@@ -50,6 +51,11 @@ int startup_find_game_folder(int argc, char **argv, const char *base, const char
 int startup_find_pack_folder(const char *variable, const char *env_value, const char *base,
                              const char *name, const char *marker, char *out, std::size_t size);
 
+// Makes the game folder, with its missing parents, when it does not exist, and says so in one
+// line with its full path (a misspelt KESTU_GAME would otherwise show every saved game as
+// lost); a folder that cannot be made is said too, and the run goes on. 1 when it was made.
+int startup_make_game_folder(const char *folder);
+
 // KESTU_CUSTOM or "<game>/custom". 0, or -1 after a one-line error.
 int startup_custom_folder(const char *env_value, const char *game, char *out, std::size_t size);
 
@@ -70,3 +76,42 @@ void settings_read_seed(const char *seed);
 // Reads a whole decimal number (optional sign, surrounding blanks allowed) within min..max
 // without overflow. 1 when it did.
 int settings_parse_number(const char *text, long min, long max, long *out);
+
+// ---- The known settings ----------------------------------------------------------------------
+
+// How a setting's value is read, for the start-up check of the environment.
+enum class setting_kind : u8 {
+    text,          // any text: a file, a folder, a name, a list read by its own module
+    on_when_set,   // on whenever the variable is set, whatever its value ("1" expected)
+    switch_number, // on when its whole number is not 0 (read as atoi reads it)
+    number,        // a whole number within low..high; atoi's reading, clamped to the range
+    word,          // one of the words in words (comma-separated); else fallback
+    own,           // read and reported by its own reader (KESTU_SEED, KESTU_SCREEN, ...)
+    tool,          // read by the project's scripts and tests, not by the programs
+};
+
+struct setting_row {
+    const char *name;
+    setting_kind kind;
+    long low, high;       // number: the range
+    const char *words;    // word: the words taken
+    const char *fallback; // word: what any other word is taken as
+    // Instead of the kind's check: the reason a value is refused (null when it is taken) and
+    // what is used instead, written into instead.
+    const char *(*check)(const char *value, char *instead, std::size_t size);
+};
+
+// Every KESTU_ variable that the programs, their tools and their tests read.
+extern const setting_row settings_known[];
+extern const std::size_t settings_known_count;
+
+// The row of a variable's name (without "=value"), null when the name is not known.
+const setting_row *settings_find(const char *name);
+
+// The line that a KESTU_ variable of the environment gets at start-up, "" when it needs none:
+// a name that no setting has ("kestu: KESTU_SEEED is not a setting ..."), or a value that its
+// setting does not take, with what is used instead. entry is "NAME=value".
+std::string settings_check_entry(const char *entry);
+
+// Writes the line of every KESTU_ entry of the environment (null-terminated) that needs one.
+void settings_check_environment(char **environment);

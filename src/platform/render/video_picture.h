@@ -7,6 +7,11 @@
 
 struct mpeg_video;
 
+// The largest frame a picture is drawn into (scale 8): a video whose pictures are larger is
+// not played.
+constexpr int VIDEO_FRAME_MAX_WIDTH = 320 * 8;
+constexpr int VIDEO_FRAME_MAX_HEIGHT = 200 * 8;
+
 // The scale k for a W x H picture: W / 320 when the picture is exactly 320k x 200k, else
 // (H + 100) / 200; held to 1..8.
 int video_picture_scale(int width, int height);

@@ -86,6 +86,7 @@ namespace {
     X(1, avcodec_open2)                                                                            \
     X(1, avcodec_send_packet)                                                                      \
     X(1, avcodec_receive_frame)                                                                    \
+    X(2, avformat_alloc_context)                                                                   \
     X(2, avformat_open_input)                                                                      \
     X(2, avformat_find_stream_info)                                                                \
     X(2, avformat_close_input)                                                                     \
@@ -141,6 +142,18 @@ void ffmpeg_load() {
     if (!missing) ffmpeg = table;
 }
 
+// The stream probe of an opening reads at most PROBE_BYTES of packets and PROBE_SECONDS of the
+// streams (FFmpeg's defaults are 5 MB and 5 s), and takes no duration from the file's last
+// packets (a seek to its end): the decoder needs none. A read that finds no packet in
+// READ_GAP_MAX bytes (zeros, say: the tail of a preallocated copy that was never finished, which
+// the demuxer would otherwise scan to the end, about 14 s a GB) is cut there by the interrupt,
+// and the file ends as at its end; so is the opening's read past OPEN_READ_MAX. An MPEG-1 pack
+// is a few KB, a picture at most a few hundred.
+constexpr long long PROBE_BYTES = 1 << 20;
+constexpr long long PROBE_SECONDS = 2;
+constexpr long long OPEN_READ_MAX = 4 << 20;
+constexpr long long READ_GAP_MAX = 4 << 20;
+
 // One decoded stream: its codec, the packets read for it and not yet sent, and its clock.
 struct stream_state {
     int index = -1; // in the file; -1: none
@@ -156,6 +169,7 @@ struct stream_state {
 
 struct mpeg_decoder {
     AVFormatContext *format = nullptr;
+    long long read_limit = 0; // the file position past which a read is cut (the interrupt)
     bool headers = false;
     int video_streams = 0, audio_streams = 0;
     int width = 0, height = 0, sample_rate = 0;
@@ -196,6 +210,7 @@ bool open_codec(stream_state &s, const AVStream *stream) {
 bool read_packet(mpeg_decoder *d) {
     if (d->file_ended) return false;
     for (;;) {
+        d->read_limit = (d->format->pb ? d->format->pb->pos : 0) + READ_GAP_MAX;
         const int e = ffmpeg.av_read_frame(d->format, d->packet);
         if (e < 0) {
             d->file_ended = true;
@@ -338,7 +353,18 @@ bool read_headers(mpeg_decoder *d) {
     return true;
 }
 
+// FFmpeg's interrupt callback, asked before each read of the file: a quit asked for, or a read
+// past the limit, ends the reading.
+int read_interrupted(void *opaque) {
+    const auto *d = static_cast<const mpeg_decoder *>(opaque);
+    if (mpeg_decoder_quit_asked && mpeg_decoder_quit_asked()) return 1;
+    const AVIOContext *pb = d->format ? d->format->pb : nullptr;
+    return pb && pb->pos > d->read_limit;
+}
+
 } // namespace
+
+int (*mpeg_decoder_quit_asked)() = nullptr;
 
 const char *mpeg_decoder_library_error() {
     if (!ffmpeg_tried) {
@@ -355,7 +381,16 @@ mpeg_decoder *mpeg_decoder_create(const char *path) {
     if (!d) return nullptr;
     d->frame = ffmpeg.av_frame_alloc();
     d->packet = ffmpeg.av_packet_alloc();
-    if (!d->frame || !d->packet ||
+    d->format = ffmpeg.avformat_alloc_context();
+    if (d->format) {
+        d->format->probesize = PROBE_BYTES;
+        d->format->max_analyze_duration = PROBE_SECONDS * AV_TIME_BASE;
+        d->format->skip_estimate_duration_from_pts = 1;
+        d->format->interrupt_callback = {read_interrupted, d};
+        d->read_limit = OPEN_READ_MAX;
+    }
+    // A failed open frees the context and sets the pointer to null.
+    if (!d->frame || !d->packet || !d->format ||
         ffmpeg.avformat_open_input(&d->format, path, nullptr, nullptr) < 0) {
         mpeg_decoder_destroy(d);
         return nullptr;

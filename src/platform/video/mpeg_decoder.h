@@ -48,6 +48,10 @@ using mpeg_sound_callback = void (*)(mpeg_decoder *decoder, const mpeg_sound_fra
 // ("cannot load FFmpeg's libavcodec.so.59 (...)"), and no decoder can be made in this run.
 const char *mpeg_decoder_library_error();
 
+// Asked before every read of a file (an opening's stream probe too): nonzero ends the reading
+// as at the file's end, so that a quit request is acted on at once. Null: never asked.
+extern int (*mpeg_decoder_quit_asked)();
+
 // The decoder of the file at path, or null when it cannot be read or FFmpeg's libraries are
 // missing. A file that FFmpeg reads but that is not an MPEG-1 program stream as above opens
 // without headers.

@@ -12,6 +12,7 @@
 #include "mpeg_decoder.h"
 #include "poll.h"
 #include "settings.h"
+#include "video_picture.h"
 #include "video_sound.h"
 
 #include <SDL.h>
@@ -93,12 +94,24 @@ bool find_video(const char *show, char *out) {
     return false;
 }
 
+// The decoder's question between its reads: the host's events are taken in, so that a quit
+// request (a signal, the window's close) cuts a long read short.
+int quit_asked() {
+    input_pump_events();
+    return input_quit_requested() ? 1 : 0;
+}
+
 mpeg_video *open_video(const char *path) {
     auto *video = static_cast<mpeg_video *>(std::calloc(1, sizeof(mpeg_video)));
     if (!video) return nullptr;
     std::snprintf(video->path, sizeof video->path, "%s", path);
     mpeg_decoder *d = mpeg_decoder_create(path);
     video->decoder = d;
+    if (input_quit_requested()) {
+        // The program ends at the next poll: nothing to say of a file whose reading was cut.
+        mpeg_video_free(video);
+        return nullptr;
+    }
     if (!d || !mpeg_decoder_has_headers(d) || mpeg_decoder_video_streams(d) < 1 ||
         mpeg_decoder_width(d) <= 0 || mpeg_decoder_height(d) <= 0) {
         std::fprintf(stderr, "kestu: %s: not an MPEG-1 video (the animation plays instead)\n",
@@ -108,6 +121,15 @@ mpeg_video *open_video(const char *path) {
     }
     video->width = mpeg_decoder_width(d);
     video->height = mpeg_decoder_height(d);
+    if (video->width > VIDEO_FRAME_MAX_WIDTH || video->height > VIDEO_FRAME_MAX_HEIGHT) {
+        std::fprintf(stderr,
+                     "kestu: %s: a picture of %d x %d is larger than the screen shows (%d x %d; "
+                     "the animation plays instead)\n",
+                     path, video->width, video->height, VIDEO_FRAME_MAX_WIDTH,
+                     VIDEO_FRAME_MAX_HEIGHT);
+        mpeg_video_free(video);
+        return nullptr;
+    }
     const std::size_t pixels = static_cast<std::size_t>(video->width) * video->height;
     video->picture = static_cast<u32 *>(std::malloc(pixels * sizeof(u32)));
     if (!video->picture) {
@@ -182,6 +204,7 @@ bool stops(int key) {
 mpeg_video *mpeg_video_open(const char *show) {
     char path[HOST_PATH_SIZE];
     if (!find_video(show, path)) return nullptr;
+    mpeg_decoder_quit_asked = quit_asked;
     if (const char *why = mpeg_decoder_library_error()) {
         // Said once a run; each show then plays its animation.
         static bool said = false;

@@ -1,0 +1,278 @@
+// The known settings: one row for every KESTU_ variable, and the start-up check that gives a
+// variable of the environment with an unknown name, or with a value its setting does not take,
+// one line that names it.
+#include "settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kind = setting_kind;
+
+// Whole numbers as atoi reads them (leading blanks, a sign, the digits; words give 0), but
+// saturated instead of overflowing.
+long long atoi_saturated(const char *value) {
+    errno = 0;
+    return std::strtoll(value, nullptr, 10);
+}
+
+bool whole_number(const char *value, long long *out) {
+    errno = 0;
+    char *end = nullptr;
+    const long long v = std::strtoll(value, &end, 10);
+    if (end == value || errno == ERANGE) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0') return false;
+    *out = v;
+    return true;
+}
+
+const char *check_video(const char *value, char *instead, std::size_t size) {
+    if (!*value || std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) return nullptr;
+    const long long v = atoi_saturated(value);
+    std::snprintf(instead, size, "%s",
+                  v == 0 ? "0 (never)"
+                  : v == 1
+                      ? "1 (always)"
+                      : "unset (the videos play when the game folder lacks the shows' pictures)");
+    return "0 or 1";
+}
+
+const char *check_builtin_data(const char *value, char *instead, std::size_t size) {
+    if (!*value || std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) return nullptr;
+    std::snprintf(instead, size, "%s", value[0] != '0' ? "1" : "0");
+    return "0 or 1";
+}
+
+const char *check_music(const char *value, char *instead, std::size_t size) {
+    static const char *const words[] = {"",     "midi",  "gm",   "roland",
+                                        "sb16", "adlib", "none", "files"};
+    for (const char *w : words)
+        if (std::strcmp(value, w) == 0) return nullptr;
+    char *end = nullptr;
+    (void)std::strtol(value, &end, 0);
+    if (end != value && *end == '\0') return nullptr; // a card's code
+    std::snprintf(instead, size, "adlib");
+    return "adlib, sb16, gm, roland, midi, none, files or a card's code";
+}
+
+const char *check_address(const char *value, char *instead, std::size_t size) {
+    unsigned seg = 0, off = 0;
+    if (std::sscanf(value, "%x:%x", &seg, &off) == 2 && seg <= 0xFFFF && off <= 0xFFFF)
+        return nullptr;
+    std::snprintf(instead, size, "unset");
+    return "SEGMENT:OFFSET in hexadecimal";
+}
+
+} // namespace
+
+// The readers are the modules named in README.md's settings table; a row's kind and limits
+// follow its reader.
+const setting_row settings_known[] = {
+    // Folders and files.
+    {"KESTU_GAME", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_CUSTOM", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_ASSETS", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_OPENVAST", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_CLASSIC", kind::word, 0, 0, "0,1", "1", nullptr},
+    {"KESTU_TEXT_CACHE", kind::word, 0, 0, "0,1,check", "1", nullptr},
+    {"KESTU_BUILTIN_DATA", kind::text, 0, 0, nullptr, nullptr, check_builtin_data},
+    {"KESTU_DOS_PROGRAM", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_COMMAND_LINE", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_FIRST_PROGRAM", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_OPENING", kind::switch_number, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_FIXES", kind::own, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_SEED", kind::own, 0, 0, nullptr, nullptr, nullptr},
+    // The window and the renderers.
+    {"KESTU_SCREEN", kind::own, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_WINDOW", kind::own, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_RESIZABLE", kind::own, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_SIDES", kind::word, 0, 0, "blur,edges,black", "unset (the frame's main colour)",
+     nullptr},
+    {"KESTU_HD", kind::own, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_HD_SMOOTH", kind::switch_number, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_HD_ART", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_RENDERER", kind::own, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_POINTER", kind::word, 0, 0, "drawn", "the host's colour cursor", nullptr},
+    {"KESTU_VCLOCK", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    // Sound and videos.
+    {"KESTU_NO_AUDIO", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_MUSIC", kind::text, 0, 0, nullptr, nullptr, check_music},
+    {"KESTU_NO_SOUND_DRIVER", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_WAV", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_VIDEO", kind::text, 0, 0, nullptr, nullptr, check_video},
+    {"KESTU_VIDEO_LIBS", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    // Scripts and shots.
+    {"KESTU_SCRIPT", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_SCRIPT_QUIT", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_SHOTS", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_SHOT_INFO", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_SHOT_POINTER", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_HD_SHOTS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_WINDOW_SHOTS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    // AI strategies and trials (docs/trials.md).
+    {"KESTU_AI_STRATEGY", kind::own, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_AI_KNOBS", kind::own, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_AI_TRIAL", kind::switch_number, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_AI_DIFFICULTY", kind::number, 0, 4, nullptr, nullptr, nullptr},
+    {"KESTU_AI_END_YEAR", kind::number, 1493, 1850, nullptr, nullptr, nullptr},
+    {"KESTU_AI_FULL", kind::switch_number, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_AI_TURNS", kind::number, 0, 100000, nullptr, nullptr, nullptr},
+    {"KESTU_AI_TIMELINE_EVERY", kind::number, 1, 1000, nullptr, nullptr, nullptr},
+    {"KESTU_AI_WATCHDOG", kind::number, 5, 100000, nullptr, nullptr, nullptr},
+    {"KESTU_AI_OUT", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_AI_GAME_ID", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_AI_SUCCESSION", kind::switch_number, 0, 0, nullptr, nullptr, nullptr},
+    // The x86 side: verifier, originals, the interpreter's learning.
+    {"KESTU_VERIFY", kind::own, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_ORIGINAL", kind::own, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_VERIFY_POLLS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_VERIFY_SUMMARY", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_LEARN", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    // Traces, logs and reports.
+    {"KESTU_TRACE_EXIT", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_DUMP_MEMORY", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_TRACE_DOS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_TRACE_EMS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_TRACE_PORTS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_PORT_LOG", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_TRACE_SOUND", kind::number, 0, 2147483647L, nullptr, nullptr, nullptr},
+    {"KESTU_TRACE_MUSIC", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_TRACE_INTERP", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_TRACE_PROGRAMS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_TRACE_VIDEO", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_STOP_AT_GAME", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_DRIVER_CHECKSUM", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_JOURNAL_DEBUG", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_FRAMES", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_FRAMES_RAW", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_FRAME_CALL", kind::text, 0, 0, nullptr, nullptr, check_address},
+    {"KESTU_FRAME_CLOCK", kind::text, 0, 0, nullptr, nullptr, check_address},
+    {"KESTU_SOUND_LOG", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_SOUND_CALLS", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_PROFILE", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_HD_DEBUG", kind::number, 0, 2147483647L, nullptr, nullptr, nullptr},
+    {"KESTU_HD_CHECK", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_HD_REPORT", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_WIDE_DEBUG", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_SCREEN_NAMES", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
+    // Read by the project's scripts and tests, not by the programs.
+    {"KESTU_BUILD_DIR", kind::tool, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_FUZZ_BUILD_DIR", kind::tool, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_FUZZ_SEEDS", kind::tool, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_JOBS", kind::tool, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_BENCH_BASE", kind::tool, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_KEEP_SHOTS", kind::tool, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_UPDATE_GOLDEN", kind::tool, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_REFRESH_GOLDEN", kind::tool, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_REFRESH_BASELINES", kind::tool, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_TEST_SOURCE_DIR", kind::tool, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_TEST_BINARY_DIR", kind::tool, 0, 0, nullptr, nullptr, nullptr},
+};
+const std::size_t settings_known_count = sizeof settings_known / sizeof settings_known[0];
+
+namespace {
+
+// The reason a value is refused, null when it is taken; what is used instead into instead.
+const char *value_refused(const setting_row &row, const char *value, char *instead,
+                          std::size_t size) {
+    if (row.check) return row.check(value, instead, size);
+    long long v = 0;
+    switch (row.kind) {
+    case kind::text:
+    case kind::own:
+    case kind::tool: return nullptr;
+    case kind::on_when_set:
+        if (!*value || std::strcmp(value, "1") == 0) return nullptr;
+        std::snprintf(instead, size, "1 (unset it to turn it off)");
+        return "on whenever it is set";
+    case kind::switch_number:
+        if (!*value || whole_number(value, &v)) return nullptr;
+        std::snprintf(instead, size, "%d", atoi_saturated(value) != 0 ? 1 : 0);
+        return "not a number";
+    case kind::number: {
+        if (!*value || (whole_number(value, &v) && v >= row.low && v <= row.high)) return nullptr;
+        long long used = atoi_saturated(value);
+        used = used < row.low ? row.low : used > row.high ? row.high : used;
+        std::snprintf(instead, size, "%lld", used);
+        static char reason[64];
+        std::snprintf(reason, sizeof reason, "not a whole number from %ld to %ld", row.low,
+                      row.high);
+        return reason;
+    }
+    case kind::word: {
+        if (!*value) return nullptr;
+        const std::string words = std::string(",") + row.words + ",";
+        if (!std::strchr(value, ',') &&
+            words.find("," + std::string(value) + ",") != std::string::npos)
+            return nullptr;
+        std::snprintf(instead, size, "%s", row.fallback);
+        static char reason[96];
+        std::snprintf(reason, sizeof reason, "not one of %s", row.words);
+        for (char *p = reason; *p; ++p)
+            if (*p == ',') *p = '/';
+        return reason;
+    }
+    }
+    return nullptr;
+}
+
+// Edit distance of two short names, stopping above 2.
+int distance(const std::string &a, const std::string &b) {
+    std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) prev[j] = static_cast<int>(j);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        cur[0] = static_cast<int>(i);
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const int swap = a[i - 1] == b[j - 1] ? 0 : 1;
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + swap});
+        }
+        std::swap(prev, cur);
+    }
+    return prev[b.size()];
+}
+
+} // namespace
+
+const setting_row *settings_find(const char *name) {
+    for (std::size_t i = 0; i < settings_known_count; ++i)
+        if (std::strcmp(settings_known[i].name, name) == 0) return &settings_known[i];
+    return nullptr;
+}
+
+std::string settings_check_entry(const char *entry) {
+    if (std::strncmp(entry, "KESTU_", 6) != 0) return "";
+    const char *equals = std::strchr(entry, '=');
+    const std::string name = equals ? std::string(entry, equals) : std::string(entry);
+    const char *value = equals ? equals + 1 : "";
+    const setting_row *row = settings_find(name.c_str());
+    if (!row) {
+        std::string line = "kestu: " + name + ": no such setting; ignored";
+        const setting_row *near = nullptr;
+        for (std::size_t i = 0; i < settings_known_count; ++i) {
+            if (distance(name, settings_known[i].name) <= 2) {
+                near = &settings_known[i];
+                break;
+            }
+        }
+        if (near) line += std::string(" (did you mean ") + near->name + "?)";
+        return line + "\n";
+    }
+    char instead[128] = "";
+    const char *reason = value_refused(*row, value, instead, sizeof instead);
+    if (!reason) return "";
+    return "kestu: " + name + "=" + value + ": " + reason + "; taken as " + instead + "\n";
+}
+
+void settings_check_environment(char **environment) {
+    for (char **e = environment; e && *e; ++e) {
+        const std::string line = settings_check_entry(*e);
+        if (!line.empty()) std::fputs(line.c_str(), stderr);
+    }
+}

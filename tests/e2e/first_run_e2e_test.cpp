@@ -1,0 +1,128 @@
+// What a newcomer meets on a first run of kestu-standalone with its asset pack: a script that
+// cannot be read or that has refused lines, settings that are misspelt or badly valued, a game
+// folder that does not exist yet, and a trial whose output folder cannot take the results. Each
+// is said in one line and the run's status tells it.
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using kestu_test::run_command;
+using kestu_test::shell_quote;
+using kestu_test::temp_folder;
+
+// A run that has not ended by then is stopped (status 124).
+constexpr int RUN_SECONDS = 60;
+
+kestu_test::run_result run_standalone(const std::string &game, const std::string &settings) {
+    return run_command("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 timeout " +
+                       std::to_string(RUN_SECONDS) + " " +
+                       shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") + " " +
+                       shell_quote(game) + " KESTU_OPENING=0 KESTU_VCLOCK=1 " + settings +
+                       " </dev/null >/dev/null");
+}
+
+bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+int count(const std::string &text, const std::string &part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(FirstRunE2E, UnreadableScriptEndsTheRunAtOnce) {
+    temp_folder t;
+    const std::string missing = t.path("nope.txt");
+    const auto r =
+        run_standalone(t.root, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(missing));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "kestu: cannot read " + missing + "\n")) << r.err;
+}
+
+TEST(FirstRunE2E, RefusedScriptLinesAreNamedAndFailTheRun) {
+    temp_folder t;
+    const std::string clean = t.write("clean.txt", "wait 1\nmove 100 100\n");
+    auto r = run_standalone(t.root, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(clean));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(has(r.err, "script: ")) << r.err;
+
+    const std::string bad =
+        t.write("bad.txt", "wait 1\n# the menu\nkye a\nclick 400 900\nkey Retrun\nwait 1\n");
+    r = run_standalone(t.root, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(bad));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "script: " + bad + ":3: unknown command kye\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "script: " + bad + ":4: click: 400 900 lies off the 320 x 200 screen\n"))
+        << r.err;
+    EXPECT_TRUE(has(r.err, "script: " + bad + ":5: unknown key Retrun\n")) << r.err;
+
+    // A missing shots folder is said once, by its name, however many shots there are.
+    const std::string shots = t.write("shots.txt", "wait 1\nshot a\nshot b\nshot c\n");
+    r = run_standalone(t.root, "KESTU_SCRIPT_QUIT=1 KESTU_SHOTS=" + shell_quote(t.path("none")) +
+                                   " KESTU_SCRIPT=" + shell_quote(shots));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(count(r.err, "the shots folder " + t.path("none") + " does not exist"), 1) << r.err;
+}
+
+TEST(FirstRunE2E, BadSettingsAndTyposGetOneLineEachAtStartUp) {
+    temp_folder t;
+    const std::string script = t.write("quit.txt", "wait 1\n");
+    const auto r = run_standalone(t.root, "KESTU_WINDOW=10x KESTU_VCLOCK=maybe KESTU_OPENING=yes "
+                                          "KESTU_SCRIPT_QUIT=abc KESTU_VIDEO=2 KESTU_SEEED=5 "
+                                          "KESTU_FIXES=bogus KESTU_SCRIPT=" +
+                                              shell_quote(script));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const char *const lines[] = {
+        "kestu: KESTU_WINDOW=10x is not WIDTHxHEIGHT; taken as 10x720\n",
+        "kestu: KESTU_VCLOCK=maybe: on whenever it is set; taken as 1 (unset it to turn it off)\n",
+        "kestu: KESTU_OPENING=yes: not a number; taken as 0\n",
+        "kestu: KESTU_SCRIPT_QUIT=abc: on whenever it is set; taken as 1 (unset it to turn it "
+        "off)\n",
+        "kestu: KESTU_VIDEO=2: 0 or 1; taken as unset",
+        "kestu: KESTU_SEEED: no such setting; ignored (did you mean KESTU_SEED?)\n",
+        "kestu: KESTU_FIXES=bogus: no fix named bogus; taken as none\n",
+    };
+    for (const char *line : lines) EXPECT_EQ(count(r.err, line), 1) << line << "\n" << r.err;
+}
+
+TEST(FirstRunE2E, AMissingGameFolderIsMadeAndSaidWithItsFullPath) {
+    temp_folder t;
+    const std::string script = t.write("quit.txt", "wait 1\n");
+    const std::string game = t.path("saves/norvast");
+    auto r = run_standalone(game, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(script));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::is_directory(game));
+    EXPECT_TRUE(has(r.err, "kestu: made the game folder " + fs::canonical(game).string() + " "))
+        << r.err;
+    // An existing folder is not said.
+    r = run_standalone(game, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(script));
+    EXPECT_FALSE(has(r.err, "game folder")) << r.err;
+}
+
+TEST(FirstRunE2E, TrialWhoseOutputFolderCannotTakeTheResultsFailsBeforeTheFirstTurn) {
+    temp_folder t;
+    t.write("a-file", "not a folder");
+    for (const std::string &out : {t.path("missing"), t.path("a-file")}) {
+        const auto r = run_standalone(t.root, "KESTU_AI_TRIAL=1 KESTU_SEED=7 KESTU_AI_OUT=" +
+                                                  shell_quote(out));
+        EXPECT_EQ(r.status, 4) << out << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, "trial: cannot write " + out + "/results.json\n")) << r.err;
+        EXPECT_FALSE(has(r.err, " plays ")) << "no game was started\n" << r.err;
+    }
+    // A folder that takes them is left as it was.
+    const std::string ok = t.make_folder("ok");
+    const auto r = run_standalone(t.root, "KESTU_AI_TRIAL=1 KESTU_SEED=7 KESTU_AI_TURNS=1 "
+                                          "KESTU_AI_OUT=" +
+                                              shell_quote(ok));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(ok + "/results.json")) << r.err;
+}
+
+} // namespace

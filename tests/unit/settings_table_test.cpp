@@ -1,0 +1,134 @@
+// The table of known settings: the start-up line of a misspelt name or of a value that a
+// setting does not take, and the table's agreement with the sources and the documents.
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_text(const fs::path &path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(SettingsTable, EntryLines) {
+    const struct {
+        const char *entry;
+        const char *line;
+    } rows[] = {
+        // Values the settings take, and variables that are none of the program's.
+        {"KESTU_VCLOCK=1", ""},
+        {"KESTU_VCLOCK=", ""},
+        {"KESTU_OPENING=0", ""},
+        {"KESTU_AI_TURNS=40", ""},
+        {"KESTU_AI_TURNS=", ""},
+        {"KESTU_SIDES=edges", ""},
+        {"KESTU_MUSIC=0x20", ""},
+        {"KESTU_VIDEO=0", ""},
+        {"KESTU_FRAME_CALL=1a2:30", ""},
+        {"KESTU_GAME=/any/folder", ""},
+        {"KESTU_BUILD_DIR=build-x", ""},
+        {"KESTU_SEED=abc", ""}, // its own reader says it, when it reads it
+        {"HOME=/root", ""},
+        // On whenever set: a value that looks like "off" is the trap.
+        {"KESTU_VCLOCK=maybe", "kestu: KESTU_VCLOCK=maybe: on whenever it is set; taken as 1 "
+                               "(unset it to turn it off)\n"},
+        {"KESTU_SCRIPT_QUIT=abc", "kestu: KESTU_SCRIPT_QUIT=abc: on whenever it is set; taken as "
+                                  "1 (unset it to turn it off)\n"},
+        {"KESTU_NO_AUDIO=0",
+         "kestu: KESTU_NO_AUDIO=0: on whenever it is set; taken as 1 (unset it to turn it off)\n"},
+        // Numbers as atoi reads them.
+        {"KESTU_OPENING=yes", "kestu: KESTU_OPENING=yes: not a number; taken as 0\n"},
+        {"KESTU_AI_TRIAL=1x", "kestu: KESTU_AI_TRIAL=1x: not a number; taken as 1\n"},
+        {"KESTU_AI_TURNS=abc",
+         "kestu: KESTU_AI_TURNS=abc: not a whole number from 0 to 100000; taken as 0\n"},
+        {"KESTU_AI_DIFFICULTY=9",
+         "kestu: KESTU_AI_DIFFICULTY=9: not a whole number from 0 to 4; taken as 4\n"},
+        {"KESTU_AI_END_YEAR=1650s",
+         "kestu: KESTU_AI_END_YEAR=1650s: not a whole number from 1493 to 1850; taken as 1650\n"},
+        // Words and the settings with checks of their own.
+        {"KESTU_SIDES=blurry", "kestu: KESTU_SIDES=blurry: not one of blur/edges/black; taken as "
+                               "unset (the frame's main colour)\n"},
+        {"KESTU_CLASSIC=no", "kestu: KESTU_CLASSIC=no: not one of 0/1; taken as 1\n"},
+        {"KESTU_VIDEO=2", "kestu: KESTU_VIDEO=2: 0 or 1; taken as unset (the videos play when the "
+                          "game folder lacks the shows' pictures)\n"},
+        {"KESTU_BUILTIN_DATA=yes", "kestu: KESTU_BUILTIN_DATA=yes: 0 or 1; taken as 1\n"},
+        {"KESTU_MUSIC=loud", "kestu: KESTU_MUSIC=loud: adlib, sb16, gm, roland, midi, none, files "
+                             "or a card's code; taken as adlib\n"},
+        {"KESTU_FRAME_CLOCK=here",
+         "kestu: KESTU_FRAME_CLOCK=here: SEGMENT:OFFSET in hexadecimal; taken as unset\n"},
+        // Names that no setting has.
+        {"KESTU_SEEED=5",
+         "kestu: KESTU_SEEED: no such setting; ignored (did you mean KESTU_SEED?)\n"},
+        {"KESTU_SCRIPTQUIT=1",
+         "kestu: KESTU_SCRIPTQUIT: no such setting; ignored (did you mean KESTU_SCRIPT_QUIT?)\n"},
+        {"KESTU_ZEBRA_CROSSING=1", "kestu: KESTU_ZEBRA_CROSSING: no such setting; ignored\n"},
+    };
+    for (const auto &row : rows) EXPECT_EQ(settings_check_entry(row.entry), row.line) << row.entry;
+}
+
+TEST(SettingsTable, TheEnvironmentGetsOneLineForEachEntryThatNeedsOne) {
+    std::string entries[] = {"KESTU_SEEED=1", "PATH=/bin", "KESTU_VCLOCK=1", "KESTU_VIDEO=2"};
+    char *environment[] = {entries[0].data(), entries[1].data(), entries[2].data(),
+                           entries[3].data(), nullptr};
+    testing::internal::CaptureStderr();
+    settings_check_environment(environment);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, settings_check_entry("KESTU_SEEED=1") + settings_check_entry("KESTU_VIDEO=2"));
+}
+
+TEST(SettingsTable, RowsAreUniqueAndNamedKestu) {
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < settings_known_count; ++i) {
+        const setting_row &row = settings_known[i];
+        EXPECT_EQ(std::strncmp(row.name, "KESTU_", 6), 0) << row.name;
+        EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
+        if (row.kind == setting_kind::word) {
+            EXPECT_TRUE(row.words && row.fallback) << row.name;
+        }
+        EXPECT_EQ(settings_find(row.name), &row) << row.name;
+    }
+}
+
+// Every KESTU_ name in the programs' sources is a row, so that no setting is called a typo.
+TEST(SettingsTable, EveryNameTheSourcesReadIsKnown) {
+    const fs::path root = KESTU_TEST_SOURCE_DIR;
+    const std::regex name("\"(KESTU_[A-Z0-9_]+)\"");
+    int seen = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(root / "src")) {
+        if (entry.path().extension() != ".cpp") continue;
+        const std::string text = file_text(entry.path());
+        for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it) {
+            ++seen;
+            EXPECT_NE(settings_find((*it)[1].str().c_str()), nullptr)
+                << (*it)[1] << " in " << entry.path();
+        }
+    }
+    EXPECT_GT(seen, 50);
+}
+
+// Every setting of the programs is in the README or, for the trials, in docs/trials.md.
+TEST(SettingsTable, TheDocumentsNameEverySetting) {
+    const fs::path root = KESTU_TEST_SOURCE_DIR;
+    const std::string docs = file_text(root / "README.md") + file_text(root / "docs/trials.md");
+    for (std::size_t i = 0; i < settings_known_count; ++i) {
+        const setting_row &row = settings_known[i];
+        if (row.kind == setting_kind::tool) continue;
+        const std::regex whole(std::string("`") + row.name + "[`=]");
+        EXPECT_TRUE(std::regex_search(docs, whole)) << row.name << " is not in the documents";
+    }
+}
+
+} // namespace
