@@ -950,6 +950,73 @@ TEST_F(Trading, SaleAndGiftAtPatienceThree) {
     }
 }
 
+// Arms and horses sold or given raise the tribe's level, held at 127 (the game's signed byte
+// wrapped to -128). A wrapped horse level made the tribe that had bought the most horses pay the
+// most for the next hundred; held, the next sale gets the lowest price. A computer power's wagon
+// train trades, as in the AI trials: it sells at alarm 49 or less and gives from 50.
+TEST_F(Trading, ArmsAndHorsesRaiseTheTribesLevelsUpTo127) {
+    struct row {
+        const char *name;
+        u8 good;
+        i16 alarm; // 10 sells, 60 gives
+        u8 amount;
+        i8 before, after;
+    };
+    const row rows[] = {
+        {"100 horses sold", TRADE_HORSES, 10, 100, 10, 12},
+        {"30 horses sold", TRADE_HORSES, 10, 30, 10, 11},
+        {"10 horses sold", TRADE_HORSES, 10, 10, 10, 10},
+        {"100 horses sold at 125", TRADE_HORSES, 10, 100, 125, 127},
+        {"100 horses sold at 126", TRADE_HORSES, 10, 100, 126, 127},
+        {"30 horses sold at 127", TRADE_HORSES, 10, 30, 127, 127},
+        {"100 horses given", TRADE_HORSES, 60, 100, 5, 6},
+        {"100 horses given at 127", TRADE_HORSES, 60, 100, 127, 127},
+        {"50 muskets sold", TRADE_MUSKETS, 10, 50, 3, 5},
+        {"100 muskets sold at 126", TRADE_MUSKETS, 10, 100, 126, 127},
+        {"10 muskets sold at 126", TRADE_MUSKETS, 10, 10, 126, 126},
+        {"100 muskets given at 127", TRADE_MUSKETS, 60, 100, 127, 127},
+    };
+    for (const row &r : rows) {
+        world.reset();
+        plains(9, 9);
+        fill_types();
+        const i16 v = village(SIOUX);
+        tribe_set_alarm_field(SIOUX, FRANCE, r.alarm);
+        tribe_set_muskets(SIOUX, r.good == TRADE_MUSKETS ? r.before : 0);
+        tribe_set_horse_herds(SIOUX, r.good == TRADE_HORSES ? r.before : 0);
+        tables({{r.good, 30}, {TRADE_RUM, 40}}, {{TRADE_SUGAR, 50}});
+        const i16 u = world.unit(UNIT_WAGON_TRAIN, FRANCE, 4, 3);
+        world.cargo(u, r.good, r.amount);
+        call_unit_trade_with_village(u, v, FRANCE, TRIBE_FIRST_NATION + SIOUX);
+        ASSERT_EQ(tribe_trade_history(SIOUX, r.good), r.alarm <= 49 ? r.amount : 0) << r.name;
+        EXPECT_EQ(r.good == TRADE_MUSKETS ? tribe_muskets(SIOUX) : tribe_horse_herds(SIOUX),
+                  r.after)
+            << r.name;
+    }
+
+    // Two hundreds of horses in a row from 126. The second finds the level at 127: v = 16 - 127
+    // leaves w at 0, the price is 5k = 15 (k = 3), paid half, 7. At the wrapped -128 it was
+    // (2 (144 + 3 - 2) + 8) x 30 + 15 = 8955, paid 4477.
+    world.reset();
+    plains(9, 9);
+    fill_types();
+    const i16 v = village(SIOUX);
+    tribe_set_alarm_field(SIOUX, FRANCE, 10);
+    tribe_set_horse_herds(SIOUX, 126);
+    game_header_set_difficulty(2);
+    draw_rules[{1, 5}] = 3;
+    tables({{TRADE_HORSES, 30}, {TRADE_RUM, 40}}, {{TRADE_SUGAR, 50}});
+    for (int sale = 0; sale < 2; ++sale) {
+        nation_set_gold_field(FRANCE, 0);
+        village_set_last_sold(static_cast<u16>(v), TRADE_NONE);
+        const i16 u = world.unit(UNIT_WAGON_TRAIN, FRANCE, 4, 3);
+        world.cargo(u, TRADE_HORSES, 100);
+        call_unit_trade_with_village(u, v, FRANCE, TRIBE_FIRST_NATION + SIOUX);
+        EXPECT_EQ(nation_gold_field(FRANCE), 7) << "sale " << sale;
+    }
+    EXPECT_EQ(tribe_horse_herds(SIOUX), 127);
+}
+
 TEST_F(Trading, RefusalsAndTheHoldMenu) {
     const i16 v = village(SIOUX);
     village_set_last_sold(static_cast<u16>(v), TRADE_FURS);
