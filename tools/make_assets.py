@@ -1410,17 +1410,23 @@ def zero_mark_picture():
 # The powers' flags as they flew in the age of the colonies: England's red cross of Saint George
 # on white, France's golden lilies on royal blue, Spain's ragged red saltire of Burgundy on
 # white and the Netherlands' orange, white and blue of the Prince's flag.
-FLAG_RED, FLAG_WHITE, FLAG_BLUE, FLAG_ORANGE = 4, 15, 1, 233
+# The icon sheet's flags keep to the colours below 152, which the reports' backgrounds leave
+# alone: their orange and gold are the VGA colours'; the new game's picture of the powers has
+# the ramps' brighter ones.
+FLAG_RED, FLAG_WHITE, FLAG_BLUE = 4, 15, 1
+FLAG_ORANGE, FLAG_ICON_ORANGE, FLAG_ICON_GOLD = 233, 6, 14
 
 
-def flag_gold():
-    return shade("gold", 13)
+def flag_gold(icon=False):
+    return FLAG_ICON_GOLD if icon else shade("gold", 13)
 
 
-def flag_cloth(cv, nation, x0, y0, w, h):
-    """Paints the cloth of a power's flag into the rectangle (x0, y0, w, h) of the canvas."""
+def flag_cloth(cv, nation, x0, y0, w, h, icon=False):
+    """Paints the cloth of a power's flag into the rectangle (x0, y0, w, h) of the canvas; with
+    icon, in the icon sheet's colours."""
     if nation == 3:  # three stripes across
-        for k, c in enumerate((FLAG_ORANGE, FLAG_WHITE, FLAG_BLUE)):
+        orange = FLAG_ICON_ORANGE if icon else FLAG_ORANGE
+        for k, c in enumerate((orange, FLAG_WHITE, FLAG_BLUE)):
             cv.rect(x0, y0 + h * k // 3, x0 + w, y0 + h * (k + 1) // 3, c)
         return
     cv.rect(x0, y0, x0 + w, y0 + h, FLAG_BLUE if nation == 1 else FLAG_WHITE)
@@ -1484,9 +1490,9 @@ def flag_picture(nation):
     elif nation == 1:
         cv.rect(0, 0, 9, 5, FLAG_BLUE)
         for x, y in ((2, 1), (6, 1), (4, 3)):
-            cv.set(x, y, flag_gold())
+            cv.set(x, y, flag_gold(True))
     else:
-        flag_cloth(cv, nation, 1, 1, 7, 3)
+        flag_cloth(cv, nation, 1, 1, 7, 3, True)
     cv.frame(0, 0, 9, 5, 0)
     return cv
 
