@@ -30,6 +30,7 @@ import argparse
 import math
 import os
 import struct
+import random
 import subprocess
 import sys
 import tempfile
@@ -360,6 +361,152 @@ def pale_wood_picture(w, h, seed):
             v = 10.5 + grain * 1.2 + noise(x, y, seed) * 1.5
             v = max(TEXT_WOOD_LOW, min(TEXT_WOOD_HIGH, v))
             cv.px[y * w + x] = shade(TEXT_WOOD_RAMP, v)
+    return cv
+
+
+def book_panel_picture(w, h, seed):
+    """WOODPANL, the page behind the encyclopaedia, the score, the hall of honour and the new
+    game's name and power pages: the pale wood of the texts, finer in its grain, inside a
+    carved frame of darker wood with a gilt line, and in its lower right a compass rose cut
+    into the wood. The frame keeps to the outer two rows at the head, four columns at the
+    sides and the rows below 192 at the foot, where no page writes; the rose keeps to the steps TEXT_WOOD_LOW to TEXT_WOOD_HIGH, so
+    that a text over it reads as on the plain wood."""
+    cv = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            # A fine, even grain: every patch of the panel has the same shades, so a text
+            # stands out from it alike wherever it is written.
+            grain = math.sin(x * 0.35 + math.sin(y * 0.11 + seed) * 0.7)
+            v = 10.6 + grain * 0.35 + noise(x, y, seed) * 1.9
+            v = max(TEXT_WOOD_LOW + 1, min(TEXT_WOOD_HIGH, v))
+            cv.px[y * w + x] = shade(TEXT_WOOD_RAMP, v)
+    compass_rose(cv, w - 62, h - 58, 46)
+    cv.frame(0, 0, w, h, shade("wood", 2))
+    cv.frame(1, 1, w - 1, h - 1, shade("wood", 6))
+    cv.frame(2, 2, w - 2, h - 2, shade("wood", 4))
+    cv.frame(3, 3, w - 3, h - 3, shade("gold", 10))
+    # The frame's head is narrower: the hall of honour writes its title from row 3.
+    cv.rect(4, 1, w - 4, 4, shade(TEXT_WOOD_RAMP, 11))
+    cv.rect(3, 1, w - 3, 2, shade("gold", 10))
+    # The frame's foot, below the lowest line that a page writes (the encyclopaedia's last row
+    # ends at row 192, as does the score's bar), is deeper, with its row of studs.
+    cv.rect(3, h - 7, w - 3, h - 2, shade("wood", 4))
+    cv.rect(3, h - 7, w - 3, h - 6, shade("gold", 10))
+    frame_foot_studs(cv, h - 4)
+    for cx, cy in ((3, 1), (w - 4, 1), (3, h - 7), (w - 4, h - 7)):  # gilt studs at the corners
+        for dx, dy in ((0, 0), (-1, 0), (1, 0), (0, -1), (0, 1)):
+            cv.set(cx + dx, cy + dy, shade("gold", 13))
+    return cv
+
+
+# The score screen's bar: 250 pixels from (35, 186), 7 high, a pixel for every 4 points.
+SCORE_BAR_X, SCORE_BAR_Y, SCORE_BAR_W = 35, 186, 250
+
+
+def frame_foot_studs(cv, y):
+    """The gilt studs along the frame's foot, one under each tenth of the score screen's bar
+    (100 points) from its left end to its right, the ends and the middle larger. The panel
+    serves every page that writes on it, so the foot carries no figures."""
+    gilt = shade("gold", 13)
+    for k in range(11):
+        x = SCORE_BAR_X + k * SCORE_BAR_W // 10 - (1 if k == 10 else 0)
+        cv.set(x, y, gilt)
+        if k % 5 == 0:
+            for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1)):
+                cv.set(x + dx, y + dy, gilt)
+
+
+def compass_rose(cv, cx, cy, r):
+    """A compass rose cut shallow into the pale wood: two rings, the eight points (the four
+    cardinal ones long, their one side in shadow) and a fleur at the north."""
+    dark, light = shade(TEXT_WOOD_RAMP, TEXT_WOOD_LOW), shade(TEXT_WOOD_RAMP, TEXT_WOOD_HIGH)
+    for y in range(cy - r - 2, cy + r + 3):
+        for x in range(cx - r - 2, cx + r + 3):
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+            if abs(d - r * 0.82) < 0.6 or abs(d - r * 0.74) < 0.5:
+                cv.set(x, y, dark)
+            elif 0.74 * r < d < 0.82 * r and int(math.degrees(math.atan2(y - cy, x - cx))) % 10 == 0:
+                cv.set(x, y, dark)  # the ring's degree marks
+    for k in range(8):
+        a = k * math.pi / 4 - math.pi / 2
+        length = r if k % 2 == 0 else r * 0.55
+        half = r * 0.13 if k % 2 == 0 else r * 0.09
+        tip = (cx + math.cos(a) * length, cy + math.sin(a) * length)
+        left = (cx + math.cos(a - math.pi / 2) * half, cy + math.sin(a - math.pi / 2) * half)
+        right = (cx + math.cos(a + math.pi / 2) * half, cy + math.sin(a + math.pi / 2) * half)
+        cv.polygon([(cx, cy), left, tip], light)
+        cv.polygon([(cx, cy), tip, right], dark)
+    cv.disc(cx, cy, 2, dark)
+    # The north's fleur above its point.
+    nx, ny = cx, cy - r - 6
+    for y, row in enumerate(LILY):
+        for x, ch in enumerate(row):
+            if ch == "#":
+                cv.set(nx - 3 + x, ny - 3 + y, dark)
+
+
+def celebration_picture(w, h, seed):
+    """The ending's picture (CLOS-BKG): the landscape with the new nation's town on the horizon,
+    its houses hung with bunting round a church and a liberty pole, and the townsfolk come out
+    on the green behind the three figures of the show."""
+    cv = landscape_picture(w, h, seed)
+    horizon = h * 5 // 8
+    rng = random.Random(seed)
+    # The houses along the horizon, the church in the middle.
+    x = 8
+    roofs = []
+    while x < w - 24:
+        hw, hh = rng.randint(14, 22), rng.randint(9, 14)
+        if abs(x + hw // 2 - w // 2) < 20:
+            x = w // 2 + 20
+            continue
+        wall = shade(rng.choice(("parchment", "sand", "earth")), rng.randint(10, 13))
+        cv.rect(x, horizon - hh, x + hw, horizon, wall)
+        cv.polygon([(x - 2, horizon - hh), (x + hw / 2, horizon - hh - 8), (x + hw + 2,
+                    horizon - hh)], shade("red", rng.randint(4, 7)))
+        for wx in range(x + 3, x + hw - 3, 6):
+            cv.rect(wx, horizon - hh + 3, wx + 2, horizon - hh + 6, shade("wood", 3))
+        cv.rect(x + hw // 2 - 1, horizon - 5, x + hw // 2 + 2, horizon, shade("wood", 4))
+        roofs.append((x + hw // 2, horizon - hh - 8))
+        x += hw + rng.randint(4, 9)
+    cx = w // 2
+    cv.rect(cx - 12, horizon - 22, cx + 12, horizon, shade("parchment", 14))  # the church
+    cv.polygon([(cx - 14, horizon - 22), (cx, horizon - 32), (cx + 14, horizon - 22)],
+               shade("rock", 7))
+    cv.rect(cx - 4, horizon - 46, cx + 4, horizon - 22, shade("parchment", 13))  # its tower
+    cv.polygon([(cx - 5, horizon - 46), (cx, horizon - 62), (cx + 5, horizon - 46)],
+               shade("rock", 6))
+    cv.rect(cx - 2, horizon - 40, cx + 2, horizon - 35, shade("wood", 2))  # the belfry
+    cv.rect(cx - 3, horizon - 9, cx + 3, horizon, shade("wood", 3))  # the door
+    # Bunting from roof to roof: a sagging line of little red, white and blue pennants.
+    for (x0, y0), (x1, y1) in zip(roofs, roofs[1:]):
+        if x1 - x0 > 60:
+            continue
+        for k in range(0, x1 - x0, 3):
+            t = k / max(1, x1 - x0)
+            y = int(y0 + (y1 - y0) * t + 5 * math.sin(t * math.pi))
+            cv.set(x0 + k, y, shade("rock", 4))
+            cv.set(x0 + k, y + 1, (12, 15, 9)[(k // 3) % 3])
+    # The liberty pole with its banner, left of the church.
+    px = cx - 40
+    cv.rect(px, horizon - 58, px + 2, horizon, shade("wood", 5))
+    for k in range(9):  # the banner of liberty: red and white stripes, upright
+        cv.rect(px + 2 + 2 * k, horizon - 56, px + 4 + 2 * k, horizon - 46, 12 if k % 2 == 0
+                else 15)
+    # The townsfolk on the green: a crowd of heads and shoulders in their coats.
+    for row, y in enumerate((horizon + 14, horizon + 22)):
+        for k in range(0, w - 8, 7):
+            x = 4 + k + (3 if row else 0) + rng.randint(-1, 1)
+            if 104 <= x <= 216 and row == 1:
+                continue  # the show's three figures stand here
+            coat = shade(rng.choice(("red", "sea", "wood", "forest", "rock")),
+                         rng.randint(4, 8))
+            cv.rect(x, y, x + 6, y + 7, coat)
+            cv.disc(x + 3, y - 2, 2.2, shade("sand", rng.randint(10, 13)))
+            if rng.random() < 0.4:  # a hat
+                cv.rect(x + 1, y - 5, x + 6, y - 3, shade("rock", 2))
+            if rng.random() < 0.2:  # a cheering arm
+                cv.rect(x + 5, y - 6, x + 6, y, coat)
     return cv
 
 
@@ -1274,6 +1421,73 @@ def zero_mark_picture():
 # The small flags over colonies on the map (centred 6 pixels in, bottom row 4 below the
 # tile's top, so five rows keep inside the tile): a field in the nation's colour, each with its own sign, and the rebels' flag of
 # stripes with a blue corner.
+# The powers' flags as they flew in the age of the colonies: England's red cross of Saint George
+# on white, France's golden lilies on royal blue, Spain's ragged red saltire of Burgundy on
+# white and the Netherlands' orange, white and blue of the Prince's flag.
+# The icon sheet's flags keep to the colours below 152, which the reports' backgrounds leave
+# alone: their orange and gold are the VGA colours'; the new game's picture of the powers has
+# the ramps' brighter ones.
+FLAG_RED, FLAG_WHITE, FLAG_BLUE = 4, 15, 1
+FLAG_ORANGE, FLAG_ICON_ORANGE, FLAG_ICON_GOLD = 233, 6, 14
+
+
+def flag_gold(icon=False):
+    return FLAG_ICON_GOLD if icon else shade("gold", 13)
+
+
+def flag_cloth(cv, nation, x0, y0, w, h, icon=False):
+    """Paints the cloth of a power's flag into the rectangle (x0, y0, w, h) of the canvas; with
+    icon, in the icon sheet's colours."""
+    if nation == 3:  # three stripes across
+        orange = FLAG_ICON_ORANGE if icon else FLAG_ORANGE
+        for k, c in enumerate((orange, FLAG_WHITE, FLAG_BLUE)):
+            cv.rect(x0, y0 + h * k // 3, x0 + w, y0 + h * (k + 1) // 3, c)
+        return
+    cv.rect(x0, y0, x0 + w, y0 + h, FLAG_BLUE if nation == 1 else FLAG_WHITE)
+    if nation == 0:  # the cross: a fifth of the height wide, at least one pixel
+        t = max(1, h // 5)
+        cx, cy = x0 + (w - t + 1) // 2, y0 + (h - t + 1) // 2
+        cv.rect(cx, y0, cx + t, y0 + h, FLAG_RED)
+        cv.rect(x0, cy, x0 + w, cy + t, FLAG_RED)
+    elif nation == 1:  # three lilies, two over one
+        spots = ((0.27, 0.28), (0.73, 0.28), (0.5, 0.72))
+        for fx, fy in spots:
+            lily(cv, x0 + int(fx * w), y0 + int(fy * h), h)
+    elif nation == 2:  # the saltire of two ragged staves, their knots left and right
+        t = max(1, h // 5)
+        for y in range(h):
+            for side in (0, 1):
+                u = y * (w - 1) / max(1, h - 1)
+                x = u if side == 0 else w - 1 - u
+                cv.rect(x0 + int(x) - t // 2, y0 + y, x0 + int(x) - t // 2 + t, y0 + y + 1,
+                        FLAG_RED)
+                if h >= 12 and y % 5 == 2:  # a knot cut on the staff
+                    cv.rect(x0 + int(x) - t // 2 - 1, y0 + y, x0 + int(x) + t - t // 2 + 1,
+                            y0 + y + 1, FLAG_RED)
+
+
+LILY = ["...#...",
+        "..###..",
+        "#..#..#",
+        "##.#.##",
+        ".#####.",
+        "...#...",
+        "..#.#.."]
+
+
+def lily(cv, cx, cy, h):
+    """A lily of France centred on (cx, cy): a point on a small flag, drawn out from a flag
+    14 pixels high on."""
+    gold = flag_gold()
+    if h < 14:
+        cv.set(cx, cy, gold)
+        return
+    for y, row in enumerate(LILY):
+        for x, ch in enumerate(row):
+            if ch == "#":
+                cv.set(cx - 3 + x, cy - 3 + y, gold)
+
+
 def flag_picture(nation):
     cv = Canvas(9, 5, TRANSPARENT)
     if nation is None:
@@ -1282,18 +1496,17 @@ def flag_picture(nation):
         cv.rect(0, 0, 4, 3, 1)
         cv.set(1, 1, 15)
         cv.set(2, 1, 15)
+    elif nation == 2:
+        # The ragged saltire as the small flag can show it: a red cross of Saint Andrew.
+        cv.rect(0, 0, 9, 5, FLAG_WHITE)
+        for x, y in ((2, 1), (6, 1), (3, 2), (5, 2), (4, 2), (2, 3), (6, 3)):
+            cv.set(x, y, FLAG_RED)
+    elif nation == 1:
+        cv.rect(0, 0, 9, 5, FLAG_BLUE)
+        for x, y in ((2, 1), (6, 1), (4, 3)):
+            cv.set(x, y, flag_gold(True))
     else:
-        cv.rect(0, 0, 9, 5, NATION_COLOURS[nation])
-        sign = {0: 15, 1: 15, 2: 4, 3: 15}[nation]
-        if nation == 0:  # a cross
-            cv.rect(3, 0, 5, 5, sign)
-            cv.rect(0, 2, 9, 3, sign)
-        elif nation == 1:  # an upright band
-            cv.rect(3, 0, 6, 5, sign)
-        elif nation == 2:  # a band across
-            cv.rect(0, 2, 9, 3, sign)
-        else:  # a block by the staff
-            cv.rect(1, 1, 4, 4, sign)
+        flag_cloth(cv, nation, 1, 1, 7, 3, True)
     cv.frame(0, 0, 9, 5, 0)
     return cv
 
@@ -1519,7 +1732,21 @@ def congress_niche(slot):
     return 44 + 58 * (slot % 5), 56 + 36 * (slot // 5)
 
 
-def congress_picture():
+def vacant_chair(cv, cx, bottom):
+    """An empty high-backed chair in a niche: the seat that waits for its father. A portrait
+    (36 x 32, standing on the niche's floor) covers it whole."""
+    back, seat, leg = shade("wood", 6), shade("wood", 8), shade("wood", 4)
+    cv.rect(cx - 6, bottom - 27, cx + 7, bottom - 24, back)  # the top rail
+    cv.rect(cx - 6, bottom - 24, cx - 4, bottom - 12, back)  # the stiles
+    cv.rect(cx + 5, bottom - 24, cx + 7, bottom - 12, back)
+    cv.rect(cx - 2, bottom - 23, cx + 3, bottom - 14, shade("red", 5))  # the upholstered back
+    cv.rect(cx - 7, bottom - 12, cx + 8, bottom - 9, seat)  # the seat
+    cv.rect(cx - 6, bottom - 9, cx - 4, bottom - 1, leg)  # the legs
+    cv.rect(cx + 5, bottom - 9, cx + 7, bottom - 1, leg)
+    cv.rect(cx - 3, bottom - 5, cx + 4, bottom - 4, leg)  # the stretcher
+
+
+def congress_picture(font):
     w, h = 320, 200
     cv = Canvas(w, h)
     for y in range(h):
@@ -1527,11 +1754,19 @@ def congress_picture():
             v = 5 + (x // 16 + y // 16) % 2 + noise(x, y, 77) * 1.5
             cv.px[y * w + x] = shade("wood", v)
     cv.rect(0, 0, w, 18, shade("parchment", 12))  # the ceiling's frieze
+    title = make_setup_art.section("LABELS.TXT", "MISC")[37]
+    plate = (font.width(title) + 16) if font else 0
     for x in range(0, w, 20):
-        cv.rect(x + 2, 4, x + 16, 14, shade("gold", 9))
+        if abs(x + 9 - w // 2) > plate // 2 + 9:
+            cv.rect(x + 2, 4, x + 16, 14, shade("gold", 9))
+    if font:  # the hall's name on a plate in the middle of the frieze
+        cv.rect(w // 2 - plate // 2, 3, w // 2 + plate // 2, 15, shade("wood", 2))
+        cv.frame(w // 2 - plate // 2, 3, w // 2 + plate // 2, 15, shade("gold", 9))
+        font.draw_centred(cv, title, 0, w, 6, shade("gold", 14))
     for slot in range(25):
         cx, bottom = congress_niche(slot)
         cv.rect(cx - 22, bottom - 34, cx + 22, bottom + 1, shade("wood", 2))  # the niche
+        vacant_chair(cv, cx, bottom)
         cv.rect(cx - 24, bottom + 1, cx + 24, bottom + 3, shade("gold", 8))  # its sill
     cv.frame(0, 0, w, h, shade("wood", 3))
     cv.frame(1, 1, w - 1, h - 1, shade("gold", 10))
@@ -1548,8 +1783,8 @@ def congress_portrait(father, field):
     return cv
 
 
-def make_congress(pack, fields):
-    pack.picture("CCBKGD", congress_picture(), True)
+def make_congress(pack, fields, font):
+    pack.picture("CCBKGD", congress_picture(font), True)
     for father in range(25):
         at = congress_niche(CONGRESS_ORDER.index(father))
         pack.sprites(f"CC-{father:02d}", [congress_portrait(father, fields[father])],
@@ -1665,14 +1900,14 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
         fonts_written = False
 
     # Pictures: full screens, the opening's wide strip, reports and wood panels.
-    pack.picture("WOODPANL", pale_wood_picture(320, 200, 1), False)
+    pack.picture("WOODPANL", book_panel_picture(320, 200, 1), False)
     pack.picture("WOODPAN2", wood_picture(320, 200, 2), True,
                  {252 + k: c for k, c in enumerate(EXPLOITS_TEXT_COLOURS)})
     pack.picture("COLONY", colony_picture(), False)
     pack.picture("EUROPE", europe_picture(), False)
     pack.picture("OPENING", panorama_picture(), True)
     pack.picture("OPENBORD", wood_picture(320, 200, 5), False)
-    pack.picture("CLOS-BKG", landscape_picture(320, 200, 6), True)
+    pack.picture("CLOS-BKG", celebration_picture(320, 200, 6), True)
     # The report backgrounds carry a palette: the report frame sets colours 152-251 from it.
     # Those are the game's own there, since nothing sets them back when the report closes.
     tiny = make_setup_art.tiny_font(pack.path("fonts", "FONTTINY.png") if font_tool else None)
@@ -1684,7 +1919,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     for n in range(1, 11):
         pack.picture(f"LEVN{n:04d}", voyage_picture(n), True)
     pack.picture("CCBKGD", parchment_picture(320, 200, 31), True)
-    make_setup_art.make_setup_pictures(pack, Canvas, shade, noise, tiny, flag_picture)
+    make_setup_art.make_setup_pictures(pack, Canvas, shade, noise, tiny, flag_cloth)
     # The opening menu's picture.
     pack.picture("OPENMENU", landscape_picture(320, 200, 35), True, OPENING_BOX_COLOURS)
 
@@ -1725,7 +1960,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
         pack.sprites(f"SCORE{rank + 1:02d}", [score_picture(rank)],
                      hot=lambda n, cv: EXPLOITS_PICTURE_AT)
     make_court(pack)
-    make_congress(pack, [f // 5 for f in range(25)])
+    make_congress(pack, [f // 5 for f in range(25)], tiny)
     make_declaration_art.make_declaration(pack, Canvas, shade, noise, TRANSPARENT)
     make_woodcuts.make_woodcuts(pack, Canvas, shade, wood_picture)
     pack.sprites("MENUCOLR", [solid_sprite(2, 2, c) for c in (shade("wood", 8), 15, 0, 14, 7,

@@ -9,12 +9,13 @@ show, the opening menu and the set-up, the map screen at each zoom and in the wi
 the menus and the orders' boxes, the reports, the encyclopaedia, the colony and Europe
 screens, a village visit, the first contact, a battle's odds, the Continental Congress, and,
 through the cheat menu's forced events, the declaration of independence, the war's end, the
-score, the hall of honour and the ending show. Every shot is written as a 320 x 200 paletted
-PNG into docs/gallery, and docs/gallery.md shows them with a line of words under each. The
-same build gives the same files.
+score, the hall of honour and the ending show. Every shot is written as a paletted PNG into
+docs/gallery, 320 x 200 but for the wide map mode's, taken on a wide screen of WIDE_WIDTH x
+WIDE_HEIGHT, and docs/gallery.md shows them with a line of words under each. The same build
+gives the same files.
 
 `--check` only checks the committed gallery: every picture that docs/gallery.md shows is there
-and decodes to a 320 x 200 paletted PNG, every PNG of docs/gallery is shown, and the README
+and decodes to a paletted PNG of its run's screen size, every PNG of docs/gallery is shown, and the README
 links the page.
 
 `--runs` plays only the named runs (their shots only, and no gallery.md): for trying a script.
@@ -37,6 +38,9 @@ import make_screenshots as shots_io  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WIDTH, HEIGHT = 320, 200
+# The wide map mode's screen: a window of 16 : 9, wider and taller than the game's own screen,
+# so that the wide view shows more of the map than the classic one and its side panel.
+WIDE_WIDTH, WIDE_HEIGHT = 480, 270
 RUN_SECONDS = 240
 
 # ---- script pieces ----------------------------------------------------------------------------
@@ -424,8 +428,8 @@ def game_run():
 
 
 def wide_run():
-    """The map screen in the wide map mode (a resizable window, here of the game's own size) on
-    the game run's coast: the fine zoom steps between the classic ones, and a menu."""
+    """The map screen in the wide map mode (a resizable window on a wide screen) on the game
+    run's coast: the fine zoom steps between the classic ones, and a menu."""
     steps = [(None, None, wait(2) + repeat(RETURN + wait(2), 8) + RETURN + wait(5) +
               repeat("key Left\n" + wait(1.5), 3) + RETURN + wait(1.5) + RETURN + wait(1.5) +
               TIPS + "key Left\n" + wait(1.5) + TIPS)]
@@ -438,7 +442,8 @@ def wide_run():
                "key x\n" + wait(1) + away),
               ("wide_menu", "The wide map mode: the VIEW menu with its scales",
                alt("v") + wait(0.5) + away)]
-    return ("wide", 2, {"KESTU_RESIZABLE": "1", "KESTU_SCREEN": "320x200"}, steps, None)
+    return ("wide", 2, {"KESTU_RESIZABLE": "1", "KESTU_SCREEN": "%dx%d" % (WIDE_WIDTH, WIDE_HEIGHT)},
+            steps, None)
 
 
 def menu_run():
@@ -472,6 +477,18 @@ RUNS = [opening_show_run, opening_run, menu_run, game_run, wide_run, ending_run]
 
 
 # ---- running ----------------------------------------------------------------------------------
+
+def screen_size(run):
+    """The (width, height) of a run's shots: its KESTU_SCREEN, else the game's own screen."""
+    size = run[2].get("KESTU_SCREEN")
+    return tuple(int(v) for v in size.split("x")) if size else (WIDTH, HEIGHT)
+
+
+def shot_sizes():
+    """Each shot's name with the (width, height) that its run takes it at."""
+    return {name: screen_size(run) for run in (make() for make in RUNS)
+            for name, _, _ in run[3] if name}
+
 
 def script_text(steps):
     text = ""
@@ -525,9 +542,9 @@ def collect(runs, build, work):
             if not os.path.isfile(bmp):
                 raise SystemExit("make_gallery: the run %s took no shot %s" % (run[0], name))
             width, height, palette, rows = shots_io.read_bmp(bmp)
-            if (width, height) != (WIDTH, HEIGHT):
+            if (width, height) != screen_size(run):
                 raise SystemExit("make_gallery: %s is %dx%d, not %dx%d" %
-                                 (name, width, height, WIDTH, HEIGHT))
+                                 ((name, width, height) + screen_size(run)))
             taken.append((name, words, width, height, palette, rows))
         kept = run[4](taken) if run[4] else taken
         # A step that changed nothing on the screen means that the script has lost its way
@@ -544,9 +561,10 @@ def collect(runs, build, work):
 def write_page(path, pictures):
     lines = ["# The gallery", "",
              "Every screen of Norvast as `kestu-standalone` shows it with the project's own asset "
-             "pack, at the game's own 320 x 200. `python3 tools/make_gallery.py` makes them "
+             "pack, at the game's own 320 x 200 (the wide map mode's on a wide screen of %d x "
+             "%d). `python3 tools/make_gallery.py` makes them "
              "again from scripted headless runs of the build (fixed seeds and the virtual "
-             "clock: the same build gives the same pictures).", ""]
+             "clock: the same build gives the same pictures)." % (WIDE_WIDTH, WIDE_HEIGHT), ""]
     for name, words, *_ in pictures:
         lines += ["![%s](gallery/%s.png)" % (words, name), "", words, ""]
     with open(path, "w", encoding="utf-8") as f:
@@ -566,12 +584,14 @@ def check(out):
     shown = re.findall(r"\]\(gallery/([A-Za-z0-9_]+)\.png\)", text)
     if not shown:
         faults.append("%s shows no picture" % page)
+    sizes = shot_sizes()
     for name in shown:
         png = os.path.join(out, name + ".png")
+        size = sizes.get(name, (WIDTH, HEIGHT))
         try:
             width, height, _, _ = shots_io.read_png(png)
-            if (width, height) != (WIDTH, HEIGHT):
-                faults.append("%s is %dx%d, not %dx%d" % (png, width, height, WIDTH, HEIGHT))
+            if (width, height) != size:
+                faults.append("%s is %dx%d, not %dx%d" % ((png, width, height) + size))
         except (OSError, ValueError, zlib.error) as e:
             faults.append("%s: %s" % (png, e))
     for extra in sorted(set(n[:-4] for n in os.listdir(out) if n.endswith(".png")) - set(shown)):

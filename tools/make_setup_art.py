@@ -266,20 +266,19 @@ def power_box(n):
     return n % 2 * 99 + 112, n // 2 * 91 + 13, 88, 82
 
 
-def big_flag(cv, nation, flag_picture, x, y, scale):
-    small = flag_picture(nation)
-    for fy in range(small.h):
-        for fx in range(small.w):
-            # The small flag's black edge is left out: the cloth's own colour reaches the edge.
-            c = small.px[min(max(fy, 1), small.h - 2) * small.w + min(max(fx, 1), small.w - 2)]
-            for dy in range(scale):
-                for dx in range(scale):
-                    # A wave: every column a little up or down.
-                    wave = (1 if (fx * scale + dx) % 12 < 6 else 0)
-                    cv.set(x + fx * scale + dx, y + fy * scale + dy + wave, c)
+def big_flag(cv, nation, flag_cloth, x, y, w, h):
+    """The power's flag of w x h on its staff, the cloth waving: every six columns it falls a
+    pixel and rises again."""
+    Canvas = type(cv)
+    cloth = Canvas(w, h)
+    flag_cloth(cloth, nation, 0, 0, w, h)
+    for fy in range(h):
+        for fx in range(w):
+            wave = 1 if fx % 12 >= 6 else 0
+            cv.set(x + fx, y + fy + wave, cloth.px[fy * w + fx])
 
 
-def nations_picture(Canvas, shade, noise, font, text, flag_picture):
+def nations_picture(Canvas, shade, noise, font, text, flag_cloth):
     cv = Canvas(320, 200)
     chart_ground(cv, shade, noise, 35)
     # The title column (0-111): the game writes its two lines at rows 40 and 50 and the label
@@ -291,7 +290,7 @@ def nations_picture(Canvas, shade, noise, font, text, flag_picture):
         # The power's flag on its staff before the sea, its leader beside it.
         sky_and_sea(cv, shade, x + 1, y + 10, x + w - 1, y + 72, y + 52)
         cv.rect(x + 8, y + 14, x + 9, y + 68, shade("wood", 2))
-        big_flag(cv, n, flag_picture, x + 9, y + 15, 4)
+        big_flag(cv, n, flag_cloth, x + 9, y + 15, 34, 20)
         look = make_portrait_art.leader_look(n, shade)
         look.background = ("sea", 13)
         make_portrait_art.bust(cv, shade, look, x + 44, y + 28, 40, 44)
@@ -396,11 +395,11 @@ def tiny_font(path):
     return Font(path) if path and os.path.isfile(path) else None
 
 
-def make_setup_pictures(pack, Canvas, shade, noise, font, flag_picture):
+def make_setup_pictures(pack, Canvas, shade, noise, font, flag_cloth):
     text = words()
     pack.picture("CUSTOMIZ", customiz_picture(Canvas, shade, noise, font, text), True,
                  SETUP_COLOURS)
     pack.picture("DIFFICUL", difficulty_picture(Canvas, shade, noise, font, text), True,
                  SETUP_COLOURS)
-    pack.picture("NATIONS", nations_picture(Canvas, shade, noise, font, text, flag_picture),
+    pack.picture("NATIONS", nations_picture(Canvas, shade, noise, font, text, flag_cloth),
                  True, SETUP_COLOURS)

@@ -319,23 +319,36 @@ def militiaman(Canvas, shade, frame):
 
 
 def firework(Canvas, frame):
+    """A rocket that climbs on a trail of sparks and bursts into a ring of stars that spreads
+    and falls, each burst in another colour."""
     cv = Canvas(60, 120, 253)
     phase = frame % 15
+    colours = (12, 14, 10, 11)[frame // 15 % 4]
     if phase < 5:
-        cv.rect(29, 118 - phase * 20, 31, 120 - phase * 20 + 4, 15)
+        y = 112 - phase * 20
+        cv.rect(29, y, 32, y + 6, 12)  # the rocket
+        cv.set(30, y - 1, 14)
+        for k in range(1, 6):  # its sparks
+            cv.set(30 + (k % 3) - 1, y + 6 + 2 * k, 14 if k < 3 else 6)
     else:
         r = (phase - 4) * 3
+        fall = (phase - 4) // 2
         for k in range(12):
             a = k * math.pi / 6
-            cv.disc(30 + r * math.cos(a), 30 + r * math.sin(a), 1.5, (12, 14, 10, 9)[frame // 15 % 4])
+            x, y = 30 + r * math.cos(a), 30 + fall + r * math.sin(a)
+            cv.disc(x, y, 1.5, colours)
+            cv.set(int(30 + r * 0.6 * math.cos(a)), int(30 + fall + r * 0.6 * math.sin(a)), 15)
     return cv
 
 
 def rocket(Canvas, frame):
+    """A rocket rising on its trail of sparks."""
     cv = Canvas(16, 120, 253)
-    y = 110 - frame * 10
-    cv.rect(7, y, 9, y + 8, 12)
-    cv.set(8, y + 9, 14)
+    y = 108 - frame * 10
+    cv.rect(6, y, 10, y + 8, 12)
+    cv.rect(7, y - 2, 9, y, 15)  # the cap
+    for k in range(1, 5):
+        cv.set(7 + k % 2, y + 8 + 2 * k, 14 if k < 3 else 6)
     return cv
 
 
@@ -359,17 +372,39 @@ def bell(Canvas, frame):
     return outline(cv, 0)
 
 
-def compass(Canvas, frame):
+def compass(Canvas, shade, frame):
+    """The maker's mark: a mariner's compass in a gilt rope ring. A ring of sea blue with the
+    degree marks, the rose of eight points (the cardinal ones long and gilt, the others short
+    and white, every point lit on one side and shadowed on the other) turning a thirty-second
+    of a turn each frame, round a red and gilt hub."""
     cv = Canvas(80, 80, 253)
-    cv.disc(40, 40, 36, 9)
-    cv.disc(40, 40, 32, 1)
+    c = 40
+    gold_dark, gold, gold_light = shade("gold", 5), shade("gold", 11), shade("gold", 15)
+    cv.disc(c, c, 38, gold_dark)
+    # The rope: a twist of light and dark strands round the rim.
+    for k in range(72):
+        a = k * math.pi / 36
+        cv.disc(c + 36 * math.cos(a), c + 36 * math.sin(a), 1.6, gold_light if k % 2 else gold)
+    cv.disc(c, c, 33, shade("sea", 3))
+    cv.disc(c, c, 31, shade("sea", 6))
+    for k in range(32):  # the marks of the points on the ring
+        a = k * math.pi / 16
+        r0 = 26 if k % 4 == 0 else 28
+        for r in range(r0, 31):
+            cv.set(int(c + r * math.cos(a)), int(c + r * math.sin(a)), shade("sea", 12))
+    cv.disc(c, c, 24, shade("sea", 4))
     a0 = frame * math.pi / 16
-    for k in range(4):
-        a = a0 + k * math.pi / 2
-        tip = (40 + 30 * math.cos(a), 40 + 30 * math.sin(a))
-        left = (40 + 6 * math.cos(a + math.pi / 2), 40 + 6 * math.sin(a + math.pi / 2))
-        right = (40 + 6 * math.cos(a - math.pi / 2), 40 + 6 * math.sin(a - math.pi / 2))
-        cv.polygon([tip, left, (40, 40), right], 15 if k == 0 else 14)
+    for k in list(range(1, 8, 2)) + list(range(0, 8, 2)):  # the short points under the long
+        a = a0 + k * math.pi / 4 - math.pi / 2
+        length, half = (29, 6) if k % 2 == 0 else (17, 4)
+        lit, dark = (gold_light, gold) if k % 2 == 0 else (15, 7)
+        tip = (c + length * math.cos(a), c + length * math.sin(a))
+        left = (c + half * math.cos(a - math.pi / 2), c + half * math.sin(a - math.pi / 2))
+        right = (c + half * math.cos(a + math.pi / 2), c + half * math.sin(a + math.pi / 2))
+        cv.polygon([(c, c), left, tip], lit)
+        cv.polygon([(c, c), tip, right], dark)
+    cv.disc(c, c, 3, shade("red", 8))
+    cv.disc(c, c, 1.5, gold_light)
     return cv
 
 
@@ -387,7 +422,7 @@ def add_show_art(pack, Canvas, shade):
     pack.data_text("PATH.DAT", [f"{x}, {y}" for x, y in ship_path()] + ["0, 0"])
 
     # The logo scene: a turning compass rose and the project's name, letter by letter.
-    pack.sprites("DLWLOGO", [compass(Canvas, f) for f in range(8)], hot=lambda n, cv: (160, 90))
+    pack.sprites("DLWLOGO", [compass(Canvas, shade, f) for f in range(8)], hot=lambda n, cv: (160, 90))
     name = "KESTU"
     pack.sprites("DLWNAME", [text_sprite(Canvas, name[:k + 1], 15, 8, 3) for k in range(len(name))],
                  hot=lambda n, cv: (160, 150))

@@ -236,9 +236,26 @@ def edge(side, canvas_class, transparent):
 QUARTER_SIDES = [("north", "west"), ("east", "north"), ("south", "east"), ("west", "south")]
 
 
+# A coast seen from the sea: the land (left clear for the land's own tile), a strip of golden
+# sand and, a pixel out on the water, the surf breaking on it in broken light blue. A corner
+# where land lies only on the diagonal is a rounded cape of sand: it tells of the land beyond
+# the corner (also when that land is still unexplored), where a square of land and a thin
+# pale line looked like a stray mark.
+def coast_pixel(cv, x, y, d, shade):
+    if d <= 2.5:
+        return  # land
+    if d <= 3.6:
+        cv.set(x, y, shade("sand", 9))
+    elif d <= 4.6 and (x + y) % 2 == 0:
+        cv.set(x, y, shade("sea", 12))
+    else:
+        cv.set(x, y, 0)
+
+
 def coast_quarter(shape, q, canvas_class, shade, transparent):
     """An 8 x 8 quarter of a coastal water tile: land (left clear) along the sides and the
-    corner where the shape's bits say land lies, a beach, and water (colour 0) elsewhere."""
+    corner where the shape's bits say land lies, a beach with its surf, and water (colour 0)
+    elsewhere."""
     cv = canvas_class(8, 8, transparent)
     ox, oy = [(0, 0), (8, 0), (8, 8), (0, 8)][q]
     first, second = QUARTER_SIDES[q]
@@ -254,11 +271,9 @@ def coast_quarter(shape, q, canvas_class, shade, transparent):
                 d = min(d, distance(first, x, y))
             if shape & 1:
                 d = min(d, distance(second, x, y))
-            if shape & 2:
-                d = min(d, max(distance(first, x, y), distance(second, x, y)))
-            if d <= 2:
-                continue  # land
-            cv.set(x, y, shade("sand", 12) if d == 3 else 0)
+            if shape & 2:  # a rounded cape at the corner
+                d = min(d, math.hypot(distance(first, x, y), distance(second, x, y)) - 1.2)
+            coast_pixel(cv, x, y, d, shade)
     return cv
 
 
@@ -270,10 +285,7 @@ def coast_corner(corner, canvas_class, shade, transparent):
         for x in range(16):
             gx = x if corner in (0, 2) else 15 - x
             gy = y if corner in (0, 1) else 15 - y
-            d = gx + gy
-            if d <= 8:
-                continue
-            cv.set(x, y, shade("sand", 12) if d <= 10 else 0)
+            coast_pixel(cv, x, y, (gx + gy) / 1.45 - 3.5, shade)
     return cv
 
 

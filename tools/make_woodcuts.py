@@ -367,23 +367,17 @@ def plate(canvas_class, shade):
 # rest of a sheet's palette is the game's, so the frame, the plate and its font (drawn while the
 # print's palette is on the screen) keep their colours.
 PRINT_FIRST, PRINT_TONES = 160, 32
-# (ink, paper) in 8-bit RGB by event: sea scenes in blue-grey, fire in red-brown, the rest sepia.
-PRINT_INKS = {
-    "sepia": ((40, 24, 12), (236, 220, 184)),
-    "sea": ((18, 30, 52), (222, 226, 228)),
-    "fire": ((60, 14, 8), (244, 214, 168)),
-    "green": ((22, 36, 20), (230, 228, 196)),
-}
-PRINT_KIND = {1: "sea", 2: "sepia", 3: "sepia", 4: "sepia", 5: "green", 6: "sea", 7: "green",
-              8: "green", 9: "sea", 10: "sea", 11: "fire", 12: "fire", 13: "fire"}
+# (ink, paper) in 8-bit RGB: every print is in the one sepia of the pack's woodcuts, the sea
+# scenes (the landfall, the ships) as the rest.
+PRINT_INK, PRINT_PAPER = (40, 24, 12), (236, 220, 184)
 
 
-def print_palette(n, game_rgb):
-    ink, paper = PRINT_INKS[PRINT_KIND[n]]
+def print_palette(game_rgb):
     rgb = list(game_rgb)
     for k in range(PRINT_TONES):
         t = k / (PRINT_TONES - 1)
-        rgb[PRINT_FIRST + k] = tuple(round(ink[j] + (paper[j] - ink[j]) * t) for j in range(3))
+        rgb[PRINT_FIRST + k] = tuple(round(PRINT_INK[j] + (PRINT_PAPER[j] - PRINT_INK[j]) * t)
+                                     for j in range(3))
     return rgb
 
 
@@ -405,6 +399,6 @@ def make_woodcuts(pack, canvas_class, shade, wood_picture):
     for n in range(1, 14):
         cv = to_print_tones(scene(n, canvas_class, shade), pack.rgb)
         pack.sprites(f"WDCUT{n:02d}", [cv], hot=lambda k, cv: PICTURE_AT,
-                     rgb=print_palette(n, pack.rgb))
+                     rgb=print_palette(pack.rgb))
     pack.sprites("WOODFRAM", [frame(canvas_class, wood_picture)], hot=lambda k, cv: FRAME_AT)
     pack.sprites("NAMEPLAT", plate(canvas_class, shade))

@@ -220,8 +220,9 @@ TEST(DisplayE2E, ThePanelAndTheIndexAreLegible) {
             EXPECT_EQ(count_in(shot, 5, y, 104, y, PLAIN), 0) << "row " << r;
             EXPECT_GE(count_in(shot, 5, y + 1, 104, y + 6, PLAIN), 10) << "row " << r;
         }
-        // No dark line (a seam of the wood) runs across the rows of the names.
-        for (int y = 16; y < 200; ++y) {
+        // No dark line (a seam of the wood) runs across the rows of the names, which end at row
+        // 192 (the panel's frame lies below them).
+        for (int y = 16; y < 193; ++y) {
             int dark = 0;
             for (int x = 110; x < 320; ++x) dark += brightness(shot.rgb(x, y)) < 70;
             EXPECT_LT(dark, 100) << "a dark line across row " << y;

@@ -9,8 +9,9 @@ pulled-down menu's lines, the status panel's lines, a message box's lines, the t
 report, the score and an encyclopaedia page, the title lines of the colony and Europe
 screens, the colony screen's CHANGE button, the voyage's lines, the exploits' ladder, a woodcut's caption, the coloured lines
 of the economy and native affairs reports (the latter over their shadows), a menu's disabled
-lines, the training list's trades beyond the gold, the goods row's stock of 100 and the
-market's prices. A case names a box around its text and a box of the
+lines, the training list's trades beyond the gold, the goods row's stock of 100, the market's
+prices, the set-up's nation pages, the longer texts of the encyclopaedia's pages and the name on
+the congress hall's plaque. A case names a box around its text and a box of the
 same background without text (its reference). The text's ink
 is every colour that covers at least 1% of the text's box and is at least four times rarer in
 the reference; the background is the mean relative luminance of the reference's pixels (a
@@ -85,6 +86,23 @@ CASES = [
      (21, 194, 6, 5)),
     ("game", "europe_screen", "the market's prices of sugar", (20, 194, 16, 5),
      (20, 199, 16, 1)),
+    # On the wood panel of the set-up's nation pages and the encyclopaedia (its boxes clear of
+    # the compass rose in the panel's lower right, the references beside the texts, where the
+    # wood's grain has the same shades).
+    ("opening", "setup_power_page1", "a nation page's title", (101, 50, 119, 9),
+     (60, 50, 30, 9)),
+    ("opening", "setup_power_page1", "a nation page's lines", (40, 70, 170, 79),
+     (20, 70, 18, 79)),
+    ("opening", "setup_power_page2", "a nation page's second title", (88, 55, 146, 9),
+     (50, 55, 30, 9)),
+    ("opening", "setup_power_page2", "a nation page's second lines", (40, 75, 170, 68),
+     (20, 75, 18, 68)),
+    ("opening", "pedia_fathers_page", "a founding father's page: his field and life",
+     (10, 55, 200, 12), (292, 55, 20, 12)),
+    ("opening", "pedia_units_page", "a unit's page: its second paragraph", (10, 83, 200, 13),
+     (292, 83, 20, 13)),
+    ("game", "report_f3_congress_2", "the congress hall's name on its plaque",
+     (119, 6, 84, 5), (112, 4, 6, 10)),
 ]
 
 

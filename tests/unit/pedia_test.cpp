@@ -777,11 +777,17 @@ TEST(PediaText, EveryPageSectionExistsParsesAndFits) {
     EXPECT_EQ(sections.at("PEDIA"),
               (std::vector<std::string>{"Goods", "Unit", "Terrain", "Skill", "Building",
                                         "Founding Father", "Concept"}));
+    // The lines of a 300-pixel box in the tiny font (about 60 letters a line) that fit below the
+    // page's deepest drawing: four below the goods', terrain, skill and building pages'
+    // drawings; the founding father's page draws nothing above its text (which starts at row
+    // 35) and takes seven, his deeds and his life; the unit page's deepest drawing, the
+    // colonists' two rows of pictures, puts its text at row 91 and leaves room for six.
     const struct {
         const char *prefix;
         int count;
-    } kinds[] = {{"FATHER", 25},  {"CARGO", 16}, {"UNIT", 23},
-                 {"TERRAIN", 29}, {"JOB", 28},   {"BUILDING", 42}};
+        unsigned lines;
+    } kinds[] = {{"FATHER", 25, 7},  {"CARGO", 16, 4}, {"UNIT", 23, 6},
+                 {"TERRAIN", 29, 4}, {"JOB", 28, 4},   {"BUILDING", 42, 4}};
     const std::string text = builtin("PEDIA.TXT");
     for (const auto &kind : kinds)
         for (int i = 0; i < kind.count; ++i) {
@@ -807,9 +813,7 @@ TEST(PediaText, EveryPageSectionExistsParsesAndFits) {
                     << name << ": only %STRING0";
             }
             EXPECT_EQ(opened, 0) << name;
-            // At most four lines of a 300-pixel box in the tiny font (about 60 letters a line),
-            // which fits below the deepest drawing of any page.
-            EXPECT_LE(characters, 4u * 60u) << name;
+            EXPECT_LE(characters, kind.lines * 60u) << name;
         }
     for (const auto &s : sections)
         EXPECT_FALSE(s.first.size() > 4 && s.first.rfind("MISC", 0) == 0 &&

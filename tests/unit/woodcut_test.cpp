@@ -258,8 +258,9 @@ TEST_F(Woodcut, BuiltInNamePlates) {
 // The woodcuts of the build's asset pack, converted as the game reads them: each sheet carries
 // a palette of its own whose print tones (160-191) differ from the game's while every other
 // colour is the game's (the frame, plate and font are drawn under it), and the print uses only
-// its tones. The goods pictures of the icon sheet keep to colours below 152, which the report
-// backgrounds leave alone, and no two goods look alike.
+// its tones, all in the one sepia of the pack's prints (every tone's red above its green above
+// its blue: the sea scenes were blue-grey, the forests green). The goods pictures of the icon sheet
+// keep to colours below 152, which the report backgrounds leave alone, and no two goods look alike.
 TEST(WoodcutArt, ThePacksPrintsCarryTheirOwnTones) {
     char saved[sizeof folder_set.asset];
     std::memcpy(saved, folder_set.asset, sizeof saved);
@@ -298,9 +299,13 @@ TEST(WoodcutArt, ThePacksPrintsCarryTheirOwnTones) {
         int own = 0;
         for (int c = 0; c < 256; ++c) {
             const bool same = std::memcmp(&palette[3 * c], &game[3 * c], 3) == 0;
-            if (c >= 160 && c < 192)
+            if (c >= 160 && c < 192) {
                 own += !same;
-            else
+                const u8 *tone = &palette[3 * c];
+                EXPECT_TRUE(tone[0] > tone[1] && tone[1] > tone[2])
+                    << name << " tone " << c << " is not sepia: " << int(tone[0]) << ","
+                    << int(tone[1]) << "," << int(tone[2]);
+            } else
                 EXPECT_TRUE(same) << name << " colour " << c;
         }
         EXPECT_GT(own, 16) << name;
