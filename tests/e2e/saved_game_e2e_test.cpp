@@ -75,6 +75,24 @@ TEST_F(SavedGameE2E, AFailedSaveTellsTheHostsReasonAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+// With only saved games served from the game folder (KESTU_CLASSIC=0) a save over a slot
+// renames its temporary file into the slot as well: it used to find no COLONY01.TMP to rename
+// after the slot's old file went, so the slot was lost and the game left in the .TMP.
+TEST_F(SavedGameE2E, ASaveOverASlotWorksWhenOnlySavedGamesComeFromTheGameFolder) {
+    standard_world(world);
+    world.unit(COLONIST, 0, 30, 30);
+    ASSERT_EQ(world_check(), "");
+    temp_folder t;
+    write_saved_game(t.root, 0);
+    t.write("COLONY01.SAV", "old");
+    const auto r = run_game(t, load_game_script(0) + save_game_script(1), "KESTU_CLASSIC=0");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(t.path("COLONY01.SAV")).size(), read_file(t.path("COLONY00.SAV")).size())
+        << r.err;
+    EXPECT_NE(access(t.path("COLONY01.TMP").c_str(), F_OK), 0);
+    read_saved_game(t.root, 1);
+}
+
 // A save that fails in its temporary file (a folder in COLONY01.TMP's place) names that file
 // after the slot's: the slot's old file stays as it was.
 TEST_F(SavedGameE2E, ASaveThatFailsInItsTemporaryFileNamesThatFile) {

@@ -189,6 +189,7 @@ TEST_F(HostFiles, RemoteListMarksFilesStillToArrive) {
 
 TEST_F(HostFiles, NotClassicServesOnlySavedGamesFromTheGameFolder) {
     t.write("game/GAME.SAV", "save");
+    t.write("game/COLONY01.TMP", "a save being written");
     t.write("game/TERRAIN.DAT", "terrain");
     // The setting is read once per process: a fresh process, not a fork of this one.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -196,7 +197,9 @@ TEST_F(HostFiles, NotClassicServesOnlySavedGamesFromTheGameFolder) {
         {
             setenv("KESTU_CLASSIC", "0", 1);
             char path[HOST_PATH_SIZE];
-            const bool save = host_game_path("GAME.SAV", path) == 1;
+            // A save renames its temporary file into the slot: the rename must find it.
+            const bool save =
+                host_game_path("GAME.SAV", path) == 1 && host_game_path("COLONY01.TMP", path) == 1;
             const bool hall = host_game_path("hallfame.dat", path) == 0; // allowed, not there
             const bool other = host_game_path("TERRAIN.DAT", path) == 0;
             std::exit(save && hall && other ? 0 : 1);

@@ -145,6 +145,8 @@ TEST_F(Statistics, DamagedStackLinksEndTheWalkNearAColony) {
         {"a link to itself", 0},
         {"a link past the table", 250},
     };
+    // Other tests of the program may have left threads running: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const auto &row : rows) {
         build();
         const i16 c = world.colony(0, 7, 2, "Port");

@@ -200,7 +200,10 @@ int host_classic() {
 int host_game_path(const char *name, char *out) {
     if (!host_classic()) {
         const char *base = last_component(name);
-        if (!ends_with_ignoring_case(base, ".SAV") && !same_ignoring_case(base, "HALLFAME.DAT"))
+        // A save writes its temporary file beside the slot's and renames it into the slot: both
+        // lie in the game folder.
+        if (!ends_with_ignoring_case(base, ".SAV") && !ends_with_ignoring_case(base, ".TMP") &&
+            !same_ignoring_case(base, "HALLFAME.DAT"))
             return 0;
     }
     return host_find_file(folder_set.game, name, out, HOST_PATH_SIZE);

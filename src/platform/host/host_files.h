@@ -44,7 +44,8 @@ int asset_find_custom(const char *name, char *out, std::size_t size);
 int asset_find_file(const char *name, char *out, std::size_t size);
 
 // KESTU_CLASSIC, read once: 1 (unset or anything but "0") when every game file may come from
-// the game folder; 0 when only saved games and the hall of honour do.
+// the game folder; 0 when only saved games (and the temporary files of saves, .TMP) and the
+// hall of honour do.
 int host_classic();
 
 // The name's path in the game folder (out holds HOST_PATH_SIZE bytes), within what the classic
