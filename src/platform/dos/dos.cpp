@@ -325,6 +325,7 @@ void dos_delete() {
     if (!dos_links.game_path(name, path)) return fail(ERR_ACCESS);
     if (!path_is_regular(path)) return fail_host(ERR_ACCESS, EISDIR);
     if (std::remove(path) != 0) return fail_host(ERR_ACCESS, errno);
+    host_files_written();
     succeed();
 }
 
@@ -355,6 +356,7 @@ void dos_rename() {
         }
     }
     if (std::rename(old_path, new_path) != 0) return fail_host(ERR_ACCESS, errno);
+    host_files_written();
     succeed();
 }
 
