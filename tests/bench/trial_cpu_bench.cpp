@@ -1,10 +1,15 @@
 // The CPU seconds (user and system) of whole AI trials, seeds 4 and 1234 to the default end, with
-// the DOS opens and the host opens they cost (the profile's counters, from a third run). With
-// KESTU_BENCH_BASE set to another build folder (an older commit's, say), each trial runs with
-// both programs in turn, three times, and the medians and their ratio are printed: a paired
-// measurement on one machine in one run, which a busy machine needs. The result files of the
-// two programs must be the same (the wall-clock seconds aside). Exit 1 when a trial fails or
-// the files differ.
+// the DOS opens and the host opens they cost (the profile's counters, from a further run).
+//
+// With KESTU_BENCH_BASE set to another build folder (an older commit's, say), each trial runs
+// with both programs in turn, KESTU_BENCH_ROUNDS times (3), which of the two goes first changing
+// from round to round, and so do seeds 1 to 20 (the batch, one round unless
+// KESTU_BENCH_BATCH_ROUNDS says otherwise; KESTU_BENCH_BATCH=0 leaves it out): a paired
+// measurement on one machine in one run, which a busy machine needs. It prints the medians per
+// trial and per turn and their ratios; the batch's figure is its CPU seconds over its turns.
+// Where the two programs' result files differ (the wall-clock seconds aside), rule mends between
+// them have made the seed another game: the seed is reported as "other games" and compared per
+// turn. Exit 1 when a trial fails, or when a program's own rounds of a seed write different files.
 #include "temp_folder.h"
 
 #include <sys/resource.h>
@@ -20,6 +25,8 @@
 using namespace kestu_test;
 
 namespace {
+
+const char *const RESULT_FILES[] = {"timeline.csv", "timeline.json", "map.json", "results.json"};
 
 struct cpu_run {
     int status = -1;
@@ -67,9 +74,120 @@ std::string without_wall_seconds(const std::string &text) {
     return out;
 }
 
+// The four result files, the wall-clock seconds left out.
+std::string results_of(const std::string &out) {
+    std::string all;
+    for (const char *file : RESULT_FILES)
+        all += std::string(file) + "\n" + without_wall_seconds(read_file(out + "/" + file));
+    return all;
+}
+
+// The turns the trial played, from the last " at turn " of its report.
+int turns_of(const std::string &out) {
+    const std::string err = read_file(out + "/stderr.txt");
+    const auto at = err.rfind(" at turn ");
+    return at == std::string::npos ? 0 : std::atoi(err.c_str() + at + 9);
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int setting(const char *name, int fallback) {
+    const char *v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+// One seed's runs with one program.
+struct program_runs {
+    std::vector<double> seconds;
+    std::vector<double> per_turn;
+    std::string files; // the first round's
+    int turns = 0;
+};
+
+// The seed's runs of both programs: the figures, and whether the two played other games.
+struct seed_runs {
+    int seed = 0;
+    program_runs now, base;
+    bool other_games = false;
+};
+
+// Plays the seed rounds times with the build and, when given, the base; false when a trial fails
+// or a program's rounds differ.
+bool play(const temp_folder &game, const std::string &build, const std::string &base, int seed,
+          int rounds, seed_runs *runs) {
+    runs->seed = seed;
+    const int programs = base.empty() ? 1 : 2;
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < programs; ++turn) {
+            const int which = (turn + round) % programs; // 0 this build, 1 the base
+            const std::string &program = which == 0 ? build : base;
+            program_runs &mine = which == 0 ? runs->now : runs->base;
+            const std::string out =
+                game.make_folder("seed" + std::to_string(seed) + "_" + std::to_string(round) + "_" +
+                                 std::to_string(which));
+            const cpu_run r = run_timed(trial_command(program, game, out, seed, ""));
+            const int turns = turns_of(out);
+            if (r.status != 0 || turns <= 0) {
+                std::fprintf(stderr, "trial_cpu_bench: seed %d failed with %s (exit %d)\n", seed,
+                             program.c_str(), r.status);
+                return false;
+            }
+            const std::string files = results_of(out);
+            if (round == 0) {
+                mine.files = files;
+                mine.turns = turns;
+            } else if (files != mine.files) {
+                std::fprintf(stderr, "trial_cpu_bench: seed %d: %s wrote other files in round %d\n",
+                             seed, program.c_str(), round + 1);
+                return false;
+            }
+            mine.seconds.push_back(r.cpu_seconds);
+            mine.per_turn.push_back(r.cpu_seconds / turns);
+        }
+    }
+    runs->other_games = !base.empty() && runs->now.files != runs->base.files;
+    return true;
+}
+
+void print_seed(const seed_runs &s, bool with_base) {
+    std::printf("trial_cpu_bench: seed %d: %.2f CPU s, %d turns, %.2f ms a turn", s.seed,
+                median(s.now.seconds), s.now.turns, 1000 * median(s.now.per_turn));
+    if (with_base) {
+        std::printf("; base %.2f CPU s, %d turns, %.2f ms a turn: %.0f %% of the base per turn%s",
+                    median(s.base.seconds), s.base.turns, 1000 * median(s.base.per_turn),
+                    100.0 * median(s.now.per_turn) / median(s.base.per_turn),
+                    s.other_games ? " (other games)" : "");
+    }
+    std::printf("\n");
+}
+
+// The profile's counters of one more run of the seed.
+bool print_counters(const temp_folder &game, const std::string &build, int seed) {
+    const std::string out = game.make_folder("profile" + std::to_string(seed));
+    if (run_timed(trial_command(build, game, out, seed, "KESTU_PROFILE=1")).status != 0) {
+        std::fprintf(stderr, "trial_cpu_bench: the profiled trial of seed %d failed\n", seed);
+        return false;
+    }
+    const std::string err = read_file(out + "/stderr.txt");
+    const auto dos_at = err.find("profile: dos file open");
+    const auto files_at = err.find("files: ");
+    unsigned long long dos_opens = 0, asked = 0, looked = 0, host_opens = 0, folders = 0,
+                       checks = 0;
+    double ms = 0;
+    if (dos_at != std::string::npos)
+        std::sscanf(err.c_str() + dos_at, "profile: dos file open %lf %llu", &ms, &dos_opens);
+    if (files_at != std::string::npos)
+        std::sscanf(err.c_str() + files_at,
+                    "files: %llu asked for, %llu names looked up, %llu host opens (%llu of "
+                    "folders), %llu folder checks",
+                    &asked, &looked, &host_opens, &folders, &checks);
+    std::printf("trial_cpu_bench: seed %d: %llu DOS opens, %llu host opens (%llu of "
+                "folders), %llu names looked up, %llu folder checks\n",
+                seed, dos_opens, host_opens, folders, looked, checks);
+    return true;
 }
 
 } // namespace
@@ -80,71 +198,42 @@ int main() {
     const std::string build = KESTU_TEST_BINARY_DIR;
     const char *base_env = std::getenv("KESTU_BENCH_BASE");
     const std::string base = base_env ? base_env : "";
-    const int rounds = base.empty() ? 1 : 3;
-    int failures = 0;
-    double total_new = 0, total_base = 0;
-    for (int seed : {4, 1234}) {
-        std::vector<double> now_s, base_s;
-        for (int round = 0; round < rounds; ++round) {
-            for (int which = 0; which < (base.empty() ? 1 : 2); ++which) {
-                const std::string &program = which == 0 ? build : base;
-                const std::string out =
-                    game.make_folder("seed" + std::to_string(seed) + "_" + std::to_string(round) +
-                                     "_" + std::to_string(which));
-                const cpu_run r = run_timed(trial_command(program, game, out, seed, ""));
-                if (r.status != 0) {
-                    std::fprintf(stderr, "trial_cpu_bench: seed %d failed with %s (exit %d)\n",
-                                 seed, program.c_str(), r.status);
-                    return 1;
-                }
-                (which == 0 ? now_s : base_s).push_back(r.cpu_seconds);
-                if (which == 1) {
-                    const std::string mine = game.root + "/seed" + std::to_string(seed) + "_" +
-                                             std::to_string(round) + "_0";
-                    for (const char *file :
-                         {"timeline.csv", "timeline.json", "map.json", "results.json"}) {
-                        if (without_wall_seconds(read_file(mine + "/" + file)) !=
-                            without_wall_seconds(read_file(out + "/" + file))) {
-                            std::fprintf(stderr, "trial_cpu_bench: seed %d: %s differs\n", seed,
-                                         file);
-                            ++failures;
-                        }
-                    }
-                }
-            }
-        }
-        const double mine = median(now_s);
-        total_new += mine;
-        std::printf("trial_cpu_bench: seed %d: %.2f CPU s", seed, mine);
-        if (!base.empty()) {
-            const double theirs = median(base_s);
-            total_base += theirs;
-            std::printf(", base %.2f CPU s, %.0f %% of the base", theirs, 100.0 * mine / theirs);
-        }
-        std::printf("\n");
+    const bool with_base = !base.empty();
+    const int rounds = with_base ? std::max(1, setting("KESTU_BENCH_ROUNDS", 3)) : 1;
 
-        const std::string out = game.make_folder("profile" + std::to_string(seed));
-        if (run_timed(trial_command(build, game, out, seed, "KESTU_PROFILE=1")).status != 0) {
-            std::fprintf(stderr, "trial_cpu_bench: the profiled trial of seed %d failed\n", seed);
-            return 1;
-        }
-        const std::string err = read_file(out + "/stderr.txt");
-        const auto dos_at = err.find("profile: dos file open");
-        const auto files_at = err.find("files: ");
-        unsigned long long dos_opens = 0, asked = 0, looked = 0, host_opens = 0, folders = 0;
-        double ms = 0;
-        if (dos_at != std::string::npos)
-            std::sscanf(err.c_str() + dos_at, "profile: dos file open %lf %llu", &ms, &dos_opens);
-        if (files_at != std::string::npos)
-            std::sscanf(err.c_str() + files_at,
-                        "files: %llu asked for, %llu names looked up, %llu host opens (%llu",
-                        &asked, &looked, &host_opens, &folders);
-        std::printf("trial_cpu_bench: seed %d: %llu DOS opens, %llu host opens (%llu of "
-                    "folders), %llu names looked up\n",
-                    seed, dos_opens, host_opens, folders, looked);
+    double now_s = 0, base_s = 0;
+    for (int seed : {4, 1234}) {
+        seed_runs runs;
+        if (!play(game, build, base, seed, rounds, &runs)) return 1;
+        print_seed(runs, with_base);
+        now_s += median(runs.now.per_turn);
+        if (with_base) base_s += median(runs.base.per_turn);
+        if (!print_counters(game, build, seed)) return 1;
     }
-    if (!base.empty())
-        std::printf("trial_cpu_bench: both seeds %.2f CPU s, base %.2f CPU s: %.0f %%\n", total_new,
-                    total_base, 100.0 * total_new / total_base);
-    return failures ? 1 : 0;
+    if (!with_base) return 0;
+    std::printf("trial_cpu_bench: seeds 4 and 1234, the sum of their medians per turn: %.2f ms, "
+                "base %.2f ms: %.0f %%\n",
+                1000 * now_s, 1000 * base_s, 100.0 * now_s / base_s);
+
+    if (setting("KESTU_BENCH_BATCH", 1) == 0) return 0;
+    const int batch_rounds = std::max(1, setting("KESTU_BENCH_BATCH_ROUNDS", 1));
+    double seconds[2] = {}, turns[2] = {};
+    int other = 0;
+    for (int seed = 1; seed <= 20; ++seed) {
+        seed_runs runs;
+        if (!play(game, build, base, seed, batch_rounds, &runs)) return 1;
+        print_seed(runs, true);
+        seconds[0] += median(runs.now.seconds);
+        seconds[1] += median(runs.base.seconds);
+        turns[0] += runs.now.turns;
+        turns[1] += runs.base.turns;
+        other += runs.other_games;
+    }
+    const double mine = seconds[0] / turns[0], theirs = seconds[1] / turns[1];
+    std::printf("trial_cpu_bench: the batch, seeds 1-20: %.1f CPU s for %.0f turns, %.2f ms a "
+                "turn; base %.1f CPU s for %.0f turns, %.2f ms a turn: %.0f %% of the base per "
+                "turn (%d of 20 other games)\n",
+                seconds[0], turns[0], 1000 * mine, seconds[1], turns[1], 1000 * theirs,
+                100.0 * mine / theirs, other);
+    return 0;
 }

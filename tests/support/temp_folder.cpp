@@ -1,5 +1,7 @@
 #include "temp_folder.h"
 
+#include "host_files.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -31,14 +33,18 @@ std::string temp_folder::path(const std::string &relative) const {
 std::string temp_folder::write(const std::string &relative, const std::string &bytes) const {
     const std::string full = path(relative);
     fs::create_directories(fs::path(full).parent_path());
-    std::ofstream out(full, std::ios::binary);
-    out << bytes;
+    {
+        std::ofstream out(full, std::ios::binary);
+        out << bytes;
+    }
+    host_files_written();
     return full;
 }
 
 std::string temp_folder::make_folder(const std::string &relative) const {
     const std::string full = path(relative);
     fs::create_directories(full);
+    host_files_written();
     return full;
 }
 

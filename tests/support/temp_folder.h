@@ -15,7 +15,8 @@ struct temp_folder {
 
     // folder/relative
     std::string path(const std::string &relative) const;
-    // Writes the bytes to folder/relative (creating sub-folders) and returns the path.
+    // Writes the bytes to folder/relative (creating sub-folders) and returns the path. The host
+    // file layer sees what write and make_folder made at once, as the program's own writes.
     std::string write(const std::string &relative, const std::string &bytes) const;
     std::string make_folder(const std::string &relative) const;
 

@@ -36,6 +36,7 @@ TEST(FilesDriver, ForcedOnlyByTheExactWordFiles) {
 // ---- The files driver at work -----------------------------------------------------------------
 
 #include "files_driver.h"
+#include "host_files.h"
 #include "poll.h"
 #include "settings.h"
 #include "sound_channel.h"
@@ -70,10 +71,17 @@ std::string wav_bytes(u32 n) {
     return w;
 }
 
+// The clock of the host file layer's trust interval, held by the tests.
+long long held_ns = 0;
+long long held_clock() {
+    return held_ns;
+}
+
 class FilesDriverRun : public ::testing::Test {
   protected:
     kestu_test::temp_folder folder;
     folder_set_record saved_folders = folder_set;
+    long long (*saved_clock)() = host_files_clock;
 
     void SetUp() override {
         for (const char *v : {"KESTU_MUSIC", "KESTU_TRACE_MUSIC", "KESTU_CLASSIC"}) unsetenv(v);
@@ -83,8 +91,11 @@ class FilesDriverRun : public ::testing::Test {
         std::snprintf(folder_set.custom, sizeof folder_set.custom, "%s", folder.root.c_str());
         cpu.SS = STACK_SEG;
         cpu.SP = STACK_TOP;
+        held_ns += 1000 * FOLDER_TRUST_NS;
+        host_files_clock = held_clock;
     }
     void TearDown() override {
+        host_files_clock = saved_clock;
         for (int k = 0; k < SOUND_CHANNELS; ++k) sound_channel_close(k);
         for (const char *v : {"KESTU_MUSIC", "KESTU_TRACE_MUSIC"}) unsetenv(v);
         files_driver_forget();
@@ -194,8 +205,10 @@ TEST_F(FilesDriverRun, TheListFileNamesFilesInsideTheSoundFolder) {
         }
     }
     // Numbered files come first, upper case before lower case; effects have their own table.
+    // (Files added are looked for once the found ones' interval has passed.)
     music("21.wav", wav_bytes(10));
     folder.write("sound/effects/4a.wav", wav_bytes(10));
+    held_ns += FOLDER_TRUST_NS;
     char path[FILES_DRIVER_PATH];
     int loop = 1;
     EXPECT_EQ(files_driver_find_file("music", 0x21, path, &loop), 1);
@@ -205,6 +218,34 @@ TEST_F(FilesDriverRun, TheListFileNamesFilesInsideTheSoundFolder) {
     EXPECT_EQ(std::string(path), folder.path("sound/effects/4a.wav"));
     EXPECT_EQ(files_driver_find_file("effects", 0x20, path, &loop), 0);
     EXPECT_EQ(files_driver_find_file("music", 0x8020, path, &loop), 0) << "8020h is its own row";
+}
+
+// A file found for a command is given again without probing for the host file layer's trust
+// interval; after it the folders are probed again, in their order.
+TEST_F(FilesDriverRun, AFileFoundIsFoundAgainWithoutProbingForTheInterval) {
+    kestu_test::temp_folder pack;
+    std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", pack.root.c_str());
+    pack.write("sound/music/20.ogg", "pack's");
+    pack.write("sound/music/21.ogg", "pack's");
+    const std::string pack_20 = pack.path("sound/music/20.ogg");
+    char path[FILES_DRIVER_PATH];
+    int loop = -1;
+    ASSERT_EQ(files_driver_find_file("music", 0x20, path, &loop), 1);
+    EXPECT_EQ(std::string(path), pack_20);
+    EXPECT_EQ(loop, 0);
+    ASSERT_EQ(files_driver_find_file("music", 0x21, path, &loop), 1);
+    music("20.ogg", "custom"); // the first folder's, looked for first
+    ASSERT_EQ(std::remove(pack.path("sound/music/21.ogg").c_str()), 0);
+    held_ns += FOLDER_TRUST_NS - 1;
+    EXPECT_EQ(files_driver_find_file("music", 0x20, path, &loop), 1);
+    EXPECT_EQ(std::string(path), pack_20) << "not probed again";
+    EXPECT_EQ(files_driver_find_file("music", 0x21, path, &loop), 1);
+    EXPECT_EQ(std::string(path), pack.path("sound/music/21.ogg"));
+    held_ns += 1;
+    EXPECT_EQ(files_driver_find_file("music", 0x20, path, &loop), 1);
+    EXPECT_EQ(std::string(path), folder.path("sound/music/20.ogg"));
+    EXPECT_EQ(files_driver_find_file("music", 0x21, path, &loop), 0) << "gone";
+    EXPECT_EQ(files_driver_find_file("music", 0x21, path, &loop), -1);
 }
 
 TEST_F(FilesDriverRun, ThePieceCounterSkipsZero) {

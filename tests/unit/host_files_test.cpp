@@ -21,8 +21,23 @@ namespace {
 
 using kestu_test::temp_folder;
 
+// The trust interval's clock, when a test holds it.
+long long held_ns = 0;
+long long held_clock() {
+    return held_ns;
+}
+
 struct HostFiles : testing::Test {
     temp_folder t;
+    long long (*saved_clock)() = host_files_clock;
+    void TearDown() override { host_files_clock = saved_clock; }
+    // Holds the trust interval's clock at a time of its own, far from any earlier look-up's.
+    static void hold_clock() {
+        held_ns += 1000 * FOLDER_TRUST_NS;
+        host_files_clock = held_clock;
+    }
+    // Another program's change: seen once the trust interval has passed.
+    static void interval_passes() { held_ns += FOLDER_TRUST_NS; }
     void SetUp() override {
         std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.make_folder("game").c_str());
         std::snprintf(folder_set.custom, sizeof folder_set.custom, "%s",
@@ -63,6 +78,7 @@ TEST_F(HostFiles, NamesWithAFolderPartNeedTheirExactCase) {
 }
 
 TEST_F(HostFiles, PackFoldersOpenvastFirst) {
+    hold_clock();
     char path[HOST_PATH_SIZE];
     EXPECT_EQ(asset_find_file("text/GAME.TXT", path, sizeof path), 0) << "no pack folders";
     std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", t.make_folder("assets").c_str());
@@ -72,6 +88,7 @@ TEST_F(HostFiles, PackFoldersOpenvastFirst) {
     ASSERT_EQ(asset_find_file("text/GAME.TXT", path, sizeof path), 1);
     EXPECT_EQ(std::string(path), t.path("assets/text/GAME.TXT"));
     t.write("openvast/text/GAME.TXT", "openvast");
+    interval_passes(); // another program's change
     ASSERT_EQ(asset_find_file("text/GAME.TXT", path, sizeof path), 1);
     EXPECT_EQ(std::string(path), t.path("openvast/text/GAME.TXT"));
     t.write("game/custom/Sprite.png", "");
@@ -217,6 +234,7 @@ TEST_F(HostFiles, FolderIndexIsReadAgainOnlyWhenTheFolderChanges) {
         ASSERT_EQ(utimensat(AT_FDCWD, folder_set.custom, long_ago, 0), 0);
     };
     age_folder();
+    hold_clock();
     char path[HOST_PATH_SIZE];
     ASSERT_EQ(host_find_file(folder_set.game, "TERRAIN.DAT", path, sizeof path), 1);
     EXPECT_EQ(std::string(path), t.path("game/Terrain.dat"));
@@ -235,14 +253,17 @@ TEST_F(HostFiles, FolderIndexIsReadAgainOnlyWhenTheFolderChanges) {
     EXPECT_EQ(host_file_count.opens, before.opens + 1);
 
     t.write("game/missing.dat", "m"); // the folder's time changes
+    interval_passes();
     EXPECT_EQ(host_find_file(folder_set.game, "MISSING.DAT", path, sizeof path), 1);
     EXPECT_EQ(std::string(path), t.path("game/missing.dat"));
     ASSERT_EQ(std::rename(t.path("game/Terrain.dat").c_str(), t.path("game/OTHER.DAT").c_str()), 0);
     age_folder();
+    interval_passes();
     EXPECT_EQ(host_find_file(folder_set.game, "TERRAIN.DAT", path, sizeof path), 0);
     EXPECT_EQ(host_find_file(folder_set.game, "other.dat", path, sizeof path), 1);
     ASSERT_EQ(std::remove(t.path("game/OTHER.DAT").c_str()), 0);
     age_folder();
+    interval_passes();
     EXPECT_EQ(host_find_file(folder_set.game, "OTHER.DAT", path, sizeof path), 0);
 
     // Changed just now (here: stamped ahead of the clock): not trusted, read at each look-up.
@@ -252,10 +273,78 @@ TEST_F(HostFiles, FolderIndexIsReadAgainOnlyWhenTheFolderChanges) {
     ahead[1].tv_sec += 10;
     ahead[0] = ahead[1];
     ASSERT_EQ(utimensat(AT_FDCWD, folder_set.game, ahead, 0), 0);
+    interval_passes();
     const unsigned long long reads = host_file_count.folder_reads;
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(host_find_file(folder_set.game, "FRESH.DAT", path, sizeof path), 1);
     EXPECT_EQ(host_file_count.folder_reads, reads + 2);
+}
+
+// A file written by another program, which the host file layer is not told about.
+void write_outside(const std::string &path, const char *bytes) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    mkdir(folder.c_str(), 0777);
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(bytes, f);
+    std::fclose(f);
+}
+
+// A folder's index, and a folder found missing, stand for the trust interval without asking the
+// host: another program's change is seen after it, the program's own writes at once.
+TEST_F(HostFiles, AFoldersIndexStandsForTheTrustInterval) {
+    t.write("game/Terrain.dat", "t");
+    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder_set.game, long_ago, 0), 0);
+    hold_clock();
+    const std::string later = t.path("later");
+    char path[HOST_PATH_SIZE];
+    ASSERT_EQ(host_find_file(folder_set.game, "TERRAIN.DAT", path, sizeof path), 1);
+    EXPECT_EQ(host_find_file(later.c_str(), "A.DAT", path, sizeof path), 0);
+    const host_file_counters before = host_file_count;
+    write_outside(t.path("game/outside.dat"), "o");
+    write_outside(t.path("later/a.dat"), "a");
+    held_ns += FOLDER_TRUST_NS - 1;
+    EXPECT_EQ(host_find_file(folder_set.game, "TERRAIN.DAT", path, sizeof path), 1);
+    EXPECT_EQ(host_find_file(folder_set.game, "OUTSIDE.DAT", path, sizeof path), 0);
+    EXPECT_EQ(host_find_file(later.c_str(), "A.DAT", path, sizeof path), 0);
+    EXPECT_EQ(host_file_count.folder_checks, before.folder_checks) << "nothing asked of the host";
+    interval_passes();
+    EXPECT_EQ(host_find_file(folder_set.game, "OUTSIDE.DAT", path, sizeof path), 1);
+    EXPECT_EQ(host_find_file(later.c_str(), "A.DAT", path, sizeof path), 1);
+    EXPECT_EQ(host_file_count.folder_checks, before.folder_checks + 2);
+
+    // The program's own writes are seen at once: a file made and one removed.
+    std::FILE *f = host_fopen("MADE.DAT", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(host_find_file(folder_set.game, "MADE.DAT", path, sizeof path), 1);
+    EXPECT_EQ(host_remove_game_file("OUTSIDE.DAT"), 0);
+    EXPECT_EQ(host_find_file(folder_set.game, "OUTSIDE.DAT", path, sizeof path), 0);
+    // A removal by a part of the program that notes it (the DOS layer's delete and rename).
+    ASSERT_EQ(std::remove(t.path("game/MADE.DAT").c_str()), 0);
+    host_files_written();
+    EXPECT_EQ(host_find_file(folder_set.game, "MADE.DAT", path, sizeof path), 0);
+}
+
+// On the host's own clock: a file another program adds to a folder already indexed, and a
+// folder it makes after it was found missing, are found once the interval has passed.
+TEST_F(HostFiles, AnotherProgramsChangeIsSeenWithinTheInterval) {
+    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder_set.game, long_ago, 0), 0);
+    const std::string later = t.path("later2");
+    char path[HOST_PATH_SIZE];
+    EXPECT_EQ(host_find_file(folder_set.game, "NEW.DAT", path, sizeof path), 0);
+    EXPECT_EQ(host_find_file(later.c_str(), "B.DAT", path, sizeof path), 0);
+    ASSERT_EQ(std::system(("touch " + t.path("game/new.dat") + " && mkdir " + later + " && touch " +
+                           later + "/b.dat")
+                              .c_str()),
+              0);
+    timespec pause{0, FOLDER_TRUST_NS};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+    EXPECT_EQ(host_find_file(folder_set.game, "NEW.DAT", path, sizeof path), 1);
+    EXPECT_EQ(host_find_file(later.c_str(), "B.DAT", path, sizeof path), 1);
 }
 
 // A folder's names as its index lists them, "." and ".." left out.

@@ -88,6 +88,7 @@ class PollTest : public ::testing::Test {
     }
     void TearDown() override {
         poll_hooks = saved_hooks;
+        machine_poll_count_frame_steps(false);
         machine_clock_use_virtual(false);
         kestu_test::sdl_host_stop();
     }
@@ -414,10 +415,11 @@ struct wait_outcome {
     int audio_steps;
 };
 
-// Six waits of ten timer ticks (1.64 ms each), with a Sound Blaster block ending, two keys and
-// a moved mouse for the handler on the way; each wait reads the count as the timer's reader does
-// (into AX).
-wait_outcome run_waits(bool fast) {
+// Six waits of ten timer ticks (1.64 ms each, or the BIOS's 54.9 ms for a count of 0), with a
+// Sound Blaster block ending, two keys and a moved mouse for the handler on the way; each wait
+// reads the count as the timer's reader does (into AX). With the frame steps by count, as in an
+// unwatched trial, every 256th poll asks the host clock for one.
+wait_outcome run_waits(bool fast, u16 timer_count = 1960, bool frame_steps_by_count = false) {
     poll_hooks = {wait_interrupt, wait_far_call,   wait_audio, dma,
                   wait_present,   wait_host_ticks, unseen};
     deliveries.clear();
@@ -426,7 +428,8 @@ wait_outcome run_waits(bool fast) {
     last_poll_ms = 100;
     next_frame_ms = 0;
     next_timer_tick_ms = 101.3;
-    pit_channel0_count = 1960;
+    pit_channel0_count = timer_count;
+    machine_poll_count_frame_steps(frame_steps_by_count);
     sb_dsp = {};
     sb_dsp.block_end_ms = 117;
     sb_dsp.block_running = 1;
@@ -489,6 +492,116 @@ TEST_F(PollTest, WaitsPollAsThePlainLoopDoes) {
     EXPECT_GE(kinds[3], 3);
     EXPECT_LT(fast.audio_steps, plain.audio_steps / 2) << "steps made as one";
     EXPECT_FALSE(machine_audio_owed);
+}
+
+// Long waits, as the units' moves wait for the BIOS's ticks, with the frame steps by count: the
+// waits go straight from one due poll to the next (a timer tick, a block end, a frame step, an
+// audio step made after half a second) and their deliveries meet what the plain polls' meet.
+TEST_F(PollTest, LongWaitsStepStraightToWhatIsDueAsThePlainLoopDoes) {
+    const wait_outcome plain = run_waits(false, 0, true);
+    SetUp();
+    const wait_outcome fast = run_waits(true, 0, true);
+    machine_poll_count_frame_steps(false);
+    ASSERT_EQ(fast.deliveries.size(), plain.deliveries.size());
+    for (size_t i = 0; i < plain.deliveries.size(); ++i) {
+        SCOPED_TRACE("delivery " + std::to_string(i));
+        const delivery_record &a = plain.deliveries[i], &b = fast.deliveries[i];
+        EXPECT_EQ(a.clock, b.clock); // the same sums, bit for bit
+        EXPECT_EQ(a.poll_ms, b.poll_ms);
+        EXPECT_EQ(a.what, b.what);
+        EXPECT_EQ(a.audio_ms, b.audio_ms);
+        EXPECT_EQ(a.ax, b.ax);
+        EXPECT_EQ(a.sp, b.sp);
+    }
+    EXPECT_EQ(fast.clock, plain.clock);
+    EXPECT_EQ(fast.poll_ms, plain.poll_ms);
+    EXPECT_EQ(fast.audio_ms, plain.audio_ms);
+    EXPECT_EQ(fast.countdown, plain.countdown);
+    EXPECT_EQ(fast.mouse_x, plain.mouse_x);
+    EXPECT_EQ(fast.motion_x, plain.motion_x);
+    EXPECT_EQ(fast.next_tick, plain.next_tick);
+    EXPECT_GT(plain.poll_ms, 100u + 60 * 54) << "sixty ticks of 54.9 ms";
+    int kinds[4] = {};
+    for (const delivery_record &d : plain.deliveries)
+        kinds[d.what == 8 ? 0 : d.what == 0x0F ? 1 : d.what == 9 ? 2 : 3] += 1;
+    EXPECT_EQ(kinds[0], 60);
+    EXPECT_EQ(kinds[1], 2);
+    EXPECT_EQ(kinds[2], 2);
+    EXPECT_GE(kinds[3], 3) << "the frame steps moved the host's mouse";
+    EXPECT_GE(frame_steps, 10);
+}
+
+TEST_F(PollTest, TheClocksSumsAtOnceAreTheSumsOneByOne) {
+    // Clocks as the polls' sums leave them, from 0 and from other starts, near the ends of
+    // binades, below 1 ms and far on.
+    std::vector<double> starts = {0.0,    0.2,       0.6,     1.0,       1.2,      100.4,
+                                  1023.8, 2047.9999, 65535.9, 4194303.9, 1e9 + 0.3};
+    double sum = 0;
+    for (int i = 0; i < 200000; ++i) {
+        sum += 0.2;
+        if (i % 9973 == 0 || (i > 5100 && i < 5130)) starts.push_back(sum);
+    }
+    for (const double start : starts) {
+        for (const u32 ahead : {0u, 1u, 2u, 7u, 255u, 499u, 1024u, 3000u, 70000u}) {
+            SCOPED_TRACE(std::to_string(start) + " + " + std::to_string(ahead) + " ms");
+            const u32 ms = static_cast<u32>(start) + ahead;
+            double one_by_one = start;
+            while (static_cast<u32>(one_by_one) < ms) one_by_one += 0.2;
+            EXPECT_EQ(machine_clock_sum_to(start, ms), one_by_one); // bit for bit
+        }
+    }
+}
+
+// A wait's timer interrupt that reaches only the VGA's ports (the palette's DAC, the status)
+// leaves the audio steps owed; any other port makes them first.
+struct port_row {
+    u16 port;
+    bool write;
+    bool stays_owed;
+};
+const port_row port_rows[] = {{0x3C8, true, true},  {0x3C9, true, true}, {0x3C9, false, true},
+                              {0x3DA, false, true}, {0x3C7, true, true}, {0x388, false, false},
+                              {0x389, true, false}, {0x61, true, false}, {0x40, false, false},
+                              {0x22E, false, false}};
+struct port_seen {
+    bool owed_before, owed_after;
+};
+std::vector<port_seen> ports_seen;
+u32 port_ticks = 0;
+void port_interrupt(u8 n) {
+    if (n != 8) return;
+    if (port_ticks++ == 0) return; // the wait's first step is made at once: nothing owed yet
+    const port_row &row = port_rows[ports_seen.size() % std::size(port_rows)];
+    const bool before = machine_audio_owed;
+    if (row.write)
+        port_out(row.port, 0);
+    else
+        (void)port_in(row.port);
+    ports_seen.push_back({before, machine_audio_owed});
+}
+
+TEST_F(PollTest, TheVgaPortsLeaveTheWaitsAudioStepsOwed) {
+    poll_hooks = {port_interrupt, wait_far_call,   wait_audio, dma,
+                  wait_present,   wait_host_ticks, unseen};
+    machine_clock_use_virtual(true);
+    virtual_clock_ms = 100.4;
+    last_poll_ms = 100;
+    next_timer_tick_ms = 101.3;
+    pit_channel0_count = 1960;
+    cpu.flags.IF = 1;
+    ports_seen.clear();
+    port_ticks = 0;
+    audio_stepped_ms = 0;
+    const u32 rows = std::size(port_rows);
+    machine_poll_while([&] { return ports_seen.size() < 2 * rows; });
+    ASSERT_EQ(ports_seen.size(), 2 * rows);
+    for (size_t i = 0; i < ports_seen.size(); ++i) {
+        const port_row &row = port_rows[i % rows];
+        SCOPED_TRACE("port " + std::to_string(row.port) + (row.write ? " out" : " in"));
+        EXPECT_TRUE(ports_seen[i].owed_before);
+        EXPECT_EQ(ports_seen[i].owed_after, row.stays_owed);
+    }
+    EXPECT_FALSE(machine_audio_owed) << "made at the wait's end";
 }
 
 TEST_F(PollTest, APollOfTheWaitsTestFindsTheAudioStepsMade) {

@@ -334,6 +334,7 @@ void dos_delete() {
     if (!path_is_regular(path)) return fail_host(ERR_ACCESS, EISDIR);
     if (std::remove(path) != 0) return fail_host(ERR_ACCESS, errno);
     slot_file_deleted = ends_with_sav(name);
+    host_files_written();
     succeed();
 }
 
@@ -364,6 +365,7 @@ void dos_rename() {
         }
     }
     if (std::rename(old_path, new_path) != 0) return fail_host(ERR_ACCESS, errno);
+    host_files_written();
     succeed();
 }
 

@@ -49,6 +49,12 @@ void dma_write(u16 &a, u16 &b, u8 value) {
     dma_flip_flop ^= 1;
 }
 
+// The VGA's ports (the DAC, the status): nothing of the sound lies behind them, so the audio
+// steps a wait owes stay owed across them (the timer interrupt's palette cycling writes the DAC).
+bool vga_port(u16 port) {
+    return port >= 0x3C0 && port <= 0x3DF;
+}
+
 // VGA status 3DAh: vertical retrace (09h) for 2 ms of every 14, otherwise the display-enable
 // bit toggling every millisecond.
 u8 vga_status() {
@@ -155,7 +161,7 @@ void ports_boot() {
 }
 
 u8 port_in(u16 port) {
-    machine_audio_settle();
+    if (!vga_port(port)) machine_audio_settle();
     switch (port) {
     case 0x00:
     case 0x02:
@@ -204,7 +210,7 @@ u8 port_in(u16 port) {
 }
 
 void port_out(u16 port, u8 value) {
-    machine_audio_settle();
+    if (!vga_port(port)) machine_audio_settle();
     if ((port_write_log_current || port_log_file) && recorded_port(port)) {
         const u32 entry = static_cast<u32>(port) * 0x100 + value;
         if (port_write_log_current) port_write_log_append(port_write_log_current, entry);

@@ -14,10 +14,23 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 host_file_counters host_file_count;
+
+namespace {
+
+long long monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+} // namespace
+
+long long (*host_files_clock)() = monotonic_ns;
 
 namespace {
 
@@ -58,7 +71,9 @@ bool make_folder_with_parents(const char *folder) {
         mkdir(path, 0777); // an existing parent is fine; a real failure shows below
         *p = '/';
     }
-    if (mkdir(path, 0777) == 0) return true;
+    const bool made = mkdir(path, 0777) == 0;
+    host_files_written();
+    if (made) return true;
     struct stat st;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -78,19 +93,31 @@ namespace {
 // added, removed or renamed changes the folder's times). A folder changed just before it was
 // read (within 50 ms, or two seconds where the times are whole seconds) may change again within
 // the same tick of its clock: its index is not trusted and the folder is read again at the next
-// look-up.
+// look-up. A trusted index, and a folder found missing, stand without asking the host again for
+// FOLDER_TRUST_NS of the host's monotonic clock, or until the program itself writes into a
+// folder (folder_writes): a change made by another program is seen at the first look-up after
+// that interval.
 struct folder_index {
     dev_t device = 0;
     ino_t inode = 0;
     timespec changed{}, status_changed{};
     bool trusted = false;
+    bool missing = false;          // not there, or not a folder, when last asked
+    long long checked_ns = 0;      // host_files_clock() when last asked
+    unsigned long long writes = 0; // folder_writes then
     std::unordered_set<std::string> names;
     std::unordered_map<std::string, std::string> folded; // lower case: first entry read
     std::vector<std::string> listed;                     // as read, "." and ".." left out
 };
 
-std::unordered_map<std::string, folder_index> folder_indexes;
+// Folder paths as the callers spell them, found without a copy of the path.
+struct path_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, folder_index, path_hash, std::equal_to<>> folder_indexes;
 std::mutex folder_indexes_lock;
+unsigned long long folder_writes = 0;
 
 std::string lower_case(const char *name) {
     std::string s(name);
@@ -102,13 +129,29 @@ bool same_time(const timespec &a, const timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The folder's index, read again when the folder changed; null when it cannot be read.
+// The folder's index, asked about again after the trust interval and read again when the folder
+// changed; null when it cannot be read.
 const folder_index *index_of(const char *folder) {
-    struct stat st;
-    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    auto [at, added] = folder_indexes.try_emplace(folder);
+    const long long now_ns = host_files_clock();
+    auto at = folder_indexes.find(std::string_view(folder));
+    if (at == folder_indexes.end()) at = folder_indexes.try_emplace(folder).first;
     folder_index &index = at->second;
-    if (!added && index.trusted && index.device == st.st_dev && index.inode == st.st_ino &&
+    if (index.trusted && index.writes == folder_writes &&
+        now_ns - index.checked_ns < FOLDER_TRUST_NS && now_ns >= index.checked_ns)
+        return index.missing ? nullptr : &index;
+    ++host_file_count.folder_checks;
+    index.checked_ns = now_ns;
+    index.writes = folder_writes;
+    struct stat st;
+    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        index = {};
+        index.missing = true;
+        index.trusted = true;
+        index.checked_ns = now_ns;
+        index.writes = folder_writes;
+        return nullptr;
+    }
+    if (index.trusted && !index.missing && index.device == st.st_dev && index.inode == st.st_ino &&
         same_time(index.changed, st.st_mtim) && same_time(index.status_changed, st.st_ctim))
         return &index;
     timespec now{};
@@ -116,13 +159,12 @@ const folder_index *index_of(const char *folder) {
     DIR *dir = opendir(folder);
     ++host_file_count.opens;
     ++host_file_count.folder_reads;
-    if (!dir) {
-        folder_indexes.erase(at);
-        return nullptr;
-    }
     index.names.clear();
     index.folded.clear();
     index.listed.clear();
+    index.missing = !dir;
+    index.trusted = !dir;
+    if (!dir) return nullptr;
     while (const dirent *entry = readdir(dir)) {
         index.names.insert(entry->d_name);
         index.folded.try_emplace(lower_case(entry->d_name), entry->d_name);
@@ -138,8 +180,8 @@ const folder_index *index_of(const char *folder) {
     const long long margin_ns = st.st_mtim.tv_nsec != 0 ? 50000000LL : 2000000000LL;
     const long long changed_ns =
         static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    const long long now_ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-    index.trusted = changed_ns + margin_ns < now_ns;
+    const long long wall_ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    index.trusted = changed_ns + margin_ns < wall_ns;
     return &index;
 }
 
@@ -163,6 +205,11 @@ int host_find_file(const char *folder, const char *name, char *out, std::size_t 
     const auto found = index->folded.find(lower_case(name));
     if (found == index->folded.end()) return 0;
     return format_path(out, size, folder, found->second.c_str()) ? 1 : 0;
+}
+
+void host_files_written() {
+    std::lock_guard<std::mutex> hold(folder_indexes_lock);
+    ++folder_writes;
 }
 
 int host_folder_names(const char *folder, std::vector<std::string> *names) {
@@ -237,9 +284,13 @@ std::FILE *host_fopen(const char *name, const char *mode) {
         if (!format_path(path, sizeof path, folder_set.game, name)) return nullptr;
         // A game folder that does not exist yet (the relative "game" fallback of a run without
         // one) is made on the first write, so that saves and the hall of honour can be kept.
-        if (std::FILE *f = host_open_path(path, mode)) return f;
+        std::FILE *f = host_open_path(path, mode);
+        host_files_written(); // a new entry
+        if (f) return f;
         if (errno != ENOENT || !make_folder_with_parents(folder_set.game)) return nullptr;
-        return host_open_path(path, mode);
+        f = host_open_path(path, mode);
+        host_files_written();
+        return f;
     }
     if (host_game_path(name, path)) return host_open_path(path, mode);
     return nullptr;
@@ -286,7 +337,9 @@ u8 *host_read_game_file(const char *name, std::size_t *size) {
 int host_remove_game_file(const char *name) {
     char path[HOST_PATH_SIZE];
     if (!host_game_path(name, path)) return 0;
-    return std::remove(path);
+    const int result = std::remove(path);
+    host_files_written();
+    return result;
 }
 
 namespace {
@@ -324,6 +377,7 @@ std::FILE *host_temp_file_in_folder(const char *folder, const char *name) {
     const int fd = mkstemp(path);
     if (fd < 0) return nullptr;
     unlink(path);
+    host_files_written();
     std::FILE *f = fdopen(fd, "w+b");
     if (!f) close(fd);
     return f;

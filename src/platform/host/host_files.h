@@ -24,14 +24,24 @@ std::FILE *host_open_path(const char *path, const char *mode);
 // (host_fopen), the names it looked up (host_find_file), and the host opens of files and folders
 // it and the asset-pack readers made to serve them (a folder read counts as one open too).
 // A name is looked up in an index of its folder's names, read once and again only when the
-// folder changes, so that an opening costs one host open, not one per folder tried.
+// folder changes, so that an opening costs one host open, not one per folder tried. The index,
+// or a folder's absence, is taken as it stands for FOLDER_TRUST_NS after the host was last asked
+// about the folder (folder_checks counts the askings), or until the program writes into a
+// folder: another program's change is seen at the first look-up after that interval.
 struct host_file_counters {
     unsigned long long requests;
     unsigned long long lookups;
     unsigned long long opens;
     unsigned long long folder_reads;
+    unsigned long long folder_checks;
 };
 extern host_file_counters host_file_count;
+constexpr long long FOLDER_TRUST_NS = 100000000; // 100 ms
+// The clock of that interval in ns: CLOCK_MONOTONIC's; tests put their own in its place.
+extern long long (*host_files_clock)();
+// Every folder's index and absence is asked about again at its next look-up: the program itself
+// created, removed or renamed an entry (the host file layer's own writes note themselves).
+void host_files_written();
 
 // The names of the folder's entries ("." and ".." left out) from its index, in the order the
 // folder listed them; 0 when it cannot be read.

@@ -17,7 +17,9 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +89,32 @@ void machine_clock_advance(double ms) {
     if (virtual_clock_on) virtual_clock_ms += ms;
 }
 
+double machine_clock_sum_to(double clock, u32 ms) {
+    // Within one binade [2^b, 2^(b+1)), b >= 0, every double is a multiple of u = 2^(b-52), and
+    // the double 0.2 (significand 1999999999999Ah, ending in binary 1010) lies between two
+    // multiples of u, nearer to one of them, R u: no tie, as a tie would need its bits below u's
+    // to be a one and zeros. So each rounded sum that stays below 2^(b+1) adds exactly R u, and n
+    // of them add n R u, worked out in whole units of u. Anywhere else the sums are made one by
+    // one.
+    if (clock >= 1.0 && clock < 4294967296.0 && static_cast<u32>(clock) < ms) {
+        int exponent = 0;
+        std::frexp(clock, &exponent);
+        const int b = exponent - 1;
+        const std::uint64_t binade_end = std::uint64_t{1} << 53; // 2^(b+1) in units of u
+        if (static_cast<std::uint64_t>(ms) < (std::uint64_t{1} << (b + 1))) {
+            const double unit = std::ldexp(1.0, b - 52);
+            const auto units = static_cast<std::uint64_t>(clock / unit); // exact
+            const auto step = static_cast<std::uint64_t>(std::llround(0.2 / unit));
+            const std::uint64_t target = static_cast<std::uint64_t>(ms) << (52 - b);
+            const std::uint64_t sums = (target - units + step - 1) / step;
+            const std::uint64_t end = units + sums * step;
+            if (end < binade_end) return static_cast<double>(end) * unit;
+        }
+    }
+    while (static_cast<u32>(clock) < ms) clock += 0.2;
+    return clock;
+}
+
 // ---- profile
 // ---------------------------------------------------------------------------------------
 
@@ -130,9 +158,10 @@ void profile_report() {
                      slot.count, slot.count ? total_ms / static_cast<double>(slot.count) : 0.0);
     }
     std::fprintf(stderr,
-                 "files: %llu asked for, %llu names looked up, %llu host opens (%llu of folders)\n",
+                 "files: %llu asked for, %llu names looked up, %llu host opens (%llu of folders), "
+                 "%llu folder checks\n",
                  host_file_count.requests, host_file_count.lookups, host_file_count.opens,
-                 host_file_count.folder_reads);
+                 host_file_count.folder_reads, host_file_count.folder_checks);
 }
 
 // ---- the frame step
@@ -157,10 +186,14 @@ void pace_next_frame(u32 t0) {
     *t0 = poll_hooks.host_ticks();
     return static_cast<i32>(*t0 - next_frame_ms) >= 0;
 }
+int frame_steps_by_count = -1; // unknown until first asked, then 0 or 1 (an unwatched trial)
+u32 frame_step_calls = 0;
+inline bool frame_steps_counted() {
+    if (frame_steps_by_count < 0) frame_steps_by_count = video_unwatched_trial() ? 1 : 0;
+    return frame_steps_by_count != 0;
+}
 inline bool frame_step_due(u32 *t0) {
-    static u32 unwatched_calls = 0;
-    static const bool unwatched = video_unwatched_trial();
-    if (unwatched && (++unwatched_calls & 255) != 0) return false;
+    if (frame_steps_counted() && (++frame_step_calls & 255) != 0) return false;
     return frame_step_due_by_clock(t0);
 }
 
@@ -380,6 +413,42 @@ void audio_owe(owed_audio_record *a, u32 now) {
     a->stepped_ms = now;
 }
 
+// How many of a wait's milliseconds after last would do nothing but count the frame step and owe
+// the audio step: the polls up to the next frame step by the count, timer tick, Sound Blaster
+// block end or audio step made (keys waiting and a mouse step not known to do nothing are due at
+// once). What else a poll reads is moved only by its deliveries and the frame step. Asked only
+// where the next timer tick is two milliseconds away or more.
+constexpr u32 QUIET_MS_LIMIT = 1u << 20;
+[[gnu::noinline]] u32 quiet_ms(u32 last, bool mouse_settled) {
+    if (!frame_steps_counted()) return 0;
+    u32 due = 256 - (frame_step_calls & 255); // the polls from last + 1 to the next frame step
+    if (cpu.flags.IF) {
+        if (!owed_audio.stepped || machine_key_queue.read != machine_key_queue.write ||
+            !mouse_settled)
+            return 0;
+        const double tick = std::ceil(next_timer_tick_ms) - static_cast<double>(last);
+        if (tick < static_cast<double>(due)) due = static_cast<u32>(tick);
+        if (sb_dsp.block_end_ms != 0) {
+            const i32 block = static_cast<i32>(sb_dsp.block_end_ms - last);
+            if (block <= 1) return 0;
+            if (static_cast<u32>(block) < due) due = static_cast<u32>(block);
+        }
+        const u32 since_step = last - owed_audio.stepped_ms;
+        if (since_step + 1 >= AUDIO_OWED_MS_LIMIT) return 0;
+        if (AUDIO_OWED_MS_LIMIT - since_step < due) due = AUDIO_OWED_MS_LIMIT - since_step;
+    }
+    return due - 1 < QUIET_MS_LIMIT ? due - 1 : QUIET_MS_LIMIT;
+}
+
+// The clock's sums over quiet milliseconds after last: one by one over a few, at once over more.
+constexpr u32 SUMS_AT_ONCE_MS = 32;
+double clock_after_quiet(double clock, u32 last, u32 quiet) {
+    if (quiet >= SUMS_AT_ONCE_MS) return machine_clock_sum_to(clock, last + quiet);
+    const u32 to = last + quiet;
+    while (static_cast<u32>(clock) < to) clock += 0.2;
+    return clock;
+}
+
 } // namespace
 
 void machine_poll() {
@@ -411,6 +480,21 @@ void machine_poll_while_waiting(bool (*waiting)(void *context), void *context) {
     double clock = virtual_clock_ms;
     u32 last = last_poll_ms;
     for (;;) {
+        // The milliseconds in which nothing is due pass at once, with the clock's sums and what
+        // their polls leave: the frame step's count, the audio steps owed.
+        const u32 quiet = (!cpu.flags.IF || next_timer_tick_ms > static_cast<double>(last) + 2.0) &&
+                                  static_cast<u32>(clock) == last
+                              ? quiet_ms(last, mouse_settled)
+                              : 0;
+        if (quiet > 0) {
+            clock = clock_after_quiet(clock, last, quiet);
+            last += quiet;
+            frame_step_calls += quiet;
+            if (cpu.flags.IF) {
+                machine_audio_owed = true;
+                owed_audio.owed_ms = last;
+            }
+        }
         // The machine poll's clock steps up to the next millisecond, the same sums one by one.
         u32 now = 0;
         do {
@@ -458,6 +542,11 @@ void machine_poll_while_waiting(bool (*waiting)(void *context), void *context) {
         last = last_poll_ms;
     }
     audio_pay(&owed_audio);
+}
+
+void machine_poll_count_frame_steps(bool on) {
+    frame_steps_by_count = on ? 1 : 0;
+    frame_step_calls = 0;
 }
 
 void machine_audio_settle_owed() {

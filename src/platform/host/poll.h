@@ -14,6 +14,10 @@ bool machine_clock_virtual_wanted();
 bool machine_clock_is_virtual();
 // Moves the virtual clock on by ms (the waits of other modules); nothing on the host clock.
 void machine_clock_advance(double ms);
+// The clock after the machine poll's sums of 0.2 ms, made one by one, until its whole
+// milliseconds reach ms (the clock itself where they do already): the same double, worked out
+// at once where it can be.
+double machine_clock_sum_to(double clock, u32 ms);
 // The machine poll (timer, keys, mouse, sound, script, frame step).
 void machine_poll();
 // Counts irq_countdown down once and polls when it was 1 or less before; for the waiting loops
@@ -48,11 +52,14 @@ template <typename F> void machine_poll_while(F waiting) {
 extern bool machine_audio_owed;
 void machine_audio_settle_owed();
 // Makes the audio steps owed, if any: the first thing of every way in which an interrupt's code
-// reaches the sound (the ports, the sound driver's entries), so that it finds the sound as the
-// steps at every millisecond would have left it.
+// reaches the sound (the ports but the VGA's, the sound driver's entries), so that it finds the
+// sound as the steps at every millisecond would have left it.
 inline void machine_audio_settle() {
     if (machine_audio_owed) machine_audio_settle_owed();
 }
+// Whether the machine poll asks the host clock for the frame step only at every 256th poll, as
+// in an unwatched trial (where it is set from), or at every poll; tests set it.
+void machine_poll_count_frame_steps(bool on);
 // The C poll, run by the glue every 33 passages (513 in an unwatched trial): events, keys and the
 // frame, nothing else.
 void poll_from_c();

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -40,6 +42,16 @@ struct files_driver_state {
     int classic;
 };
 files_driver_state state = {0, {}, 0, {}, 0, -1, -1};
+
+// The file found for a command (by its not-found index), taken as it stands for the host file
+// layer's trust interval after it was found: a piece the game asks for again within it is not
+// probed for again, and a file another program adds or removes is seen after it.
+struct found_file {
+    std::string path;
+    int loop;
+    long long found_ns; // host_files_clock()
+};
+std::unordered_map<int, found_file> found_files;
 
 bool tracing() {
     if (state.trace < 0) state.trace = std::getenv("KESTU_TRACE_MUSIC") ? 1 : 0;
@@ -120,6 +132,10 @@ int list_line_match(char *line, u16 command, char name[256], int *loop) {
     *loop = std::strcmp(option, "loop") == 0 ? 1 : 0;
     return 1;
 }
+
+// The sound folders' file for the command, probed in their order: 1 with its path and loop flag,
+// else 0.
+int probe_file(const char *kind, u16 command, char *path, int *loop);
 
 void pending_clear() {
     state.pending = {};
@@ -360,6 +376,25 @@ void files_driver_poll_fetch() {
 int files_driver_find_file(const char *kind, u16 command, char *path, int *loop) {
     const int index = not_found_index(kind, command);
     if (state.not_found[index]) return -1;
+    const long long now_ns = host_files_clock();
+    const auto known = found_files.find(index);
+    if (known != found_files.end() && now_ns >= known->second.found_ns &&
+        now_ns - known->second.found_ns < FOLDER_TRUST_NS) {
+        std::memcpy(path, known->second.path.c_str(), known->second.path.size() + 1);
+        *loop = known->second.loop;
+        return 1;
+    }
+    const int found = probe_file(kind, command, path, loop);
+    if (found)
+        found_files[index] = {path, *loop, now_ns};
+    else
+        state.not_found[index] = 1;
+    return found;
+}
+
+namespace {
+
+int probe_file(const char *kind, u16 command, char *path, int *loop) {
     const char *folders[FOLDERS];
     const int n = sound_folders(folders);
     const int width = command < 256 ? 2 : 4;
@@ -394,9 +429,10 @@ int files_driver_find_file(const char *kind, u16 command, char *path, int *loop)
         }
         std::fclose(list);
     }
-    state.not_found[index] = 1;
     return 0;
 }
+
+} // namespace
 
 void files_driver_fade_effects(int ms) {
     for (int k = 1; k <= 5; ++k) {
@@ -416,4 +452,5 @@ void files_driver_trace(const char *format, ...) {
 
 void files_driver_forget() {
     state = {0, {}, 0, {}, 0, -1, -1};
+    found_files.clear();
 }

@@ -45,7 +45,8 @@ void files_driver_play_music(u16 command);
 // Opens the awaited music file once it has arrived (every command and tick).
 void files_driver_poll_fetch();
 // 1 and the path and loop flag when a file serves the command, 0 when none does (marked in the
-// not-found table), -1 when the table marks it already.
+// not-found table), -1 when the table marks it already. A file found is given again without
+// probing the folders for FOLDER_TRUST_NS (host_files.h) after it was found.
 int files_driver_find_file(const char *kind, u16 command, char *path, int *loop);
 // Fades channels 1-5 over ms (closes them at once below 1 ms).
 void files_driver_fade_effects(int ms);
