@@ -20,7 +20,17 @@ namespace {
 
 constexpr u8 COLONIST = 0, CARAVEL = 13;
 
-class SavedGameE2E : public WorldTest {};
+class SavedGameE2E : public WorldTest {
+  protected:
+    // The standard world with one colonist, saved into slot 0 of the folder t: the game that the
+    // save tests load and save again.
+    void save_a_colonist_in_slot_0(const temp_folder &t) {
+        standard_world(world);
+        world.unit(COLONIST, 0, 30, 30);
+        ASSERT_EQ(world_check(), "");
+        write_saved_game(t.root, 0);
+    }
+};
 
 TEST_F(SavedGameE2E, AFixtureWorldLoadsFromTheOpeningMenuOntoTheMapScreen) {
     standard_world(world);
@@ -41,11 +51,8 @@ TEST_F(SavedGameE2E, AFixtureWorldLoadsFromTheOpeningMenuOntoTheMapScreen) {
 // None of it may reach the slot: the next save into that slot writes a file of the game's own
 // length (the loaded game's, as the loaded file's), which loads, and leaves no temporary file.
 TEST_F(SavedGameE2E, AStaleTemporaryFileLongerThanTheSaveNeverReachesTheSlot) {
-    standard_world(world);
-    world.unit(COLONIST, 0, 30, 30);
-    ASSERT_EQ(world_check(), "");
     temp_folder t;
-    write_saved_game(t.root, 0);
+    ASSERT_NO_FATAL_FAILURE(save_a_colonist_in_slot_0(t));
     t.write("COLONY01.TMP", std::string(60000, '\xEE'));
     const auto r = run_game(t, load_game_script(0) + save_game_script(1));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -57,11 +64,8 @@ TEST_F(SavedGameE2E, AStaleTemporaryFileLongerThanTheSaveNeverReachesTheSlot) {
 // A slot that cannot be written (a folder in its place): the game's box says so, the host's
 // reason goes to the standard error on one line, and no temporary file stays behind.
 TEST_F(SavedGameE2E, AFailedSaveTellsTheHostsReasonAndLeavesNoTemporaryFile) {
-    standard_world(world);
-    world.unit(COLONIST, 0, 30, 30);
-    ASSERT_EQ(world_check(), "");
     temp_folder t;
-    write_saved_game(t.root, 0);
+    ASSERT_NO_FATAL_FAILURE(save_a_colonist_in_slot_0(t));
     t.make_folder("COLONY01.SAV");
     const auto r = run_game(t, load_game_script(0) + save_game_script(1));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -79,11 +83,8 @@ TEST_F(SavedGameE2E, AFailedSaveTellsTheHostsReasonAndLeavesNoTemporaryFile) {
 // renames its temporary file into the slot as well: it used to find no COLONY01.TMP to rename
 // after the slot's old file went, so the slot was lost and the game left in the .TMP.
 TEST_F(SavedGameE2E, ASaveOverASlotWorksWhenOnlySavedGamesComeFromTheGameFolder) {
-    standard_world(world);
-    world.unit(COLONIST, 0, 30, 30);
-    ASSERT_EQ(world_check(), "");
     temp_folder t;
-    write_saved_game(t.root, 0);
+    ASSERT_NO_FATAL_FAILURE(save_a_colonist_in_slot_0(t));
     t.write("COLONY01.SAV", "old");
     const auto r = run_game(t, load_game_script(0) + save_game_script(1), "KESTU_CLASSIC=0");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -96,11 +97,8 @@ TEST_F(SavedGameE2E, ASaveOverASlotWorksWhenOnlySavedGamesComeFromTheGameFolder)
 // A save that fails in its temporary file (a folder in COLONY01.TMP's place) names that file
 // after the slot's: the slot's old file stays as it was.
 TEST_F(SavedGameE2E, ASaveThatFailsInItsTemporaryFileNamesThatFile) {
-    standard_world(world);
-    world.unit(COLONIST, 0, 30, 30);
-    ASSERT_EQ(world_check(), "");
     temp_folder t;
-    write_saved_game(t.root, 0);
+    ASSERT_NO_FATAL_FAILURE(save_a_colonist_in_slot_0(t));
     t.write("COLONY01.SAV", "old");
     t.make_folder("COLONY01.TMP");
     const auto r = run_game(t, load_game_script(0) + save_game_script(1));

@@ -273,6 +273,8 @@ TEST_F(GameFlow, TheOpeningMenuSetsItsPaletteAfterTheColourSwap) {
         menu.take("surface_fill", 4, nullptr, {"al"});
         menu.take("sound_driver_command", 1);
         menu.take("hall_of_fame_show", 1);
+        // The menu's look for slots to put back: DOS finds every slot file there.
+        menu.take("crt_dos_call", 0);
         std::vector<u16> answers{5, 0}; // the hall of honour, then the menu is left
         menu.take("message_show_game_text", 0,
                   [&answers](const std::vector<u16> &) -> u32 {
