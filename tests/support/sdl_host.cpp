@@ -26,6 +26,9 @@ void sdl_host_stop() {
     host_renderer = nullptr;
     host_window = nullptr;
     flush_events();
+    // What the start began ends here: a timer or event thread left running would be missing in
+    // a later death test's forked child, whose exit shuts SDL down and would wait for it.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
 }
 
 void push_key(int scancode, bool down, bool alt, bool repeat) {
