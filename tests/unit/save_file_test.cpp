@@ -8,6 +8,7 @@
 #include "dos.h"
 #include "game_header.h"
 #include "glue_save_file.h"
+#include "host_files.h"
 #include "map_file.h"
 #include "map_layers.h"
 #include "poll.h"
@@ -608,6 +609,8 @@ class SaveQuit : public SaveFile {
         }
         int status = 0;
         waitpid(pid, &status, 0);
+        // The child was another program to this one's folder index, as a restart begins anew.
+        host_files_written();
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 };
@@ -636,6 +639,7 @@ TEST_F(SaveQuit, AQuitOrAKillAtAnyDosCallOfASaveLeavesTheSlotWholeAndListed) {
                 (kill ? "a kill after DOS call " : "a quit after DOS call ") + std::to_string(k);
             write("COLONY01.SAV", old_file);
             std::remove((folder + "/COLONY01.TMP").c_str());
+            host_files_written();
             EXPECT_EQ(stopped_save(k, kill), kill ? 9 : 0) << at;
             if (kill) {
                 testing::internal::CaptureStderr();
