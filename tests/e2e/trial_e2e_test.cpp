@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -16,6 +17,7 @@ using kestu_test::read_file;
 using kestu_test::run_command;
 using kestu_test::shell_quote;
 using kestu_test::temp_folder;
+namespace fs = std::filesystem;
 
 // A trial that has not ended by then is stopped (status 124).
 constexpr int TRIAL_SECONDS = 60;
@@ -89,6 +91,34 @@ TEST(TrialE2E, ASignalStopsATrialWithItsOwnStatusAndPartialFiles) {
         EXPECT_NE(results.find("\"ended\": \"stopped\",\n  \"partial\": true,"), std::string::npos)
             << results;
     }
+}
+
+// A trial writes nothing into the game folder (no autosave, no saved game, no hall of honour),
+// so it makes none: neither the missing folder it is given nor, given none, the fallback "game"
+// in the current folder (the README's command). Two trials from one folder at once, as the
+// batches run them, both end with their files.
+TEST(TrialE2E, ATrialMakesNoGameFolder) {
+    temp_folder t;
+    const std::string first = t.make_folder("first"), second = t.make_folder("second");
+    const std::string program =
+        shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone");
+    // The settings in the environment: a first argument is always the game folder.
+    const auto trial = [&](const std::string &out, const std::string &game) {
+        return "env -u KESTU_GAME SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 "
+               "KESTU_AI_TRIAL=1 KESTU_SEED=1234 KESTU_AI_TURNS=5 KESTU_AI_OUT=" +
+               out + " timeout " + std::to_string(TRIAL_SECONDS) + " " + program + game +
+               " </dev/null >/dev/null 2>" + out + ".txt";
+    };
+    const auto r = run_command("cd " + shell_quote(t.root) + " && { " +
+                               trial("first", " " + shell_quote(t.path("saves/norvast"))) + " & " +
+                               trial("second", "") + "; a=$?; wait $!; b=$?; exit $((a | b)); }");
+    const std::string lines = read_file(t.path("first.txt")) + read_file(t.path("second.txt"));
+    EXPECT_EQ(r.status, 0) << lines;
+    EXPECT_FALSE(fs::exists(t.path("saves"))) << lines;
+    EXPECT_FALSE(fs::exists(t.path("game"))) << lines;
+    EXPECT_EQ(lines.find("game folder"), std::string::npos) << lines;
+    for (const std::string &out : {first, second})
+        EXPECT_TRUE(fs::exists(out + "/results.json")) << out << "\n" << lines;
 }
 
 // The host file layer answers each name from an index of its folder's names, so that a DOS

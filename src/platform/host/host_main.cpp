@@ -122,7 +122,11 @@ int main(int argc, char **argv) {
     const bool found = palette != nullptr;
     std::free(palette);
     if (found && exe_load("OSTRELL.EXE") == 0) {
-        (void)startup_make_game_folder(folder_set.game);
+        // An AI trial writes nothing into the game folder (no autosave, no saved game, no hall
+        // of honour), so it does not make one; a write would still make it (host_fopen).
+        const char *trial = std::getenv("KESTU_AI_TRIAL");
+        if (!(trial && std::strtol(trial, nullptr, 10) != 0))
+            (void)startup_make_game_folder(folder_set.game);
         machine_boot();
     }
     return files_not_found();
