@@ -757,7 +757,50 @@ def europe_picture():
         cv.rect(19 * k, 179, 19 * k + 18, 199, 0)
         cv.rect(19 * k + 1, 180, 19 * k + 17, 200, shade("sea", MARKET_CELL_LEVEL))
     cv.rect(305, 179, 319, 199, shade("wood", 4))
+    europe_frame_edges(cv)
     return cv
+
+
+# The Europe screen frames what is chosen in a one-pixel outline: the market's goods, the ship
+# in port and the unit on the docks in colour 10 (the pack's deep green, which the reports write
+# on parchment), and the keyboard's focus blinking in 14 or 15 (yellow, white) in its bright
+# phase. On the dark sea, wood and black of the screen the deep green stood about 1.2 : 1, so
+# that the goods that "L" buys and the ship it loads could not be seen. Each frame's line now
+# runs beside a pale edge of the picture on one side (the deep green stands 5.7 : 1 from it) and
+# the dark ground on the other (against which the bright phase shows).
+FRAME_EDGE = ("sand", 13)
+EUROPE_MARKET_CELL, EUROPE_MARKET_TOP = 19, 179
+EUROPE_PORT_SHIP_X, EUROPE_PORT_SHIP_Y, EUROPE_PORT_SHIP_STEP = 146, 146, 18
+EUROPE_DOCK_X, EUROPE_DOCK_STEP = 233, 17
+EUROPE_DOCK_ROWS = ((138, 3), (161, 5))  # (y, places)
+
+
+def europe_frame_edges(cv):
+    """The pale edges beside the Europe screen's frames: the market's cells framed from x 19g
+    to 19g + 19 and y 179 to 199 (the gap column x 19g + 18 and the row above them); the four
+    large ships in port framed 18 pixels wide from (145, 145) (the rows above and below them and
+    the columns outside the first and the last); the docks' places framed 18 pixels wide from
+    x 232, three in the row from y 137 and five in the row from y 160 (the column left of each
+    frame, the one right of the last, and the rows above and below each row)."""
+    edge = shade(*FRAME_EDGE)
+    top = EUROPE_MARKET_TOP
+    cv.rect(0, top - 1, 305, top, edge)
+    for g in range(16):
+        x = EUROPE_MARKET_CELL * g + EUROPE_MARKET_CELL - 1
+        cv.rect(x, top, x + 1, 200, edge)
+    x0 = EUROPE_PORT_SHIP_X - 2
+    x1 = EUROPE_PORT_SHIP_X + 3 * EUROPE_PORT_SHIP_STEP + 17
+    y0, y1 = EUROPE_PORT_SHIP_Y - 2, EUROPE_PORT_SHIP_Y + 17
+    cv.rect(x0, y0, x1 + 1, y0 + 1, edge)
+    cv.rect(x0, y1, x1 + 1, y1 + 1, edge)
+    cv.rect(x0, y0, x0 + 1, y1 + 1, edge)
+    cv.rect(x1, y0, x1 + 1, y1 + 1, edge)
+    for y, places in EUROPE_DOCK_ROWS:
+        left, right = EUROPE_DOCK_X - 2, EUROPE_DOCK_X + EUROPE_DOCK_STEP * places
+        cv.rect(left, y - 2, right + 1, y - 1, edge)
+        cv.rect(left, y + 17, right + 1, y + 18, edge)
+        for x in [left + EUROPE_DOCK_STEP * k for k in range(places)] + [right]:
+            cv.rect(x, y - 1, x + 1, y + 17, edge)
 
 
 def parchment_picture(w, h, seed):

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -129,6 +132,96 @@ TEST_F(EuropeScreenE2E, GoodsAreTradedAColonistArmedAnExpertTrainedAndTheShipSai
     EXPECT_EQ(static_cast<i8>(unit_x(static_cast<u16>(ship))), SAILING_WEST);
     EXPECT_EQ(static_cast<i8>(unit_y(static_cast<u16>(ship))), SAILING_WEST);
     EXPECT_GT(unit_turns(static_cast<u16>(ship)), 0) << "the crossing takes turns";
+}
+
+// The relative luminance of a colour 00RRGGBBh and the contrast ratio of two (1 : 1 to 21 : 1).
+double luminance(std::uint32_t c) {
+    const auto channel = [](std::uint32_t v) {
+        const double s = static_cast<double>(v & 0xFF) / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c >> 16) + 0.7152 * channel(c >> 8) + 0.0722 * channel(c);
+}
+double contrast(std::uint32_t a, std::uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A one-pixel frame from (x0, y0) to (x1, y1), both corners in it, in the colour `colour`: ""
+// when every pixel of it has that colour and at least `share` of them stand 3 : 1 from a
+// neighbour across the line (above or below on the top and bottom lines, left or right on the
+// sides), so that the eye finds the frame on the picture; else what is wrong.
+std::string frame_check(const bmp_image &shot, int x0, int y0, int x1, int y1, std::uint8_t colour,
+                        double share) {
+    int pixels = 0, standing = 0, wrong = 0;
+    const auto look = [&](int x, int y, int dx, int dy) {
+        ++pixels;
+        if (shot.index[static_cast<std::size_t>(y * shot.width + x)] != colour) ++wrong;
+        double best = 1;
+        for (const int s : {-1, 1}) {
+            const int nx = x + s * dx, ny = y + s * dy;
+            if (nx < 0 || ny < 0 || nx >= shot.width || ny >= shot.height) continue;
+            best = std::max(best, contrast(shot.rgb(nx, ny), shot.palette[colour]));
+        }
+        if (best >= 3.0) ++standing;
+    };
+    for (int x = x0; x <= x1; ++x) {
+        look(x, y0, 0, 1);
+        look(x, y1, 0, 1);
+    }
+    for (int y = y0 + 1; y < y1; ++y) {
+        look(x0, y, 1, 0);
+        look(x1, y, 1, 0);
+    }
+    if (wrong > 0) return std::to_string(wrong) + " pixels not in the frame's colour";
+    if (standing < share * pixels)
+        return std::to_string(standing) + " of " + std::to_string(pixels) +
+               " pixels stand out from their ground";
+    return "";
+}
+
+// Played by keys only: Right moves the market's frame to Sugar, Tab gives the focus to the ship
+// in port, Tab again to the docks. In each shot (taken at once after the key, in the bright
+// phase of the blink) the focused part's frame is bright (14 on the market, 15 on the ship and
+// the docks) and the others keep the chosen goods, ship and unit framed in colour 10: the goods
+// that "L" buys and the ship it loads whatever part has the focus. Every frame must stand out
+// from the picture around it on three of its four sides at least.
+TEST_F(EuropeScreenE2E, TheKeysFocusAndEveryChosenThingIsFramedVisibly) {
+    standard_world(world);
+    world.unit(COLONIST, 0, 30, 30);
+    world.unit(CARAVEL, 0, -20, -20);
+    world.unit(COLONIST, 0, -20, -20);
+    world.unit(COLONIST, 0, -20, -20);
+    ASSERT_EQ(world_check(), "");
+    temp_folder t;
+    write_saved_game(t.root, 0);
+    const auto r = run_game(t, load_game_script(0) + "key e\nwait 2\nkey Right\nshot market\n"
+                                                     "key Tab\nshot ships\nkey Tab\nshot docks\n");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    constexpr std::uint8_t CHOSEN = 10, FOCUS_MARKET = 14, FOCUS = 15;
+    constexpr double SHARE = 0.7;
+    const struct {
+        const char *shot;
+        std::uint8_t market, ship, docks;
+    } rows[] = {{"market", FOCUS_MARKET, CHOSEN, CHOSEN},
+                {"ships", CHOSEN, FOCUS, CHOSEN},
+                {"docks", CHOSEN, CHOSEN, FOCUS}};
+    for (const auto &row : rows) {
+        bmp_image shot;
+        std::string why;
+        ASSERT_TRUE(read_bmp(t.path(std::string("shots/") + row.shot + ".bmp"), shot, why))
+            << row.shot << ": " << why;
+        ASSERT_EQ(shot.bits, 8);
+        ASSERT_EQ(shot.height, 200);
+        // Sugar's cell (the second, 19 pixels from x 1), the first large ship in port at
+        // (146, 146), the first place on the docks at (233, 138); 16 x 16 each inside its frame.
+        EXPECT_EQ(frame_check(shot, 19, 179, 38, 199, row.market, SHARE), "")
+            << row.shot << ": the market's Sugar";
+        EXPECT_EQ(frame_check(shot, 145, 145, 162, 162, row.ship, SHARE), "")
+            << row.shot << ": the ship in port";
+        EXPECT_EQ(frame_check(shot, 232, 137, 249, 154, row.docks, SHARE), "")
+            << row.shot << ": the docks' first place";
+    }
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
         {"MISSION", NAMES_MISSION, {"Chapel of", "Sainte-Croix de", "San Miguel de", "Kerk van"}},
         {"DIFFICULTY",
          NAMES_DIFFICULTY,
-         {"Discoverer", "Explorer", "Conquistador", "Governor", "Ostrell"}},
+         {"Discoverer", "Explorer", "Conquistador", "Governor", "Viceroy"}},
         {"ACTIONS",
          NAMES_VILLAGE_ACTIONS,
          {"Offer to Trade", "Ride In Uninvited", "Found a Mission", "Denounce the %Fs Mission",
