@@ -3,7 +3,7 @@
 
     python3 tests/e2e/gallery_contrast_test.py --build BUILD_DIR
 
-Plays the gallery's opening and game runs (tools/make_gallery.py) with the build's
+Plays the gallery's opening, game and rivals runs (tools/make_gallery.py) with the build's
 kestu-standalone and checks each text whose place the layout knows: the menu bar's titles, a
 pulled-down menu's lines, the status panel's lines, a message box's lines, the titles of a
 report, the score and an encyclopaedia page, the title lines of the colony and Europe
