@@ -139,7 +139,8 @@ TEXT_GREY = 163
 REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT = 144, 145, 146
 # The colony screen writes the goods' stocks in 61 (a step of the forest ramp) on the dark foot
 # of the goods cells: a light green of its own. From 100 on it writes the hundreds in 148 (a
-# step of the snow ramp, a pale grey that read faint beside the green): a warm white of its own.
+# step of the snow ramp, a pale grey that read faint beside the green): a paler green of its
+# own, so that "100" reads as one number; a warm white made the "1" look part of the icon above.
 GOODS_STOCK, GOODS_HUNDREDS = 61, 148
 # The dark foot of the goods cells (a step of the sea ramp), which both colours are checked on.
 GOODS_FOOT = ("sea", 2)
@@ -148,7 +149,7 @@ INFO_PANEL_FOOT = ("sea", 4)
 TEXT_COLOURS = {TEXT_PLAIN: (24, 14, 4), TEXT_HIGHLIGHTED: (132, 8, 8),
                 TEXT_SELECTED: (246, 234, 196), REPORT_TITLE: (20, 30, 84),
                 REPORT_SUBTITLE: (96, 28, 8), REPORT_TEXT: (28, 20, 10),
-                GOODS_STOCK: (156, 232, 140), GOODS_HUNDREDS: (255, 246, 214)}
+                GOODS_STOCK: (156, 232, 140), GOODS_HUNDREDS: (206, 252, 190)}
 # The status panel's highlight (the unit's orders, the passengers): the data segment's byte
 # DS:0836h names VGA colour 1, a deep blue that stands out from the pale wood and from the
 # plain ink.
@@ -1263,6 +1264,33 @@ def horse(cv, x0=0):
     cv.rect(x0, 9, x0 + 2, 13, shade("earth", 2))  # the tail
 
 
+# The scout rides to the left: the labour report draws its icon two pixels right of the
+# shadow and writes "Seasoned Scouts" 12 pixels right of the cell, over the icon's rows 2-8, so
+# the rider, the horse's head and the spyglass keep to the ten left columns above row 9 and only
+# the horse's back, its tail and its legs reach further right, below the name. Facing right,
+# the horse's head and the spyglass covered the name's first letter.
+SCOUT_NAME_ROWS = 9  # the icon's rows 0-8 keep to its ten left columns
+
+
+def scout_picture(skin):
+    cv = Canvas(16, 16, TRANSPARENT)
+    body = shade("earth", 5)
+    cv.polygon([(3, 9), (14, 9), (15, 12), (2, 12)], body)
+    cv.polygon([(5, 9), (2, 4), (0, 5), (2, 10)], body)  # the neck and the head
+    cv.set(1, 5, 0)  # the eye
+    for x in (3, 6, 10, 13):
+        cv.rect(x, 12, x + 1, 16, shade("earth", 3))
+    cv.rect(14, 9, 16, 13, shade("earth", 2))  # the tail
+    cv.polygon([(5, 3), (8, 3), (9, 9), (4, 9)], shade("forest", 7))  # the rider's coat
+    cv.disc(6.5, 2.2, 1.8, skin)
+    cv.rect(4, 0, 9, 1, shade("wood", 4))  # the hat's brim
+    cv.rect(5, -1, 8, 0, shade("wood", 4))
+    cv.set(7, 2, 0)  # the eye behind the glass
+    cv.rect(1, 2, 6, 3, shade("sand", 13))  # the spyglass raised to the eye
+    cv.rect(1, 1, 3, 4, shade("sand", 9))
+    return cv
+
+
 def rider(cv, coat, skin, hat):
     cv.polygon([(5, 2), (9, 2), (10, 9), (4, 9)], coat)
     cv.disc(7, 1.5, 1.8, skin)
@@ -1331,10 +1359,7 @@ def unit_picture(icon):
     native_skin = shade("earth", 10)
     if icon in (59, 60, 61, 62):  # the experts: pioneer, soldier, scout, missionary
         if icon == 61:
-            horse(cv)
-            rider(cv, shade("forest", 7), skin, shade("wood", 4))
-            cv.rect(9, 3, 14, 5, shade("sand", 13))  # the spyglass
-            return cv
+            return scout_picture(skin)
         return colonist_picture({59: 20, 60: 21, 62: 24}[icon])
     if icon in (74, 75, 76, 77, 78):  # the same trades in a free colonist's plain coat
         # A homespun brown, so that the figure stands out from the pale boxes it is drawn on

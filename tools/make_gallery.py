@@ -7,7 +7,8 @@ Each run plays headless (dummy SDL drivers, the virtual clock, no sound, a fixed
 script of the script runner and takes a shot of every screen and box on its way: the opening
 show, the opening menu and the set-up, the map screen at each zoom and in the wide mode,
 the menus and the orders' boxes, the reports, the encyclopaedia, the colony and Europe
-screens, a village visit, the first contact, a battle's odds, the Continental Congress, and,
+screens, a village visit, the first contact, two rival powers met and the rivals report with
+their relations, a battle's odds, the Continental Congress, and,
 through the cheat menu's forced events, the declaration of independence, the war's end, the
 score, the hall of honour and the ending show. Every shot is written as a paletted PNG into
 docs/gallery, 320 x 200 but for the wide map mode's, taken on a wide screen of WIDE_WIDTH x
@@ -427,6 +428,45 @@ def game_run():
     return ("game", 2, {}, steps, lambda pictures: pick_war_shots(pick_father_shots(pictures)))
 
 
+def other_nation_unit(downs):
+    """The cheat menu's Make Unit (the menu shown by Alt+K, Alt+E, Alt+S) of a colonist of
+    another power at the map cursor: "Other Nation", the power that many lines below the
+    English, then "Colonists"; the menu hidden again."""
+    return (alt("k") + alt("e") + alt("s") + wait(0.5) + "key Shift_L+F1\n" + wait(1) +
+            repeat("key Down\n", 13) + RETURN + wait(1) + repeat("key Down\n", downs) + RETURN +
+            wait(1) + RETURN + wait(1) + alt("k") + wait(0.5))
+
+
+def rivals_run():
+    """The game run's landing (seed 2), then colonists of two rival powers made by the cheat
+    menu in the view mode (V) beside the pioneer's tile: a Spanish one north-west of it and a
+    French one two tiles west. The pioneer's step west (back in the move mode, M) meets both:
+    the Spanish offer of peace is refused, the French one taken, and the rivals report (F8)
+    shows the powers' relations, one at war and one at peace."""
+    steps = [
+        (None, None, wait(2) + repeat(RETURN + wait(2), 8) + RETURN + wait(5) +
+         repeat("key Left\n" + wait(1.5), 3) + RETURN + wait(1.5) + RETURN + wait(1.5) + TIPS +
+         repeat("key Left\n" + wait(1.5), 2) + "key Down\n" + RETURN + wait(2) +
+         RETURN + wait(1.5) + RETURN + wait(1.5) + TIPS + "key Left\n" + wait(1.5) + TIPS +
+         END_TURN + TIPS + END_TURN + TIPS),
+        (None, None, "key v\n" + wait(1) + "key Up\n" + wait(0.5) + "key Left\n" + wait(0.5) +
+         other_nation_unit(2) + "key Down\n" + wait(0.5) + "key Left\n" + wait(0.5) +
+         other_nation_unit(1)),
+        ("rivals_met", "Rivals from Europe met: the woodcut",
+         "key m\n" + wait(1) + "key Left\n" + wait(1.5) + AWAY),
+        ("rivals_greeting", "A rival power's greeting", RETURN + wait(1.5) + AWAY),
+        ("rivals_demand", "A rival power's demand: the soldiers near its settlements",
+         RETURN + wait(1.5) + AWAY),
+        ("rivals_peace_offer", "A rival power's offer of peace", RETURN + wait(1.5) + AWAY),
+        ("rivals_war", "The offer refused: war", "key Down\n" + RETURN + wait(1.5) + AWAY),
+        # The French greeting, demand and offer (taken), the peace, and an advisor's tip.
+        (None, None, repeat(RETURN + wait(1.5), 6) + CLOSE),
+        ("report_f8_relations", "F8: the rivals, met, at war and at peace",
+         "key F8\n" + wait(1.5) + AWAY),
+    ]
+    return ("rivals", 2, {}, steps, None)
+
+
 def wide_run():
     """The map screen in the wide map mode (a resizable window on a wide screen) on the game
     run's coast: the fine zoom steps between the classic ones, and a menu."""
@@ -473,7 +513,7 @@ def ending_run():
             steps, None)
 
 
-RUNS = [opening_show_run, opening_run, menu_run, game_run, wide_run, ending_run]
+RUNS = [opening_show_run, opening_run, menu_run, game_run, rivals_run, wide_run, ending_run]
 
 
 # ---- running ----------------------------------------------------------------------------------

@@ -3,15 +3,16 @@
 
     python3 tests/e2e/gallery_contrast_test.py --build BUILD_DIR
 
-Plays the gallery's opening and game runs (tools/make_gallery.py) with the build's
+Plays the gallery's opening, game and rivals runs (tools/make_gallery.py) with the build's
 kestu-standalone and checks each text whose place the layout knows: the menu bar's titles, a
 pulled-down menu's lines, the status panel's lines, a message box's lines, the titles of a
 report, the score and an encyclopaedia page, the title lines of the colony and Europe
 screens, the colony screen's CHANGE button, the voyage's lines, the exploits' ladder, a woodcut's caption, the coloured lines
 of the economy and native affairs reports (the latter over their shadows), a menu's disabled
 lines, the training list's trades beyond the gold, the goods row's stock of 100, the market's
-prices, the set-up's nation pages, the longer texts of the encyclopaedia's pages and the name on
-the congress hall's plaque. A case names a box around its text and a box of the
+prices, the set-up's nation pages, the longer texts of the encyclopaedia's pages, the name on
+the congress hall's plaque, the rivals report's relation words, the workforce report's "Seasoned
+Scouts" beside the scout's icon and the encyclopaedia index's title. A case names a box around its text and a box of the
 same background without text (its reference). The text's ink
 is every colour that covers at least 1% of the text's box and is at least four times rarer in
 the reference; the background is the mean relative luminance of the reference's pixels (a
@@ -103,6 +104,16 @@ CASES = [
      (292, 83, 20, 13)),
     ("game", "report_f3_congress_2", "the congress hall's name on its plaque",
      (119, 6, 84, 5), (112, 4, 6, 10)),
+    # The rivals report's relation line of the English (section 0, y 13 + 2 x 7): "France:
+    # Peace" and "Spain: War", the reference the empty line above it.
+    ("rivals", "report_f8_relations", "the rivals report's relation words", (2, 27, 120, 6),
+     (2, 19, 120, 6)),
+    # The labour report's "Seasoned Scouts" (the fourth cell of the third column, at 212, 79:
+    # the name from 224, 80) with nothing of the scout's icon among its letters.
+    ("game", "report_f4_labour", "the workforce report's \"Seasoned Scouts\" beside its icon",
+     (224, 80, 24, 7), (292, 80, 22, 7)),
+    ("opening", "pedia_goods_index", "the encyclopaedia index's title", (100, 4, 120, 8),
+     (30, 4, 50, 8)),
 ]
 
 

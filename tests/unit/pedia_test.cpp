@@ -713,6 +713,21 @@ TEST_F(Browser, KeysMoveTheCursorWithTheirWraps) {
     }
 }
 
+TEST_F(Browser, TheTitleInThePagesHighlightedColour) {
+    // The index writes its title where a page writes it, on the same wood panel, and in the
+    // same colour: in white it hardly stood out from the pale wood.
+    std::vector<std::string> titles;
+    fakes.take("tiny_text_draw_centered", 6, [&titles](const std::vector<u16> &a) {
+        titles.push_back(std::to_string(a[4]) + " " + std::to_string(a[5]) + " " +
+                         far_text(far_make(a[1], a[0])));
+        return 0u;
+    });
+    ds_write8(PEDIA_COLOUR_HIGHLIGHT, 149);
+    script = {key(27)};
+    call_pedia_browse(PEDIA_GOODS);
+    EXPECT_EQ(titles, (std::vector<std::string>{"5 149 BOOK OF THE NEW WORLD"}));
+}
+
 TEST_F(Browser, EnterOpensThePageByCategoryAndComesBackAtEntryZero) {
     script = {key(13), key(32), key(336), key(13), key(27)};
     call_pedia_browse(PEDIA_GOODS);

@@ -487,6 +487,21 @@ TEST_F(ForeignReport, RemovedNationAndFigures) {
     EXPECT_EQ(waits.size(), 2u);
 }
 
+TEST_F(ForeignReport, RelationWordsReadOnTheParchment) {
+    // "Peace" in the reports' deep green (10) and "War" in the dark red (4), right after the
+    // country's name in the lines' colour; white and light red hardly stood out from the
+    // parchment.
+    nation_set_relation_field(0, 1, RELATION_MET | RELATION_PEACE);
+    nation_set_relation_field(0, 2, RELATION_MET);
+    call_report_foreign_affairs(0);
+    const auto peace = texts_with(" L102");
+    const auto war = texts_with(" L101");
+    ASSERT_EQ(peace.size(), 1u) << ::testing::PrintToString(texts);
+    ASSERT_EQ(war.size(), 1u);
+    EXPECT_NE(peace.front().find(" 10 L102"), std::string::npos) << peace.front();
+    EXPECT_NE(war.front().find(" 4 L101"), std::string::npos) << war.front();
+}
+
 TEST_F(ForeignReport, BrokenAwayShowsFreeAndNoRebels) {
     nation_set_flags(1, 0x04);
     call_report_foreign_affairs(0);

@@ -169,7 +169,10 @@ void pedia_browse(u16 category) {
         set_first_column(0);
         call_pedia_sort_entries();
         call_screen_draw_wood_panel();
-        call_tiny_text_draw_centered(label(PEDIA_LABEL_TITLE), 0, 320, 5, 15);
+        // The title in the highlighted colour, as a page writes it on the same wood panel:
+        // in white (15) it stood 1.8 : 1 from the pale wood.
+        call_tiny_text_draw_centered(label(PEDIA_LABEL_TITLE), 0, 320, 5,
+                                     ds_read8(PEDIA_COLOUR_HIGHLIGHT));
         call_pedia_draw_index(0, 1);
         call_mouse_reset_events();
         const i16 count = static_cast<i16>(pedia_count());

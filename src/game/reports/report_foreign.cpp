@@ -24,6 +24,13 @@ constexpr u8 NATION_BROKE_AWAY = 0x04;
 constexpr u16 TYPE_PRIVATEER = 16, TYPE_FRIGATE = 17;
 constexpr u16 BP_TEXT = 80, BP_WARSHIPS = 82, BP_TORIES = 92, BP_I = 102, BP_REBELS = 106;
 constexpr i16 SECTION = 45;
+// The relation words stand right after the country's name, which is written in the dark
+// red-brown of the report's lines, on the parchment. In white (15) and light red (12) they
+// stood 1.2-1.6 : 1 and 2.0-2.7 : 1 from it, and no ground under one line serves a white word
+// and the dark ink before it; 15 and 12 stay the white and the red of the map and the colony
+// screen. So "Peace" takes the reports' deep green (10) and "War" the dark red (4), both from
+// 4.8 : 1 up on the parchment.
+constexpr u8 PEACE_COLOUR = 10, WAR_COLOUR = 4;
 
 std::string figure(u16 label, u32 value) {
     return report_label(label) + ": " + std::to_string(value);
@@ -102,9 +109,9 @@ void report_foreign_affairs() {
                 report_table_string(ds_read16(static_cast<u16>(NAMES_COUNTRY + 2 * j))) + ": ", x,
                 y, REPORT_SUBTITLE_COLOUR);
             if (relation & RELATION_PEACE)
-                page.line(report_label(LABEL_PEACE), after, y, 15);
+                page.line(report_label(LABEL_PEACE), after, y, PEACE_COLOUR);
             else
-                page.line(report_label(LABEL_WAR), after, y, 12);
+                page.line(report_label(LABEL_WAR), after, y, WAR_COLOUR);
             x = static_cast<i16>(any ? x + 80 : 80);
             any = true;
         }
