@@ -16,6 +16,7 @@
 #include "glue_ai_unit_plan.h"
 #include "glue_nation.h"
 #include "glue_unit_query.h"
+#include "glue_unit_table.h"
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
@@ -300,6 +301,53 @@ TEST_F(AiUnits, AFreeArtilleryPieceIsSpentOnlyWhenItIsMade) {
         EXPECT_EQ(nation_gold_field(1), 0) << r.table_full;
     }
     fakes.forget("unit_create");
+}
+
+TEST_F(AiUnits, AfterIndependenceEveryManOWarInEuropeGoesHomeAndNoOtherUnit) {
+    // Power 1's Europe stack, walked lowest index first; each deletion moves every later record
+    // down by one. A foreign Man-O-War made after them sits in power 2's Europe stack; without
+    // it, power 1's last Man-O-War is the table's last record.
+    struct row {
+        std::vector<u8> stack;
+        bool foreign_after;
+    } rows[] = {
+        {{UNIT_MAN_O_WAR, UNIT_MAN_O_WAR}, false},
+        {{UNIT_MAN_O_WAR, UNIT_MAN_O_WAR, UNIT_MAN_O_WAR}, false},
+        {{UNIT_MAN_O_WAR, UNIT_MAN_O_WAR}, true},
+        {{UNIT_MAN_O_WAR, UNIT_COLONISTS, UNIT_MAN_O_WAR, UNIT_MAN_O_WAR}, true},
+        {{UNIT_COLONISTS, UNIT_MAN_O_WAR}, false},
+    };
+    for (const row &r : rows) {
+        build_world();
+        stats(1, 0, 0, 0, 0); // no ships counted: the business ends after the ship purchases
+        ds_write8(AI_INDEPENDENCE_FLAGS, 1);
+        ds_write16(0x53DE, 4); // the king's warships still in Europe
+        std::vector<i16> made;
+        for (u8 type : r.stack) made.push_back(europe_unit(type));
+        if (r.foreign_after) europe_unit(UNIT_MAN_O_WAR, 2);
+        // Lowest index first in the stack: each is put on top, the highest first.
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            call_unit_move_to(*it, 1 - 20, 1 - 20);
+        const i16 count = static_cast<i16>(ds_read16(UNIT_COUNT));
+        i16 deleted = 0;
+        for (u8 type : r.stack)
+            if (type == UNIT_MAN_O_WAR) ++deleted;
+        call_ai_nation_buy_in_europe(1);
+
+        const std::string label = "row " + std::to_string(&r - rows);
+        EXPECT_EQ(ds_read16(0x53DE), 4 + deleted) << label;
+        EXPECT_EQ(static_cast<i16>(ds_read16(UNIT_COUNT)), count - deleted) << label;
+        const std::vector<u16> left = units_of_type(UNIT_MAN_O_WAR);
+        EXPECT_EQ(left.size(), r.foreign_after ? 1u : 0u) << label;
+        if (r.foreign_after && left.size() == 1) {
+            EXPECT_EQ(unit_nation(left[0]), 2) << label;
+            EXPECT_EQ(unit_x(left[0]), static_cast<u8>(2 - 20)) << label;
+        }
+        std::size_t colonists = 0;
+        for (u8 type : r.stack)
+            if (type == UNIT_COLONISTS) ++colonists;
+        EXPECT_EQ(units_of_type(UNIT_COLONISTS).size(), colonists) << label;
+    }
 }
 
 TEST_F(AiUnits, AddingToTheCurrentPowersGoldClampsGainsOnly) {

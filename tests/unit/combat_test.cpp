@@ -3,6 +3,7 @@
 #include "call_recorder.h"
 #include "colony_record.h"
 #include "combat_texts.h"
+#include "diplomacy_texts.h"
 #include "font.h"
 #include "game_header.h"
 #include "glue_building.h"
@@ -12,6 +13,7 @@
 #include "glue_combat_analysis.h"
 #include "glue_combat_losses.h"
 #include "glue_combat_strength.h"
+#include "glue_contacts.h"
 #include "glue_names.h"
 #include "glue_native_raid.h"
 #include "glue_treasure.h"
@@ -76,8 +78,8 @@ class Combat : public WorldTest {
     std::vector<std::pair<u16, u16>> &drawn = random.drawn; // the ranges asked for
     i16 village_here = -1;
 
-    void SetUp() override {
-        WorldTest::SetUp();
+    // The map, the unit types' rule bytes and the buildings of every test.
+    void build_world() {
         world.reset(0);
         world.map({
             "::::::::::",
@@ -100,6 +102,11 @@ class Combat : public WorldTest {
         // Hills defend with +50% (two quarters); plains with nothing.
         ds_write8(static_cast<u16>(terrain_type_record_at(28) + TERRAIN_DEFENCE), 2);
         for (u16 n = 1; n < 4; ++n) player_set_controller(n, PLAYER_COMPUTER);
+    }
+
+    void SetUp() override {
+        WorldTest::SetUp();
+        build_world();
         random.install(fakes);
         fakes.take("village_at", 2,
                    [this](const auto &) { return static_cast<u16>(village_here); });
@@ -589,6 +596,124 @@ TEST_F(Combat, RaidDrawOrder) {
     }
     // 19 in stock: 9 taken.
     EXPECT_EQ(colony_stock(3, 3), 10);
+}
+
+// Every raise of a tribe's arms and horse-herd levels (signed bytes) outside trade stops at 127,
+// as a sale or a gift does: a raid on the stores, a colony destroyed, a brave beating Dragoons,
+// muskets taken back from a beaten armed brave, and a demand met at a colony.
+TEST_F(Combat, EveryRaiseOfTheTribesArmsAndHorseHerdsStopsAt127) {
+    enum path : u8 { RAID, DESTROYED, BEATS_DRAGOONS, MUSKETS_RECOVERED, DEMAND_MET };
+    constexpr u8 HORSES = 8, MUSKETS = 15, ARMED_BRAVES = 20;
+    constexpr u16 TRIBE = 1; // nation id 5
+    struct row {
+        const char *name;
+        path how;
+        u8 good;
+        i16 stock; // the colony's stock of the good
+        i8 before, after;
+    };
+    const row rows[] = {
+        {"a raid takes 9 muskets at 126", RAID, MUSKETS, 20, 126, 127},
+        {"a raid takes 9 muskets at 127", RAID, MUSKETS, 20, 127, 127},
+        {"a raid takes 50 muskets at 125", RAID, MUSKETS, 100, 125, 127},
+        {"a raid takes 50 muskets at 126", RAID, MUSKETS, 100, 126, 127},
+        {"a raid takes horses at 126", RAID, HORSES, 20, 126, 127},
+        {"a raid takes horses at 127", RAID, HORSES, 20, 127, 127},
+        {"a colony with horses destroyed at 126", DESTROYED, HORSES, 20, 126, 127},
+        {"a colony with horses destroyed at 127", DESTROYED, HORSES, 20, 127, 127},
+        {"a colony with muskets destroyed at 126", DESTROYED, MUSKETS, 20, 126, 127},
+        {"a colony with muskets destroyed at 127", DESTROYED, MUSKETS, 20, 127, 127},
+        {"a brave beats Dragoons at 126", BEATS_DRAGOONS, HORSES, 0, 126, 127},
+        {"a brave beats Dragoons at 127", BEATS_DRAGOONS, HORSES, 0, 127, 127},
+        {"an armed brave's muskets taken back at 126", MUSKETS_RECOVERED, MUSKETS, 0, 126, 127},
+        {"an armed brave's muskets taken back at 127", MUSKETS_RECOVERED, MUSKETS, 0, 127, 127},
+        {"a demand for horses met at 126", DEMAND_MET, HORSES, 100, 126, 127},
+        {"a demand for horses met at 127", DEMAND_MET, HORSES, 100, 127, 127},
+        {"a demand for muskets met at 126", DEMAND_MET, MUSKETS, 100, 126, 127},
+        {"a demand for muskets met at 127", DEMAND_MET, MUSKETS, 100, 127, 127},
+    };
+    // What the demand's walk to the colony and its trade tables would ask of other modules.
+    fakes.take("map_view_centre_on", 3);
+    fakes.take("selected_village_compute_trade_values", 0);
+    fakes.take("combat_show_analysis", 13);
+    const i16 y = 2;
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        build_world();
+        game_header_set_difficulty(2);
+        game_header_set_turn(100);
+        boxes.calls.clear();
+        draws.clear();
+        const bool horses = r.good == HORSES;
+        // The other level at 1: a raid draws for horses first only from a tribe without herds.
+        tribe_set_muskets(TRIBE, horses ? 1 : r.before);
+        tribe_set_horse_herds(TRIBE, horses ? r.before : 1);
+        switch (r.how) {
+        case RAID: {
+            // A computer colony; the raid is forced: the stores, the good, (for muskets a draw
+            // of 0 to 200), the amount taken; its owner's advisor tells of it.
+            const i16 c = world.colony(2, 5, y, "Raided");
+            colony_set_population(static_cast<u16>(c), 3);
+            colony_set_stock(static_cast<u16>(c), r.good, r.stock);
+            const i16 v = world.village(TRIBE, 8, y, 3);
+            const u16 taken = r.stock >= 100 ? 50 : 9;
+            if (horses)
+                draws = {0, 1, HORSES, taken};
+            else
+                draws = {0, 1, MUSKETS, 0, taken};
+            boxes.answer(0);
+            call_tribe_raid_colony(5, c, v, 1, BRAVES);
+            break;
+        }
+        case DESTROYED: {
+            // A brave takes a computer colony of one colonist, unseen (natives cannot win
+            // against a power's only colony).
+            world.colony(2, 7, 4, "Other");
+            const i16 c = world.colony(2, 5, y, "Burnt");
+            world.colonist(c, 0, 28);
+            colony_set_stock(static_cast<u16>(c), r.good, r.stock);
+            const i16 brave = world.unit(BRAVES, 5, 6, y);
+            boxes.answer(0); // its owner's advisor tells of it
+            call_unit_attack(brave, 5, y, 0, 1);
+            EXPECT_EQ(call_colony_at(5, y), -1) << "the colony is gone";
+            break;
+        }
+        case BEATS_DRAGOONS: {
+            world.unit(DRAGOONS, 2, 5, y);
+            const i16 brave = world.unit(BRAVES, 5, 6, y);
+            call_unit_attack(brave, 5, y, 0, 1);
+            EXPECT_EQ(unit_type(static_cast<u16>(brave)), BRAVES + 2) << "the brave is mounted";
+            break;
+        }
+        case MUSKETS_RECOVERED: {
+            // Its muskets come back without a draw when its status has 10h.
+            const i16 winner = world.unit(SOLDIERS, 2, 5, y);
+            const i16 loser = world.unit(ARMED_BRAVES, 5, 6, y);
+            unit_set_status(static_cast<u16>(loser), 0x10);
+            call_unit_lose_battle(loser, winner, 0, 6, y);
+            break;
+        }
+        case DEMAND_MET: {
+            // An armed brave beside the human's colony, met again: no gift (the draw 1 is below
+            // the bar 60), no begging (no surplus), the good demanded and given.
+            const i16 c = world.colony(0, 5, y, "Asked");
+            colony_set_stock(static_cast<u16>(c), r.good, r.stock);
+            ds_write8(static_cast<u16>(0x84BC + HORSES), 200); // horses sell high enough
+            const i16 v = world.village(TRIBE, 8, y, 3);
+            const i16 brave = world.unit(ARMED_BRAVES, 5, 6, y);
+            unit_set_home(static_cast<u16>(brave), static_cast<u8>(v));
+            nation_set_relation_field(0, 5, RELATION_CONTACT | RELATION_TREATY);
+            boxes.answer(2); // given
+            EXPECT_EQ(call_unit_meet_tribe(0, 5, brave, 6), 1);
+            ASSERT_FALSE(boxes.calls.empty());
+            EXPECT_EQ(boxes.calls.back().section, "INDIANCITY");
+            EXPECT_EQ(colony_stock(static_cast<u16>(c), r.good), 50);
+            break;
+        }
+        }
+        EXPECT_EQ(horses ? tribe_horse_herds(TRIBE) : tribe_muskets(TRIBE), r.after);
+        EXPECT_EQ(horses ? tribe_muskets(TRIBE) : tribe_horse_herds(TRIBE), 1);
+    }
 }
 
 TEST_F(Combat, GoldRaidTakesADrawnShareOrNothing) {

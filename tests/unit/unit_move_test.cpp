@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 using namespace kestu_test;
 
 namespace {
@@ -184,6 +187,39 @@ TEST_F(UnitMove, AShipLandsAtItsColony) {
               (std::vector<std::string>{"status_entry 12", "status_entry 802"}));
     EXPECT_EQ(logged("sound"), (std::vector<std::string>{"sound 82"}));
     EXPECT_EQ(world_check(), "");
+}
+
+TEST_F(UnitMove, AShipReachesItsColonyPastADamagedCycleOnTheLiftingPlace) {
+    // A damaged saved game left two braves on the place where moving stacks are lifted, each
+    // linked to the other. The ship's group joins them there, and the sort of the group leaves
+    // them where they are (they take no room): the walks over the group that put the passengers
+    // to sleep and wake them in port end after 301 units.
+    const struct {
+        const char *what;
+        bool damaged;
+    } rows[] = {{"nothing left there", false}, {"a cycle left there", true}};
+    // Other tests of the program may have left threads running: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto &row : rows) {
+        fresh();
+        world.colony(0, 3, 2, "Harbour");
+        if (row.damaged) {
+            const i16 a = world.unit(19, 4, -2, -2);
+            world.unit(19, 4, -2, -2);
+            unit_set_next(w(a), static_cast<i16>(a + 1));
+        }
+        const i16 passenger = world.unit(0, 0, 2, 2);
+        unit_set_orders(w(passenger), UNIT_ORDERS_SENTRY);
+        const i16 galleon = world.unit(15, 0, 2, 2);
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                call_unit_try_move_to(galleon, 3, 2);
+                std::exit(unit_x(w(galleon)) == 3 && unit_x(w(passenger)) == 3 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << row.what;
+    }
 }
 
 TEST_F(UnitMove, StrikingNatives) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 using namespace kestu_test;
@@ -390,4 +392,47 @@ TEST_F(UnitTable, TheTableWalkFindsTheFirstMatchAsOneByOne) {
         for (i16 count : {301, 1890, 1891, 1892, 2400, 32767})
             EXPECT_EQ(unit_table_find_tile(tile, count), walk_one_by_one(tile, count))
                 << tile << " " << count;
+}
+
+TEST_F(UnitTable, TheDrawnUnitOfAStackIsItsFirstShipAndADamagedCycleEndsTheSearch) {
+    // Soldiers, Pioneers and a ship on one tile, built so that the ship is last in the stack.
+    // The links of a damaged saved game are then bent: the search for a ship ends after 301
+    // units and draws the unit it was given.
+    constexpr u16 SHOWN = 0xB200; // the caller's word for the unit drawn
+    const struct {
+        const char *what;
+        bool ship;           // a Merchantman last in the stack
+        i16 last_next;       // the last unit's next link after the damage; -1 as made
+        u16 prefer_ship;     // the map's prefer-ship flag
+        bool shows_the_ship; // else the unit given
+    } rows[] = {
+        {"the ship below two units", true, -1, 1, true},
+        {"without the flag", true, -1, 0, false},
+        {"no ship", false, -1, 1, false},
+        {"a cycle of non-ships", false, 1, 1, false},
+        {"a link to itself", false, 0, 1, false},
+        {"a link past the table", false, 250, 1, false},
+    };
+    // Other tests of the program may have left threads running: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto &row : rows) {
+        world.reset();
+        fill_types();
+        small_map(MAP);
+        const i16 last = row.ship ? world.unit(UNIT_MERCHANTMAN, 0, 2, 2) : world.unit(1, 0, 2, 2);
+        world.unit(2, 0, 2, 2);
+        const i16 given = world.unit(1, 0, 2, 2);
+        ASSERT_EQ(stack_of(given), (std::vector<i16>{given, 1, last})) << row.what;
+        if (row.last_next >= 0) unit_set_next(static_cast<u16>(last), row.last_next);
+        const u16 want = static_cast<u16>(row.shows_the_ship ? last : given);
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                const u16 icon =
+                    call_unit_stack_display_icon(static_cast<u16>(given), row.prefer_ship, SHOWN);
+                std::exit(ds_read16(SHOWN) == want && icon == call_unit_icon(want) ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << row.what;
+    }
 }

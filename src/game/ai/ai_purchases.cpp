@@ -139,13 +139,17 @@ bool has_college(u16 n) {
     return false;
 }
 
+// Step 4: after independence every Man-O-War of the power in Europe goes back to the king's
+// reserve.
 void man_o_wars_go_home(u16 n) {
     i16 u = europe_stack(n);
     for (int walked = 0; u >= 0 && walked < UNIT_WALK_MAX; ++walked) {
-        const i16 next = call_unit_next_on_tile(u);
+        i16 next = call_unit_next_on_tile(u);
         if (unit_type(static_cast<u16>(u)) == UNIT_MAN_O_WAR) {
             call_unit_delete(u);
             ds_write16(REF_WARSHIPS, static_cast<u16>(ds_read16(REF_WARSHIPS) + 1));
+            // The deletion moved every later record down by one.
+            if (next > u) --next;
         }
         u = next;
     }

@@ -747,13 +747,8 @@ i16 unit_attack(i16 unit, i16 x, i16 y, i16 shown, i16 commit) {
                 const i16 t = static_cast<i16>(b.wn - TRIBE_FIRST_NATION);
                 call_tribe_select(t);
                 const u16 c = static_cast<u16>(b.k);
-                if (colony_stock(c, 8) != 0)
-                    tribe_set_horse_herds(
-                        static_cast<u16>(t),
-                        static_cast<i8>(tribe_horse_herds(static_cast<u16>(t)) + 1));
-                if (colony_stock(c, 15) != 0)
-                    tribe_set_muskets(static_cast<u16>(t),
-                                      static_cast<i8>(tribe_muskets(static_cast<u16>(t)) + 1));
+                if (colony_stock(c, 8) != 0) tribe_raise_horse_herds(static_cast<u16>(t), 1);
+                if (colony_stock(c, 15) != 0) tribe_raise_muskets(static_cast<u16>(t), 1);
                 colony_name(3, b.k);
                 call_colony_delete(b.k);
             } else {
@@ -787,7 +782,7 @@ i16 unit_attack(i16 unit, i16 x, i16 y, i16 shown, i16 commit) {
             if ((b.dt == DRAGOONS || b.dt == SCOUTS) && (b.wt == BRAVES || b.wt == ARMED_BRAVES)) {
                 unit_set_type(w2, static_cast<u8>(unit_type(w2) + 2));
                 call_unit_use_up_moves(b.w);
-                tribe_set_horse_herds(t, static_cast<i8>(tribe_horse_herds(t) + 1));
+                tribe_raise_horse_herds(t, 1);
                 b.horses = true;
             } else if (b.dt == SOLDIERS && (b.wt == BRAVES || b.wt == MOUNTED_BRAVES)) {
                 unit_set_type(w2, static_cast<u8>(unit_type(w2) + 1));

@@ -263,8 +263,7 @@ i16 unit_lose_battle(i16 loser, i16 winner, i16 shown, i16 x, i16 y) {
             if (!(unit_status(l) & 0x10)) recover = call_random_between(0, 1) != 0;
             if (recover) {
                 const u16 t = static_cast<u16>(m - TRIBE_FIRST_NATION);
-                if (lt == 20 || lt == 22)
-                    tribe_set_muskets(t, static_cast<i8>(tribe_muskets(t) + 1));
+                if (lt == 20 || lt == 22) tribe_raise_muskets(t, 1);
                 if (lt == 21 || lt == 22)
                     tribe_set_horses(t, static_cast<i16>(tribe_horses(t) + 25));
             }

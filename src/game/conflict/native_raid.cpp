@@ -173,10 +173,9 @@ void tribe_raid_colony(i16 tribe, i16 colony, i16 village, i16 force) {
             call_sound_command(79);
             call_message_show_with_advisor(COMBAT_TEXT_RAIDSTORES, 5);
         }
-        if (g == MUSKETS)
-            tribe_set_muskets(ti, static_cast<i8>(tribe_muskets(ti) + (taken >= 50 ? 2 : 1)));
+        if (g == MUSKETS) tribe_raise_muskets(ti, taken >= 50 ? 2 : 1);
         if (g == HORSES) {
-            tribe_set_horse_herds(ti, static_cast<i8>(tribe_horse_herds(ti) + 1));
+            tribe_raise_horse_herds(ti, 1);
             tribe_set_horses(ti, static_cast<i16>(tribe_horses(ti) + 25));
         }
         raid_alarm(static_cast<i16>(ti), n, -4);

@@ -273,10 +273,10 @@ i16 demand_colony(visit &v, i16 u) {
             tribe_set_horses(v.t, static_cast<i16>(tribe_horses(v.t) + 50));
         else
             unit_set_type(nu, static_cast<u8>(unit_type(nu) + 2));
-        tribe_set_horse_herds(v.t, static_cast<i8>(tribe_horse_herds(v.t) + 1));
+        tribe_raise_horse_herds(v.t, 1);
     } else if (g == MUSKETS) {
         if (call_unit_is_armed(v.native))
-            tribe_set_muskets(v.t, static_cast<i8>(tribe_muskets(v.t) + 1));
+            tribe_raise_muskets(v.t, 1);
         else
             unit_set_type(nu, static_cast<u8>(unit_type(nu) + 1));
     }

@@ -121,6 +121,20 @@ inline i8 tribe_horse_herds(u16 t) {
 inline void tribe_set_horse_herds(u16 t, i8 v) {
     ds_write8(tribe_field(t, TRIBE_HORSE_HERDS), static_cast<u8>(v));
 }
+// Every raise of the arms and horse-herd levels (signed bytes) goes through this: the level
+// stops at 127. The game's bytes wrapped to -128: the next tribe turn reset the arms to none,
+// and as the horses' demand and price fall with the level, a tribe that had been sold the most
+// horses suddenly paid the most for them (a hundred horses for over 10,000 gold).
+inline i8 tribe_level_raised(i8 level, i16 step) {
+    const i16 raised = static_cast<i16>(level + step);
+    return static_cast<i8>(raised > 127 ? 127 : raised);
+}
+inline void tribe_raise_muskets(u16 t, i16 step) {
+    tribe_set_muskets(t, tribe_level_raised(tribe_muskets(t), step));
+}
+inline void tribe_raise_horse_herds(u16 t, i16 step) {
+    tribe_set_horse_herds(t, tribe_level_raised(tribe_horse_herds(t), step));
+}
 inline u8 tribe_reserved9(u16 t) {
     return ds_read8(tribe_field(t, TRIBE_RESERVED9));
 }

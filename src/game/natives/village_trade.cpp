@@ -198,14 +198,6 @@ price_offer work_out_price(const trade_visit &s, u16 g, i16 a) {
     return o;
 }
 
-// The tribe's arms or horse-herd level raised by the goods it receives, held at 127. The game's
-// signed byte wrapped to -128, and as the good's demand and base price both fall with the level,
-// a tribe that had been sold the most horses suddenly paid the most for them (a hundred horses
-// for over 10,000 gold).
-i8 raised_level(i8 level, i16 step) {
-    return static_cast<i8>(std::min<i16>(static_cast<i16>(level + step), 127));
-}
-
 // village +8 after a sale or a gift: the good, or none when the unit's table index is 8 or 15.
 void remember_sold(const trade_visit &s, u16 g) {
     village_set_last_sold(s.v, (s.unit == 8 || s.unit == 15) ? TRADE_NONE : static_cast<u8>(g));
@@ -220,12 +212,10 @@ void sell(trade_visit &s, i16 hold, u16 g, i16 a, i16 price, i16 patience) {
     village_set_failed_good(s.v, TRADE_NONE);
     if (patience > 0) calm(s, static_cast<i16>(2 * patience), 1);
     remember_sold(s, g);
-    if (g == TRADE_MUSKETS && a >= 25)
-        tribe_set_muskets(s.t, raised_level(tribe_muskets(s.t), a >= 50 ? 2 : 1));
+    if (g == TRADE_MUSKETS && a >= 25) tribe_raise_muskets(s.t, a >= 50 ? 2 : 1);
     if (g == TRADE_HORSES) {
         tribe_set_horses(s.t, static_cast<i16>(tribe_horses(s.t) + a / 4));
-        if (a >= 25)
-            tribe_set_horse_herds(s.t, raised_level(tribe_horse_herds(s.t), a >= 50 ? 2 : 1));
+        if (a >= 25) tribe_raise_horse_herds(s.t, a >= 50 ? 2 : 1);
     }
     s.sold = static_cast<i16>(g);
 }
@@ -237,10 +227,10 @@ void give(trade_visit &s, i16 hold, u16 g, i16 patience) {
     remember_sold(s, g);
     if (patience >= 0) calm(s, static_cast<i16>(4 * (patience + 1)), 2);
     const i16 unloaded = static_cast<i16>(ds_read16(TRADE_AMOUNT_UNLOADED));
-    if (g == TRADE_MUSKETS) tribe_set_muskets(s.t, raised_level(tribe_muskets(s.t), 1));
+    if (g == TRADE_MUSKETS) tribe_raise_muskets(s.t, 1);
     if (g == TRADE_HORSES) {
         tribe_set_horses(s.t, static_cast<i16>(tribe_horses(s.t) + unloaded / 4));
-        tribe_set_horse_herds(s.t, raised_level(tribe_horse_herds(s.t), 1));
+        tribe_raise_horse_herds(s.t, 1);
     }
     s.sold = static_cast<i16>(g);
 }

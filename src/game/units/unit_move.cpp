@@ -141,7 +141,8 @@ i16 enter_port(i16 unit, i16 first, i16 colony, i16 n, u8 t) {
     if (human_european(n) && t == UNIT_WAGON_TRAIN) unit_needs.sound_command(SOUND_WAGON_ARRIVES);
     call_unit_use_up_moves(unit);
     unit_set_turns(w(unit), 0);
-    for (i16 u = first; u >= 0; u = unit_next(w(u)))
+    i16 u = first;
+    for (int i = 0; u >= 0 && i < UNIT_WALK_MAX; ++i, u = unit_next(w(u)))
         if (unit_orders(w(u)) == UNIT_ORDERS_SENTRY) unit_set_orders(w(u), UNIT_ORDERS_NONE);
     if (n == game_header_viewing_nation()) {
         unit_needs.status_hide(1);
@@ -280,7 +281,8 @@ void unit_try_move_to(i16 unit, i16 x, i16 y) {
             unit_needs.unit_animate_move(unit, static_cast<u16>(0xC0 | (n != viewing ? 0x20 : 0)),
                                          -1, ux, uy, x, y);
         const i16 first = call_unit_stack_sort_first(unit);
-        for (i16 u = unit_next(w(first)); u >= 0; u = unit_next(w(u)))
+        i16 u = unit_next(w(first));
+        for (int i = 0; u >= 0 && i < UNIT_WALK_MAX; ++i, u = unit_next(w(u)))
             unit_set_orders(w(u), UNIT_ORDERS_SENTRY); // passengers travel asleep
 
         const i16 target = call_unit_stack_sort_first(call_unit_stack_at(x, y));

@@ -436,8 +436,8 @@ u16 unit_icon(u16 unit) {
 u16 unit_stack_display_icon(u16 unit, u16 prefer_ship, u16 shown_address) {
     u16 shown = unit;
     if (prefer_ship != 0) {
-        for (i16 u = call_unit_first_on_tile(static_cast<i16>(unit)); u >= 0;
-             u = call_unit_next_on_tile(u)) {
+        i16 u = call_unit_first_on_tile(static_cast<i16>(unit));
+        for (int i = 0; u >= 0 && i < WALK_MAX; ++i, u = call_unit_next_on_tile(u)) {
             const u8 t = unit_type(static_cast<u16>(u));
             if (t >= 13 && t <= 18) {
                 shown = static_cast<u16>(u);
