@@ -697,7 +697,7 @@ TEST_F(SaveQuit, AQuitHeldByAFileLeftOpenForWritingEndsAfterTheBound) {
     waitpid(pid, &status, 0);
     host_files_written();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "99: held for good; 100 + n: ended after n polls";
 }
 
 } // namespace
