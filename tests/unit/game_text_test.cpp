@@ -155,32 +155,6 @@ TEST_F(GameText, AmountPromptsHaveTheirQuantityField) {
     }
 }
 
-// The questions whose first answer ends the game or loses units start on their second, safe
-// answer, so that Escape then Return on the map (or a Return too many) keeps the game: the
-// section's "@default=2" preselects it, while answer 1 stays the deed the callers test for.
-TEST_F(GameText, DestructiveQuestionsStartOnTheSafeAnswer) {
-    const embedded_file *file = game_text_builtin("GAME.TXT");
-    ASSERT_NE(file, nullptr);
-    const std::string text(file->data, file->length);
-    const struct {
-        const char *section, *deed, *safe;
-    } rows[] = {{"DOSYES", "Yes, quit", "No, play on"},
-                {"DOS", "Yes", "No"},
-                {"RETIRE", "Retire now", "Play on"},
-                {"SUREDISBAND", "Yes, disband.", "No, keep them."}};
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.section);
-        const std::size_t start = text.find(std::string("\n@") + row.section + "\n");
-        ASSERT_NE(start, std::string::npos);
-        const std::size_t body = text.find('\n', start + 1) + 1;
-        const std::size_t end = text.find("\n\n", text.find("\n\n", body) + 2);
-        const std::string section = text.substr(body, end - body);
-        EXPECT_EQ(section.rfind("@default=2\n", 0), 0u) << section;
-        const std::size_t choices = section.find("\n\n") + 2;
-        EXPECT_EQ(section.substr(choices), std::string(row.deed) + "\n" + row.safe);
-    }
-}
-
 TEST_F(GameText, ElevenFilesNameThemselves) {
     const char *names[] = {"GAME.TXT",    "NAMES.TXT",   "LABELS.TXT", "MENU.TXT",
                            "PEDIA.TXT",   "COLONY.TXT",  "TRIBE.TXT",  "WOODCUT.TXT",

@@ -12,6 +12,7 @@
 #include "colony_record.h"
 #include "game_header.h"
 #include "glue_colony_table.h"
+#include "glue_map_input.h"
 #include "glue_memory.h"
 #include "glue_menu_commands.h"
 #include "glue_names.h"
@@ -20,6 +21,7 @@
 #include "glue_village_table.h"
 #include "glue_village_visit.h"
 #include "headless_script.h"
+#include "map_input.h"
 #include "map_view.h"
 #include "names.h"
 #include "nation_record.h"
@@ -34,6 +36,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -405,6 +408,60 @@ TEST_F(MapSession, OrdersFoundFortifyDumpAndDisband) {
     }
     (void)pioneer;
     (void)soldier;
+    EXPECT_EQ(world_check(), "");
+}
+
+// The questions whose first answer ends the game or loses a unit open on their second, safe
+// answer: Return (a Return too many, or Escape then Return on the map) keeps the game and the
+// unit, while the first answer, one step up, still does the deed.
+TEST_F(MapSession, ReturnAtTheQuitRetireAndDisbandQuestionsKeepsTheGame) {
+    world.map({"~~~~~~", "~pppp~", "~pppp~", "~~~~~~"});
+    game_header_set_state_flags(0);
+    const i16 scout = world.unit(SCOUT, ENGLAND, 1, 1);
+    world.unit(COLONIST, ENGLAND, 3, 2);
+    // The disbanding asks about the head of the view mode cursor's stack, the colonist.
+    map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, scout);
+    map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_VIEW);
+    map_view_set_word(MAP_CURSOR_X, 3);
+    map_view_set_word(MAP_CURSOR_Y, 2);
+    fakes->take("orders_menu_update", 0);
+    fakes->take("view_mode_enter", 0);
+    fakes->take("game_end_show_score", 0);
+    const auto map_key = [](u16 key) {
+        ds_write16(MAP_INPUT_LAST_KEY, key);
+        call_map_handle_key();
+    };
+    const struct {
+        const char *question;
+        std::function<void()> ask;
+        const char *deed;
+    } questions[] = {
+        {"Escape on the map", [&] { map_key(27); }, "the game ends"},
+        {"Ctrl+Q on the map", [&] { map_key(17); }, "the game ends"},
+        {"the menu's quit", [] { call_menu_command_execute(31); }, "the game ends"},
+        {"the menu's retire", [] { call_menu_command_execute(30); }, "the score, the game ends"},
+        {"the disbanding", [] { call_menu_command_execute(ORDER_DISMISS); }, "a unit goes"},
+    };
+    // What the question did with the script's keys as its answer.
+    const auto outcome = [this](const std::function<void()> &ask, const char *keys) {
+        map_screen_set_word(MAP_GAME_GOES_ON, 1);
+        const std::size_t scores = fakes->count("game_end_show_score");
+        const i16 units = game_header_unit_count();
+        {
+            headless_script run(std::string("wait 0.5\n") + keys);
+            ask();
+        }
+        std::string did;
+        if (fakes->count("game_end_show_score") != scores) did += ", the score";
+        if (map_screen_word(MAP_GAME_GOES_ON) == 0) did += ", the game ends";
+        if (game_header_unit_count() != units) did += ", a unit goes";
+        return did.empty() ? std::string("nothing") : did.substr(2);
+    };
+    for (const auto &q : questions) {
+        SCOPED_TRACE(q.question);
+        EXPECT_EQ(outcome(q.ask, "key Return\n"), "nothing");
+        EXPECT_EQ(outcome(q.ask, "key Up\nkey Return\n"), q.deed);
+    }
     EXPECT_EQ(world_check(), "");
 }
 

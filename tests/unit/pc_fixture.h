@@ -95,6 +95,9 @@ inline int fake_game_path(const char *name, char *out) {
 inline void fake_chain(const char *line) {
     the.chained.emplace_back(line);
 }
+inline unsigned long long fake_host_ms() {
+    return static_cast<unsigned long long>(the.clock_ms);
+}
 
 constexpr u16 SCRATCH = 0x2000; // strings and buffers of the tests
 
@@ -108,8 +111,9 @@ class pc : public ::testing::Test {
         folder = tmpl;
         std::snprintf(folder_set.game, sizeof folder_set.game, "%s", tmpl);
         the = world{};
-        dos_links = {fake_clock, fake_is_virtual, fake_advance, fake_poll,      fake_pump,
-                     fake_wait,  fake_quit,       fake_open,    fake_game_path, fake_chain};
+        dos_links = {fake_clock,     fake_is_virtual, fake_advance, fake_poll,
+                     fake_pump,      fake_wait,       fake_quit,    fake_open,
+                     fake_game_path, fake_chain,      fake_host_ms};
         std::memset(dos_memory, 0, sizeof dos_memory);
         cpu_reset_registers();
         dos_close_all();

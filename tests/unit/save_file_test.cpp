@@ -548,6 +548,13 @@ void dos_with_a_stop() {
     poll_from_c();
 }
 
+// The host's clock as the held quit's bound reads it, driven by the test.
+unsigned long long host_clock = 0;
+unsigned long long test_host_ms() {
+    return host_clock;
+}
+int polls_held = 0;
+
 class SaveQuit : public SaveFile {
   protected:
     std::string folder;
@@ -651,6 +658,46 @@ TEST_F(SaveQuit, AQuitOrAKillAtAnyDosCallOfASaveLeavesTheSlotWholeAndListed) {
             EXPECT_TRUE(listed(1)) << at;
         }
     }
+}
+
+// A quit that a file left open for writing holds (a program that never closes it) is acted on
+// once the bound of the host's time since it was first held has passed: the polls within the
+// bound go on, the first one after it ends the program with status 0.
+TEST_F(SaveQuit, AQuitHeldByAFileLeftOpenForWritingEndsAfterTheBound) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // 0 when the program ends after the three polls within the bound; 100 + the polls that
+        // went on when it ends too early, 99 when it is held for good, 98 without a file.
+        machine_exit_hook = [](int status) {
+            std::_Exit(polls_held == 3 ? status : 100 + polls_held);
+        };
+        dos_links.host_ms = test_host_ms;
+        constexpr unsigned long long START = 50000;
+        const char held[] = "HELD.TMP";
+        for (std::size_t i = 0; i < sizeof held; ++i)
+            ds_write8(static_cast<u16>(NAME + i), static_cast<u8>(held[i]));
+        cpu.AX = 0x3C00; // create: the file stays open for writing
+        cpu.CX = 0;
+        cpu.DX = NAME;
+        dos_int21();
+        if (cpu_flags() & FLAG_CF) std::_Exit(98);
+        push_quit();
+        for (const unsigned long long t : {0ull, 1000ull, DOS_QUIT_WAIT_MS - 1ull}) {
+            host_clock = START + t;
+            next_frame_ms = 0;
+            poll_from_c();
+            ++polls_held;
+        }
+        host_clock = START + DOS_QUIT_WAIT_MS;
+        next_frame_ms = 0;
+        poll_from_c();
+        std::_Exit(99);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    host_files_written();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "99: held for good; 100 + n: ended after n polls";
 }
 
 } // namespace

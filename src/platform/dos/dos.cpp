@@ -23,12 +23,28 @@
 
 char dos_command_line[128];
 
+namespace {
+
+unsigned long long steady_ms() {
+    return static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
+}
+
+} // namespace
+
 const dos_links_table dos_links_default = {
-    machine_clock,         machine_clock_is_virtual,
-    machine_clock_advance, machine_poll,
-    input_pump_events,     input_wait,
-    input_quit_requested,  host_fopen,
-    host_game_path,        machine_chain_program,
+    machine_clock,
+    machine_clock_is_virtual,
+    machine_clock_advance,
+    machine_poll,
+    input_pump_events,
+    input_wait,
+    input_quit_requested,
+    host_fopen,
+    host_game_path,
+    machine_chain_program,
+    steady_ms,
 };
 dos_links_table dos_links = dos_links_default;
 
@@ -683,11 +699,7 @@ bool dos_quit_must_wait() {
         quit_held_since = 0;
         return false;
     }
-    const unsigned long long now =
-        static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now().time_since_epoch())
-                                            .count()) +
-        1;
+    const unsigned long long now = dos_links.host_ms() + 1;
     if (quit_held_since == 0) quit_held_since = now;
     return now - quit_held_since < DOS_QUIT_WAIT_MS;
 }
@@ -760,6 +772,8 @@ void dos_close_all() {
     }
     find_list.clear();
     find_cursor = 0;
+    slot_file_deleted = false;
+    quit_held_since = 0;
     ++dos_writes; // a fresh start: what readers kept of files goes
 }
 

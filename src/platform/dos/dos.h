@@ -39,8 +39,8 @@ int dos_mcb_merge();
 // Rewrites the bytes of CONFIG.NVT that a read of count bytes from file position `position`
 // just placed at segment:offset.
 void dos_patch_music_config(u16 segment, u16 offset, long position, u32 count);
-// Closes every DOS handle's host file and forgets the find list (tests and shutdown); counts
-// as a write (dos_write_count), so that what readers kept of files is dropped.
+// Closes every DOS handle's host file and forgets the find list and a held quit (tests and
+// shutdown); counts as a write (dos_write_count), so that what readers kept of files is dropped.
 void dos_close_all();
 
 // MCB fields.
@@ -132,6 +132,7 @@ struct dos_links_table {
     std::FILE *(*open)(const char *name, const char *mode); // host_fopen
     int (*game_path)(const char *name, char *out_path);     // host_game_path (2048 bytes)
     void (*chain_program)(const char *command_line);        // machine_chain_program
+    unsigned long long (*host_ms)(); // the host's steady clock in ms (a held quit's bound)
 };
 extern dos_links_table dos_links;
 // The table of the real functions.
