@@ -159,9 +159,10 @@ void profile_report() {
     }
     std::fprintf(stderr,
                  "files: %llu asked for, %llu names looked up, %llu host opens (%llu of folders), "
-                 "%llu folder checks\n",
+                 "%llu folder checks, %llu failing opens\n",
                  host_file_count.requests, host_file_count.lookups, host_file_count.opens,
-                 host_file_count.folder_reads, host_file_count.folder_checks);
+                 host_file_count.folder_reads, host_file_count.folder_checks,
+                 host_file_count.failed_opens);
 }
 
 // ---- the frame step
