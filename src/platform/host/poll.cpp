@@ -81,8 +81,7 @@ bool machine_clock_is_virtual() {
 
 bool machine_clock_virtual_wanted() {
     if (std::getenv("KESTU_VCLOCK")) return true;
-    const char *trial = std::getenv("KESTU_AI_TRIAL");
-    return trial && std::atoi(trial) != 0;
+    return settings_switch(std::getenv("KESTU_AI_TRIAL"), 0) != 0;
 }
 
 void machine_clock_advance(double ms) {
