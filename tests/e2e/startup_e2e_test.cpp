@@ -2,8 +2,10 @@
 // generated game-shaped program, and with bad settings on the command line.
 #include "temp_folder.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -133,17 +135,42 @@ TEST(StartupE2E, StandaloneNeedsThePaletteOrThePack) {
         << r.err;
 }
 
+// The video driver SDL takes here with none asked for and no display named ("" when none
+// starts), as the program's run below sees it.
+std::string sdl_driver_without_display() {
+    const char *const names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::string kept[3];
+    bool set[3];
+    for (int i = 0; i < 3; ++i) {
+        const char *v = std::getenv(names[i]);
+        set[i] = v != nullptr;
+        kept[i] = v ? v : "";
+        unsetenv(names[i]);
+    }
+    std::string driver;
+    if (SDL_VideoInit(nullptr) == 0) {
+        driver = SDL_GetCurrentVideoDriver();
+        SDL_VideoQuit();
+    }
+    for (int i = 0; i < 3; ++i)
+        if (set[i]) setenv(names[i], kept[i].c_str(), 1);
+    return driver;
+}
+
 // Where no window can show (no DISPLAY, no WAYLAND_DISPLAY, SDL_VIDEODRIVER unset: SDL takes its
 // offscreen driver), a run that waits for a player says so in one line and ends with status 1;
 // the runs that wait for no one (an AI trial, a script that ends the run) and a driver asked for
 // go on as before. Where a display is there after all (a console's KMSDRM), nothing is to test.
 TEST(StartupE2E, WithoutADisplayAPlayersRunSaysSoAndEnds) {
+    const std::string driver = sdl_driver_without_display();
+    if (driver != "offscreen" && driver != "dummy" && !driver.empty())
+        GTEST_SKIP() << "a window can show here (SDL's " << driver << " driver)";
     temp_folder t;
     t.write("ostrell.pal", std::string(768, '\0'));
     const std::string binary = std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone";
-    const auto run = [&](const std::string &driver, const std::string &settings) {
-        return run_command("env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " + driver +
-                           " SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 timeout -k 5 60 " +
+    const auto run = [&](const std::string &asked, const std::string &settings) {
+        return run_command("env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " + asked +
+                           " SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 timeout -k 5 30 " +
                            shell_quote(binary) + " " + shell_quote(t.root) + " " + settings +
                            " </dev/null >/dev/null");
     };
@@ -151,8 +178,6 @@ TEST(StartupE2E, WithoutADisplayAPlayersRunSaysSoAndEnds) {
                              "script, headless\"\n";
     // The player's run: no script, nothing that ends it.
     auto r = run("", "KESTU_OPENING=0 KESTU_VCLOCK=1");
-    if (r.status != 1 && !has(r.err, "kestu: no display"))
-        GTEST_SKIP() << "a window can show here: " << r.err;
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(has(r.err, "kestu: no display: ")) << r.err;
     EXPECT_TRUE(has(r.err, line)) << r.err;
