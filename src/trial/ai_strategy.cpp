@@ -5,6 +5,7 @@
 
 #include "game_header.h"
 #include "nation_record.h"
+#include "settings.h"
 #include "verify.h"
 
 #include <climits>
@@ -252,7 +253,7 @@ int ai_strategy_setup() {
 
     const char *strategies = std::getenv("KESTU_AI_STRATEGY");
     const char *knobs = std::getenv("KESTU_AI_KNOBS");
-    const bool trial = ai_strategy_parse_integer(std::getenv("KESTU_AI_TRIAL")) != 0;
+    const bool trial = settings_switch(std::getenv("KESTU_AI_TRIAL"), 0) != 0;
 
     // Every strategy item first, then the knob items; the first bad item stops both.
     bool going = true;
@@ -267,9 +268,9 @@ int ai_strategy_setup() {
         ai_nation_customised[n] = customised;
     }
 
-    // The seed's state, as seed 1 gives it when KESTU_SEED is unset.
+    // The seed's state, as seed 1 gives it when KESTU_SEED is unset (or not a seed).
     u32 s = 0x3C6EF36Au;
-    if (const char *seed = std::getenv("KESTU_SEED")) {
+    if (const char *seed = std::getenv("KESTU_SEED"); settings_seed_given(seed)) {
         const u32 value =
             static_cast<u32>(static_cast<unsigned long long>(ai_strategy_parse_integer(seed)));
         s = value * 0x9E3779B1u + 0x9E3779B9u;

@@ -5,6 +5,7 @@
 #include "colony_record.h"
 #include "game_header.h"
 #include "nation_record.h"
+#include "settings.h"
 #include "trial_needs.h"
 #include "trial_output.h"
 
@@ -34,12 +35,10 @@ bool set_and_not_empty(const char *value) {
     return value && value[0] != '\0';
 }
 
-// An integer variable as atoi reads it, saturated, clamped to low..high; fallback when unset
-// or empty.
-int integer_setting(const char *name, long long low, long long high, int fallback) {
-    const char *value = std::getenv(name);
-    if (!set_and_not_empty(value)) return fallback;
-    return static_cast<int>(std::clamp(ai_strategy_parse_integer(value), low, high));
+// An integer variable: a whole number within low..high, else (unset, empty, not a whole number
+// or out of the range) fallback, the setting's default; the start-up check says so.
+int integer_setting(const char *name, long low, long high, int fallback) {
+    return static_cast<int>(settings_number(std::getenv(name), low, high, fallback));
 }
 
 // The powers that own no colony: 4 when there is none at all; 0 before 1600.
@@ -62,16 +61,16 @@ double (*trial_clock_seconds)() = host_seconds;
 u16 ai_trial_settings() {
     trial_settings_record &s = trial_settings;
     if (s.requested >= 0) return static_cast<u16>(s.requested);
-    s.requested = ai_strategy_parse_integer(std::getenv("KESTU_AI_TRIAL")) != 0;
+    s.requested = settings_switch(std::getenv("KESTU_AI_TRIAL"), 0);
     if (!s.requested) return 0;
 
     s.difficulty = integer_setting("KESTU_AI_DIFFICULTY", 0, 4, 2);
     s.end_year = integer_setting("KESTU_AI_END_YEAR", 1493, 1850, 1700);
-    if (ai_strategy_parse_integer(std::getenv("KESTU_AI_FULL")) != 0) s.end_year = 1850;
+    if (settings_switch(std::getenv("KESTU_AI_FULL"), 0)) s.end_year = 1850;
     s.turn_cap = integer_setting("KESTU_AI_TURNS", 0, 100000, 0);
     s.timeline_every = integer_setting("KESTU_AI_TIMELINE_EVERY", 1, 1000, 10);
     s.watchdog_seconds = integer_setting("KESTU_AI_WATCHDOG", 5, 100000, 120);
-    if (const char *seed = std::getenv("KESTU_SEED"))
+    if (const char *seed = std::getenv("KESTU_SEED"); settings_seed_given(seed))
         s.seed = static_cast<i32>(
             static_cast<u32>(static_cast<unsigned long long>(ai_strategy_parse_integer(seed))));
     const char *out = std::getenv("KESTU_AI_OUT");

@@ -7,6 +7,7 @@
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
+#include "settings.h"
 #include "trial.h"
 #include "trial_needs.h"
 #include "unit.h"
@@ -369,7 +370,7 @@ void trial_timeline_sample() {
 void ai_trial_settings_json() {
     const trial_settings_record &s = trial_settings;
     const char *succession = std::getenv("KESTU_AI_SUCCESSION");
-    const bool succession_on = !ai_trial_settings() || ai_strategy_parse_integer(succession) != 0;
+    const bool succession_on = !ai_trial_settings() || settings_switch(succession, 0) != 0;
     const char *fixes = std::getenv("KESTU_FIXES");
     const char *strategies = std::getenv("KESTU_AI_STRATEGY");
     const char *knobs = std::getenv("KESTU_AI_KNOBS");

@@ -76,18 +76,28 @@ TEST(FirstRunE2E, BadSettingsAndTyposGetOneLineEachAtStartUp) {
     const std::string script = t.write("quit.txt", "wait 1\n");
     const auto r = run_standalone(t.root, "KESTU_WINDOW=10x KESTU_VCLOCK=maybe KESTU_OPENING=yes "
                                           "KESTU_SCRIPT_QUIT=abc KESTU_VIDEO=2 KESTU_SEEED=5 "
-                                          "KESTU_FIXES=bogus KESTU_SCRIPT=" +
+                                          "KESTU_FIXES=bogus KESTU_HD=9 KESTU_SEED=99999999999 "
+                                          "KESTU_RENDERER=vga KESTU_RESIZABLE=yes "
+                                          "KESTU_AI_DIFFICULTY=9 KESTU_SCRIPT=" +
                                               shell_quote(script));
     EXPECT_EQ(r.status, 0) << r.err;
+    // Each bad value is named with what is used instead: the setting's default.
     const char *const lines[] = {
-        "kestu: KESTU_WINDOW=10x is not WIDTHxHEIGHT; taken as 10x720\n",
+        "kestu: KESTU_WINDOW=10x: not WIDTHxHEIGHT or WIDTH (each from 1 to 8192); taken as "
+        "960x720\n",
         "kestu: KESTU_VCLOCK=maybe: on whenever it is set; taken as 1 (unset it to turn it off)\n",
-        "kestu: KESTU_OPENING=yes: not a number; taken as 0\n",
+        "kestu: KESTU_OPENING=yes: not a number; taken as unset (on, off when a script runs)\n",
         "kestu: KESTU_SCRIPT_QUIT=abc: on whenever it is set; taken as 1 (unset it to turn it "
         "off)\n",
         "kestu: KESTU_VIDEO=2: 0 or 1; taken as unset",
         "kestu: KESTU_SEEED: no such setting; ignored (did you mean KESTU_SEED?)\n",
-        "kestu: KESTU_FIXES=bogus: no fix named bogus; taken as none\n",
+        "kestu: KESTU_FIXES=bogus: no fix named bogus; taken as all\n",
+        "kestu: KESTU_HD=9: not one of 0/2/3/4/6/8; taken as 4\n",
+        "kestu: KESTU_SEED=99999999999: not a whole number from -2147483648 to 2147483647; taken "
+        "as unset (a seed from the clock)\n",
+        "kestu: KESTU_RENDERER=vga: kestu-standalone has only the hd renderer; taken as hd\n",
+        "kestu: KESTU_RESIZABLE=yes: not a number; taken as 1\n",
+        "kestu: KESTU_AI_DIFFICULTY=9: not a whole number from 0 to 4; taken as 2\n",
     };
     for (const char *line : lines) EXPECT_EQ(count(r.err, line), 1) << line << "\n" << r.err;
 }

@@ -2,8 +2,10 @@
 // generated game-shaped program, and with bad settings on the command line.
 #include "temp_folder.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -82,7 +84,7 @@ TEST(StartupE2E, BadSettingsGetOneLine) {
     const auto r =
         run_program("kestu", t.root, "KESTU_SCREEN=wide KESTU_SEED=x KESTU_FIXES=none,Path");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(has(r.err, "kestu: KESTU_SCREEN=wide is not WIDTHxHEIGHT")) << r.err;
+    EXPECT_TRUE(has(r.err, "kestu: KESTU_SCREEN=wide: not WIDTHxHEIGHT")) << r.err;
 }
 
 TEST(StartupE2E, SwitchNamingASyntheticFunctionIsRefused) {
@@ -126,10 +128,81 @@ TEST(StartupE2E, StandaloneNeedsThePaletteOrThePack) {
     EXPECT_FALSE(has(r.err, "were not found")) << r.err;
     EXPECT_FALSE(has(r.err, "damaged")) << r.err;
 
-    r = run_program("kestu-standalone", t.root, "KESTU_RENDERER=vga");
-    EXPECT_TRUE(has(r.err, "kestu: KESTU_RENDERER=vga: only the HD renderer is in this build (make "
-                           "it with RENDER_8BIT=1 for the others)\n"))
+    r = run_program("kestu-standalone", t.root, "KESTU_RENDERER=vga " + quit_after_a_while(t));
+    EXPECT_TRUE(has(r.err,
+                    "kestu: KESTU_RENDERER=vga: kestu-standalone has only the hd renderer; taken "
+                    "as hd\n"))
         << r.err;
+}
+
+// The video driver SDL takes here with none asked for and no display named ("" when none
+// starts), as the program's run below sees it.
+std::string sdl_driver_without_display() {
+    const char *const names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::string kept[3];
+    bool set[3];
+    for (int i = 0; i < 3; ++i) {
+        const char *v = std::getenv(names[i]);
+        set[i] = v != nullptr;
+        kept[i] = v ? v : "";
+        unsetenv(names[i]);
+    }
+    std::string driver;
+    if (SDL_VideoInit(nullptr) == 0) {
+        driver = SDL_GetCurrentVideoDriver();
+        SDL_VideoQuit();
+    }
+    for (int i = 0; i < 3; ++i)
+        if (set[i]) setenv(names[i], kept[i].c_str(), 1);
+    return driver;
+}
+
+// Where no window can show (no DISPLAY, no WAYLAND_DISPLAY, SDL_VIDEODRIVER unset: SDL takes its
+// offscreen driver), a run that waits for a player says so in one line and ends with status 1;
+// the runs that wait for no one (an AI trial, a script that ends the run) and a driver asked for
+// go on as before. Where a display is there after all (a console's KMSDRM), nothing is to test.
+TEST(StartupE2E, WithoutADisplayAPlayersRunSaysSoAndEnds) {
+    const std::string driver = sdl_driver_without_display();
+    if (driver != "offscreen" && driver != "dummy" && !driver.empty())
+        GTEST_SKIP() << "a window can show here (SDL's " << driver << " driver)";
+    temp_folder t;
+    t.write("ostrell.pal", std::string(768, '\0'));
+    const std::string binary = std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone";
+    const auto run = [&](const std::string &asked, const std::string &settings) {
+        return run_command("env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " + asked +
+                           " SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 timeout -k 5 30 " +
+                           shell_quote(binary) + " " + shell_quote(t.root) + " " + settings +
+                           " </dev/null >/dev/null");
+    };
+    const std::string line = "; to play without one, by script, see README.md, \"Playing by "
+                             "script, headless\"\n";
+    // The player's run: no script, nothing that ends it.
+    auto r = run("", "KESTU_OPENING=0 KESTU_VCLOCK=1");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "kestu: no display: ")) << r.err;
+    EXPECT_TRUE(has(r.err, line)) << r.err;
+    EXPECT_EQ(r.err.find("kestu:"), r.err.rfind("kestu:")) << "one line of ours: " << r.err;
+    // A script that leaves the game to the player afterwards waits for one too.
+    const std::string script = shell_quote(t.write("quit.txt", "wait 1\n"));
+    r = run("", "KESTU_OPENING=0 KESTU_VCLOCK=1 KESTU_SCRIPT=" + script);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, line)) << r.err;
+    // The runs that wait for no one, and the driver asked for.
+    const std::string unattended[] = {
+        "KESTU_OPENING=0 KESTU_VCLOCK=1 KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + script,
+        "KESTU_AI_TRIAL=1 KESTU_AI_TURNS=1 KESTU_SEED=3 KESTU_AI_OUT=" +
+            shell_quote(t.make_folder("out")),
+    };
+    for (const std::string &settings : unattended) {
+        r = run("", settings);
+        EXPECT_EQ(r.status, 0) << settings << "\n" << r.err;
+        EXPECT_FALSE(has(r.err, "no display")) << settings << "\n" << r.err;
+    }
+    r = run("SDL_VIDEODRIVER=dummy", "KESTU_OPENING=0 KESTU_VCLOCK=1 KESTU_SCRIPT_QUIT=1 "
+                                     "KESTU_SCRIPT=" +
+                                         script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(has(r.err, "no display")) << r.err;
 }
 
 } // namespace

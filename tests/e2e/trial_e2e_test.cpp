@@ -123,7 +123,9 @@ TEST(TrialE2E, ATrialMakesNoGameFolder) {
 
 // The host file layer answers each name from an index of its folder's names, so that a DOS
 // open costs one host open (a built-in text, a kept picture: none), not one or more per folder
-// tried. The profile's counters: the DOS opens, and the host opens of files and folders.
+// tried. The profile's counters: the DOS opens, and the host opens of files and folders. The
+// sound files driver asks the same indexes for its pieces: the silent trial tries no open of a
+// file that is not there (its game folder has no sound folder, nor a custom folder).
 TEST(TrialE2E, DosOpensCostAtMostTwoHostOpensEach) {
     temp_folder game;
     game.write("ostrell.pal", std::string(768, '\0'));
@@ -145,6 +147,12 @@ TEST(TrialE2E, DosOpensCostAtMostTwoHostOpensEach) {
     EXPECT_GT(dos_opens, 50u);
     EXPECT_LE(host_opens, 2 * dos_opens)
         << dos_opens << " DOS opens, " << host_opens << " host opens";
+    const auto failing_at = r.err.find(" failing opens\n", files_at);
+    ASSERT_NE(failing_at, std::string::npos) << r.err;
+    const auto count_at = r.err.rfind(", ", failing_at);
+    ASSERT_NE(count_at, std::string::npos) << r.err;
+    EXPECT_EQ(std::strtoull(r.err.c_str() + count_at + 2, nullptr, 10), 0u)
+        << "opens of files that are not there: " << r.err.substr(files_at);
 }
 
 } // namespace

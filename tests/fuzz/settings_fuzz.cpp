@@ -8,7 +8,10 @@
 #include "settings.h"
 #include "trial.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -18,6 +21,11 @@ const char *const variables[] = {"KESTU_AI_STRATEGY",   "KESTU_AI_KNOBS", "KESTU
 constexpr int VARIABLES = sizeof variables / sizeof variables[0];
 // Values for the parsers that take their text directly: sides, screen, window, fixes.
 constexpr int DIRECT = 5;
+
+[[noreturn]] void fail(const char *what, const std::string &value) {
+    std::fprintf(stderr, "settings: %s: '%s'\n", what, value.c_str());
+    std::abort();
+}
 
 } // namespace
 
@@ -44,6 +52,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)fix_parse(direct[4].c_str());
     long number = 0;
     (void)settings_parse_number(direct[0].c_str(), -8192, 8192, &number);
+    // The start-up line of every setting for the first direct value: one line naming the setting
+    // and what is taken, given exactly when the setting's reader takes its default instead.
+    const std::string &value = direct[0];
+    if (value.find('\0') == std::string::npos) {
+        for (std::size_t i = 0; i < settings_known_count; ++i) {
+            const setting_row &row = settings_known[i];
+            const std::string line =
+                settings_check_entry((std::string(row.name) + "=" + value).c_str());
+            if (!line.empty() && (line.rfind(std::string("kestu: ") + row.name + "=", 0) != 0 ||
+                                  line.find('\n') != line.size() - 1 ||
+                                  line.find("; taken as ") == std::string::npos))
+                fail("a start-up line that is not one line naming what is taken", line);
+            long v = 0;
+            bool taken = true;
+            if (row.kind == setting_kind::number)
+                taken =
+                    value.empty() || settings_parse_number(value.c_str(), row.low, row.high, &v);
+            else if (row.kind == setting_kind::switch_number)
+                taken =
+                    value.empty() || settings_parse_number(value.c_str(), LONG_MIN, LONG_MAX, &v);
+            else if (std::string(row.name) == "KESTU_HD")
+                taken = value.empty() || settings_hd_scale(value.c_str(), false) ==
+                                             settings_number(value.c_str(), 0, 8, -1);
+            else
+                continue;
+            if (taken != line.empty())
+                fail(
+                    (std::string(row.name) + ": the start-up line and the reader disagree").c_str(),
+                    value);
+        }
+        const int scale = settings_hd_scale(value.c_str(), false);
+        if (scale != 0 && scale != 2 && scale != 3 && scale != 4 && scale != 6 && scale != 8)
+            fail("an HD scale that is none", value);
+    }
     return 0;
 }
 

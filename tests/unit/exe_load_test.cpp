@@ -260,7 +260,8 @@ TEST_F(ExeLoad, BuiltInDataSegmentOnRequest) {
         const char *value; // null: unset
         bool built_in;
     } rows[] = {{nullptr, false}, {"", false}, {"0", false},
-                {"0yes", false},  {"1", true}, {"yes", true}};
+                {"0yes", false},  {"1", true}, {"yes", false}, // another value: the default, off
+                {"1x", false}};
     for (const auto &row : rows) {
         SetUp();
         if (row.value) setenv("KESTU_BUILTIN_DATA", row.value, 1);

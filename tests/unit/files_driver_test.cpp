@@ -248,6 +248,42 @@ TEST_F(FilesDriverRun, AFileFoundIsFoundAgainWithoutProbingForTheInterval) {
     EXPECT_EQ(files_driver_find_file("music", 0x21, path, &loop), -1);
 }
 
+// A silent trial asks for the same pieces again and again: a piece of the pack is looked for
+// in the custom and game folders' sound folders first, which have nothing. Those folders'
+// indexes answer (as they answer the game's own files), so that no open is tried for a file
+// that is not there, however often the interval has passed; a missing piece is asked about once.
+TEST_F(FilesDriverRun, RepeatedPiecesTryNoOpenOfAFileThatIsNotThere) {
+    kestu_test::temp_folder game, pack;
+    std::snprintf(folder_set.game, sizeof folder_set.game, "%s", game.root.c_str());
+    std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", pack.root.c_str());
+    game.write("COLONY00.SAV", "a game folder without sound");
+    folder.write("sound/effects/41.wav", wav_bytes(10)); // the custom folder: other pieces
+    pack.write("sound/music.txt", "20 theme.ogg\n");
+    pack.write("sound/music/theme.ogg", "pack's");
+    pack.write("sound/effects/4A.wav", wav_bytes(10));
+    const struct {
+        const char *kind;
+        u16 command;
+        int found;
+    } pieces[] = {{"music", 0x20, 1},
+                  {"effects", 0x4A, 1},
+                  {"effects", 0x41, 1},
+                  {"music", 0x23, 0},
+                  {"effects", 0x42, 0}};
+    const unsigned long long failed = host_file_count.failed_opens;
+    for (int round = 0; round < 10; ++round) {
+        held_ns += FOLDER_TRUST_NS;
+        for (const auto &piece : pieces) {
+            char path[FILES_DRIVER_PATH];
+            int loop = 0;
+            EXPECT_EQ(files_driver_find_file(piece.kind, piece.command, path, &loop),
+                      round == 0 || piece.found ? piece.found : -1)
+                << piece.kind << " " << std::hex << piece.command << " round " << round;
+        }
+    }
+    EXPECT_EQ(host_file_count.failed_opens, failed) << "opens that found nothing";
+}
+
 TEST_F(FilesDriverRun, ThePieceCounterSkipsZero) {
     music("20.wav", wav_bytes(100));
     install();

@@ -20,12 +20,13 @@ TEST(Fixes, ParseTable) {
         {"random,path", FIX_RANDOM | FIX_PATH, nullptr},
         {"tribe distillery, demotion", FIX_TRIBE | FIX_DISTILLERY | FIX_DEMOTION, nullptr},
         {"privateer,,pioneer", FIX_PRIVATEER | FIX_PIONEER, nullptr},
-        {"all,path", FIX_PATH, "kestu: KESTU_FIXES=all,path: no fix named all; taken as path\n"},
-        {"Random", 0, "kestu: KESTU_FIXES=Random: no fix named Random; taken as none\n"},
-        // A typo turns every correction off but the ones named right: one line says which.
-        {"bogus", 0, "kestu: KESTU_FIXES=bogus: no fix named bogus; taken as none\n"},
-        {"tribe,bogus,path,x", FIX_TRIBE | FIX_PATH,
-         "kestu: KESTU_FIXES=tribe,bogus,path,x: no fix named bogus, x; taken as tribe,path\n"},
+        // A name that is no fix (a typo) makes the value the default, every fix, as any other
+        // setting's bad value is taken as its default: one line says so.
+        {"all,path", -1, "kestu: KESTU_FIXES=all,path: no fix named all; taken as all\n"},
+        {"Random", -1, "kestu: KESTU_FIXES=Random: no fix named Random; taken as all\n"},
+        {"bogus", -1, "kestu: KESTU_FIXES=bogus: no fix named bogus; taken as all\n"},
+        {"tribe,bogus,path,x", -1,
+         "kestu: KESTU_FIXES=tribe,bogus,path,x: no fix named bogus, x; taken as all\n"},
         {"", 0, nullptr},
     };
     for (const auto &row : rows) {
@@ -46,9 +47,9 @@ TEST(Fixes, OnlyTheFirst255CharactersAreRead) {
     std::string value(252, ',');
     value += "path"; // reaches past character 255: only "pat" is read
     testing::internal::CaptureStderr();
-    EXPECT_EQ(fix_parse(value.c_str()), 0);
+    EXPECT_EQ(fix_parse(value.c_str()), ~0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kestu: KESTU_FIXES=" + value + ": no fix named pat; taken as none\n");
+              "kestu: KESTU_FIXES=" + value + ": no fix named pat; taken as all\n");
 }
 
 TEST(FixesDeathTest, DecidedAtTheFirstCall) {

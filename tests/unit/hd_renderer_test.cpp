@@ -187,13 +187,17 @@ TEST_F(HdTest, NoMemoryForTheShadowEndsTheRun) {
         ::testing::ExitedWithCode(1), "kestu: no memory for the HD renderer\n");
 }
 
-TEST_F(HdTest, AnInvalidScaleIsWarnedAndMapped) {
-    setenv("KESTU_HD", "5", 1);
-    testing::internal::CaptureStderr();
-    hd_init();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestu: KESTU_HD=5: 0, 2, 3, 4, 6 or 8\n");
-    EXPECT_EQ(hd_scale, 4);
-    EXPECT_EQ(hd_presents_itself(), 1);
+// Another value takes the default scale; the start-up check of the settings has said so.
+TEST_F(HdTest, AnInvalidScaleTakesTheDefault) {
+    for (const char *value : {"5", "9", "1", "big"}) {
+        hd_renderer_reset();
+        setenv("KESTU_HD", value, 1);
+        testing::internal::CaptureStderr();
+        hd_init();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << value;
+        EXPECT_EQ(hd_scale, 4) << value;
+        EXPECT_EQ(hd_presents_itself(), 1) << value;
+    }
 }
 
 TEST_F(HdTest, VerifyWithoutAScaleGivesScaleOne) {

@@ -46,10 +46,18 @@ TEST(MachineBoot, OpeningWanted) {
         const char *opening, *script, *ai_trial;
         bool wanted;
     } rows[] = {
-        {nullptr, nullptr, nullptr, true}, {nullptr, "s.txt", nullptr, false},
-        {"1", "s.txt", nullptr, true},     {"0", nullptr, nullptr, false},
-        {"", "s.txt", nullptr, false},     {"1", nullptr, "3", false},
+        {nullptr, nullptr, nullptr, true},
+        {nullptr, "s.txt", nullptr, false},
+        {"1", "s.txt", nullptr, true},
+        {"0", nullptr, nullptr, false},
+        {"", "s.txt", nullptr, false},
+        {"1", nullptr, "3", false},
         {nullptr, nullptr, "0", true},
+        // Not a number: the default, as when unset.
+        {"yes", nullptr, nullptr, true},
+        {"yes", "s.txt", nullptr, false},
+        {"1x", "s.txt", nullptr, false},
+        {nullptr, nullptr, "1x", true},
     };
     for (const auto &row : rows) {
         EXPECT_EQ(machine_opening_wanted(row.opening, row.script, row.ai_trial), row.wanted)

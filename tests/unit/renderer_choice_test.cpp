@@ -20,14 +20,21 @@ const choice_case cases[] = {
     {"verify alone", nullptr, nullptr, "all", nullptr, nullptr, "vga", ""},
     {"verify with HD 4", nullptr, "4", "all", nullptr, nullptr, "tee", ""},
     {"HD 0", nullptr, "0", nullptr, nullptr, nullptr, "vga", ""},
-    {"HD 1", nullptr, "1", nullptr, nullptr, nullptr, "vga", "KESTU_HD=1: 0, 2, 3, 4, 6 or 8"},
-    {"HD 5", nullptr, "5", nullptr, nullptr, nullptr, "tee", "KESTU_HD=5"},
-    {"HD 9", nullptr, "9", nullptr, nullptr, nullptr, "tee", "KESTU_HD=9"},
-    {"hd forced to tee by original", "hd", nullptr, nullptr, "x", nullptr, "tee", ""},
-    {"hd forced to tee by a DOS program", "hd", nullptr, nullptr, nullptr, "A.EXE", "tee", ""},
+    // Another HD value is the default scale's (the start-up check of the settings says so).
+    {"HD 1", nullptr, "1", nullptr, nullptr, nullptr, "tee", ""},
+    {"HD 5", nullptr, "5", nullptr, nullptr, nullptr, "tee", ""},
+    {"HD 9", nullptr, "9", nullptr, nullptr, nullptr, "tee", ""},
+    {"HD 9 under verify", nullptr, "9", "all", nullptr, nullptr, "vga", ""},
+    {"hd forced to tee by original", "hd", nullptr, nullptr, "x", nullptr, "tee",
+     "kestu: KESTU_RENDERER=hd: the x86 code's pixels are needed (KESTU_VERIFY, KESTU_ORIGINAL or "
+     "KESTU_DOS_PROGRAM); taken as tee\n"},
+    {"hd forced to tee by a DOS program", "hd", nullptr, nullptr, nullptr, "A.EXE", "tee",
+     "taken as tee"},
     {"hd chosen", "hd", nullptr, nullptr, nullptr, nullptr, "hd", ""},
     {"upper case is not a name", "HD", "0", nullptr, nullptr, nullptr, "vga",
-     "KESTU_RENDERER=HD: vga, tee or hd"},
+     "kestu: KESTU_RENDERER=HD: not one of vga/tee/hd; taken as vga\n"},
+    {"a word that is no renderer", "fast", nullptr, nullptr, nullptr, nullptr, "tee",
+     "kestu: KESTU_RENDERER=fast: not one of vga/tee/hd; taken as tee\n"},
     {"vga over HD 4", "vga", "4", nullptr, nullptr, nullptr, "vga", ""},
 };
 

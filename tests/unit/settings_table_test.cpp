@@ -49,22 +49,35 @@ TEST(SettingsTable, EntryLines) {
                                   "1 (unset it to turn it off)\n"},
         {"KESTU_NO_AUDIO=0",
          "kestu: KESTU_NO_AUDIO=0: on whenever it is set; taken as 1 (unset it to turn it off)\n"},
-        // Numbers as atoi reads them.
-        {"KESTU_OPENING=yes", "kestu: KESTU_OPENING=yes: not a number; taken as 0\n"},
-        {"KESTU_AI_TRIAL=1x", "kestu: KESTU_AI_TRIAL=1x: not a number; taken as 1\n"},
+        // A bad value takes the setting's default, whatever part of it reads as a number.
+        {"KESTU_OPENING=yes",
+         "kestu: KESTU_OPENING=yes: not a number; taken as unset (on, off when a script runs)\n"},
+        {"KESTU_AI_TRIAL=1x", "kestu: KESTU_AI_TRIAL=1x: not a number; taken as 0\n"},
+        {"KESTU_HD_SMOOTH=on", "kestu: KESTU_HD_SMOOTH=on: not a number; taken as 0\n"},
         {"KESTU_AI_TURNS=abc",
-         "kestu: KESTU_AI_TURNS=abc: not a whole number from 0 to 100000; taken as 0\n"},
+         "kestu: KESTU_AI_TURNS=abc: not a whole number from 0 to 100000; taken as 0 (no cap)\n"},
         {"KESTU_AI_DIFFICULTY=9",
-         "kestu: KESTU_AI_DIFFICULTY=9: not a whole number from 0 to 4; taken as 4\n"},
+         "kestu: KESTU_AI_DIFFICULTY=9: not a whole number from 0 to 4; taken as 2\n"},
         {"KESTU_AI_END_YEAR=1650s",
-         "kestu: KESTU_AI_END_YEAR=1650s: not a whole number from 1493 to 1850; taken as 1650\n"},
+         "kestu: KESTU_AI_END_YEAR=1650s: not a whole number from 1493 to 1850; taken as 1700\n"},
+        {"KESTU_AI_WATCHDOG=1",
+         "kestu: KESTU_AI_WATCHDOG=1: not a whole number from 5 to 100000; taken as 120\n"},
+        {"KESTU_TRACE_SOUND=-2",
+         "kestu: KESTU_TRACE_SOUND=-2: not a whole number from 0 to 2147483647; taken as 0\n"},
         // Words and the settings with checks of their own.
         {"KESTU_SIDES=blurry", "kestu: KESTU_SIDES=blurry: not one of blur/edges/black; taken as "
                                "unset (the frame's main colour)\n"},
         {"KESTU_CLASSIC=no", "kestu: KESTU_CLASSIC=no: not one of 0/1; taken as 1\n"},
         {"KESTU_VIDEO=2", "kestu: KESTU_VIDEO=2: 0 or 1; taken as unset (the videos play when the "
                           "game folder lacks the shows' pictures)\n"},
-        {"KESTU_BUILTIN_DATA=yes", "kestu: KESTU_BUILTIN_DATA=yes: 0 or 1; taken as 1\n"},
+        {"KESTU_VIDEO=yes", "kestu: KESTU_VIDEO=yes: 0 or 1; taken as unset (the videos play when "
+                            "the game folder lacks the shows' pictures)\n"},
+        {"KESTU_BUILTIN_DATA=yes", "kestu: KESTU_BUILTIN_DATA=yes: 0 or 1; taken as 0\n"},
+        {"KESTU_HD=3", ""},
+        {"KESTU_HD=", ""},
+        {"KESTU_HD=9", "kestu: KESTU_HD=9: not one of 0/2/3/4/6/8; taken as 4\n"},
+        {"KESTU_HD=5", "kestu: KESTU_HD=5: not one of 0/2/3/4/6/8; taken as 4\n"},
+        {"KESTU_HD=big", "kestu: KESTU_HD=big: not one of 0/2/3/4/6/8; taken as 4\n"},
         {"KESTU_MUSIC=loud", "kestu: KESTU_MUSIC=loud: adlib, sb16, gm, roland, midi, none, files "
                              "or a card's code; taken as adlib\n"},
         {"KESTU_FRAME_CLOCK=here",
@@ -97,6 +110,9 @@ TEST(SettingsTable, RowsAreUniqueAndNamedKestu) {
         EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
         if (row.kind == setting_kind::word) {
             EXPECT_TRUE(row.words && row.fallback) << row.name;
+        }
+        if (row.kind == setting_kind::number || row.kind == setting_kind::switch_number) {
+            EXPECT_TRUE(row.fallback) << row.name << ": the default a bad value is taken as";
         }
         EXPECT_EQ(settings_find(row.name), &row) << row.name;
     }

@@ -131,26 +131,46 @@ struct screen_row {
     int expected_resizable;
     i32 width, height;
     int window_width, window_height;
-    bool message;
+    const char *line; // the one line said, "" for none
 };
 
 TEST(StartupSettings, ScreenResizingAndWindow) {
     const screen_row rows[] = {
-        {"defaults", nullptr, nullptr, nullptr, nullptr, 1, 0, 0, 960, 720, false},
-        {"verify turns resizing off", nullptr, "all", nullptr, nullptr, 0, 0, 0, 960, 720, false},
-        {"small screen is raised", nullptr, nullptr, "200x100", nullptr, 1, 320, 200, 960, 600,
-         false},
+        {"defaults", nullptr, nullptr, nullptr, nullptr, 1, 0, 0, 960, 720, ""},
+        {"verify turns resizing off", nullptr, "all", nullptr, nullptr, 0, 0, 0, 960, 720, ""},
+        {"small screen is raised", nullptr, nullptr, "200x100", nullptr, 1, 320, 200, 960, 600, ""},
         {"screen with resizing off is ignored", "0", nullptr, "640x400", nullptr, 0, 0, 0, 960, 720,
-         false},
+         ""},
         {"screen turns resizing on", nullptr, "all", "640x400", nullptr, 1, 640, 400, 1920, 1200,
-         false},
-        {"window size", nullptr, nullptr, nullptr, "800x600", 1, 0, 0, 800, 600, false},
-        {"window width only", nullptr, nullptr, nullptr, "800", 1, 0, 0, 800, 720, false},
-        {"bad screen", nullptr, nullptr, "big", nullptr, 1, 0, 0, 960, 720, true},
-        {"overflowing screen", nullptr, nullptr, "99999999999x5", nullptr, 1, 0, 0, 960, 720, true},
-        {"screen too large", nullptr, nullptr, "9000x9000", nullptr, 1, 0, 0, 960, 720, true},
-        {"bad window", nullptr, nullptr, nullptr, "0x0", 1, 0, 0, 960, 720, true},
-        {"bad resizable", "yes", nullptr, nullptr, nullptr, 0, 0, 0, 960, 720, true},
+         ""},
+        {"window size", nullptr, nullptr, nullptr, "800x600", 1, 0, 0, 800, 600, ""},
+        {"window width only", nullptr, nullptr, nullptr, "800", 1, 0, 0, 800, 720, ""},
+        // A bad value takes the setting's default, and its line says which.
+        {"bad screen", nullptr, nullptr, "big", nullptr, 1, 0, 0, 960, 720,
+         "kestu: KESTU_SCREEN=big: not WIDTHxHEIGHT (each up to 8192); taken as unset (the map "
+         "screen follows the window)\n"},
+        {"overflowing screen", nullptr, nullptr, "99999999999x5", nullptr, 1, 0, 0, 960, 720,
+         "kestu: KESTU_SCREEN=99999999999x5: not WIDTHxHEIGHT (each up to 8192); taken as unset "
+         "(the map screen follows the window)\n"},
+        {"screen too large", nullptr, nullptr, "9000x9000", nullptr, 1, 0, 0, 960, 720,
+         "kestu: KESTU_SCREEN=9000x9000: not WIDTHxHEIGHT (each up to 8192); taken as unset (the "
+         "map screen follows the window)\n"},
+        {"bad window", nullptr, nullptr, nullptr, "0x0", 1, 0, 0, 960, 720,
+         "kestu: KESTU_WINDOW=0x0: not WIDTHxHEIGHT or WIDTH (each from 1 to 8192); taken as "
+         "960x720\n"},
+        {"window without its height", nullptr, nullptr, nullptr, "10x", 1, 0, 0, 960, 720,
+         "kestu: KESTU_WINDOW=10x: not WIDTHxHEIGHT or WIDTH (each from 1 to 8192); taken as "
+         "960x720\n"},
+        {"window without its width", nullptr, nullptr, nullptr, "x600", 1, 0, 0, 960, 720,
+         "kestu: KESTU_WINDOW=x600: not WIDTHxHEIGHT or WIDTH (each from 1 to 8192); taken as "
+         "960x720\n"},
+        {"window with more after it", nullptr, nullptr, nullptr, "800x600x2", 1, 0, 0, 960, 720,
+         "kestu: KESTU_WINDOW=800x600x2: not WIDTHxHEIGHT or WIDTH (each from 1 to 8192); taken "
+         "as 960x720\n"},
+        {"bad resizable", "yes", nullptr, nullptr, nullptr, 1, 0, 0, 960, 720,
+         "kestu: KESTU_RESIZABLE=yes: not a number; taken as 1\n"},
+        {"bad resizable under verify", "yes", "all", nullptr, nullptr, 0, 0, 0, 960, 720,
+         "kestu: KESTU_RESIZABLE=yes: not a number; taken as 0\n"},
     };
     for (const screen_row &row : rows) {
         testing::internal::CaptureStderr();
@@ -163,11 +183,7 @@ TEST(StartupSettings, ScreenResizingAndWindow) {
         EXPECT_EQ(window_width, row.window_width) << row.name;
         EXPECT_EQ(window_height, row.window_height) << row.name;
         EXPECT_EQ(window_scale, 3) << row.name;
-        EXPECT_EQ(!err.empty(), row.message) << row.name << ": " << err;
-        if (row.message) {
-            EXPECT_EQ(err.rfind("kestu: KESTU_", 0), 0u) << row.name;
-            EXPECT_EQ(err.find('\n'), err.size() - 1) << row.name << ": one line";
-        }
+        EXPECT_EQ(err, row.line) << row.name;
     }
 }
 
@@ -175,15 +191,90 @@ TEST(StartupSettings, Seed) {
     const struct {
         const char *value;
         i32 expected;
-    } rows[] = {{nullptr, -1},  {"40000", 7232}, {"5", 5},
-                {"-1", 0x7FFF}, {"0", 0},        {"99999999999999999999", 0},
-                {"abc", 0}};
+        bool bad; // said in one line and taken as unset
+    } rows[] = {
+        {nullptr, -1, false},      {"40000", 7232, false},   {"5", 5, false},
+        {"-1", 0x7FFF, false},     {"0", 0, false},          {"2147483647", 0x7FFF, false},
+        {"-2147483648", 0, false}, {"2147483648", -1, true}, {"99999999999999999999", -1, true},
+        {"abc", -1, true},         {"7x", -1, true}};
     for (const auto &row : rows) {
+        const std::string label = std::string("KESTU_SEED=") + (row.value ? row.value : "(unset)");
         testing::internal::CaptureStderr();
         settings_read_seed(row.value);
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(fixed_seed, row.expected) << "KESTU_SEED=" << (row.value ? row.value : "(unset)");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fixed_seed, row.expected) << label;
+        EXPECT_EQ(settings_seed_given(row.value), row.value && !row.bad ? 1 : 0) << label;
+        EXPECT_EQ(err, row.bad ? "kestu: " + label +
+                                     ": not a whole number from -2147483648 to 2147483647; taken "
+                                     "as unset (a seed from the clock)\n"
+                               : "")
+            << label;
     }
+}
+
+// The readers of the switches, numbers and HD scale take a bad value as the setting's default,
+// as the start-up check's line says (SettingsTable.EntryLines).
+TEST(StartupSettings, BadValuesTakeTheDefault) {
+    const struct {
+        const char *value;
+        int fallback, expected;
+    } switches[] = {{nullptr, 1, 1}, {"", 1, 1},   {"0", 1, 0},  {"7", 0, 1}, {" 1 ", 0, 1},
+                    {"yes", 1, 1},   {"1x", 0, 0}, {"on", 0, 0}, {"-3", 0, 1}};
+    for (const auto &row : switches)
+        EXPECT_EQ(settings_switch(row.value, row.fallback), row.expected)
+            << (row.value ? row.value : "(unset)") << " default " << row.fallback;
+    const struct {
+        const char *value;
+        long expected; // within 0..4, default 2
+    } numbers[] = {{nullptr, 2}, {"", 2},    {"0", 0},
+                   {"4", 4},     {"9", 2},   {"-1", 2},
+                   {"3x", 2},    {"abc", 2}, {"99999999999999999999", 2}};
+    for (const auto &row : numbers)
+        EXPECT_EQ(settings_number(row.value, 0, 4, 2), row.expected)
+            << (row.value ? row.value : "(unset)");
+    const struct {
+        const char *value;
+        bool verify;
+        int expected;
+    } scales[] = {{nullptr, false, 4}, {nullptr, true, 0}, {"0", false, 0}, {"2", false, 2},
+                  {"8", true, 8},      {"9", false, 4},    {"5", false, 4}, {"1", true, 0},
+                  {"big", false, 4},   {"", false, 4}};
+    for (const auto &row : scales)
+        EXPECT_EQ(settings_hd_scale(row.value, row.verify), row.expected)
+            << "KESTU_HD=" << (row.value ? row.value : "(unset)") << (row.verify ? " verify" : "");
+}
+
+// A run that waits for a player where no window can show is told so; a driver asked for, a
+// window that shows, an AI trial and a script that ends the run are left alone.
+TEST(StartupSettings, NoDisplayLine) {
+    const std::string line =
+        "kestu: no display: SDL's video driver here is offscreen, which shows no window; to play "
+        "without one, by script, see README.md, \"Playing by script, headless\"\n";
+    const struct {
+        const char *requested, *current, *ai_trial, *script, *script_quit;
+        std::string expected;
+    } rows[] = {
+        {nullptr, "offscreen", nullptr, nullptr, nullptr, line},
+        {"", "offscreen", nullptr, nullptr, nullptr, line},
+        {nullptr, "dummy", nullptr, nullptr, nullptr,
+         "kestu: no display: SDL's video driver here is dummy, which shows no window; to play "
+         "without one, by script, see README.md, \"Playing by script, headless\"\n"},
+        {nullptr, nullptr, nullptr, nullptr, nullptr,
+         "kestu: no display: no video driver of SDL started; to play without one, by script, see "
+         "README.md, \"Playing by script, headless\"\n"},
+        {nullptr, "offscreen", "0", "s.txt", nullptr, line}, // the script leaves the game on
+        {"dummy", "dummy", nullptr, nullptr, nullptr, ""},
+        {"offscreen", "offscreen", nullptr, nullptr, nullptr, ""},
+        {nullptr, "x11", nullptr, nullptr, nullptr, ""},
+        {nullptr, "wayland", nullptr, nullptr, nullptr, ""},
+        {nullptr, "offscreen", "1", nullptr, nullptr, ""},
+        {nullptr, "offscreen", nullptr, "s.txt", "1", ""},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(startup_no_display_line(row.requested, row.current, row.ai_trial, row.script,
+                                          row.script_quit),
+                  row.expected)
+            << (row.requested ? row.requested : "-") << " " << (row.current ? row.current : "-");
 }
 
 } // namespace

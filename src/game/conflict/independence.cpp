@@ -1,7 +1,6 @@
 // Rebel sentiment, the war of succession and the declaration of independence (independence.h).
 #include "independence.h"
 
-#include "ai_strategy.h"
 #include "colony_record.h"
 #include "crt_data.h"
 #include "game_header.h"
@@ -14,6 +13,7 @@
 #include "palette.h"
 #include "palette_cycle.h"
 #include "poll.h"
+#include "settings.h"
 #include "sprite.h"
 #include "statistics.h"
 #include "surface.h"
@@ -126,7 +126,7 @@ bool not_human_played(i16 n) {
 // In an AI trial the war of succession waits for KESTU_AI_SUCCESSION, read at every test.
 bool succession_allowed() {
     if (call_ai_trial_settings() == 0) return true;
-    return ai_strategy_parse_integer(std::getenv("KESTU_AI_SUCCESSION")) != 0;
+    return settings_switch(std::getenv("KESTU_AI_SUCCESSION"), 0) != 0;
 }
 
 void share_message(u16 section, i16 percent, u16 human) {

@@ -16,6 +16,7 @@
 #include "exe_load.h"
 
 #include "host_files.h"
+#include "settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -249,7 +250,7 @@ int exe_load_image(const char *name, const u8 *file, std::size_t size) {
     exe_patch_overlay_stubs(module, length);
 
     const char *builtin = std::getenv("KESTU_BUILTIN_DATA");
-    if (builtin && builtin[0] != '\0' && builtin[0] != '0') {
+    if (builtin && std::strcmp(builtin, "1") == 0) {
         if (exe_load_builtin_data() != 0) {
             std::fprintf(stderr, "kestu: the built-in data segment is damaged\n");
             return -1;

@@ -57,10 +57,6 @@ constexpr u16 STANDALONE_SP = 0x4096;
 constexpr u32 PROGRAM_AREA_START = 0x0FF0;
 constexpr u32 PROGRAM_AREA_END = 0x90000;
 
-bool number_not_zero(const char *text) {
-    return text && std::strtol(text, nullptr, 10) != 0;
-}
-
 bool set_and_not_empty(const char *text) {
     return text && text[0] != '\0';
 }
@@ -97,8 +93,9 @@ u32 machine_boot_tick_count(bool seeded, int hours, int minutes, int seconds) {
 }
 
 bool machine_opening_wanted(const char *opening, const char *script, const char *ai_trial) {
-    bool wanted = set_and_not_empty(opening) ? number_not_zero(opening) : script == nullptr;
-    if (number_not_zero(ai_trial)) wanted = false;
+    // Unset, empty or not a number: on, unless a script runs.
+    bool wanted = settings_switch(opening, script == nullptr ? 1 : 0) != 0;
+    if (settings_switch(ai_trial, 0) != 0) wanted = false;
     return wanted;
 }
 
@@ -109,8 +106,8 @@ void machine_boot() {
     const char *renderer = std::getenv("KESTU_RENDERER");
     if (renderer && std::strcmp(renderer, "hd") != 0)
         std::fprintf(stderr,
-                     "kestu: KESTU_RENDERER=%s: only the HD renderer is in this build (make it "
-                     "with RENDER_8BIT=1 for the others)\n",
+                     "kestu: KESTU_RENDERER=%s: kestu-standalone has only the hd renderer; taken "
+                     "as hd\n",
                      renderer);
 #endif
     renderer_select();
@@ -122,8 +119,8 @@ void machine_boot() {
     std::tm local{};
     localtime_r(&now, &local);
     mem_write32(BIOS_DATA, BDA_TIMER_TICKS,
-                machine_boot_tick_count(std::getenv("KESTU_SEED") != nullptr, local.tm_hour,
-                                        local.tm_min, local.tm_sec));
+                machine_boot_tick_count(settings_seed_given(std::getenv("KESTU_SEED")) != 0,
+                                        local.tm_hour, local.tm_min, local.tm_sec));
     mem_write8(BIOS_STUBS, 0xFFFE, 0xFC);
 
     ports_boot();

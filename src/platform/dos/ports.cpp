@@ -5,6 +5,7 @@
 #include "bios.h"
 #include "dos.h"
 #include "poll.h"
+#include "settings.h"
 #include "sound_chips.h"
 
 #include <SDL.h>
@@ -153,8 +154,8 @@ void ports_boot() {
         if (!port_log_file) std::fprintf(stderr, "kestu: cannot write the port log %s\n", log);
     }
     trace_ports = std::getenv("KESTU_TRACE_PORTS") != nullptr;
-    const char *sound = std::getenv("KESTU_TRACE_SOUND");
-    sound_trace_level = sound ? std::atoi(sound) : 0;
+    sound_trace_level =
+        static_cast<int>(settings_number(std::getenv("KESTU_TRACE_SOUND"), 0, 2147483647L, 0));
     pit_channel0_count = 0;
     pit_flip_flop = 1;
     dma_flip_flop = 0;

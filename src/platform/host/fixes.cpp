@@ -43,12 +43,11 @@ int fix_parse(const char *value) {
         if (!known) unknown += std::string(unknown.empty() ? "" : ", ") + word;
     }
     if (!unknown.empty()) {
-        // One line: the value, the names that are no fix, and the corrections that are on.
-        std::string on;
-        for (const fix_name &fix : fix_names)
-            if (set & fix.bit) on += std::string(on.empty() ? "" : ",") + fix.name;
-        std::fprintf(stderr, "kestu: KESTU_FIXES=%s: no fix named %s; taken as %s\n", value,
-                     unknown.c_str(), on.empty() ? "none" : on.c_str());
+        // A list with a name that is no fix is not what was meant: the default, every fix, as
+        // for any other setting's bad value; one line names the value and what is taken.
+        std::fprintf(stderr, "kestu: KESTU_FIXES=%s: no fix named %s; taken as all\n", value,
+                     unknown.c_str());
+        return FIXES_ALL;
     }
     return set;
 }

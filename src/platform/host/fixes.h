@@ -16,6 +16,6 @@ enum fix_bit : int {
 // the run.
 int fix_enabled(int mask);
 
-// The set of fixes that a KESTU_FIXES value turns on (null when unset: all). Unknown names are
-// reported on the standard error stream and ignored.
+// The set of fixes that a KESTU_FIXES value turns on (null when unset: all). A value with a name
+// that is no fix is reported on the standard error stream and taken as all, the default.
 int fix_parse(const char *value);

@@ -164,7 +164,10 @@ const folder_index *index_of(const char *folder) {
     index.listed.clear();
     index.missing = !dir;
     index.trusted = !dir;
-    if (!dir) return nullptr;
+    if (!dir) {
+        ++host_file_count.failed_opens;
+        return nullptr;
+    }
     while (const dirent *entry = readdir(dir)) {
         index.names.insert(entry->d_name);
         index.folded.try_emplace(lower_case(entry->d_name), entry->d_name);
@@ -223,7 +226,9 @@ int host_folder_names(const char *folder, std::vector<std::string> *names) {
 
 std::FILE *host_open_path(const char *path, const char *mode) {
     ++host_file_count.opens;
-    return std::fopen(path, mode);
+    std::FILE *f = std::fopen(path, mode);
+    if (!f) ++host_file_count.failed_opens;
+    return f;
 }
 
 int asset_find_custom(const char *name, char *out, std::size_t size) {

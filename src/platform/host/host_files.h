@@ -22,7 +22,8 @@ std::FILE *host_open_path(const char *path, const char *mode);
 
 // What the host file layer did since the start: the files the game asked it to open
 // (host_fopen), the names it looked up (host_find_file), and the host opens of files and folders
-// it and the asset-pack readers made to serve them (a folder read counts as one open too).
+// it and the asset-pack readers and the sound files driver made to serve them (a folder read
+// counts as one open too), and of those the opens that found nothing (failed_opens).
 // A name is looked up in an index of its folder's names, read once and again only when the
 // folder changes, so that an opening costs one host open, not one per folder tried. The index,
 // or a folder's absence, is taken as it stands for FOLDER_TRUST_NS after the host was last asked
@@ -34,6 +35,7 @@ struct host_file_counters {
     unsigned long long opens;
     unsigned long long folder_reads;
     unsigned long long folder_checks;
+    unsigned long long failed_opens;
 };
 extern host_file_counters host_file_count;
 constexpr long long FOLDER_TRUST_NS = 100000000; // 100 ms

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <unistd.h>
 
@@ -89,7 +90,19 @@ int main(int argc, char **argv) {
                          std::getenv("KESTU_SCREEN"));
     settings_read_window(std::getenv("KESTU_WINDOW"));
 
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+    // Where no window can show and nothing was asked of SDL, a run that waits for a player
+    // would wait unseen until it is killed: it ends at once with one line.
+    const bool sdl_started = SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == 0;
+    const std::string no_display = startup_no_display_line(
+        SDL_GetHint(SDL_HINT_VIDEODRIVER), sdl_started ? SDL_GetCurrentVideoDriver() : nullptr,
+        std::getenv("KESTU_AI_TRIAL"), std::getenv("KESTU_SCRIPT"),
+        std::getenv("KESTU_SCRIPT_QUIT"));
+    if (!no_display.empty()) {
+        std::fputs(no_display.c_str(), stderr);
+        SDL_Quit();
+        return 1;
+    }
+    if (!sdl_started) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
     }

@@ -81,8 +81,7 @@ bool machine_clock_is_virtual() {
 
 bool machine_clock_virtual_wanted() {
     if (std::getenv("KESTU_VCLOCK")) return true;
-    const char *trial = std::getenv("KESTU_AI_TRIAL");
-    return trial && std::atoi(trial) != 0;
+    return settings_switch(std::getenv("KESTU_AI_TRIAL"), 0) != 0;
 }
 
 void machine_clock_advance(double ms) {
@@ -159,9 +158,10 @@ void profile_report() {
     }
     std::fprintf(stderr,
                  "files: %llu asked for, %llu names looked up, %llu host opens (%llu of folders), "
-                 "%llu folder checks\n",
+                 "%llu folder checks, %llu failing opens\n",
                  host_file_count.requests, host_file_count.lookups, host_file_count.opens,
-                 host_file_count.folder_reads, host_file_count.folder_checks);
+                 host_file_count.folder_reads, host_file_count.folder_checks,
+                 host_file_count.failed_opens);
 }
 
 // ---- the frame step

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 folder_set_record folder_set;
 int resizable_mode = 1;
@@ -54,6 +56,24 @@ int parse_pair(const char *text, long *first, long *second, bool *well_formed) {
 }
 
 } // namespace
+
+long settings_number(const char *value, long low, long high, long fallback) {
+    long v = 0;
+    return settings_parse_number(value, low, high, &v) ? v : fallback;
+}
+
+int settings_switch(const char *value, int fallback) {
+    long v = 0;
+    if (!settings_parse_number(value, LONG_MIN, LONG_MAX, &v)) return fallback;
+    return v != 0 ? 1 : 0;
+}
+
+int settings_hd_scale(const char *value, bool verify) {
+    const long v = settings_number(value, 0, 8, -1);
+    return v == 0 || v == 2 || v == 3 || v == 4 || v == 6 || v == 8 ? static_cast<int>(v)
+           : verify                                                 ? 0
+                                                                    : 4;
+}
 
 int settings_parse_number(const char *text, long min, long max, long *out) {
     if (!text) return 0;
@@ -162,6 +182,21 @@ int startup_custom_folder(const char *env_value, const char *game, char *out, st
     return 0;
 }
 
+std::string startup_no_display_line(const char *requested, const char *current,
+                                    const char *ai_trial, const char *script,
+                                    const char *script_quit) {
+    if (requested && requested[0] != '\0') return "";
+    if (current && std::strcmp(current, "offscreen") != 0 && std::strcmp(current, "dummy") != 0)
+        return "";
+    if (settings_switch(ai_trial, 0) != 0) return "";
+    if (script && script_quit) return "";
+    return std::string("kestu: no display: ") +
+           (current
+                ? std::string("SDL's video driver here is ") + current + ", which shows no window"
+                : std::string("no video driver of SDL started")) +
+           "; to play without one, by script, see README.md, \"Playing by script, headless\"\n";
+}
+
 u8 settings_parse_sides(const char *value) {
     if (!value) return 0;
     if (std::strcmp(value, "blur") == 0) return 1;
@@ -174,13 +209,15 @@ void settings_read_screen(const char *resizable, const char *verify, const char 
     bool resizing_off = false;
     if (resizable) {
         long v = 0;
-        if (!settings_parse_number(resizable, -2147483647L, 2147483647L, &v)) {
-            std::fprintf(stderr, "kestu: KESTU_RESIZABLE=%s is not a number; taken as 0\n",
-                         resizable);
-            v = 0;
+        if (settings_parse_number(resizable, -2147483647L, 2147483647L, &v)) {
+            resizable_mode = v != 0;
+            resizing_off = v == 0;
+        } else {
+            // Not a number: the default, as when unset.
+            resizable_mode = verify ? 0 : 1;
+            std::fprintf(stderr, "kestu: KESTU_RESIZABLE=%s: not a number; taken as %d\n",
+                         resizable, resizable_mode);
         }
-        resizable_mode = v != 0;
-        resizing_off = v == 0;
     } else {
         resizable_mode = verify ? 0 : 1;
     }
@@ -191,8 +228,9 @@ void settings_read_screen(const char *resizable, const char *verify, const char 
     bool well_formed = false;
     if (parse_pair(screen, &w, &h, &well_formed) != 2 || !well_formed) {
         std::fprintf(stderr,
-                     "kestu: KESTU_SCREEN=%s is not WIDTHxHEIGHT (up to %ldx%ld); ignored\n",
-                     screen, MAX_SIDE, MAX_SIDE);
+                     "kestu: KESTU_SCREEN=%s: not WIDTHxHEIGHT (each up to %ld); taken as unset "
+                     "(the map screen follows the window)\n",
+                     screen, MAX_SIDE);
         return;
     }
     if (resizing_off) return;
@@ -214,19 +252,18 @@ void settings_read_window(const char *window) {
     long w = 0, h = 0;
     bool well_formed = false;
     const int read = parse_pair(window, &w, &h, &well_formed);
-    if (read == 0 || (read == 2 && !well_formed) || w < 1 || (read == 2 && h < 1)) {
+    // "800" is a width alone; anything else but WIDTHxHEIGHT ("800x", "x600", "0x0") is refused
+    // whole and the default size taken.
+    const bool width_alone = read == 1 && !std::strchr(window, 'x');
+    if (!(width_alone || (read == 2 && well_formed)) || w < 1 || (read == 2 && h < 1)) {
         std::fprintf(stderr,
-                     "kestu: KESTU_WINDOW=%s is not WIDTHxHEIGHT (up to %ldx%ld); "
-                     "ignored\n",
-                     window, MAX_SIDE, MAX_SIDE);
+                     "kestu: KESTU_WINDOW=%s: not WIDTHxHEIGHT or WIDTH (each from 1 to %ld); "
+                     "taken as %dx%d\n",
+                     window, MAX_SIDE, window_width, window_height);
         return;
     }
     window_width = static_cast<int>(w);
     if (read == 2) window_height = static_cast<int>(h);
-    // "800" is a width alone; "800x" lost its height, which is said.
-    if (read == 1 && std::strchr(window, 'x'))
-        std::fprintf(stderr, "kestu: KESTU_WINDOW=%s is not WIDTHxHEIGHT; taken as %dx%d\n", window,
-                     window_width, window_height);
 }
 
 void settings_read_seed(const char *seed) {
@@ -236,8 +273,17 @@ void settings_read_seed(const char *seed) {
     }
     long v = 0;
     if (!settings_parse_number(seed, -2147483647L - 1, 2147483647L, &v)) {
-        std::fprintf(stderr, "kestu: KESTU_SEED=%s is not a number; seed 0\n", seed);
-        v = 0;
+        std::fprintf(stderr,
+                     "kestu: KESTU_SEED=%s: not a whole number from -2147483648 to 2147483647; "
+                     "taken as unset (a seed from the clock)\n",
+                     seed);
+        fixed_seed = -1;
+        return;
     }
     fixed_seed = static_cast<i32>(v & 0x7FFF);
+}
+
+int settings_seed_given(const char *seed) {
+    long v = 0;
+    return settings_parse_number(seed, -2147483647L - 1, 2147483647L, &v);
 }

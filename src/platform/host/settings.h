@@ -59,6 +59,15 @@ int startup_make_game_folder(const char *folder);
 // KESTU_CUSTOM or "<game>/custom". 0, or -1 after a one-line error.
 int startup_custom_folder(const char *env_value, const char *game, char *out, std::size_t size);
 
+// The line of a run that waits for a player where no window can show, "" otherwise: SDL's video
+// driver not asked for (requested, SDL_VIDEODRIVER, null or empty) and the one SDL took
+// (current, null when none started) one that shows nothing ("offscreen", "dummy"). An AI trial
+// (ai_trial a non-zero number) and a script that ends the run (script and script_quit set) wait
+// for no one and get no line.
+std::string startup_no_display_line(const char *requested, const char *current,
+                                    const char *ai_trial, const char *script,
+                                    const char *script_quit);
+
 // KESTU_SIDES: "blur" 1, "edges" 2, "black" 3, anything else 0 (exact, case-sensitive).
 u8 settings_parse_sides(const char *value);
 
@@ -70,12 +79,27 @@ void settings_read_screen(const char *resizable, const char *verify, const char 
 // number that KESTU_WINDOW (null when unset) gives.
 void settings_read_window(const char *window);
 
-// fixed_seed from KESTU_SEED (null when unset): -1, or its number AND 7FFFh.
+// fixed_seed from KESTU_SEED (null when unset): -1, or its number AND 7FFFh. A value that is
+// not a whole number of 32 bits is said in one line and taken as unset (-1).
 void settings_read_seed(const char *seed);
+// 1 when KESTU_SEED's value (null when unset) gives a seed: a whole number of 32 bits.
+int settings_seed_given(const char *seed);
 
 // Reads a whole decimal number (optional sign, surrounding blanks allowed) within min..max
 // without overflow. 1 when it did.
 int settings_parse_number(const char *text, long min, long max, long *out);
+
+// A setting's number as settings_parse_number reads it within low..high; fallback (the setting's
+// default) when the value is unset or empty or is not such a number. The start-up check of the
+// environment says which values it refuses (settings_check_entry).
+long settings_number(const char *value, long low, long high, long fallback);
+// A switch (KESTU_OPENING, KESTU_AI_TRIAL, ...): 1 for a whole number other than 0, 0 for 0,
+// fallback when unset, empty or not a whole number.
+int settings_switch(const char *value, int fallback);
+
+// KESTU_HD's scale: 0, 2, 3, 4, 6 or 8; else (unset, or any other value) the default, 0 under
+// KESTU_VERIFY (verify set), 4 otherwise.
+int settings_hd_scale(const char *value, bool verify);
 
 // ---- The known settings ----------------------------------------------------------------------
 
@@ -83,8 +107,8 @@ int settings_parse_number(const char *text, long min, long max, long *out);
 enum class setting_kind : u8 {
     text,          // any text: a file, a folder, a name, a list read by its own module
     on_when_set,   // on whenever the variable is set, whatever its value ("1" expected)
-    switch_number, // on when its whole number is not 0 (read as atoi reads it)
-    number,        // a whole number within low..high; atoi's reading, clamped to the range
+    switch_number, // on when its whole number is not 0; else fallback (settings_switch)
+    number,        // a whole number within low..high; else fallback (settings_number)
     word,          // one of the words in words (comma-separated); else fallback
     own,           // read and reported by its own reader (KESTU_SEED, KESTU_SCREEN, ...)
     tool,          // read by the project's scripts and tests, not by the programs
@@ -95,7 +119,7 @@ struct setting_row {
     setting_kind kind;
     long low, high;       // number: the range
     const char *words;    // word: the words taken
-    const char *fallback; // word: what any other word is taken as
+    const char *fallback; // word, number, switch: what any other value is taken as
     // Instead of the kind's check: the reason a value is refused (null when it is taken) and
     // what is used instead, written into instead.
     const char *(*check)(const char *value, char *instead, std::size_t size);

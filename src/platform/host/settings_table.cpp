@@ -15,13 +15,6 @@ namespace {
 
 using kind = setting_kind;
 
-// Whole numbers as atoi reads them (leading blanks, a sign, the digits; words give 0), but
-// saturated instead of overflowing.
-long long atoi_saturated(const char *value) {
-    errno = 0;
-    return std::strtoll(value, nullptr, 10);
-}
-
 bool whole_number(const char *value, long long *out) {
     errno = 0;
     char *end = nullptr;
@@ -35,19 +28,23 @@ bool whole_number(const char *value, long long *out) {
 
 const char *check_video(const char *value, char *instead, std::size_t size) {
     if (!*value || std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) return nullptr;
-    const long long v = atoi_saturated(value);
-    std::snprintf(instead, size, "%s",
-                  v == 0 ? "0 (never)"
-                  : v == 1
-                      ? "1 (always)"
-                      : "unset (the videos play when the game folder lacks the shows' pictures)");
+    std::snprintf(instead, size,
+                  "unset (the videos play when the game folder lacks the shows' pictures)");
     return "0 or 1";
 }
 
 const char *check_builtin_data(const char *value, char *instead, std::size_t size) {
     if (!*value || std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) return nullptr;
-    std::snprintf(instead, size, "%s", value[0] != '0' ? "1" : "0");
+    std::snprintf(instead, size, "0");
     return "0 or 1";
+}
+
+const char *check_hd(const char *value, char *instead, std::size_t size) {
+    long v = 0;
+    if (!*value || (settings_parse_number(value, 0, 8, &v) && v != 1 && v != 5 && v != 7))
+        return nullptr;
+    std::snprintf(instead, size, "%d", settings_hd_scale(nullptr, std::getenv("KESTU_VERIFY")));
+    return "not one of 0/2/3/4/6/8";
 }
 
 const char *check_music(const char *value, char *instead, std::size_t size) {
@@ -86,7 +83,8 @@ const setting_row settings_known[] = {
     {"KESTU_DOS_PROGRAM", kind::text, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_COMMAND_LINE", kind::text, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_FIRST_PROGRAM", kind::text, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_OPENING", kind::switch_number, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_OPENING", kind::switch_number, 0, 0, nullptr, "unset (on, off when a script runs)",
+     nullptr},
     {"KESTU_FIXES", kind::own, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_SEED", kind::own, 0, 0, nullptr, nullptr, nullptr},
     // The window and the renderers.
@@ -95,8 +93,8 @@ const setting_row settings_known[] = {
     {"KESTU_RESIZABLE", kind::own, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_SIDES", kind::word, 0, 0, "blur,edges,black", "unset (the frame's main colour)",
      nullptr},
-    {"KESTU_HD", kind::own, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_HD_SMOOTH", kind::switch_number, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_HD", kind::text, 0, 0, nullptr, nullptr, check_hd},
+    {"KESTU_HD_SMOOTH", kind::switch_number, 0, 0, nullptr, "0", nullptr},
     {"KESTU_HD_ART", kind::text, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_RENDERER", kind::own, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_POINTER", kind::word, 0, 0, "drawn", "the host's colour cursor", nullptr},
@@ -119,16 +117,16 @@ const setting_row settings_known[] = {
     // AI strategies and trials (docs/trials.md).
     {"KESTU_AI_STRATEGY", kind::own, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_AI_KNOBS", kind::own, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_AI_TRIAL", kind::switch_number, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_AI_DIFFICULTY", kind::number, 0, 4, nullptr, nullptr, nullptr},
-    {"KESTU_AI_END_YEAR", kind::number, 1493, 1850, nullptr, nullptr, nullptr},
-    {"KESTU_AI_FULL", kind::switch_number, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_AI_TURNS", kind::number, 0, 100000, nullptr, nullptr, nullptr},
-    {"KESTU_AI_TIMELINE_EVERY", kind::number, 1, 1000, nullptr, nullptr, nullptr},
-    {"KESTU_AI_WATCHDOG", kind::number, 5, 100000, nullptr, nullptr, nullptr},
+    {"KESTU_AI_TRIAL", kind::switch_number, 0, 0, nullptr, "0", nullptr},
+    {"KESTU_AI_DIFFICULTY", kind::number, 0, 4, nullptr, "2", nullptr},
+    {"KESTU_AI_END_YEAR", kind::number, 1493, 1850, nullptr, "1700", nullptr},
+    {"KESTU_AI_FULL", kind::switch_number, 0, 0, nullptr, "0", nullptr},
+    {"KESTU_AI_TURNS", kind::number, 0, 100000, nullptr, "0 (no cap)", nullptr},
+    {"KESTU_AI_TIMELINE_EVERY", kind::number, 1, 1000, nullptr, "10", nullptr},
+    {"KESTU_AI_WATCHDOG", kind::number, 5, 100000, nullptr, "120", nullptr},
     {"KESTU_AI_OUT", kind::text, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_AI_GAME_ID", kind::text, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_AI_SUCCESSION", kind::switch_number, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_AI_SUCCESSION", kind::switch_number, 0, 0, nullptr, "0", nullptr},
     // The x86 side: verifier, originals, the interpreter's learning.
     {"KESTU_VERIFY", kind::own, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_ORIGINAL", kind::own, 0, 0, nullptr, nullptr, nullptr},
@@ -142,7 +140,7 @@ const setting_row settings_known[] = {
     {"KESTU_TRACE_EMS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_TRACE_PORTS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_PORT_LOG", kind::text, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_TRACE_SOUND", kind::number, 0, 2147483647L, nullptr, nullptr, nullptr},
+    {"KESTU_TRACE_SOUND", kind::number, 0, 2147483647L, nullptr, "0", nullptr},
     {"KESTU_TRACE_MUSIC", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_TRACE_INTERP", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_TRACE_PROGRAMS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
@@ -157,7 +155,7 @@ const setting_row settings_known[] = {
     {"KESTU_SOUND_LOG", kind::text, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_SOUND_CALLS", kind::text, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_PROFILE", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_HD_DEBUG", kind::number, 0, 2147483647L, nullptr, nullptr, nullptr},
+    {"KESTU_HD_DEBUG", kind::number, 0, 2147483647L, nullptr, "0", nullptr},
     {"KESTU_HD_CHECK", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_HD_REPORT", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_WIDE_DEBUG", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
@@ -194,13 +192,11 @@ const char *value_refused(const setting_row &row, const char *value, char *inste
         return "on whenever it is set";
     case kind::switch_number:
         if (!*value || whole_number(value, &v)) return nullptr;
-        std::snprintf(instead, size, "%d", atoi_saturated(value) != 0 ? 1 : 0);
+        std::snprintf(instead, size, "%s", row.fallback);
         return "not a number";
     case kind::number: {
         if (!*value || (whole_number(value, &v) && v >= row.low && v <= row.high)) return nullptr;
-        long long used = atoi_saturated(value);
-        used = used < row.low ? row.low : used > row.high ? row.high : used;
-        std::snprintf(instead, size, "%lld", used);
+        std::snprintf(instead, size, "%s", row.fallback);
         static char reason[64];
         std::snprintf(reason, sizeof reason, "not a whole number from %ld to %ld", row.low,
                       row.high);

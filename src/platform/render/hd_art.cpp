@@ -7,6 +7,7 @@
 #include "hd_target.h"
 #include "host_files.h"
 #include "screen_needs.h"
+#include "settings.h"
 
 #include <lodepng.h>
 
@@ -314,7 +315,7 @@ hd_art_image *hd_art_load(const char *relative, int width, int height) {
         return nullptr;
     }
     *art = {width, height, argb};
-    if (std::getenv("KESTU_HD_DEBUG"))
+    if (settings_number(std::getenv("KESTU_HD_DEBUG"), 0, 2147483647L, 0) != 0)
         std::fprintf(stderr, "hd: art %s (%ux%u) for %dx%d\n", relative, w, h, width, height);
     return art;
 }

@@ -1,6 +1,8 @@
 // HD targets, tags and colours (see hd_target.h).
 #include "hd_target.h"
 
+#include "settings.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -297,9 +299,8 @@ void hd_compose_pixel(int target, u64 position, u8 colour, u32 *out, int stride,
 }
 
 bool hd_report_wanted() {
-    const char *debug = std::getenv("KESTU_HD_DEBUG");
-    return (debug && std::atoi(debug) != 0) || std::getenv("KESTU_HD_CHECK") ||
-           std::getenv("KESTU_HD_REPORT");
+    return settings_number(std::getenv("KESTU_HD_DEBUG"), 0, 2147483647L, 0) != 0 ||
+           std::getenv("KESTU_HD_CHECK") || std::getenv("KESTU_HD_REPORT");
 }
 
 void hd_report() {

@@ -465,7 +465,7 @@ bool video_unwatched_trial() {
     static const bool unwatched = [] {
         const char *trial = std::getenv("KESTU_AI_TRIAL");
         const char *driver = SDL_GetCurrentVideoDriver();
-        return trial && std::atoi(trial) != 0 && driver && std::strcmp(driver, "dummy") == 0;
+        return settings_switch(trial, 0) != 0 && driver && std::strcmp(driver, "dummy") == 0;
     }();
     return unwatched;
 }

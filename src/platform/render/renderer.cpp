@@ -2,6 +2,7 @@
 #include "renderer.h"
 
 #include "screen_needs.h"
+#include "settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,18 +24,8 @@ const char *renderer_choose() {
     // The interpreter and the verifier need the DOS memory's pixels, which hd never writes.
     const bool forcing =
         verify || std::getenv("KESTU_ORIGINAL") != nullptr || std::getenv("KESTU_DOS_PROGRAM");
-    const char *choice;
-    if (const char *hd = std::getenv("KESTU_HD")) {
-        const int v = std::atoi(hd);
-        if (v == 0 || v == 2 || v == 3 || v == 4 || v == 6 || v == 8) {
-            choice = v == 0 ? "vga" : "tee";
-        } else {
-            std::fprintf(stderr, "kestu: KESTU_HD=%s: 0, 2, 3, 4, 6 or 8\n", hd);
-            choice = v >= 2 ? "tee" : "vga";
-        }
-    } else {
-        choice = verify ? "vga" : "tee";
-    }
+    // KESTU_HD's scale, its default for any other value (the start-up check has said so).
+    const char *choice = settings_hd_scale(std::getenv("KESTU_HD"), verify) == 0 ? "vga" : "tee";
     if (wanted) {
         if (std::strcmp(wanted, "vga") == 0)
             choice = "vga";
@@ -43,9 +34,15 @@ const char *renderer_choose() {
         else if (std::strcmp(wanted, "hd") == 0)
             choice = "hd";
         else
-            std::fprintf(stderr, "kestu: KESTU_RENDERER=%s: vga, tee or hd\n", wanted);
+            std::fprintf(stderr, "kestu: KESTU_RENDERER=%s: not one of vga/tee/hd; taken as %s\n",
+                         wanted, choice);
     }
-    if (forcing && std::strcmp(choice, "hd") == 0) choice = "tee";
+    if (forcing && std::strcmp(choice, "hd") == 0) {
+        std::fprintf(stderr,
+                     "kestu: KESTU_RENDERER=hd: the x86 code's pixels are needed (KESTU_VERIFY, "
+                     "KESTU_ORIGINAL or KESTU_DOS_PROGRAM); taken as tee\n");
+        choice = "tee";
+    }
     return choice;
 }
 

@@ -9,6 +9,7 @@
 #include "ports.h"
 #include "present.h"
 #include "screen_needs.h"
+#include "settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -329,22 +330,13 @@ void hd_clear_frame() {
 
 void hd_init() {
     if (hd_scale) return;
-    int value;
-    if (const char *text = std::getenv("KESTU_HD")) {
-        value = std::atoi(text);
-        if (!(value == 0 || value == 2 || value == 3 || value == 4 || value == 6 || value == 8)) {
-            std::fprintf(stderr, "kestu: KESTU_HD=%s: 0, 2, 3, 4, 6 or 8\n", text);
-            value = value < 2 ? 0 : value < 6 ? 4 : value < 8 ? 6 : 8;
-        }
-    } else {
-        value = std::getenv("KESTU_VERIFY") ? 0 : 4;
-    }
+    // Any other value is the default (the start-up check of the settings has said so).
+    const int value = settings_hd_scale(std::getenv("KESTU_HD"), std::getenv("KESTU_VERIFY"));
     hd_scale = value ? value : 1;
     hd_scale_squared = hd_scale * hd_scale;
-    const char *debug = std::getenv("KESTU_HD_DEBUG");
-    hd_debug_level = debug ? std::atoi(debug) : 0;
-    const char *smooth = std::getenv("KESTU_HD_SMOOTH");
-    hd_smoothing = value >= 2 && smooth && std::atoi(smooth) != 0;
+    hd_debug_level =
+        static_cast<int>(settings_number(std::getenv("KESTU_HD_DEBUG"), 0, 2147483647L, 0));
+    hd_smoothing = value >= 2 && settings_switch(std::getenv("KESTU_HD_SMOOTH"), 0) != 0;
     hd_shadow = hd_target_add(dos_memory, DOS_MEMORY_SIZE);
     hd_unseen = video_unwatched_trial();
     static bool registered = false;

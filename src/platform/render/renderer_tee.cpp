@@ -6,6 +6,7 @@
 #include "present.h"
 #include "renderer_hd.h"
 #include "renderer_vga.h"
+#include "settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -217,8 +218,8 @@ void tee_reset() {
 void tee_init() {
     const bool first = hd_scale == 0;
     hd_init();
-    const char *debug = std::getenv("KESTU_HD_DEBUG");
-    hd_debug_level = debug ? std::atoi(debug) : 0;
+    hd_debug_level =
+        static_cast<int>(settings_number(std::getenv("KESTU_HD_DEBUG"), 0, 2147483647L, 0));
     static bool registered = false;
     if (first && !registered) {
         registered = true;

@@ -87,10 +87,18 @@ int sound_folders(const char *out[FOLDERS]) {
 }
 
 bool opens(const char *path) {
-    std::FILE *f = std::fopen(path, "rb");
+    std::FILE *f = host_open_path(path, "rb");
     if (!f) return false;
     std::fclose(f);
     return true;
+}
+
+// 1 when the sound folder's index has the entry (its exact name: "sound/music/20.ogg" looks
+// for "20.ogg" in F/sound/music), as the host file layer keeps folder indexes: a folder missing,
+// or a name it lacks, costs no open while the index stands.
+bool listed(const char *folder, const char *name) {
+    char path[FILES_DRIVER_PATH];
+    return host_find_file(folder, name, path, sizeof path) != 0;
 }
 
 bool folder_opens(const char *path) {
@@ -206,11 +214,16 @@ int files_driver_install(const char *name, u16 load_segment) {
         if (n == 0) return 0;
         bool any = false;
         for (int i = 0; i < n && !any; ++i) {
-            char path[FILES_DRIVER_PATH];
-            any = (make_path(path, "%s/%s", folders[i], "sound/music.txt") && opens(path)) ||
-                  (make_path(path, "%s/%s", folders[i], "sound/effects.txt") && opens(path)) ||
-                  (make_path(path, "%s/%s", folders[i], "sound/music") && folder_opens(path)) ||
-                  (make_path(path, "%s/%s", folders[i], "sound/effects") && folder_opens(path));
+            for (const char *entry : {"sound/music.txt", "sound/effects.txt"}) {
+                char path[FILES_DRIVER_PATH];
+                any = any || (listed(folders[i], entry) &&
+                              make_path(path, "%s/%s", folders[i], entry) && opens(path));
+            }
+            for (const char *entry : {"sound/music", "sound/effects"}) {
+                char path[FILES_DRIVER_PATH];
+                any = any || (listed(folders[i], entry) &&
+                              make_path(path, "%s/%s", folders[i], entry) && folder_opens(path));
+            }
         }
         if (!any) return 0;
 #if !KESTU_STANDALONE
@@ -399,21 +412,27 @@ int probe_file(const char *kind, u16 command, char *path, int *loop) {
     const int n = sound_folders(folders);
     const int width = command < 256 ? 2 : 4;
     for (int i = 0; i < n; ++i) {
-        const char *const numbered[] = {"%s/sound/%s/%0*X.ogg", "%s/sound/%s/%0*X.wav",
-                                        "%s/sound/%s/%0*x.ogg", "%s/sound/%s/%0*x.wav"};
+        // Only the names that the folders' indexes hold are opened.
+        const char *const numbered[] = {"sound/%s/%0*X.ogg", "sound/%s/%0*X.wav",
+                                        "sound/%s/%0*x.ogg", "sound/%s/%0*x.wav"};
         for (const char *format : numbered) {
+            char name[64];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-            const bool fits = make_path(path, format, folders[i], kind, width, command);
+            std::snprintf(name, sizeof name, format, kind, width, command);
 #pragma GCC diagnostic pop
-            if (fits && opens(path)) {
+            if (listed(folders[i], name) && make_path(path, "%s/%s", folders[i], name) &&
+                opens(path)) {
                 *loop = 0;
                 return 1;
             }
         }
+        char list_name[64];
+        std::snprintf(list_name, sizeof list_name, "sound/%s.txt", kind);
         char list_path[FILES_DRIVER_PATH];
-        if (!make_path(list_path, "%s/sound/%s.txt", folders[i], kind)) continue;
-        std::FILE *list = std::fopen(list_path, "r");
+        if (!listed(folders[i], list_name) || !make_path(list_path, "%s/%s", folders[i], list_name))
+            continue;
+        std::FILE *list = host_open_path(list_path, "r");
         if (!list) continue;
         char line[LIST_LINE];
         while (std::fgets(line, sizeof line, list)) {

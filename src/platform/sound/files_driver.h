@@ -13,7 +13,9 @@
 // KESTU_CLASSIC=0), the Openvast folder, the asset pack. For command c of kind K ("music",
 // "effects") a folder F offers F/sound/K/XX.ogg, .wav (c in hexadecimal, 2 digits below 256,
 // else 4; upper case first, then lower case), then the list F/sound/K.txt: lines of "hex name
-// [loop]", "#" starting a comment, naming F/sound/K/name.
+// [loop]", "#" starting a comment, naming F/sound/K/name. Only the names that the host file
+// layer's folder indexes hold are opened (host_find_file): a missing folder, or a name a folder
+// lacks, costs no open.
 #pragma once
 
 #include "machine.h"

@@ -8,6 +8,7 @@
 #include "audio.h"
 #include "poll.h"
 #include "ports.h"
+#include "settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,8 +94,8 @@ void opl_write_rhythm(u8 old_value, u8 value) {
 } // namespace
 
 void sound_trace_read_env() {
-    const char *v = std::getenv("KESTU_TRACE_SOUND");
-    sound_trace_level = v ? std::atoi(v) : 0;
+    sound_trace_level =
+        static_cast<int>(settings_number(std::getenv("KESTU_TRACE_SOUND"), 0, 2147483647L, 0));
 }
 
 // ---- OPL2 ----------------------------------------------------------------------------------

@@ -36,11 +36,13 @@ constexpr float AUDIBLE = 1.0f / 512.0f;
 // Passes of the play loop in one host millisecond before it waits for the next.
 constexpr u32 PASSES_A_MS = 20;
 
-// KESTU_VIDEO: -1 automatic (unset or empty), 0 never, 1 always; other numbers automatic.
+// KESTU_VIDEO: 0 never, 1 always; -1 automatic (unset, empty or any other value).
 int video_mode() {
     const char *v = std::getenv("KESTU_VIDEO");
-    if (!v || !*v) return -1;
-    return std::atoi(v);
+    if (!v) return -1;
+    if (std::strcmp(v, "0") == 0) return 0;
+    if (std::strcmp(v, "1") == 0) return 1;
+    return -1;
 }
 
 void lower_case(const char *in, char *out, std::size_t size) {
