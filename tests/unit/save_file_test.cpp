@@ -22,11 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -443,6 +445,33 @@ TEST_F(SaveFile, AWholeTemporaryFileBesideAMissingSlotIsPutBack) {
     EXPECT_EQ(load("COLONY01.SAV"), SAVE_LOADED);
 }
 
+// A whole temporary file beside a missing slot that cannot take the slot's name (a read-only
+// game folder; here the rename fails) stays as it is, and one line says that it is there.
+TEST_F(SaveFile, AWholeTemporaryFileThatCannotBePutBackIsNamedAndKept) {
+    ASSERT_EQ(save(3), 0);
+    const std::vector<u8> whole = fake.files["COLONY03.SAV"].data;
+    fake.files.clear();
+    fake.files["COLONY01.TMP"].data = whole;
+    fake.files["COLONY02.TMP"].data = std::vector<u8>(whole.begin(), whole.end() - 100); // cut
+    crt_int21 = [] {
+        if ((cpu.AX >> 8) == 0x56) { // the rename is refused
+            cpu.AX = 5;
+            cpu_set_carry(1);
+            return;
+        }
+        fake.service();
+    };
+    testing::internal::CaptureStderr();
+    save_file_recover_slots();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "kestu: COLONY01.SAV is missing; COLONY01.TMP beside it is a whole save but "
+                   "could not be put back in its place; it stays as it is\n");
+    EXPECT_FALSE(fake.files.count("COLONY01.SAV"));
+    EXPECT_EQ(fake.files["COLONY01.TMP"].data, whole);
+    EXPECT_FALSE(fake.files.count("COLONY02.SAV"));
+    EXPECT_EQ(fake.files["COLONY02.TMP"].data.size(), whole.size() - 100);
+}
+
 TEST_F(SaveFile, AFailedSaveKeepsTheSlotsGoodFile) {
     fake.files["COLONY03.SAV"].data = {'g', 'o', 'o', 'd'};
     fake.writes_until_full = 300;
@@ -701,3 +730,220 @@ TEST_F(SaveQuit, AQuitHeldByAFileLeftOpenForWritingEndsAfterTheBound) {
 }
 
 } // namespace
+
+namespace {
+
+// A child's ends of the pipes that step its DOS calls: before each call it says 'd' and waits
+// for the parent's go; while it waits for another program's hold on the game folder it says
+// 'w' (the wait pumps the host's events) and goes on waiting by itself.
+int step_ready = -1, step_go = -1;
+void dos_in_steps() {
+    const char d = 'd';
+    if (write(step_ready, &d, 1) != 1) std::_Exit(97);
+    char go = 0;
+    if (read(step_go, &go, 1) != 1) std::_Exit(98);
+    dos_int21();
+}
+void waiting_told() {
+    const char w = 'w';
+    if (write(step_ready, &w, 1) != 1) std::_Exit(97);
+}
+
+// A child that saves the game of the given year over slot 1, one DOS call at a time.
+struct stepped_save {
+    i16 year = 0;
+    pid_t pid = -1;
+    int ready = -1, go = -1; // the parent's ends
+    char state = 0;          // the child's last word: 'd' at a DOS call, 'w' waiting, 0 stepped
+    bool done = false;
+    int status = -1;
+    int last_step = -1; // the parent's count of steps when it last let this child call DOS
+    std::string error;  // the child's standard error
+};
+
+} // namespace
+
+// Two programs on one game folder saving one slot at once, their DOS calls interleaved one by
+// one while both can make them: the slot always ends whole, holding the save of a program that
+// reported success, the later one's when both did; a program whose save did not reach the slot
+// says so. A save holds the game folder from its first DOS call to its rename, so the other
+// waits for it (or, waiting too long, saves nothing and names the holder).
+TEST_F(SaveQuit, TwoProgramsSavingOneSlotAtOnceNeverLoseIt) {
+    ASSERT_EQ(save(1), 0);
+    const std::string older = read("COLONY01.SAV");
+    for (const bool slot_there : {true, false}) {
+        const std::string at = slot_there ? "over the older save" : "into an empty slot";
+        if (slot_there)
+            write("COLONY01.SAV", older);
+        else
+            std::remove((folder + "/COLONY01.SAV").c_str());
+        std::remove((folder + "/COLONY01.TMP").c_str());
+        host_files_written();
+        stepped_save kids[2];
+        kids[0].year = 1601;
+        kids[1].year = 1702;
+        for (int i = 0; i < 2; ++i) {
+            stepped_save &k = kids[i];
+            k.error = folder + "-err" + std::to_string(i);
+            int ready[2], go[2];
+            ASSERT_EQ(pipe(ready), 0);
+            ASSERT_EQ(pipe(go), 0);
+            k.pid = fork();
+            if (k.pid == 0) {
+                close(ready[0]);
+                close(go[1]);
+                step_ready = ready[1];
+                step_go = go[0];
+                if (!std::freopen(k.error.c_str(), "w", stderr)) std::_Exit(96);
+                machine_exit_hook = [](int status) { std::_Exit(status); };
+                crt_int21 = dos_in_steps;
+                dos_links.pump_events = waiting_told;
+                game_header_set_year(k.year);
+                const u16 r = save(1);
+                std::fflush(stderr);
+                std::_Exit(r);
+            }
+            close(ready[1]);
+            close(go[0]);
+            k.ready = ready[0];
+            k.go = go[1];
+        }
+        // The parent steps the child that did not go last whenever it is at a DOS call, the
+        // other one while that one waits for the folder or has ended.
+        int last = 1, steps = 0;
+        const auto hear = [](stepped_save &k) {
+            char m = 0;
+            if (::read(k.ready, &m, 1) == 1) {
+                k.state = m;
+                return;
+            }
+            k.done = true;
+            waitpid(k.pid, &k.status, 0);
+            close(k.ready);
+            close(k.go);
+        };
+        while (!kids[0].done || !kids[1].done) {
+            const int p = 1 - last, o = last;
+            int pick = -1;
+            if (!kids[p].done && kids[p].state == 'd')
+                pick = p;
+            else if ((kids[p].done || kids[p].state == 'w') && !kids[o].done &&
+                     kids[o].state == 'd')
+                pick = o;
+            if (pick >= 0) {
+                kids[pick].state = 0;
+                kids[pick].last_step = ++steps;
+                ASSERT_EQ(::write(kids[pick].go, "g", 1), 1);
+                last = pick;
+                continue;
+            }
+            pollfd fds[2];
+            int n = 0, which[2];
+            for (int i = 0; i < 2; ++i)
+                if (!kids[i].done) {
+                    fds[n] = {kids[i].ready, POLLIN, 0};
+                    which[n++] = i;
+                }
+            ASSERT_GT(poll(fds, static_cast<nfds_t>(n), -1), 0);
+            for (int i = 0; i < n; ++i)
+                if (fds[i].revents != 0) hear(kids[which[i]]);
+        }
+
+        int saved[2];
+        std::string said[2];
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(WIFEXITED(kids[i].status)) << at;
+            saved[i] = WEXITSTATUS(kids[i].status);
+            std::ifstream f(kids[i].error, std::ios::binary);
+            said[i] = std::string(std::istreambuf_iterator<char>(f), {});
+            std::remove(kids[i].error.c_str());
+            EXPECT_TRUE(saved[i] == 0 || saved[i] == 1) << at << ", child " << i;
+            // (The run-time's look for an existing temporary file makes the DOS layer's
+            // "not found" line.)
+            const bool told =
+                said[i].find("kestu: COLONY01.SAV could not be saved: ") != std::string::npos;
+            EXPECT_EQ(told, saved[i] != 0) << at << ", child " << i << ": " << said[i];
+        }
+        host_files_written();
+        EXPECT_EQ(read("COLONY01.TMP"), "<missing>") << at;
+        ASSERT_NE(read("COLONY01.SAV"), "<missing>") << at;
+        ASSERT_EQ(load("COLONY01.SAV"), SAVE_LOADED) << at;
+        const i16 year = game_header_year();
+        const int holder = year == kids[0].year ? 0 : year == kids[1].year ? 1 : -1;
+        ASSERT_GE(holder, 0) << at << ": the slot holds the year " << year;
+        EXPECT_EQ(saved[holder], 0) << at;
+        // A save that reported success and whose rename came later would be a lost save.
+        const int other = 1 - holder;
+        if (saved[other] == 0) EXPECT_LT(kids[other].last_step, kids[holder].last_step) << at;
+    }
+}
+
+namespace {
+
+// Another program holding the game folder as a save does: a child that takes the hold and
+// waits to be killed. Its process id.
+pid_t folder_holder() {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        machine_exit_hook = [](int status) { std::_Exit(status); };
+        const char held = dos_save_hold_take(false) == 0 ? 'h' : 'n';
+        if (write(ready[1], &held, 1) != 1) std::_Exit(97);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char held = 0;
+    const bool told = read(ready[0], &held, 1) == 1 && held == 'h';
+    close(ready[0]);
+    if (told) return pid;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+} // namespace
+
+// While another program holds the game folder (its save under way), a save waits for it a
+// while, then saves nothing, touches no file and names the holder in one line; the put-back
+// leaves a temporary file beside a missing slot to that program. A holder that was killed
+// holds nothing: the kernel ends its hold, and saving and the put-back work at once.
+TEST_F(SaveQuit, AProgramHoldingTheFolderIsNamedAndItsFilesAreLeftAlone) {
+    ASSERT_EQ(save(1), 0);
+    const std::string older = read("COLONY01.SAV");
+    write("COLONY02.TMP", older); // a whole save beside a missing slot 2
+    host_files_written();
+    const unsigned wait_ms = dos_save_hold_wait_ms;
+    dos_save_hold_wait_ms = 50;
+    const pid_t holder = folder_holder();
+    ASSERT_GT(holder, 0);
+
+    game_header_set_year(1650);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(save(1), 1);
+    save_file_recover_slots();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "kestu: COLONY01.SAV could not be saved: another program (pid " +
+                       std::to_string(holder) + ") is saving in the game folder\n");
+    EXPECT_EQ(read("COLONY01.SAV"), older);
+    EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
+    EXPECT_EQ(read("COLONY02.SAV"), "<missing>");
+    EXPECT_EQ(read("COLONY02.TMP"), older);
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(save(1), 0);
+    testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    save_file_recover_slots();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestu: COLONY02.SAV was missing; put back from COLONY02.TMP, a whole save cut "
+              "short before it took the slot's name\n");
+    EXPECT_EQ(read("COLONY02.SAV"), older);
+    EXPECT_NE(read("COLONY01.SAV"), older);
+    ASSERT_EQ(load("COLONY01.SAV"), SAVE_LOADED);
+    EXPECT_EQ(game_header_year(), 1650);
+    dos_save_hold_wait_ms = wait_ms;
+}

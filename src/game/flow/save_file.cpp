@@ -390,11 +390,29 @@ void save_file_name(u16 buffer, u16 slot) {
 u16 game_save_file(u16 name) {
     const u16 result = ds_read16(MAP_TOO_LARGE) != 0 ? 2 : 1;
     dos_host_error_clear();
+    // Another program saving in the same game folder would write, delete and rename the same
+    // temporary file: the save waits for the folder (a while), or saves nothing and says who
+    // holds it.
+    if (const long holder = dos_save_hold_take(true)) {
+        const std::string slot = ds_read_string(name, SAVE_NAME_SIZE + 60);
+        if (holder > 0)
+            std::fprintf(stderr,
+                         "kestu: %s could not be saved: another program (pid %ld) is saving in "
+                         "the game folder\n",
+                         slot.c_str(), holder);
+        else
+            std::fprintf(stderr,
+                         "kestu: %s could not be saved: another program is saving in the game "
+                         "folder\n",
+                         slot.c_str());
+        return result;
+    }
     stack_frame frame(SAVE_NAME_SIZE + 64);
     const u16 temporary = frame.at();
     temporary_name(temporary, name);
     u16 failed = name;
     const u16 r = save_through_temporary(name, temporary, result, failed);
+    dos_save_hold_release();
     if (r != 0) {
         // The game's box says that the save failed; the host's reason goes to the standard
         // error, after the temporary file's name when that is the file that failed.
@@ -496,11 +514,20 @@ u16 game_save_slot(u16 slot) {
 void save_file_recover_slots() {
     stack_frame frame(2 * SAVE_NAME_SIZE);
     const u16 slot_name = frame.at(), temporary = frame.at(SAVE_NAME_SIZE);
+    bool held = false;
     for (u16 slot = 0; slot <= SAVE_SLOT_END; ++slot) {
         call_save_file_name(slot_name, slot);
         if (dos_file_exists(slot_name)) continue;
         temporary_name(temporary, slot_name);
         if (!dos_file_exists(temporary)) continue;
+        // A temporary file beside a missing slot may be another program's save under way: it
+        // is looked at only while this program holds the game folder, and not at all while
+        // another program does (that save puts it in the slot itself).
+        if (!held) {
+            if (dos_save_hold_take(false) != 0) break;
+            held = true;
+            if (dos_file_exists(slot_name) || !dos_file_exists(temporary)) continue;
+        }
         // The temporary file is a whole save when its length and blocks agree with its size
         // (the length is all a save cut short while it wrote can differ in).
         const u16 stream = call_crt_fopen(temporary, TEXT_READ);
@@ -520,11 +547,25 @@ void save_file_recover_slots() {
         std::vector<u32> starts;
         u32 end = 0;
         if (!whole || !staged_whole(data, w, h, starts, end)) continue;
-        if (!dos_rename(temporary, slot_name)) continue;
+        const std::string slot_text = ds_read_string(slot_name, SAVE_NAME_SIZE),
+                          temporary_text = ds_read_string(temporary, SAVE_NAME_SIZE);
+        dos_host_error_clear();
+        if (!dos_rename(temporary, slot_name)) {
+            // A read-only game folder, say: the whole save stays in the temporary file, where
+            // the player can find it.
+            const char *why = dos_host_error_text();
+            std::fprintf(stderr,
+                         "kestu: %s is missing; %s beside it is a whole save but could not be "
+                         "put back in its place%s%s; it stays as it is\n",
+                         slot_text.c_str(), temporary_text.c_str(), why ? ": " : "",
+                         why ? why : "");
+            dos_host_error_clear();
+            continue;
+        }
         std::fprintf(stderr,
                      "kestu: %s was missing; put back from %s, a whole save cut short "
                      "before it took the slot's name\n",
-                     ds_read_string(slot_name, SAVE_NAME_SIZE).c_str(),
-                     ds_read_string(temporary, SAVE_NAME_SIZE).c_str());
+                     slot_text.c_str(), temporary_text.c_str());
     }
+    if (held) dos_save_hold_release();
 }

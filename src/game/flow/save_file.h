@@ -69,7 +69,8 @@ inline bool save_block_fixed(u16 b) {
 // Writes "COLONY", the slot in two digits and ".SAV" into the near buffer.
 void save_file_name(u16 buffer, u16 slot);
 // Saves the game into the file (near name): 0 done, 1 failed, 2 failed while the map is too
-// large (DS:015Ah).
+// large (DS:015Ah). The save holds the game folder against other programs' saves
+// (dos_save_hold_take) from its first DOS call to its rename.
 u16 game_save_file(u16 name);
 // Loads the game from the file: the codes above.
 u16 game_load_file(u16 name);
@@ -85,7 +86,9 @@ u16 game_save_slot(u16 slot);
 // Puts back every slot (0 to 10) whose file is missing while its temporary file (COLONYnn.TMP)
 // holds a whole save, as a save cut short between its delete of the slot's old file and its
 // rename leaves it: the temporary file takes the slot's name, with one line on the standard
-// error. A temporary file that is cut or damaged stays as it is. Run at the start and before
-// the slots are listed.
+// error; one that cannot take the slot's name (a read-only game folder) stays, with one line
+// that says so. A temporary file that is cut or damaged stays as it is, and while another
+// program holds the game folder (its save under way) none is touched. Run at the start and
+// before the slots are listed.
 // not a game function
 void save_file_recover_slots();

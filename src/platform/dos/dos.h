@@ -87,6 +87,23 @@ std::FILE *dos_handle_file(int handle);
 bool dos_quit_must_wait();
 constexpr unsigned DOS_QUIT_WAIT_MS = 2000;
 
+// ---- Saves of one game folder by several programs ---------------------------------------------
+// A save of a slot, from its first DOS call to its rename into the slot, and the put-back of a
+// slot from its temporary file hold the game folder: an advisory lock (flock) on the folder
+// itself, so that two programs on one folder never write, delete or rename each other's
+// COLONYnn.TMP. The kernel drops the lock when the program ends, however it ends.
+//
+// Takes the hold. While another program holds the folder it waits, pumping the host's events,
+// for at most dos_save_hold_wait_ms of the host's time (not at all when wait is false). 0 when
+// this program holds the folder now, or when the folder cannot be held (it does not exist yet,
+// or its file system keeps no locks: the save goes on as before); else the process id of the
+// program holding it, or -1 when that cannot be told.
+long dos_save_hold_take(bool wait);
+// Ends this program's hold on the game folder (nothing when it holds none).
+void dos_save_hold_release();
+constexpr unsigned DOS_SAVE_HOLD_WAIT_MS = 5000;
+extern unsigned dos_save_hold_wait_ms; // tests shorten it
+
 // ---- What a reader may keep of a file between its openings ----------------------------------
 
 // Writes through any handle so far, a write of no bytes (which cuts a file) included: what a
