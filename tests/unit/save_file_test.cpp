@@ -874,7 +874,9 @@ TEST_F(SaveQuit, TwoProgramsSavingOneSlotAtOnceNeverLoseIt) {
         EXPECT_EQ(saved[holder], 0) << at;
         // A save that reported success and whose rename came later would be a lost save.
         const int other = 1 - holder;
-        if (saved[other] == 0) EXPECT_LT(kids[other].last_step, kids[holder].last_step) << at;
+        if (saved[other] == 0) {
+            EXPECT_LT(kids[other].last_step, kids[holder].last_step) << at;
+        }
     }
 }
 
