@@ -87,7 +87,7 @@ int sound_folders(const char *out[FOLDERS]) {
 }
 
 bool opens(const char *path) {
-    std::FILE *f = std::fopen(path, "rb");
+    std::FILE *f = host_open_regular(path, "rb");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -413,7 +413,7 @@ int probe_file(const char *kind, u16 command, char *path, int *loop) {
         }
         char list_path[FILES_DRIVER_PATH];
         if (!make_path(list_path, "%s/sound/%s.txt", folders[i], kind)) continue;
-        std::FILE *list = std::fopen(list_path, "r");
+        std::FILE *list = host_open_regular(list_path, "r");
         if (!list) continue;
         char line[LIST_LINE];
         while (std::fgets(line, sizeof line, list)) {
