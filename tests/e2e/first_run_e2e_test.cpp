@@ -45,6 +45,15 @@ TEST(FirstRunE2E, UnreadableScriptEndsTheRunAtOnce) {
         run_standalone(t.root, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(missing));
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(has(r.err, "kestu: cannot read " + missing + "\n")) << r.err;
+    // A folder named as the script: refused in one line naming it, not read as an empty script
+    // that ends the run at once with status 0.
+    const std::string folder = t.make_folder("scripts");
+    const auto f =
+        run_standalone(t.root, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(folder));
+    EXPECT_EQ(f.status, 1) << f.err;
+    EXPECT_TRUE(has(f.err, "kestu: " + folder + " is not a regular file; it is not read\n"))
+        << f.err;
+    EXPECT_EQ(count(f.err, "kestu: "), 1) << f.err;
 }
 
 TEST(FirstRunE2E, RefusedScriptLinesAreNamedAndFailTheRun) {

@@ -1,5 +1,6 @@
 // Whole-program start-up: kestu and kestu-standalone on empty folders, on a folder holding a
-// generated game-shaped program, and with bad settings on the command line.
+// generated game-shaped program, on a game folder that is a file, and with bad settings on the
+// command line.
 #include "temp_folder.h"
 
 #include <SDL.h>
@@ -77,6 +78,29 @@ TEST(StartupE2E, DosProgramModeNeedsNoOverlayTable) {
     const auto r = run_program("kestu", t.root, "KESTU_DOS_PROGRAM=TEST.EXE");
     EXPECT_NE(r.status, 1) << r.err;
     EXPECT_FALSE(has(r.err, "overlay table")) << r.err;
+}
+
+// A game folder that is a file (given as the first argument or as KESTU_GAME) is said at the
+// start in one line naming it, and the run ends with status 1: with the asset pack the game
+// would otherwise play and fail at every save.
+TEST(StartupE2E, AGameFolderThatIsAFileEndsTheStart) {
+    temp_folder t;
+    const std::string file = t.write("norvast.txt", "not a folder");
+    const std::string line = "kestu: the game folder " + file + " is not a folder\n";
+    const std::string quit = quit_after_a_while(t);
+    for (const char *program : {"kestu", "kestu-standalone"}) {
+        const std::string binary = shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program);
+        const std::string runs[] = {binary + " " + shell_quote(file) + " " + quit,
+                                    "KESTU_GAME=" + shell_quote(file) + " " + quit + " " + binary};
+        for (const std::string &run : runs) {
+            SCOPED_TRACE(run);
+            const auto r = run_command("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                                       "KESTU_NO_AUDIO=1 timeout -k 5 60 env " +
+                                       run + " </dev/null >/dev/null");
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.err, line);
+        }
+    }
 }
 
 TEST(StartupE2E, BadSettingsGetOneLine) {

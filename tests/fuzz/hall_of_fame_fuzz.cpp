@@ -1,8 +1,10 @@
 // HALLFAME.DAT: the five places read by the hall of honour over the run-time's streams and the
 // emulated DOS, checked, shown (every text of the page drawn from the page's text buffer, inside
 // it) and written back whole. The input is the file; its first byte
-// also says whether a new record (a fixed one) goes in. A file the hall wrote must read back as
-// the same file.
+// also says whether a new record (a fixed one) goes in, and whether the file is also left as a
+// write cut short leaves it (HALLFAME.TMP or HALLFAME.BAK, no HALLFAME.DAT), where a whole one
+// must be put back and give the same hall. A file the hall wrote must read back as the same
+// file, and no temporary file of a write stays.
 #include "fuzz_support.h"
 
 #include "call_recorder.h"
@@ -85,25 +87,60 @@ std::string show(fuzz_dos_machine &machine, bool with_record) {
     return machine.read_file("HALLFAME.DAT");
 }
 
-} // namespace
+// Whether the file is one that a write cut short may leave to be put back: its first 210 bytes
+// there, every place of a known power (or none) and difficulty.
+bool whole(const std::string &file) {
+    if (file.size() < HALL_FILE_SIZE) return false;
+    for (std::size_t i = 0; i < HALL_PLACES; ++i) {
+        auto word = [&](std::size_t field) {
+            const std::size_t at = i * HALL_RECORD_SIZE + field;
+            return static_cast<i16>(static_cast<u8>(file[at]) | static_cast<u8>(file[at + 1]) << 8);
+        };
+        if (word(HALL_NATION) < -1 || word(HALL_NATION) > 3 || word(HALL_DIFFICULTY) < 0 ||
+            word(HALL_DIFFICULTY) > 4)
+            return false;
+    }
+    return true;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    fuzz_init();
+// The hall shown over a folder holding the file under the name given (and nothing else).
+std::string shown_from(const char *name, const std::string &file, bool with_record) {
     static fuzz_dos_machine machine;
     machine.start();
-    machine.write_file("HALLFAME.DAT", std::string(data, data + size));
-    const bool with_record = size > 0 && (data[0] & 1) != 0;
+    machine.write_file(name, file);
     const std::string written = show(machine, with_record);
     if (written.size() != HALL_FILE_SIZE) {
         std::fprintf(stderr, "HALLFAME.DAT written with %zu bytes\n", written.size());
         std::abort();
     }
+    for (const char *left : {"HALLFAME.TMP", "HALLFAME.BAK"})
+        if (machine.read_file(left) != "<missing>") fail("a write's temporary file left over");
     // Shown again without a record, the file the hall wrote stays as it is.
     if (show(machine, false) != written) {
         std::fprintf(stderr, "HALLFAME.DAT changed when shown again\n");
         std::abort();
     }
     machine.stop();
+    return written;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzz_init();
+    const std::string file(data, data + size);
+    const bool with_record = size > 0 && (data[0] & 1) != 0;
+    // Bits 1-2 of the first byte: the file left as HALLFAME.TMP or HALLFAME.BAK by a write cut
+    // short, with no HALLFAME.DAT. A whole one is put back: the hall is the one it holds.
+    const int left_as = size > 0 ? (data[0] >> 1) & 3 : 0;
+    const std::string written = shown_from("HALLFAME.DAT", file, with_record);
+    if (left_as == 1 || left_as == 2) {
+        const std::string put_back =
+            shown_from(left_as == 1 ? "HALLFAME.TMP" : "HALLFAME.BAK", file, with_record);
+        const std::string empty = shown_from("HALLFAME.DAT", std::string(), with_record);
+        if (put_back != (whole(file) ? written : empty))
+            fail("a file left by a write cut short was not put back as it reads");
+    }
     return 0;
 }
 
@@ -114,7 +151,9 @@ void fuzz_seeds(std::vector<fuzz_bytes> &out) {
     std::string two = place_bytes("First", 0, 30) + place_bytes("Second", 3, 20);
     std::string damaged = std::string(HALL_NAME_SIZE + 4, 'X') + empty + empty + empty + empty;
     damaged.resize(HALL_FILE_SIZE, '\xFF');
-    for (const std::string &s : {five, two + empty + empty + empty, two, damaged})
+    // "Bonny" left as HALLFAME.TMP, "Leader" as HALLFAME.BAK (their first bytes).
+    const std::string one = place_bytes("Bonny", 2, 60) + empty + empty + empty + empty;
+    for (const std::string &s : {five, two + empty + empty + empty, two, damaged, one})
         out.emplace_back(s.begin(), s.end());
     out.emplace_back();
     // Files the hall itself wrote: a new record into an empty hall, and into the full one.

@@ -1,7 +1,9 @@
 // The hall of honour against the emulated DOS and a temporary game folder: HALLFAME.DAT read,
 // the new record put in its place, the page's numbering and colours, and the file written back
 // whole (empty hall, a tie falling out, an insert at place 3, view only, short and damaged
-// files, a write that fails, a missing background); and the record of game_end_show_score.
+// files, a pipe in the file's place, a write that fails, a write cut short at each of its
+// steps, a missing background);
+// and the record of game_end_show_score.
 #include "call_recorder.h"
 #include "crt_file.h"
 #include "crt_pc_fixture.h"
@@ -9,13 +11,16 @@
 #include "game_header.h"
 #include "glue_hall_of_fame.h"
 #include "hall_of_fame.h"
+#include "host_files.h"
 #include "nation_record.h"
 #include "score.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace kestu_test;
@@ -185,6 +190,106 @@ TEST_F(Hall, FailedWriteKeepsTheOldFile) {
     ASSERT_GE(err.size(), line.size()) << err;
     EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
     EXPECT_EQ(err.find("kestu: "), err.size() - line.size()) << "one line of its own: " << err;
+    EXPECT_FALSE(exists("HALLFAME.BAK"));
+}
+
+// The game folder as a kill leaves it at each step of a write of the hall (the temporary file
+// made, written, closed; the old file set aside; the new one renamed in; the set-aside one
+// removed), and a few states no single kill leaves. The next viewing puts back a missing
+// HALLFAME.DAT from the newer whole file, shows its places and writes it back; no place of a
+// whole file is lost, and every file put back or dropped is said in one line.
+TEST_F(Hall, AWriteCutShortAtAnyStepLosesNoPlace) {
+    const std::string before = hall({player("A", 90), player("B", 80), EMPTY, EMPTY, EMPTY});
+    const std::string after =
+        hall({player("A", 90), player("New", 85), player("B", 80), EMPTY, EMPTY});
+    place bad = player("Bad", 70);
+    bad.nation = 9;
+    const std::string damaged = hall({player("A", 90), bad, EMPTY, EMPTY, EMPTY});
+    const std::string from_temp = "kestu: HALLFAME.DAT was missing; put back from HALLFAME.TMP, a "
+                                  "whole hall of honour cut short before it took the file's name\n";
+    const std::string from_aside = "kestu: HALLFAME.DAT was missing; put back from HALLFAME.BAK, "
+                                   "the hall of honour set aside by a write cut short\n";
+    const std::string aside_removed =
+        "kestu: HALLFAME.BAK, an older hall of honour left by a write cut short, is removed\n";
+    const std::string *none = nullptr;
+    struct row {
+        const char *state;
+        const std::string *dat, *tmp, *bak; // null: no such file
+        std::string shown;                  // the hall shown and written back
+        std::string err;                    // the lines said
+    };
+    const std::string cut = after.substr(0, 100), nothing;
+    const std::string empty = hall({EMPTY, EMPTY, EMPTY, EMPTY, EMPTY});
+    const std::string *b = &before, *a2 = &after, *c = &cut, *d = &damaged;
+    const row rows[] = {
+        {"before the write", b, none, none, before, ""},
+        {"the temporary file made", b, &nothing, none, before, ""},
+        {"the temporary file cut short", b, c, none, before, ""},
+        {"the temporary file whole", b, a2, none, before, ""},
+        {"the old file set aside", none, a2, b, after, from_temp + aside_removed},
+        {"the new file renamed in", a2, none, b, after, aside_removed},
+        {"after the write", a2, none, none, after, ""},
+        // States that no single kill leaves: the older file when the newer is not whole.
+        {"set aside, the temporary file cut short", none, c, b, before, from_aside},
+        {"set aside, the temporary file damaged", none, d, b, before, from_aside},
+        {"set aside, the set-aside file cut short", none, none, c, empty, aside_removed},
+        {"no file at all", none, none, none, empty, ""},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.state);
+        for (const char *name : {"HALLFAME.DAT", "HALLFAME.TMP", "HALLFAME.BAK"})
+            std::remove(path(name).c_str());
+        if (r.dat) write_file("HALLFAME.DAT", *r.dat);
+        if (r.tmp) write_file("HALLFAME.TMP", *r.tmp);
+        if (r.bak) write_file("HALLFAME.BAK", *r.bak);
+        lines.clear();
+        testing::internal::CaptureStderr();
+        show(nullptr);
+        std::string err = testing::internal::GetCapturedStderr();
+        // Only the hall's own lines (the emulated DOS names each file it did not find).
+        std::string said;
+        for (std::size_t at = 0; at < err.size();) {
+            const std::size_t end = err.find('\n', at);
+            const std::string line = err.substr(at, end - at + 1);
+            if (line.rfind("kestu: ", 0) == 0) said += line;
+            at = end == std::string::npos ? err.size() : end + 1;
+        }
+        EXPECT_EQ(said, r.err);
+        EXPECT_EQ(read_file("HALLFAME.DAT"), r.shown);
+        std::size_t places = 0;
+        for (std::size_t i = 0; i < HALL_PLACES; ++i)
+            if (r.shown[i * HALL_RECORD_SIZE + HALL_NATION] != '\xFF') ++places;
+        EXPECT_EQ(lines.size(), 1 + 3 * places) << "the title and three lines a place";
+        EXPECT_FALSE(exists("HALLFAME.TMP"));
+        EXPECT_FALSE(exists("HALLFAME.BAK"));
+    }
+}
+
+// A pipe in place of HALLFAME.DAT is neither waited on nor replaced: one line names it, the
+// hall shows empty and its write says that the old file stays. A pipe that blocked would end
+// the test at its alarm.
+TEST_F(Hall, APipeInPlaceOfTheFileIsRefusedWithOneLine) {
+    ASSERT_EQ(mkfifo(path("HALLFAME.DAT").c_str(), 0600), 0);
+    dos_links.open = host_fopen; // the host's own opening, not the fixture's plain one
+    dos_links.game_path = host_game_path;
+    alarm(60);
+    testing::internal::CaptureStderr();
+    show(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    alarm(0);
+    EXPECT_NE(
+        err.find("kestu: " + path("HALLFAME.DAT") + " is not a regular file; it is not read\n"),
+        std::string::npos)
+        << err;
+    EXPECT_NE(err.find("kestu: HALLFAME.DAT could not be written; the hall of honour keeps its "
+                       "old file\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(lines.size(), 1u) << "only the title";
+    struct stat st {};
+    ASSERT_EQ(stat(path("HALLFAME.DAT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(exists("HALLFAME.TMP"));
     EXPECT_FALSE(exists("HALLFAME.BAK"));
 }
 

@@ -1,5 +1,5 @@
-// Host files: case-insensitive finding, the layers of host_fopen, whole-file reads, remote.txt
-// and temporary files.
+// Host files: case-insensitive finding, the layers of host_fopen, whole-file reads, remote.txt,
+// temporary files, and files that are not regular files.
 #include "host_files.h"
 #include "settings.h"
 #include "temp_folder.h"
@@ -9,8 +9,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +62,57 @@ struct HostFiles : testing::Test {
         return n;
     }
 };
+
+// A pipe, a folder or a device where the game, the packs or the host read a file is refused at
+// once (a pipe's open would wait for its writer): a read says so in one line naming the path,
+// once however often it is asked for; a write fails with the reason its caller says. The
+// pipe is left as it was. A pipe that blocked would end the test at its alarm.
+TEST_F(HostFiles, FilesThatAreNotRegularAreRefusedWithOneLine) {
+    const std::string pipe = t.path("game/HALLFAME.DAT");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    t.make_folder("game/OSTRELL.PAL");
+    t.write("game/TERRAIN.DAT", "terrain");
+    alarm(60);
+    struct row {
+        const char *name;
+        std::string line; // said at the first read
+        int error;
+    };
+    const row rows[] = {
+        {"HALLFAME.DAT", "kestu: " + pipe + " is not a regular file; it is not read\n", ENODEV},
+        {"OSTRELL.PAL",
+         "kestu: " + t.path("game/OSTRELL.PAL") + " is not a regular file; it is not read\n",
+         EISDIR},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = t.path(std::string("game/") + r.name);
+        testing::internal::CaptureStderr();
+        errno = 0;
+        EXPECT_EQ(host_open_regular(path.c_str(), "rb"), nullptr);
+        EXPECT_EQ(errno, r.error);
+        EXPECT_EQ(host_fopen(r.name, "rb"), nullptr) << "not served from the game folder";
+        EXPECT_EQ(host_open_regular(path.c_str(), "r+b"), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line) << "said once";
+        testing::internal::CaptureStderr();
+        errno = 0;
+        EXPECT_EQ(host_open_regular(path.c_str(), "wb"), nullptr);
+        EXPECT_EQ(errno, r.error);
+        EXPECT_EQ(host_fopen(r.name, "wb"), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a write's caller says it";
+    }
+    alarm(0);
+    struct stat st {};
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // A regular file reads and writes as before; a missing one is made for writing.
+    EXPECT_EQ(read_all(host_open_regular(t.path("game/TERRAIN.DAT").c_str(), "rb")), "terrain");
+    std::FILE *made = host_open_regular(t.path("game/NEW.DAT").c_str(), "wb");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    EXPECT_EQ(host_open_regular(t.path("game/MISSING.DAT").c_str(), "rb"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+}
 
 TEST_F(HostFiles, FindIgnoresCaseOfPlainNames) {
     t.write("game/ostrell.exe", "x");
@@ -207,6 +260,7 @@ TEST_F(HostFiles, RemoteListMarksFilesStillToArrive) {
 TEST_F(HostFiles, NotClassicServesOnlySavedGamesFromTheGameFolder) {
     t.write("game/GAME.SAV", "save");
     t.write("game/COLONY01.TMP", "a save being written");
+    t.write("game/HALLFAME.BAK", "the hall set aside by its write");
     t.write("game/TERRAIN.DAT", "terrain");
     // The setting is read once per process: a fresh process, not a fork of this one.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -217,7 +271,9 @@ TEST_F(HostFiles, NotClassicServesOnlySavedGamesFromTheGameFolder) {
             // A save renames its temporary file into the slot: the rename must find it.
             const bool save =
                 host_game_path("GAME.SAV", path) == 1 && host_game_path("COLONY01.TMP", path) == 1;
-            const bool hall = host_game_path("hallfame.dat", path) == 0; // allowed, not there
+            // The hall's write sets the old file aside: its removal must find it.
+            const bool hall = host_game_path("hallfame.dat", path) == 0 && // allowed, not there
+                              host_game_path("HALLFAME.BAK", path) == 1;
             const bool other = host_game_path("TERRAIN.DAT", path) == 0;
             std::exit(save && hall && other ? 0 : 1);
         },

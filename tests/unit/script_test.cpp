@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -529,6 +532,37 @@ TEST_F(Script, UnreadableScriptEndsTheRunAtOnceWhenItShouldQuit) {
               "kestu: cannot read " + missing + "\nkestu: cannot read " + missing + "\n");
     EXPECT_EQ(seen.exits, std::vector<int>{1});
     EXPECT_FALSE(script_active());
+}
+
+// A script that is no file (a folder, a pipe) or cannot be opened: one line names it, no script
+// runs, and with KESTU_SCRIPT_QUIT the run ends at once with status 1. A pipe that blocked would
+// end the test at its alarm.
+TEST_F(Script, AScriptThatIsNoFileEndsTheRunWithStatusOne) {
+    const std::string folder = (dir / "scripts").string(), pipe = (dir / "pipe.txt").string(),
+                      missing = (dir / "none.txt").string();
+    fs::create_directories(folder);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct row {
+        std::string path, line;
+    };
+    const row rows[] = {
+        {folder, "kestu: " + folder + " is not a regular file; it is not read\n"},
+        {pipe, "kestu: " + pipe + " is not a regular file; it is not read\n"},
+        {missing, "kestu: cannot read " + missing + "\n"},
+    };
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    alarm(60);
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.path);
+        seen = watched{};
+        setenv("KESTU_SCRIPT", r.path.c_str(), 1);
+        testing::internal::CaptureStderr();
+        script_boot();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line);
+        EXPECT_EQ(seen.exits, std::vector<int>{1});
+        EXPECT_FALSE(script_active());
+    }
+    alarm(0);
 }
 
 TEST_F(Script, WindowShotBlendsTheCursorWhenAsked) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -79,6 +80,33 @@ TEST(StartupGameFolder, TooLongAPathIsAnError) {
     EXPECT_NE(
         testing::internal::GetCapturedStderr().find("kestu: the game folder's path is too long"),
         std::string::npos);
+}
+
+// A file (or a pipe) named as the game folder is refused with one line naming it; a folder, a
+// path not there yet (made later) and the empty argument pass.
+TEST(StartupGameFolder, AFileIsNoGameFolder) {
+    temp_folder t;
+    const std::string file = t.write("norvast.txt", "not a folder");
+    const std::string fifo = t.root + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    unsetenv("KESTU_GAME");
+    for (const std::string &given : {file, fifo}) {
+        char out[1024];
+        std::string args[] = {"kestu", given};
+        char *argv[] = {args[0].data(), args[1].data()};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(startup_find_game_folder(2, argv, "", "A", "a", out, sizeof out), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "kestu: the game folder " + given + " is not a folder\n");
+        setenv("KESTU_GAME", given.c_str(), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(startup_find_game_folder(1, argv, "", "A", "a", out, sizeof out), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "kestu: the game folder " + given + " is not a folder\n");
+        unsetenv("KESTU_GAME");
+    }
+    EXPECT_EQ(game_folder({"kestu", t.root}, ""), t.root);
+    EXPECT_EQ(game_folder({"kestu", t.root + "/new"}, ""), t.root + "/new");
 }
 
 TEST(StartupPackFolder, NoneTheVariableAndTheMarkerSearch) {

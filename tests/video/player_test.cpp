@@ -18,6 +18,8 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -399,6 +402,44 @@ TEST_F(VideoPlayer, AZeroTailIsNotReadToItsEnd) {
     EXPECT_GT(v->samples_fed, 40000u);
     EXPECT_LT(bytes_read() - before, 32ull << 20) << "with the play";
     mpeg_video_free(v);
+}
+
+// A video cut short (a copy never finished), a pipe and a folder in the video's place: none is
+// played, each is said in one line, and the show's animation plays. A pipe that blocked would
+// end the test at its alarm.
+TEST_F(VideoPlayer, AVideoCutShortOrNoFileIsRefusedWithItsLine) {
+    const std::string path = f.path("custom/video/OPENING.MPG");
+    struct row {
+        const char *what;
+        std::function<void()> make;
+        std::string line;
+    };
+    const row rows[] = {
+        {"cut short",
+         [&] {
+             f.put("custom/video/OPENING.MPG", "BARS.MPG");
+             fs::resize_file(path, 100);
+         },
+         "kestu: " + path + ": no picture decoded (the animation plays instead)\n"},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         "kestu: " + path + " is not a regular file; it is not read\n"},
+        {"a folder", [&] { fs::create_directories(f.path("openvast/video/OPENING.MPG")); },
+         "kestu: " + f.path("openvast/video/OPENING.MPG") +
+             " is not a regular file; it is not read\n"},
+    };
+    alarm(60);
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(f.path("custom/video"));
+        fs::create_directories(f.path("custom/video"));
+        r.make();
+        testing::internal::CaptureStderr();
+        mpeg_video *v = mpeg_video_open("OPENING");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line);
+        EXPECT_EQ(v, nullptr);
+        mpeg_video_free(v);
+    }
+    alarm(0);
 }
 
 // A quit request (SIGTERM, SIGINT and the window's close all make one) cuts the opening's reads

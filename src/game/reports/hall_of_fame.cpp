@@ -52,6 +52,7 @@ constexpr u16 END_FRAME_SIZE = 44;
 constexpr u16 END_BP_RECORD = 42, END_BP_RANK = 44;
 
 constexpr u16 DOS_RENAME = 0x5600;
+constexpr u16 DOS_ATTRIBUTES = 0x4300;
 
 i16 word_at(u16 record, u16 field) {
     return static_cast<i16>(mem_read16(cpu.SS, static_cast<u16>(record + field)));
@@ -96,13 +97,78 @@ bool dos_rename(u16 from, u16 to) {
     return !failed;
 }
 
+// DOS get attributes (4300h) of a name of the stack segment: true when the file is there.
+bool dos_exists(u16 name) {
+    const u16 ds = cpu.DS;
+    cpu.AX = DOS_ATTRIBUTES;
+    cpu.DS = cpu.SS;
+    cpu.DX = name;
+    const bool failed = call_crt_dos_call() != 0;
+    cpu.DS = ds;
+    return !failed;
+}
+
+// The names of the write's temporary and set-aside files into the buffer at names.
+void put_write_names(u16 names) {
+    score_put_text(static_cast<u16>(names + TEMP_NAME_AT), "HALLFAME.TMP", 16);
+    score_put_text(static_cast<u16>(names + SET_ASIDE_NAME_AT), "HALLFAME.BAK", 16);
+}
+
+// Whether the file is a whole hall as the read takes one: its first 210 bytes are there (read
+// into records) and every place is one the read keeps.
+bool hall_file_whole(u16 name, u16 records) {
+    if (!dos_exists(name)) return false;
+    const u16 stream = call_crt_fopen(name, HALL_READ_MODE);
+    if (stream == 0) return false;
+    const bool read = call_crt_fread(records, HALL_FILE_SIZE, 1, stream) == 1;
+    call_crt_fclose(stream);
+    if (!read) return false;
+    for (u16 i = 0; i < HALL_PLACES; ++i) {
+        const u16 record = static_cast<u16>(records + HALL_RECORD_SIZE * i);
+        const i16 nation = word_at(record, HALL_NATION);
+        const i16 difficulty = word_at(record, HALL_DIFFICULTY);
+        if (nation < -1 || nation > 3 || difficulty < 0 || difficulty > 4) return false;
+    }
+    return true;
+}
+
+// A write cut short between its renames (a kill, a crash, a power cut) leaves no HALLFAME.DAT:
+// the new hall whole in HALLFAME.TMP, the old one in HALLFAME.BAK. Before the hall is read the
+// newer whole one of them takes the name again, said in one line.
+void hall_recover(u16 records, u16 names) {
+    if (dos_exists(HALL_READ_NAME)) return;
+    put_write_names(names);
+    const u16 temp = static_cast<u16>(names + TEMP_NAME_AT);
+    const u16 aside = static_cast<u16>(names + SET_ASIDE_NAME_AT);
+    for (const u16 source : {temp, aside}) {
+        if (!hall_file_whole(source, records)) continue;
+        const char *name = source == temp ? "HALLFAME.TMP" : "HALLFAME.BAK";
+        if (!dos_rename(source, HALL_WRITE_NAME)) {
+            std::fprintf(stderr,
+                         "kestu: HALLFAME.DAT is missing; %s holds the hall of honour whole but "
+                         "could not be put back in its place\n",
+                         name);
+            return;
+        }
+        if (source == temp)
+            std::fprintf(stderr, "kestu: HALLFAME.DAT was missing; put back from HALLFAME.TMP, a "
+                                 "whole hall of honour cut short before it took the file's "
+                                 "name\n");
+        else
+            std::fprintf(stderr, "kestu: HALLFAME.DAT was missing; put back from HALLFAME.BAK, "
+                                 "the hall of honour set aside by a write cut short\n");
+        return;
+    }
+}
+
 // Writes the five places: a temporary file first, which replaces HALLFAME.DAT only once it
 // is written and closed whole; the old file is set aside meanwhile and put back on failure.
+// A set-aside file that an earlier write cut short left behind is replaced by this one's,
+// said in one line.
 void hall_write(u16 records, u16 names) {
     const u16 temp = static_cast<u16>(names + TEMP_NAME_AT);
     const u16 aside = static_cast<u16>(names + SET_ASIDE_NAME_AT);
-    score_put_text(temp, "HALLFAME.TMP", 16);
-    score_put_text(aside, "HALLFAME.BAK", 16);
+    put_write_names(names);
     const u16 hall = HALL_WRITE_NAME;
     bool ok = false;
     const u16 stream = call_crt_fopen(temp, HALL_WRITE_MODE);
@@ -111,7 +177,9 @@ void hall_write(u16 records, u16 names) {
         const u16 closed = call_crt_fclose(stream);
         ok = written == 1 && closed == 0;
         if (ok) {
-            call_crt_remove(aside);
+            if (dos_exists(aside) && call_crt_remove(aside) == 0)
+                std::fprintf(stderr, "kestu: HALLFAME.BAK, an older hall of honour left by a "
+                                     "write cut short, is removed\n");
             const bool set_aside = dos_rename(hall, aside);
             ok = dos_rename(temp, hall);
             if (!ok && set_aside) dos_rename(aside, hall);
@@ -173,6 +241,7 @@ void hall_of_fame_show(u16 record) {
     const u16 records = local(BP_RECORDS);
     auto place = [&](i16 i) { return static_cast<u16>(records + HALL_RECORD_SIZE * i); };
 
+    hall_recover(records, local(BP_TEXT));
     i16 read = 0;
     const u16 stream = call_crt_fopen(HALL_READ_NAME, HALL_READ_MODE);
     if (stream != 0) {

@@ -3,8 +3,10 @@
 // highest percentage first, no header. A missing or short file reads as five empty places, and
 // the whole file is written back after every showing (also when only viewed). The write goes
 // to a temporary file that replaces the old one only when it is whole, so a failed write keeps
-// the old file and says so in one line. A damaged place (a nation not -1 to 3, a difficulty
-// not 0 to 4) reads as empty, and a name is cut at its 24th byte.
+// the old file and says so in one line. A write cut short between its renames (a kill, a crash)
+// leaves no HALLFAME.DAT: before the hall is read, the file is put back from the newer whole
+// one of HALLFAME.TMP and HALLFAME.BAK, said in one line. A damaged place (a nation not -1 to
+// 3, a difficulty not 0 to 4) reads as empty, and a name is cut at its 24th byte.
 //
 // hall_of_fame_record, 42 bytes, words little-endian and signed:
 //   +0  24  leader name, NUL-terminated       +24 nation 0-3, -1 an empty place

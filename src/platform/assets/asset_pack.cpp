@@ -2,6 +2,7 @@
 // true-colour and paletted pixels onto the game's palettes.
 #include "asset_pack.h"
 
+#include "host_files.h"
 #include "png_inflate.h"
 #include "settings.h"
 
@@ -248,7 +249,7 @@ u8 *asset_decode_rgba(const u8 *bytes, std::size_t size, const char *path, unsig
 int asset_load_png(const char *path, asset_png_image *image) {
     std::memset(image, 0, sizeof *image);
     std::size_t size = 0;
-    u8 *bytes = host_read_file(std::fopen(path, "rb"), &size);
+    u8 *bytes = host_read_file(host_open_regular(path, "rb"), &size);
     if (!bytes) return -1;
     LodePNGState state;
     lodepng_state_init(&state);
@@ -332,7 +333,7 @@ void asset_load_layout_from(const char *path) {
     asset_forget_layout();
     layout.loaded = true;
     if (!path) return;
-    std::FILE *f = std::fopen(path, "r");
+    std::FILE *f = host_open_regular(path, "r");
     if (!f) return;
     char line[512];
     int number = 0;

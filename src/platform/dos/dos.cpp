@@ -341,13 +341,15 @@ void dos_delete() {
     char name[64];
     read_dos_name(cpu.DS, cpu.DX, name);
     if (const u16 refused = refuse_name(name)) return fail(refused);
+    char path[2048];
+    // Only a regular file of the game folder can go; a folder there (which the host's opening
+    // refuses) is no missing file, and a file served from elsewhere stays.
+    const bool in_game_folder = dos_links.game_path(name, path) != 0;
+    if (in_game_folder && !path_is_regular(path)) return fail_host(ERR_ACCESS, EISDIR);
     std::FILE *f = dos_links.open(name, "rb");
     if (!f) return fail(ERR_NOT_FOUND);
     std::fclose(f);
-    char path[2048];
-    // Only a regular file of the game folder can go; a file served from elsewhere stays.
-    if (!dos_links.game_path(name, path)) return fail(ERR_ACCESS);
-    if (!path_is_regular(path)) return fail_host(ERR_ACCESS, EISDIR);
+    if (!in_game_folder) return fail(ERR_ACCESS);
     if (std::remove(path) != 0) return fail_host(ERR_ACCESS, errno);
     slot_file_deleted = ends_with_sav(name);
     host_files_written();

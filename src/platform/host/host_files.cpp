@@ -4,6 +4,7 @@
 #include "settings.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,9 +225,55 @@ int host_folder_names(const char *folder, std::vector<std::string> *names) {
     return 1;
 }
 
+namespace {
+
+std::mutex refused_paths_lock;
+std::unordered_set<std::string> refused_paths;
+
+// The read refused: said once a path, however often the file is asked for.
+void say_not_regular(const char *path) {
+    std::lock_guard<std::mutex> hold(refused_paths_lock);
+    if (refused_paths.insert(path).second)
+        std::fprintf(stderr, "kestu: %s is not a regular file; it is not read\n", path);
+}
+
+} // namespace
+
+std::FILE *host_open_regular(const char *path, const char *mode) {
+    struct stat st {};
+    if (std::strchr(mode, 'r')) {
+        // Opened without waiting (a pipe's open would wait for its writer), then looked at.
+        const int fd =
+            open(path, (std::strchr(mode, '+') ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+            close(fd);
+            say_not_regular(path);
+            errno = error;
+            return nullptr;
+        }
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        std::FILE *f = fdopen(fd, mode);
+        if (!f) {
+            const int error = errno;
+            close(fd);
+            errno = error;
+        }
+        return f;
+    }
+    // A write into a folder, pipe or device fails here; its caller says that it could not write.
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        return nullptr;
+    }
+    return std::fopen(path, mode);
+}
+
 std::FILE *host_open_path(const char *path, const char *mode) {
     ++host_file_count.opens;
-    std::FILE *f = std::fopen(path, mode);
+    std::FILE *f = host_open_regular(path, mode);
     if (!f) ++host_file_count.failed_opens;
     return f;
 }
@@ -253,9 +300,10 @@ int host_game_path(const char *name, char *out) {
     if (!host_classic()) {
         const char *base = last_component(name);
         // A save writes its temporary file beside the slot's and renames it into the slot: both
-        // lie in the game folder.
+        // lie in the game folder; so do the hall of honour's file and the old one that its
+        // write sets aside.
         if (!ends_with_ignoring_case(base, ".SAV") && !ends_with_ignoring_case(base, ".TMP") &&
-            !same_ignoring_case(base, "HALLFAME.DAT"))
+            !same_ignoring_case(base, "HALLFAME.DAT") && !same_ignoring_case(base, "HALLFAME.BAK"))
             return 0;
     }
     return host_find_file(folder_set.game, name, out, HOST_PATH_SIZE);
@@ -412,7 +460,7 @@ int host_file_available(const char *path) {
     const int n = std::snprintf(list_path, sizeof list_path, "%.*s/remote.txt",
                                 static_cast<int>(slash - path), path);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof list_path) return -1;
-    std::FILE *list = std::fopen(list_path, "r");
+    std::FILE *list = host_open_regular(list_path, "r");
     if (!list) return -1;
     int result = -1;
     char line[512];

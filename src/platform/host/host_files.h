@@ -17,7 +17,13 @@ constexpr std::size_t HOST_PATH_SIZE = 2048;
 // "/" is found only with its exact case.
 int host_find_file(const char *folder, const char *name, char *out, std::size_t size);
 
-// std::fopen, counted as a host open in host_file_count.
+// std::fopen of an outside file that is a regular file, or for writing one that is not there
+// yet: a folder, pipe or device in its place is refused (null, errno EISDIR for a folder, else
+// ENODEV) rather than read as empty or waited on (a pipe's open waits for its writer). A read
+// refused so is said in one line naming the path, once a run.
+std::FILE *host_open_regular(const char *path, const char *mode);
+
+// host_open_regular, counted as a host open in host_file_count.
 std::FILE *host_open_path(const char *path, const char *mode);
 
 // What the host file layer did since the start: the files the game asked it to open

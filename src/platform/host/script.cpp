@@ -2,6 +2,7 @@
 // machine_clock so that a script under the virtual clock runs the same way every time.
 #include "script.h"
 
+#include "host_files.h"
 #include "input.h"
 #include "present.h"
 #include "screen_needs.h"
@@ -557,9 +558,12 @@ bool script_load(const char *path) {
     script.shot_pointer = env_set("KESTU_SHOT_POINTER");
     script.hd_shots = env_set("KESTU_HD_SHOTS");
     script.path = path;
-    std::FILE *f = std::fopen(path, "r");
+    // A folder or a pipe is no script (a pipe would hold the start until a writer came); the
+    // opening says so.
+    std::FILE *f = host_open_regular(path, "r");
     if (!f) {
-        std::fprintf(stderr, "kestu: cannot read %s\n", path);
+        if (errno != EISDIR && errno != ENODEV)
+            std::fprintf(stderr, "kestu: cannot read %s\n", path);
         return false;
     }
     char buf[SCRIPT_LINE_BYTES];
@@ -580,7 +584,14 @@ bool script_load(const char *path) {
         }
         if (line_ends) ++number;
     }
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) {
+        std::fprintf(stderr, "kestu: cannot read %s\n", path);
+        script.lines.clear();
+        script.line_numbers.clear();
+        return false;
+    }
     script.active = true;
     script.next_ms = 0;
     return true;

@@ -1,6 +1,8 @@
 // Settings chosen at start-up: the folders, the window and the seed.
 #include "settings.h"
 
+#include "host_files.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -26,7 +28,7 @@ namespace {
 constexpr long MAX_SIDE = 8192;
 
 bool file_opens(const char *path) {
-    std::FILE *f = std::fopen(path, "rb");
+    std::FILE *f = host_open_regular(path, "rb");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -99,6 +101,12 @@ int startup_find_game_folder(int argc, char **argv, const char *base, const char
     if (given) {
         if (!join(out, size, given, "")) {
             std::fprintf(stderr, "kestu: the game folder's path is too long: %s\n", given);
+            return -1;
+        }
+        // A file named as the folder would let the game play and fail at every save.
+        struct stat st;
+        if (given[0] != '\0' && stat(given, &st) == 0 && !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "kestu: the game folder %s is not a folder\n", given);
             return -1;
         }
         return 0;

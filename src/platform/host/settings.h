@@ -41,7 +41,7 @@ void startup_apply_arguments(int argc, char **argv);
 // The game folder: argv[1] when given (even empty), else KESTU_GAME, else the first of the
 // candidate folders around base (the program's folder with its trailing separator) that holds
 // marker_upper or marker_lower, else "game". 0, or -1 after a one-line error when the path does
-// not fit the folder record.
+// not fit the folder record or names something that is not a folder.
 int startup_find_game_folder(int argc, char **argv, const char *base, const char *marker_upper,
                              const char *marker_lower, char *out, std::size_t size);
 

@@ -283,7 +283,7 @@ hd_art_image *hd_art_load(const char *relative, int width, int height) {
     char path[HOST_PATH_SIZE];
     if (!asset_find_hd_art(relative, path, sizeof path)) return nullptr;
     std::size_t size = 0;
-    u8 *data = host_read_file(std::fopen(path, "rb"), &size);
+    u8 *data = host_read_file(host_open_regular(path, "rb"), &size);
     if (!data) return nullptr;
     unsigned w = 0, h = 0;
     u8 *rgba = asset_decode_rgba(data, size, path, &w, &h);

@@ -4,6 +4,7 @@
 #include "asset_pack.h"
 #include "bios.h"
 #include "hd_present.h"
+#include "host_files.h"
 #include "input.h"
 #include "mpeg_video.h"
 #include "poll.h"
@@ -36,7 +37,7 @@ SDL_Texture *present_sidebar_load(SDL_Renderer *renderer, const char *path, int 
                                   int *height) {
     *width = *height = 0;
     std::size_t size = 0;
-    u8 *data = host_read_file(std::fopen(path, "rb"), &size);
+    u8 *data = host_read_file(host_open_regular(path, "rb"), &size);
     if (!data) return nullptr;
     unsigned w = 0, h = 0;
     u8 *rgba = asset_decode_rgba(data, size, path, &w, &h);

@@ -2,6 +2,7 @@
 // and the resampling mix at 22050 Hz.
 #include "sound_channel.h"
 
+#include "host_files.h"
 #include "vorbis_memory.h"
 
 #include <algorithm>
@@ -453,7 +454,7 @@ int sound_channel_open(int channel, const char *path, int loop, int volume) {
         ch->volume = volume;
         return 1;
     }
-    std::FILE *f = std::fopen(path, "rb");
+    std::FILE *f = host_open_regular(path, "rb");
     if (!f) return 0;
     char magic[4];
     const std::size_t got = std::fread(magic, 1, 4, f);

@@ -177,6 +177,7 @@ struct mpeg_decoder {
     stream_state video, audio;
     bool file_ended = false;
     bool has_ended = false;
+    bool picture_damaged = false; // the picture being delivered
     double time = 0;
     double lead = 0;
     mpeg_picture_callback on_picture = nullptr;
@@ -265,6 +266,7 @@ bool deliver_picture(mpeg_decoder *d) {
     const AVFrame *f = d->frame;
     const double time = static_cast<double>(d->video.delivered) / d->frame_rate;
     ++d->video.delivered;
+    d->picture_damaged = f->decode_error_flags != 0;
     if (f->format == AV_PIX_FMT_YUV420P && d->on_picture) {
         const int cw = (f->width + 1) / 2, ch = (f->height + 1) / 2;
         const mpeg_picture p = {f->width,
@@ -500,6 +502,10 @@ const mpeg_sound_frame *mpeg_decoder_decode_audio(mpeg_decoder *d) {
 
 int mpeg_decoder_has_ended(const mpeg_decoder *d) {
     return d->has_ended ? 1 : 0;
+}
+
+int mpeg_decoder_picture_damaged(const mpeg_decoder *d) {
+    return d->picture_damaged ? 1 : 0;
 }
 
 #endif

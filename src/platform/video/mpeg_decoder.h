@@ -88,6 +88,9 @@ void mpeg_decoder_decode(mpeg_decoder *decoder, double seconds);
 // stream's end. The frame stays valid until the next decode call.
 const mpeg_sound_frame *mpeg_decoder_decode_audio(mpeg_decoder *decoder);
 int mpeg_decoder_has_ended(const mpeg_decoder *decoder);
+// 1 while the picture callback runs for a picture that the codec decoded with errors concealed
+// (a damaged stream, or one cut short within the picture), else 0.
+int mpeg_decoder_picture_damaged(const mpeg_decoder *decoder);
 
 // Converts a picture to blue, green, red bytes (ITU-R BT.601 studio range) into out, rows
 // `stride` bytes apart, four bytes a pixel; each pixel's fourth byte is left as it is. Returns

@@ -103,7 +103,47 @@ int quit_asked() {
     return input_quit_requested() ? 1 : 0;
 }
 
+// Whether the video's file gives a picture that the play would show (of the video's size, its
+// planes whole) within the time a play waits for its first one, other than one lone picture
+// made up by the codec's concealment: a video cut short after its headers (a copy never
+// finished) gives at most that one, and would show nothing. The video's picture and counts
+// are left as they were.
+bool gives_a_picture(mpeg_video *video) {
+    mpeg_decoder *d = mpeg_decoder_create(video->path);
+    if (!d) return false;
+    struct probe {
+        mpeg_video *video;
+        int damaged;
+    } seen = {video, 0};
+    mpeg_decoder_set_audio(d, 0);
+    mpeg_decoder_set_picture_callback(
+        d,
+        [](mpeg_decoder *decoder, const mpeg_picture *picture, void *user) {
+            auto *p = static_cast<probe *>(user);
+            if (!mpeg_decoder_picture_damaged(decoder) || ++p->damaged > 1)
+                mpeg_video_on_frame(decoder, picture, p->video);
+        },
+        &seen);
+    constexpr double STEP_S = 0.1;
+    for (double t = 0;
+         video->frames_decoded == 0 && !mpeg_decoder_has_ended(d) && t < NO_PICTURE_MS / 1000.0;
+         t += STEP_S)
+        mpeg_decoder_decode(d, STEP_S);
+    mpeg_decoder_destroy(d);
+    const bool gives = video->frames_decoded > 0;
+    video->frames_decoded = 0;
+    video->fresh = 0;
+    const std::size_t pixels = static_cast<std::size_t>(video->width) * video->height;
+    for (std::size_t i = 0; i < pixels; ++i) video->picture[i] = 0xFF000000u;
+    return gives;
+}
+
 mpeg_video *open_video(const char *path) {
+    // A folder, a pipe or a device is refused, said in one line, before the decoder opens it
+    // (a pipe would hold the start until a writer came).
+    std::FILE *file = host_open_regular(path, "rb");
+    if (!file) return nullptr;
+    std::fclose(file);
     auto *video = static_cast<mpeg_video *>(std::calloc(1, sizeof(mpeg_video)));
     if (!video) return nullptr;
     std::snprintf(video->path, sizeof video->path, "%s", path);
@@ -139,6 +179,13 @@ mpeg_video *open_video(const char *path) {
         return nullptr;
     }
     for (std::size_t i = 0; i < pixels; ++i) video->picture[i] = 0xFF000000u;
+    if (!gives_a_picture(video)) {
+        if (!input_quit_requested())
+            std::fprintf(stderr, "kestu: %s: no picture decoded (the animation plays instead)\n",
+                         path);
+        mpeg_video_free(video);
+        return nullptr;
+    }
     if (mpeg_decoder_audio_streams(d) >= 1) {
         const int rate = mpeg_decoder_sample_rate(d);
         if (rate != 0) {
