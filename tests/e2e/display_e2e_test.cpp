@@ -7,6 +7,7 @@
 // message box's lines, the Europe screen's docks and its market's prices stand out from what
 // they are drawn on.
 #include "asset_pack.h"
+#include "contrast.h"
 #include "dos_run.h"
 #include "pack_figures.h"
 #include "saved_game_fixture.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using kestu_test::bmp_image;
+using kestu_test::contrast;
 using kestu_test::pack_folder;
 using kestu_test::temp_folder;
 
@@ -235,20 +237,6 @@ TEST(DisplayE2E, ThePanelAndTheIndexAreLegible) {
 constexpr std::uint8_t HIGHLIGHTED = 149;
 // The Europe screen writes the market's prices in this light green.
 constexpr std::uint8_t MARKET_PRICES = 47;
-
-// The relative luminance of a colour and the contrast ratio of two, as the accessibility
-// guidelines define them (from 1 : 1 to 21 : 1).
-double luminance(std::uint32_t c) {
-    const auto channel = [](std::uint32_t v) {
-        const double s = static_cast<double>(v & 0xFF) / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c >> 16) + 0.7152 * channel(c >> 8) + 0.0722 * channel(c);
-}
-double contrast(std::uint32_t a, std::uint32_t b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // Over the region: how many pixels have the plain ink and the highlight, and the least
 // contrast between any other pixel (the wood behind them) and each of the two.

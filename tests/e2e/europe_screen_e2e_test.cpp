@@ -6,6 +6,7 @@
 // power's Caravel with Furs on the last leg home: the turn ended on the map screen, the ship
 // reaches the docks, the first cargo for Europe shows its woodcut and the screen opens with the
 // arrival line in its title strip.
+#include "contrast.h"
 #include "dos_run.h"
 #include "europe_screen_state.h"
 #include "game_header.h"
@@ -132,19 +133,6 @@ TEST_F(EuropeScreenE2E, GoodsAreTradedAColonistArmedAnExpertTrainedAndTheShipSai
     EXPECT_EQ(static_cast<i8>(unit_x(static_cast<u16>(ship))), SAILING_WEST);
     EXPECT_EQ(static_cast<i8>(unit_y(static_cast<u16>(ship))), SAILING_WEST);
     EXPECT_GT(unit_turns(static_cast<u16>(ship)), 0) << "the crossing takes turns";
-}
-
-// The relative luminance of a colour 00RRGGBBh and the contrast ratio of two (1 : 1 to 21 : 1).
-double luminance(std::uint32_t c) {
-    const auto channel = [](std::uint32_t v) {
-        const double s = static_cast<double>(v & 0xFF) / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c >> 16) + 0.7152 * channel(c >> 8) + 0.0722 * channel(c);
-}
-double contrast(std::uint32_t a, std::uint32_t b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // A one-pixel frame from (x0, y0) to (x1, y1), both corners in it, in the colour `colour`: ""
