@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 using namespace kestu_test;
 
 namespace {
@@ -406,6 +409,72 @@ TEST_F(Powers, AllExpertsWaitingGiveAFreeColonist) {
     select(1);
     for (u16 s = 0; s < 3; ++s) nation_set_waiting_colonist(1, s, static_cast<u8>(s + 5));
     EXPECT_EQ(call_europe_random_immigrant(1), 28);
+}
+
+// The expert draw steps a shift register that reads its byte as a word with the draw's offset
+// above it. An odd offset shifts a one into bit 7, and from a new game's state 17 with the
+// offsets 19, 21 and 23 the register settles on E7h, which steps to itself and draws no trade
+// (k = 26, 28, 30): the draw repeated it for ever. Such a state steps once on its own byte (0,
+// from a damaged save, restarts at 1); every other state draws as before.
+TEST_F(Powers, TheExpertDrawEndsWhereItsRegisterStepsToItself) {
+    static constexpr u8 EXPERTS[25] = {0,  8,  5,  0,  6,  5,  6,  7,  8,  9,  10, 11, 12,
+                                       13, 14, 15, 16, 17, 13, 22, 20, 21, 22, 13, 24};
+    // The draw as the game makes it, for the rows where the register moves on.
+    const auto game_draw = [](u8 state, u8 offset, u8 *after) {
+        u16 k;
+        do {
+            const u16 word = static_cast<u16>(state | offset << 8);
+            state = static_cast<u8>((word >> 1) ^ ((word & 1) ? 20 : 0));
+            k = static_cast<u16>((state + offset) & 31);
+        } while (k > 24);
+        *after = state;
+        return EXPERTS[k];
+    };
+    struct row {
+        const char *what;
+        u8 state, offset;
+        bool stuck;   // the game's draw never ends
+        u8 after;     // the register after the mended draw (stuck rows)
+        u8 specialty; // what the mended draw gives (stuck rows)
+    };
+    const row rows[] = {
+        // E7h, offset 23: E7h steps on its byte to 67h, then A7h, C7h, F7h (k = 14).
+        {"E7h with the offset 23", 0xE7, 23, true, 0xF7, EXPERTS[14]},
+        {"E7h with the offset 19", 0xE7, 19, true, 0, 0},
+        {"CEh steps to E7h, offset 21", 0xCE, 21, true, 0, 0},
+        {"0 with the offset 26, a damaged save", 0, 26, true, 0, 0},
+        {"29h steps to 0, offset 30", 0x29, 30, true, 0, 0},
+        {"E7h with an even offset moves on", 0xE7, 20, false, 0, 0},
+        {"a new game's 17 with the offset 23", 17, 23, false, 0, 0},
+        {"a new game's 32 with the offset 0", 32, 0, false, 0, 0},
+        {"E7h's fixed point drawing a trade, offset 9", 0xE7, 9, false, 0, 0},
+    };
+    for (const row &r : rows) {
+        select(1);
+        for (u16 s = 0; s < 3; ++s) nation_set_waiting_colonist(1, s, SPECIALTY_FREE_COLONIST);
+        nation_set_immigrant_state(1, r.state);
+        nation_set_immigrant_offset(1, r.offset);
+        if (!r.stuck) {
+            u8 after = 0;
+            const u8 want = game_draw(r.state, r.offset, &after);
+            EXPECT_EQ(call_europe_random_immigrant(1), want) << r.what;
+            EXPECT_EQ(nation_immigrant_state(1), after) << r.what;
+            continue;
+        }
+        // A stuck draw hung the test: the child ends at the alarm instead.
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                const u8 got = call_europe_random_immigrant(1);
+                const u8 state = nation_immigrant_state(1);
+                const u16 k = static_cast<u16>((state + r.offset) & 31);
+                const bool drawn = k <= 24 && got == EXPERTS[k];
+                const bool as_worked = r.after == 0 || (state == r.after && got == r.specialty);
+                std::exit(drawn && as_worked ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << r.what;
+    }
 }
 
 // ---- the king ----

@@ -112,9 +112,20 @@ u8 europe_random_immigrant(u16 expert) {
         if (all_waiting_are_experts(n)) return SPECIALTY_FREE_COLONIST;
         u16 k;
         do {
-            nation_set_immigrant_state(
-                n, static_cast<u8>(call_lfsr_step(nation_field(n, NATION_IMMIGRANT_STATE), 20)));
-            k = static_cast<u16>((nation_immigrant_state(n) + nation_immigrant_offset(n)) & 31);
+            const u8 before = nation_immigrant_state(n);
+            u8 next = static_cast<u8>(call_lfsr_step(nation_field(n, NATION_IMMIGRANT_STATE), 20));
+            k = static_cast<u16>((next + nation_immigrant_offset(n)) & 31);
+            // The step reads the register as a word with the offset byte above it, so an odd
+            // offset shifts a one into bit 7 each time, and the register can settle on a state
+            // that steps to itself (E7h; 0 from a damaged save). Where such a state draws no
+            // trade (k above 24) the draw would repeat it for ever and the game would hang;
+            // the register steps once on its own byte instead (0 restarts at 1).
+            if (next == before && k > 24) {
+                next = static_cast<u8>((before >> 1) ^ ((before & 1) ? 20 : 0));
+                if (next == 0) next = 1;
+                k = static_cast<u16>((next + nation_immigrant_offset(n)) & 31);
+            }
+            nation_set_immigrant_state(n, next);
         } while (k > 24);
         const u8 candidate = EXPERT_DRAW[k];
         if (attempt == 100) return candidate;
