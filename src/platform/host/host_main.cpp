@@ -137,8 +137,7 @@ int main(int argc, char **argv) {
     if (found && exe_load("OSTRELL.EXE") == 0) {
         // An AI trial writes nothing into the game folder (no autosave, no saved game, no hall
         // of honour), so it does not make one; a write would still make it (host_fopen).
-        const char *trial = std::getenv("KESTU_AI_TRIAL");
-        if (!(trial && std::strtol(trial, nullptr, 10) != 0))
+        if (settings_switch(std::getenv("KESTU_AI_TRIAL"), 0) == 0)
             (void)startup_make_game_folder(folder_set.game);
         machine_boot();
     }
