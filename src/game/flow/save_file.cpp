@@ -395,16 +395,10 @@ u16 game_save_file(u16 name) {
     // holds it.
     if (const long holder = dos_save_hold_take(true)) {
         const std::string slot = ds_read_string(name, SAVE_NAME_SIZE + 60);
-        if (holder > 0)
-            std::fprintf(stderr,
-                         "kestu: %s could not be saved: another program (pid %ld) is saving in "
-                         "the game folder\n",
-                         slot.c_str(), holder);
-        else
-            std::fprintf(stderr,
-                         "kestu: %s could not be saved: another program is saving in the game "
-                         "folder\n",
-                         slot.c_str());
+        const std::string who = holder > 0 ? "another program (pid " + std::to_string(holder) + ")"
+                                           : std::string("another program");
+        std::fprintf(stderr, "kestu: %s could not be saved: %s is saving in the game folder\n",
+                     slot.c_str(), who.c_str());
         return result;
     }
     stack_frame frame(SAVE_NAME_SIZE + 64);
