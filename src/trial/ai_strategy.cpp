@@ -112,8 +112,7 @@ void set_strategy(int power, int strategy) {
 }
 
 void reject(const char *variable, std::string_view item, const char *reason) {
-    std::fprintf(stderr, "kestu: %s: '%.*s': %s\n", variable, static_cast<int>(item.size()),
-                 item.data(), reason);
+    std::fprintf(stderr, "kestu: %s: '%s': %s\n", variable, settings_shown(item).c_str(), reason);
     setup_failed = true;
 }
 
@@ -198,9 +197,9 @@ bool read_knob_item(std::string_view item) {
     // Halves away from zero; the range is tested on the double, so no conversion overflows.
     const double rounded = std::trunc(value < 0 ? value - 0.5 : value + 0.5);
     if (rounded < k.minimum || rounded > k.maximum) {
-        std::fprintf(stderr, "kestu: KESTU_AI_KNOBS: '%.*s': %s is from %d to %d\n",
-                     static_cast<int>(item.size()), item.data(), k.name,
-                     static_cast<int>(k.minimum), static_cast<int>(k.maximum));
+        std::fprintf(stderr, "kestu: KESTU_AI_KNOBS: '%s': %s is from %d to %d\n",
+                     settings_shown(item).c_str(), k.name, static_cast<int>(k.minimum),
+                     static_cast<int>(k.maximum));
         setup_failed = true;
         return false;
     }

@@ -40,7 +40,7 @@ using namespace kestu_test;
 namespace {
 
 constexpr u16 CURRENT_NATION = 0x5394;
-constexpr u16 STATS_COLONIST_UNITS = 0x9408, STATS_SHIPS = 0x9418, STATS_DOCKS = 0x945A;
+constexpr u16 STATS_SHIPS = 0x9418;
 
 // What the names tables would fill: the rule bytes of the unit types, every building type the
 // last of its line, and the purchase rows of Europe (Artillery 500, Caravel 1000,

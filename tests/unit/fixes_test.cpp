@@ -25,6 +25,8 @@ TEST(Fixes, ParseTable) {
         {"all,path", -1, "kestu: KESTU_FIXES=all,path: no fix named all; taken as all\n"},
         {"Random", -1, "kestu: KESTU_FIXES=Random: no fix named Random; taken as all\n"},
         {"bogus", -1, "kestu: KESTU_FIXES=bogus: no fix named bogus; taken as all\n"},
+        {"path,\nbogus", -1,
+         "kestu: KESTU_FIXES=path,\\x0Abogus: no fix named \\x0Abogus; taken as all\n"},
         {"tribe,bogus,path,x", -1,
          "kestu: KESTU_FIXES=tribe,bogus,path,x: no fix named bogus, x; taken as all\n"},
         {"", 0, nullptr},

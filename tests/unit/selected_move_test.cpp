@@ -33,7 +33,7 @@ const map_art REGIONS = {
     "1111312221", //
     "1111111111", //
 };
-constexpr u16 WEST = 6, EAST = 2;
+constexpr u16 WEST = 6;
 
 class SelectedMove : public UnitTest {
   protected:

@@ -88,6 +88,13 @@ TEST(SettingsTable, EntryLines) {
         {"KESTU_SCRIPTQUIT=1",
          "kestu: KESTU_SCRIPTQUIT: no such setting; ignored (did you mean KESTU_SCRIPT_QUIT?)\n"},
         {"KESTU_ZEBRA_CROSSING=1", "kestu: KESTU_ZEBRA_CROSSING: no such setting; ignored\n"},
+        // Control bytes of a name or a value are shown, never written: the line stays one line.
+        {"KESTU_CLASSIC=no\nkestu: fine",
+         "kestu: KESTU_CLASSIC=no\\x0Akestu: fine: not one of 0/1; "
+         "taken as 1\n"},
+        {"KESTU_HD=\x1b[2J\x7f",
+         "kestu: KESTU_HD=\\x1B[2J\\x7F: not one of 0/2/3/4/6/8; taken as 4\n"},
+        {"KESTU_ZEBRA\r=1", "kestu: KESTU_ZEBRA\\x0D: no such setting; ignored\n"},
     };
     for (const auto &row : rows) EXPECT_EQ(settings_check_entry(row.entry), row.line) << row.entry;
 }

@@ -199,6 +199,14 @@ TEST(StartupSettings, ScreenResizingAndWindow) {
          "kestu: KESTU_RESIZABLE=yes: not a number; taken as 1\n"},
         {"bad resizable under verify", "yes", "all", nullptr, nullptr, 0, 0, 0, 960, 720,
          "kestu: KESTU_RESIZABLE=yes: not a number; taken as 0\n"},
+        // A control byte in a value is shown, so each line stays one line.
+        {"window with a newline", nullptr, nullptr, nullptr, "800\nx600", 1, 0, 0, 960, 720,
+         "kestu: KESTU_WINDOW=800\\x0Ax600: not WIDTHxHEIGHT or WIDTH (each from 1 to 8192); "
+         "taken as 960x720\n"},
+        {"screen with an escape", nullptr, nullptr, "\x1b[2J", nullptr, 1, 0, 0, 960, 720,
+         "kestu: KESTU_SCREEN=\\x1B[2J: not WIDTHxHEIGHT (each up to 8192); taken as unset (the "
+         "map "
+         "screen follows the window)\n"},
     };
     for (const screen_row &row : rows) {
         testing::internal::CaptureStderr();

@@ -108,7 +108,7 @@ void machine_boot() {
         std::fprintf(stderr,
                      "kestu: KESTU_RENDERER=%s: kestu-standalone has only the hd renderer; taken "
                      "as hd\n",
-                     renderer);
+                     settings_shown(renderer).c_str());
 #endif
     renderer_select();
     machine_reset_vectors();

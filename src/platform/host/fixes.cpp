@@ -1,6 +1,8 @@
 // Game rule fixes and KESTU_FIXES.
 #include "fixes.h"
 
+#include "settings.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,8 +47,8 @@ int fix_parse(const char *value) {
     if (!unknown.empty()) {
         // A list with a name that is no fix is not what was meant: the default, every fix, as
         // for any other setting's bad value; one line names the value and what is taken.
-        std::fprintf(stderr, "kestu: KESTU_FIXES=%s: no fix named %s; taken as all\n", value,
-                     unknown.c_str());
+        std::fprintf(stderr, "kestu: KESTU_FIXES=%s: no fix named %s; taken as all\n",
+                     settings_shown(value).c_str(), settings_shown(unknown).c_str());
         return FIXES_ALL;
     }
     return set;

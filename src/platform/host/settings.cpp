@@ -224,7 +224,7 @@ void settings_read_screen(const char *resizable, const char *verify, const char 
             // Not a number: the default, as when unset.
             resizable_mode = verify ? 0 : 1;
             std::fprintf(stderr, "kestu: KESTU_RESIZABLE=%s: not a number; taken as %d\n",
-                         resizable, resizable_mode);
+                         settings_shown(resizable).c_str(), resizable_mode);
         }
     } else {
         resizable_mode = verify ? 0 : 1;
@@ -238,7 +238,7 @@ void settings_read_screen(const char *resizable, const char *verify, const char 
         std::fprintf(stderr,
                      "kestu: KESTU_SCREEN=%s: not WIDTHxHEIGHT (each up to %ld); taken as unset "
                      "(the map screen follows the window)\n",
-                     screen, MAX_SIDE);
+                     settings_shown(screen).c_str(), MAX_SIDE);
         return;
     }
     if (resizing_off) return;
@@ -267,7 +267,7 @@ void settings_read_window(const char *window) {
         std::fprintf(stderr,
                      "kestu: KESTU_WINDOW=%s: not WIDTHxHEIGHT or WIDTH (each from 1 to %ld); "
                      "taken as %dx%d\n",
-                     window, MAX_SIDE, window_width, window_height);
+                     settings_shown(window).c_str(), MAX_SIDE, window_width, window_height);
         return;
     }
     window_width = static_cast<int>(w);
@@ -284,7 +284,7 @@ void settings_read_seed(const char *seed) {
         std::fprintf(stderr,
                      "kestu: KESTU_SEED=%s: not a whole number from -2147483648 to 2147483647; "
                      "taken as unset (a seed from the clock)\n",
-                     seed);
+                     settings_shown(seed).c_str());
         fixed_seed = -1;
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // The four host folders; an empty asset or Openvast folder means that source is absent.
 struct folder_set_record {
@@ -136,6 +137,10 @@ const setting_row *settings_find(const char *name);
 // a name that no setting has ("kestu: KESTU_SEEED is not a setting ..."), or a value that its
 // setting does not take, with what is used instead. entry is "NAME=value".
 std::string settings_check_entry(const char *entry);
+
+// A setting's name or value as a line shows it: control bytes (a newline, an escape) and 127
+// become \xNN, so a value never breaks its line or reaches the terminal as a command.
+std::string settings_shown(std::string_view text);
 
 // Writes the line of every KESTU_ entry of the environment (null-terminated) that needs one.
 void settings_check_environment(char **environment);

@@ -236,6 +236,22 @@ int distance(const std::string &a, const std::string &b) {
 
 } // namespace
 
+std::string settings_shown(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 const setting_row *settings_find(const char *name) {
     for (std::size_t i = 0; i < settings_known_count; ++i)
         if (std::strcmp(settings_known[i].name, name) == 0) return &settings_known[i];
@@ -249,7 +265,7 @@ std::string settings_check_entry(const char *entry) {
     const char *value = equals ? equals + 1 : "";
     const setting_row *row = settings_find(name.c_str());
     if (!row) {
-        std::string line = "kestu: " + name + ": no such setting; ignored";
+        std::string line = "kestu: " + settings_shown(name) + ": no such setting; ignored";
         const setting_row *near = nullptr;
         for (std::size_t i = 0; i < settings_known_count; ++i) {
             if (distance(name, settings_known[i].name) <= 2) {
@@ -263,7 +279,8 @@ std::string settings_check_entry(const char *entry) {
     char instead[128] = "";
     const char *reason = value_refused(*row, value, instead, sizeof instead);
     if (!reason) return "";
-    return "kestu: " + name + "=" + value + ": " + reason + "; taken as " + instead + "\n";
+    return "kestu: " + name + "=" + settings_shown(value) + ": " + reason + "; taken as " +
+           instead + "\n";
 }
 
 void settings_check_environment(char **environment) {

@@ -35,7 +35,7 @@ const char *renderer_choose() {
             choice = "hd";
         else
             std::fprintf(stderr, "kestu: KESTU_RENDERER=%s: not one of vga/tee/hd; taken as %s\n",
-                         wanted, choice);
+                         settings_shown(wanted).c_str(), choice);
     }
     if (forcing && std::strcmp(choice, "hd") == 0) {
         std::fprintf(stderr,
