@@ -90,18 +90,17 @@ def church_report_picture(base, shade, noise, font, ink):
 NATIVE_BLOCK_TOP, NATIVE_BLOCK_STEP, NATIVE_BLOCKS = 25, 21, 8
 NATIVE_PLATES = ((27, 135), (255, 313))  # the name's and the level's: left and right columns
 NATIVE_PLATE_ROWS = (2, 9)  # the first and the last row below the block's top
-NATIVE_PLATE_LEVELS = (0, 1.5, 3)  # wood steps: the plate's base, its grain, its rim
+NATIVE_PLATE_LEVELS = (0, 1.5)  # wood steps: the plate's base and its grain
 
 
 def native_report_picture(base, shade, noise):
     """base: the parchment background (a Canvas), drawn on in place and returned."""
     top, bottom = NATIVE_PLATE_ROWS
-    low, grain, rim = NATIVE_PLATE_LEVELS
+    low, grain = NATIVE_PLATE_LEVELS
     for k in range(NATIVE_BLOCKS):
         y0 = NATIVE_BLOCK_TOP + NATIVE_BLOCK_STEP * k
         for x0, x1 in NATIVE_PLATES:
             for y in range(y0 + top, y0 + bottom + 1):
                 for x in range(x0, x1 + 1):
-                    edge = y in (y0 + top, y0 + bottom) or x in (x0, x1)
-                    base.set(x, y, shade("wood", rim if edge else low + noise(x, y, 41) * grain))
+                    base.set(x, y, shade("wood", low + noise(x, y, 41) * grain))
     return base
