@@ -92,13 +92,17 @@ VGA16 = [(0, 0, 0), (0, 0, 42), (0, 42, 0), (0, 42, 42), (42, 0, 0), (42, 0, 42)
          (63, 21, 63), (63, 63, 21), (63, 63, 63)]
 
 # The reports write in VGA colour 10 on their parchment: the economy report the gains of the
-# trade with Europe (tons and money), the native affairs report the texts of the tribes whose
-# colour it is. The bright green of the VGA colours stood 1.0 : 1 from the parchment; the pack
+# trade with Europe (tons and money). The bright green of the VGA colours stood 1.0 : 1 from the parchment; the pack
 # makes it a deep green that stands 5.2 : 1 from the reports' parchment (steps 11-15) and up.
 # The new game's choice screens, whose boxes stand on dark plaques, keep the bright green in
 # their pictures' palettes (tools/make_setup_art.py).
 VGA_GREEN = 10
 VGA_GREEN_ON_PARCHMENT = (2, 22, 2)
+# The native affairs report writes each tribe's name and level in its colour (NAMES.TXT's
+# TRIBES: 47, 11, 15, 175; the tribe whose colour is the dark grey 8 in 12) over a black
+# shadow, on the dark plates of its picture (wood steps 0-1, tools/make_report_art.py): each
+# stands 4.5 : 1 from the plate and from the shadow.
+NATIVE_REPORT_INKS = (47, 11, 15, 175, 12)
 
 # (name, first index, dark colour, light colour) in 8-bit RGB; 16 steps each.
 RAMPS = [
@@ -204,6 +208,11 @@ def build_palette():
             ground = pal[NAMED["parchment"] + level]
             if contrast_ratio(pal[ink], ground) < MIN_TEXT_CONTRAST:
                 raise SystemExit("make_assets: report colour %d on %s" % (ink, ground))
+    plate = [pal[shade("wood", level)] for level in (0, 1)]
+    for ink in NATIVE_REPORT_INKS:
+        for ground in plate + [pal[0]]:
+            if contrast_ratio(pal[ink], ground) < MIN_TEXT_CONTRAST:
+                raise SystemExit("make_assets: tribe colour %d on %s" % (ink, ground))
     foot = pal[shade(*GOODS_FOOT)]
     for ink in (GOODS_STOCK, GOODS_HUNDREDS):
         if contrast_ratio(pal[ink], foot) < MIN_TEXT_CONTRAST:
@@ -677,7 +686,46 @@ def colony_picture():
         cv.rect(19 * k + 1, 180, 19 * k + 17, 198, shade("sea", 9))
         cv.rect(19 * k + 1, 193, 19 * k + 17, 199, shade(*GOODS_FOOT))
     cv.rect(304, 179, 319, 199, shade("wood", 4))
+    colony_frame_edges(cv)
     return cv
+
+
+# The colony screen frames what is chosen as the Europe screen does (europe_frame_edges): the
+# goods row's cell in colour 10, the deep green, and the ship in port the same, with the
+# keyboard's focus blinking in 14 or 15. On the goods cells' blue and the port's sea the deep
+# green stood about 1.3 : 1. The goods row gets the market's pale edges (its cells have the same
+# places), and the port's four large places a pale edge around each: the frame of place i runs
+# from x 129 + 18i to 146 + 18i, its top and bottom rows one or two lower for a unit than for a
+# ship (rows 144-146 and 161-163).
+COLONY_GOODS_CELL, COLONY_GOODS_TOP = 19, 179
+COLONY_PORT_LEFT, COLONY_PORT_STEP, COLONY_PORT_PLACES = 129, 18, 4
+COLONY_PORT_TOPS, COLONY_PORT_BOTTOMS = (144, 146), (161, 163)
+
+
+def colony_frame_edges(cv):
+    """The pale edges beside the colony screen's frames: the goods row's (the gap column
+    x 19g + 18 and the row above the cells, as in the Europe screen's market, and the first
+    cell's column x 1), and in the port
+    the rows above the highest top and below the lowest bottom of the four large places'
+    frames, the rows between them and the frames, and the columns beside each frame."""
+    edge = shade(*FRAME_EDGE)
+    top = COLONY_GOODS_TOP
+    cv.rect(0, top - 1, 305, top, edge)
+    for g in range(16):
+        x = COLONY_GOODS_CELL * g + COLONY_GOODS_CELL - 1
+        cv.rect(x, top, x + 1, 200, edge)
+    # The first cell's frame runs along the screen's left edge, with nothing left of it: its
+    # pale edge is the cell's first column inside.
+    cv.rect(1, top + 1, 2, 199, edge)
+    left = COLONY_PORT_LEFT - 1
+    right = COLONY_PORT_LEFT + COLONY_PORT_STEP * COLONY_PORT_PLACES
+    (t0, t1), (b0, b1) = COLONY_PORT_TOPS, COLONY_PORT_BOTTOMS
+    cv.rect(left, t0 - 1, right + 1, t1, edge)
+    cv.rect(left, b0 + 1, right + 1, b1 + 2, edge)
+    for k in range(COLONY_PORT_PLACES + 1):
+        x = COLONY_PORT_LEFT + COLONY_PORT_STEP * k
+        for column in (x - 1, x) if 0 < k < COLONY_PORT_PLACES else (x - 1 if k == 0 else x,):
+            cv.rect(column, t0 - 1, column + 1, b1 + 2, edge)
 
 
 MARKET_CELL_LEVEL = 6
@@ -1981,6 +2029,8 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     tiny = make_setup_art.tiny_font(pack.path("fonts", "FONTTINY.png") if font_tool else None)
     for n in range(1, 9):
         page = parchment_picture(320, 200, 10 + n)
+        if n == 1:  # the native affairs report
+            page = make_report_art.native_report_picture(page, shade, noise)
         if n == 2:  # the church affairs report
             page = make_report_art.church_report_picture(page, shade, noise, tiny, REPORT_TEXT)
         pack.picture(f"REPORT{n}", page, True)

@@ -3,6 +3,7 @@
 // the game saved through its menu and the saved file read back with the game's loader.
 #include "colony_record.h"
 #include "dos_run.h"
+#include "frame_check.h"
 #include "game_header.h"
 #include "glue_unit_cargo.h"
 #include "headless_script.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -138,6 +140,54 @@ TEST_F(ColonyScreenE2E, AColonyIsRunFromTheMapScreenAndItsChangesAreSaved) {
     EXPECT_EQ(colony_exports(c, 0), (1u << SUGAR) | (1u << 4)) << "Sugar and Furs";
     EXPECT_EQ(colony_exports(c, 1), 0u);
     EXPECT_NE(colony_buildings(c, CUSTOM_HOUSE / 8) & (1u << (CUSTOM_HOUSE % 8)), 0u);
+}
+
+// Pinehold in the forest of the standard map (28, 22): its first colonist farms the forest
+// south-east of it (the seventh of the reach offsets: cell 3, 3), the second is a carpenter, and
+// a Caravel lies in port. Played by keys only: the screen as it opens (the keys' focus on the
+// land, the colony's own cell chosen), then Tab to the colonists, Tab to the port, Tab to the
+// goods row (the units' tab is not shown) and Right to Sugar. In each shot (taken at once after the
+// key, in the bright phase of the blink) the focused part's frame is bright (15 on the ship, 14 on
+// the goods row) and the others keep what is chosen framed in colour 10: the farmer's cell, the
+// ship in port and Food's cell, which + and - load and unload. Every frame must stand out from the
+// picture around it on 70 percent of its pixels, as the Europe screen's frames do.
+TEST_F(ColonyScreenE2E, TheKeysFocusAndEveryChosenThingIsFramedVisibly) {
+    standard_world(world);
+    world.unit(CARAVEL, 0, 28, 22);
+    const i16 pinehold = world.colony(0, 28, 22, "Pinehold");
+    world.colonist(pinehold, FARMER, NO_SPECIALTY);
+    world.colonist(pinehold, CARPENTER, NO_SPECIALTY);
+    colony_set_tile_worker(static_cast<u16>(pinehold), 6, 0);
+    ASSERT_EQ(world_check(), "");
+    temp_folder t;
+    write_saved_game(t.root, 0);
+    const auto r = run_game(t, load_game_script(0) + "click 120 128\nwait 2\nshot rest\n"
+                                                     "key Tab\nshot colonists\nkey Tab\nshot port\n"
+                                                     "key Tab\nkey Right\nshot goods\n");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    constexpr std::uint8_t CHOSEN = 10, FOCUS_GOODS = 14, FOCUS = 15;
+    constexpr double SHARE = 0.7;
+    const struct {
+        const char *shot;
+        std::uint8_t ship, goods;
+        int goods_x; // the framed goods cell's left: Food's, or Sugar's after Right
+    } rows[] = {{"rest", CHOSEN, CHOSEN, 0},
+                {"colonists", CHOSEN, CHOSEN, 0},
+                {"port", FOCUS, CHOSEN, 0},
+                {"goods", CHOSEN, FOCUS_GOODS, 19}};
+    for (const auto &row : rows) {
+        const bmp_image s = shot(t, row.shot);
+        ASSERT_EQ(s.bits, 8);
+        ASSERT_EQ(s.height, 200);
+        // The farmer's cell (3, 3) of the land, 24 pixels from (200, 8); the Caravel in the
+        // port's first place at (130, 146); Food's cell, the first of the goods row.
+        EXPECT_EQ(frame_check(s, 272, 80, 295, 103, CHOSEN, SHARE), "")
+            << row.shot << ": the farmer's cell in the forest";
+        EXPECT_EQ(frame_check(s, 129, 145, 146, 162, row.ship, SHARE), "")
+            << row.shot << ": the ship in port";
+        EXPECT_EQ(frame_check(s, row.goods_x, 179, row.goods_x + 19, 199, row.goods, SHARE), "")
+            << row.shot << ": the goods row's framed cell";
+    }
 }
 
 } // namespace

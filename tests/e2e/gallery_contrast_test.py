@@ -8,7 +8,8 @@ kestu-standalone and checks each text whose place the layout knows: the menu bar
 pulled-down menu's lines, the status panel's lines, a message box's lines, the titles of a
 report, the score and an encyclopaedia page, the title lines of the colony and Europe
 screens, the colony screen's CHANGE button, the voyage's lines, the exploits' ladder, a woodcut's caption, the coloured lines
-of the economy and native affairs reports (the latter over their shadows), a menu's disabled
+of the economy and native affairs reports (the latter over their shadows: the letters must stand
+out from the background and from the shadows), a menu's disabled
 lines, the training list's trades beyond the gold, the goods row's stock of 100, the market's
 prices, the set-up's nation pages, the longer texts of the encyclopaedia's pages, the name on
 the congress hall's plaque, the rivals report's relation words, the workforce report's "Seasoned
@@ -41,9 +42,9 @@ INK_RARER_IN_REFERENCE = 4
 
 # (run, shot, what the text is, text box, reference box[, shadow]); boxes are (x, y, width,
 # height) in the 320 x 200 screen. A text written over a shadow of one colour (the native
-# affairs report's, black at the three lower right neighbours) names that colour: the shadow
-# must stand out from the background and every other ink from the shadow, or the letters run
-# into their shadows as blots.
+# affairs report's, black at the three lower right neighbours) names that colour: every other
+# ink must stand out from the background and from the shadow. A letter that stands out only
+# from its shadow reads at the game's own size as the shadow's blot, one pixel off.
 PANEL_BLANK = (242, 160, 76, 36)
 CASES = [
     ("opening", "map_start", "the menu bar's titles", (12, 0, 186, 7), (200, 0, 40, 7)),
@@ -75,10 +76,12 @@ CASES = [
      (77, 163, 4, 3)),
     ("game", "report_f5_economy", "the economy report's tons", (72, 34, 20, 126),
      (20, 182, 200, 8)),
-    ("game", "report_f9_natives", "the native affairs report's tribe", (30, 28, 40, 8),
-     (100, 60, 60, 10), 0),
-    ("game", "report_f9_natives", "the native affairs report's tribe level", (280, 28, 32, 8),
-     (100, 60, 60, 10), 0),
+    # The first tribe's block (y 25): its name from x 30 and its level ending at x 310 on the
+    # line from y 28, the reference the same line's empty part right of the name.
+    ("game", "report_f9_natives", "the native affairs report's tribe", (30, 28, 40, 7),
+     (80, 29, 50, 5), 0),
+    ("game", "report_f9_natives", "the native affairs report's tribe level", (280, 28, 32, 7),
+     (80, 29, 50, 5), 0),
     ("opening", "menu_orders", "a pulled-down menu's disabled lines", (80, 53, 50, 28),
      (136, 53, 22, 28)),
     ("game", "europe_train", "the training list's trades beyond the gold", (75, 68, 70, 100),
@@ -152,15 +155,17 @@ def background(rows, palette, reference):
 
 
 def check_case(palette, rows, text, reference, shadow=None):
-    """A list of faults of one case: (ink colour, its ratio), or (None, 0) for no ink."""
+    """A list of faults of one case: (ink colour, its ratio), or (None, 0) for no ink. Over a
+    shadow the letters' inks are measured against the background and against the shadow (the
+    lower of the two ratios counts); the shadow itself need not stand out."""
     bg = background(rows, palette, reference)
-    found = inks(rows, text, reference)
+    found = [c for c in inks(rows, text, reference) if c != shadow]
     if not found:
         return bg, [(None, 0.0)]
+    grounds = [bg] if shadow is None else [bg, luminance(palette[shadow])]
     faults = []
     for c in found:
-        ground = bg if shadow is None or c == shadow else luminance(palette[shadow])
-        k = ratio(luminance(palette[c]), ground)
+        k = min(ratio(luminance(palette[c]), ground) for ground in grounds)
         if k < MIN_RATIO:
             faults.append((palette[c], k))
     return bg, faults
@@ -195,13 +200,23 @@ def self_check():
             rows[y][x], rows[y + 1][x + 1] = 3, 0
     _, faults = check_case(palette, rows, (0, 0, 20, 10), (20, 0, 20, 10), 0)
     assert len(faults) == 1 and faults[0][0] == (90, 90, 90), faults
-    # White strokes over it read, though white stands little from the pale ground.
+    # White strokes over it stand out from their shadows but not from the pale ground: the eye
+    # reads the shadows, blots one pixel off the letters.
     palette.append((255, 255, 255))
     for x in range(2, 18, 3):
         for y in range(2, 8):
             rows[y][x] = 4
     _, faults = check_case(palette, rows, (0, 0, 20, 10), (20, 0, 20, 10), 0)
+    assert len(faults) == 1 and faults[0][0] == (255, 255, 255), faults
+    # On a dark ground the same letters read: their shadows sink into it as an outline.
+    palette.append((40, 24, 10))
+    rows = [[5 if row[x] in (1, 2) else row[x] for x in range(40)] for row in rows]
+    _, faults = check_case(palette, rows, (0, 0, 20, 10), (20, 0, 20, 10), 0)
     assert faults == [], faults
+    # Only the shadow and no letter: no ink.
+    rows = [[0 if v == 4 else v for v in row] for row in rows]
+    _, faults = check_case(palette, rows, (0, 0, 20, 10), (20, 0, 20, 10), 0)
+    assert faults == [(None, 0.0)], faults
 
 
 def main():

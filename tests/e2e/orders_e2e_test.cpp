@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +157,49 @@ TEST_F(OrdersE2E, FoundFortifyWorkSentryDumpGoToAndDisbandFromTheMapScreen) {
     const i16 last = unit_at(COLONIST, 36, 55);
     EXPECT_EQ(last, game_header_unit_count() - 1);
     EXPECT_EQ(game_header_unit_count(), units - 2);
+}
+
+// The turn indicator, the 5 x 3 block that the turn's code colours while the turns are worked
+// out, stands in the screen's bottom right corner at every map screen size: at x 315, y 197 on
+// the game's 320 x 200, and at the corner of a taller or wider map screen, not in the middle of
+// its side panel. The turn is ended with a colony whose sugar overflows its store: the advisor's
+// box at the colony's turn holds the screen while the power's colour fills the block.
+TEST_F(OrdersE2E, TheTurnIndicatorStandsInTheScreensCorner) {
+    standard_world(world);
+    world.unit(COLONIST, ENGLAND, 30, 30);
+    const i16 colony = world.colony(ENGLAND, 40, 30, "Havenfield");
+    world.colonist(colony, 13, 28); // a carpenter, no specialty
+    colony_set_stock(static_cast<u16>(colony), 1, 150);
+    ASSERT_EQ(world_check(), "");
+    const struct { int width, height; } sizes[] = {{320, 200}, {320, 240}, {480, 270}};
+    for (const auto &size : sizes) {
+        const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        temp_folder t;
+        write_saved_game(t.root, 0);
+        const auto r = run_game(t,
+                                load_game_script(0) + "key space\nwait 1\nkey space\nwait 2\n"
+                                                      "shot turn\n",
+                                "KESTU_SCREEN=" + name);
+        ASSERT_EQ(r.status, 0) << name << r.err << r.out;
+        const bmp_image shot = read_shot(t, "turn");
+        ASSERT_EQ(shot.width, size.width) << name;
+        ASSERT_EQ(shot.height, size.height) << name;
+        // The block's colour: one colour over its 15 pixels, which none of the five columns
+        // left of it has (the panel's ground).
+        const auto block = [&](int x0, int y0) {
+            std::set<std::uint8_t> colours;
+            for (int y = y0; y < y0 + 3; ++y)
+                for (int x = x0; x < x0 + 5; ++x)
+                    colours.insert(shot.index[static_cast<std::size_t>(y * shot.width + x)]);
+            return colours;
+        };
+        const int x = size.width - 5, y = size.height - 3;
+        const auto corner = block(x, y), beside = block(x - 5, y);
+        ASSERT_EQ(corner.size(), 1u) << name << ": the corner holds no single-coloured block";
+        EXPECT_EQ(beside.count(*corner.begin()), 0u) << name << ": the corner shows the panel";
+        if (size.height > 200)
+            EXPECT_NE(block(315, 197), corner) << name << ": the block inside the panel";
+    }
 }
 
 } // namespace

@@ -313,11 +313,10 @@ u16 ai_colony_turn(i16 colony) {
 }
 
 void ai_turn_indicator_mark(u16 step, u16 colour) {
-    call_fill_rectangle(static_cast<u16>(TURN_INDICATOR_X + step), TURN_INDICATOR_Y, 1,
-                        lo_byte(colour), TURN_INDICATOR_HEIGHT,
-                        dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE));
-    call_screen_show_rectangle(TURN_INDICATOR_X, TURN_INDICATOR_Y, TURN_INDICATOR_X,
-                               TURN_INDICATOR_HEIGHT, TURN_INDICATOR_WIDTH, TURN_INDICATOR_Y);
+    const turn_indicator_place at = turn_indicator_origin();
+    call_fill_rectangle(static_cast<u16>(at.x + step), at.y, 1, lo_byte(colour),
+                        TURN_INDICATOR_HEIGHT, dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE));
+    call_screen_show_rectangle(at.x, at.y, at.x, TURN_INDICATOR_HEIGHT, TURN_INDICATOR_WIDTH, at.y);
 }
 
 u16 ai_turn_map_owner_nation(i16 x, i16 y) {

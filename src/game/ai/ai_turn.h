@@ -13,7 +13,8 @@ u16 ai_unit_turn(i16 unit);
 u16 ai_buy_unit(u16 k);
 // The colony plan of colony i.
 u16 ai_colony_turn(i16 colony);
-// The turn indicator's mark: the column 315 + step, rows 197-199, in the colour.
+// The turn indicator's mark: the column 315 + step, rows 197-199 (the corner of a larger map
+// screen: turn_indicator_origin), in the colour.
 void ai_turn_indicator_mark(u16 step, u16 colour);
 // The nation of the settlement at (x, y), else of its units, else -1.
 u16 ai_turn_map_owner_nation(i16 x, i16 y);

@@ -38,7 +38,8 @@ constexpr u16 REACH_OFFSETS_X = 0x00C8, REACH_OFFSETS_Y = 0x00DE;
 constexpr u16 PATTERN_COLOUR = 0x0835;
 constexpr u16 DEMO_BYTE = 0x0828;
 constexpr u8 REACH_OWN_TILE = 0x08, REACH_WORKED_ELSEWHERE = 0x40, REACH_SOLDIER = 0x80;
-constexpr u8 COLOUR_BLACK = 0, COLOUR_GREEN = 10, COLOUR_RED = 12, COLOUR_WHITE = 15;
+constexpr u8 COLOUR_BLACK = 0, COLOUR_GREY = 7, COLOUR_GREEN = 10, COLOUR_RED = 12,
+             COLOUR_WHITE = 15;
 constexpr u16 ICON_FOOD = 23, ICON_FISH = 58, ICON_ZERO = 65, ICON_CLAIM = 109, ICON_UNIT = 103;
 
 dos_surface_value surface(u16 record) {
@@ -157,9 +158,16 @@ void colony_screen_draw_land(u16 show) {
             if (cs_view_only()) continue;
             const bool held = cs_button_held();
             const bool population_press = held && cs_word(CS_PRESSED_AREA) == CS_AREA_POPULATION;
-            if (cs_word(CS_COLONIST) == worker && (!held || cs_word(CS_PRESSED_AREA) != 0))
+            if (cs_word(CS_COLONIST) == worker && (!held || cs_word(CS_PRESSED_AREA) != 0)) {
                 cs_outline(cx, cy, static_cast<i16>(cx + 23), static_cast<i16>(cy + 23),
                            COLOUR_GREEN);
+                // The cell shows the map's own land, on which the deep green of the chosen
+                // colonist's frame vanishes (a forest is as dark); the light grey line inside
+                // it lets the frame show on every terrain, as the pale edges of the screen's
+                // picture do beside its other frames.
+                cs_outline(static_cast<i16>(cx + 1), static_cast<i16>(cy + 1),
+                           static_cast<i16>(cx + 22), static_cast<i16>(cy + 22), COLOUR_GREY);
+            }
             if (cs_word(CS_BLINK_PHASE) == 1 || held) {
                 bool allowed = true;
                 if (cs_word(CS_FOCUS) != 0) {

@@ -9,6 +9,7 @@
 #include "glue_top_line.h"
 #include "status_line.h"
 #include "surface.h"
+#include "wide_mode.h"
 
 namespace {
 
@@ -25,17 +26,25 @@ u16 top_line_width() {
 }
 
 void indicator_show() {
-    call_screen_show_rectangle(TURN_INDICATOR_X, TURN_INDICATOR_Y, TURN_INDICATOR_X,
-                               TURN_INDICATOR_HEIGHT, TURN_INDICATOR_WIDTH, TURN_INDICATOR_Y);
+    const turn_indicator_place at = turn_indicator_origin();
+    call_screen_show_rectangle(at.x, at.y, at.x, TURN_INDICATOR_HEIGHT, TURN_INDICATOR_WIDTH, at.y);
 }
 
 void indicator_fill(u16 colour) {
-    call_fill_rectangle(TURN_INDICATOR_X, TURN_INDICATOR_Y, TURN_INDICATOR_WIDTH, lo_byte(colour),
-                        TURN_INDICATOR_HEIGHT, screen());
+    const turn_indicator_place at = turn_indicator_origin();
+    call_fill_rectangle(at.x, at.y, TURN_INDICATOR_WIDTH, lo_byte(colour), TURN_INDICATOR_HEIGHT,
+                        screen());
     indicator_show();
 }
 
 } // namespace
+
+turn_indicator_place turn_indicator_origin() {
+    const int width = wide_status_width();
+    if (width == 0 || wide_redirection_count() != 0) return {TURN_INDICATOR_X, TURN_INDICATOR_Y};
+    return {static_cast<u16>(width - TURN_INDICATOR_WIDTH),
+            static_cast<u16>(wide_plane_height() - TURN_INDICATOR_HEIGHT)};
+}
 
 void top_line_redraw(u16 show) {
     if (ds_read8(STATUS_SHOWN) != 0) {
@@ -54,8 +63,9 @@ void turn_indicator_fill(u16 colour) {
 }
 
 void turn_indicator_mark(u16 i, u16 colour) {
-    call_fill_rectangle(static_cast<u16>(TURN_INDICATOR_X + i), TURN_INDICATOR_Y, 1,
-                        lo_byte(colour), TURN_INDICATOR_HEIGHT, screen());
+    const turn_indicator_place at = turn_indicator_origin();
+    call_fill_rectangle(static_cast<u16>(at.x + i), at.y, 1, lo_byte(colour), TURN_INDICATOR_HEIGHT,
+                        screen());
     indicator_show();
 }
 
