@@ -107,7 +107,7 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
                                       "Lumber",  "Ore",     "Silver",  "Horses",        "Rum",
                                       "Cigars",  "Cloth",   "Coats",   "Trade Goods",   "Tools",
                                       "Muskets", "Hammers", "Crosses", "Liberty Bells", "Flags"}},
-        {"INFO", NAMES_LABELS_INFO, {"Moves:", "At:", "With:", "Goods:"}},
+        {"INFO", NAMES_LABELS_INFO, {"Moves:", "At:", "With:", "Has:"}},
         {"ROUTE",
          NAMES_LABELS_ROUTE,
          {"TRADE ROUTE PLAN", "Name:", "Type:", "Sea", "Land", "Stop", "Unload", "Load",
