@@ -977,11 +977,11 @@ TEST_F(ColonyInput, ProductionLinesKeepHammersAndToolsApart) {
         mem_write_block(0x9000, 0, "Press", 6);
         mem_write_block(0x9100, 0, "Hammers", 8);
         mem_write_block(0x9200, 0, "Tools", 6);
-        fakes.take("production_name", 1, [](const auto &) -> u32 { return 0x0000'9000; });
+        fakes.take("production_name", 1, [](const auto &) -> u32 { return 0x9000'0000; });
         ds_write16(static_cast<u16>(NAMES_GOODS + 2 * 16), 1);
         ds_write16(static_cast<u16>(NAMES_GOODS + 2 * 14), 2);
         fakes.take("string_table_entry_far", 1,
-                   [](const auto &a) -> u32 { return a[0] == 1 ? 0x0000'9100 : 0x0000'9200; });
+                   [](const auto &a) -> u32 { return a[0] == 1 ? 0x9100'0000 : 0x9200'0000; });
         std::string added;
         fakes.take("message_add_element", 5, [&added](const auto &a) -> u32 {
             added = far_text(far_make(a[3], a[2]));
