@@ -143,8 +143,9 @@ TEXT_GREY = 163
 REPORT_TITLE, REPORT_SUBTITLE, REPORT_TEXT = 144, 145, 146
 # The colony screen writes the goods' stocks in 61 (a step of the forest ramp) on the dark foot
 # of the goods cells: a light green of its own. From 100 on it writes the hundreds in 148 (a
-# step of the snow ramp, a pale grey that read faint beside the green): a paler green of its
-# own, so that "100" reads as one number; a warm white made the "1" look part of the icon above.
+# step of the snow ramp): the same green, so that "100" reads as one number in one colour. A
+# paler green of its own made the "1" read as a pale mark apart from "00", and a warm white as
+# a part of the icon above.
 GOODS_STOCK, GOODS_HUNDREDS = 61, 148
 # The dark foot of the goods cells (a step of the sea ramp), which both colours are checked on.
 GOODS_FOOT = ("sea", 2)
@@ -153,7 +154,7 @@ INFO_PANEL_FOOT = ("sea", 4)
 TEXT_COLOURS = {TEXT_PLAIN: (24, 14, 4), TEXT_HIGHLIGHTED: (132, 8, 8),
                 TEXT_SELECTED: (246, 234, 196), REPORT_TITLE: (20, 30, 84),
                 REPORT_SUBTITLE: (96, 28, 8), REPORT_TEXT: (28, 20, 10),
-                GOODS_STOCK: (156, 232, 140), GOODS_HUNDREDS: (206, 252, 190)}
+                GOODS_STOCK: (156, 232, 140), GOODS_HUNDREDS: (156, 232, 140)}
 # The status panel's highlight (the unit's orders, the passengers): the data segment's byte
 # DS:0836h names VGA colour 1, a deep blue that stands out from the pale wood and from the
 # plain ink.
@@ -1015,14 +1016,23 @@ def goods_picture(g):
     return cv
 
 
+# A part of a hold (sprites 39-54): the good's picture reduced to nine pixels square, standing
+# in the full-hold icons' eleven columns at rows 2-10. The map's status panel writes a colony's
+# five first goods after its label in a row of icons one column apart, full holds and parts
+# alike, from x 257 to the screen's edge; parts 16 wide pushed the fourth icon over the edge.
+# The colony's port and Europe's holds centre them on the hold as they did.
+PART_ICON_WIDTH, PART_ICON_HEIGHT = 11, 16
+PART_INK = (1, 2, 9, 9)  # left, top, width, height
+
+
 def part_picture(g):
-    """The good's picture at three quarters of its size, centred: a part of a hold."""
-    full = goods_picture(g)
-    cv = Canvas(16, 16, TRANSPARENT)
-    for y in range(12):
-        for x in range(12):
-            c = full.px[(y * 4 // 3) * 16 + x * 4 // 3]
-            cv.set(x + 2, y + 2, c)
+    """The good's picture reduced to PART_INK inside PART_ICON_WIDTH x PART_ICON_HEIGHT."""
+    x0, y0, w, h = PART_INK
+    small = reduced(goods_picture(g), w, h)
+    cv = Canvas(PART_ICON_WIDTH, PART_ICON_HEIGHT, TRANSPARENT)
+    for y in range(h):
+        for x in range(w):
+            cv.set(x0 + x, y0 + y, small.px[y * w + x])
     return cv
 
 
@@ -1036,11 +1046,13 @@ COAT_RAMPS = [("grass", 7), ("grass", 10), ("earth", 8), ("parchment", 12), ("ea
               ("sea", 7), ("grey", 1), ("parchment", 8), ("grey", 5), ("earth", 7)]
 
 
-# Each figure keeps to the sheet's ten left columns: the labour report draws the icon two
-# pixels right of its shadow and writes the trade's name 12 pixels right of the cell, so a
-# figure wider than ten columns ran into its name. The signs in hand that reached the eleventh
-# column (a leaf, a boll, a pick) are cut there.
-COLONIST_COLUMNS = 10
+# Each figure keeps to the sheet's nine left columns: the labour report draws the icon two
+# pixels right of its shadow and writes the trade's name 12 pixels right of the cell, so the
+# ninth column ends one pixel before the name. With ten columns the sign in hand touched the
+# name's first letter (the "M" of "Master"). The figures are drawn a column wider and then
+# moved one column left (colonist_picture), so the signs keep their length; the signs in hand
+# that reached further (a leaf, a boll, a pick) are cut there.
+COLONIST_COLUMNS = 9
 
 
 def within_columns(cv, columns):
@@ -1056,6 +1068,23 @@ COLONIST_HATS = {0: "straw", 1: "straw", 2: "straw", 3: "straw", 4: "fur", 5: "c
 
 
 def colonist_picture(s):
+    """The person of specialty s, its ink from the picture's first column."""
+    return moved_one_left(colonist_figure(s))
+
+
+def moved_one_left(cv):
+    """The picture one column to the left; where its first column held ink over a transparent
+    second one (an arm's or a hat brim's edge), that ink stays."""
+    out = Canvas(cv.w, cv.h, TRANSPARENT)
+    for y in range(cv.h):
+        for x in range(cv.w - 1):
+            out.px[y * cv.w + x] = cv.px[y * cv.w + x + 1]
+        if out.px[y * cv.w] == TRANSPARENT:
+            out.px[y * cv.w] = cv.px[y * cv.w]
+    return out
+
+
+def colonist_figure(s):
     cv = Canvas(16, 16, TRANSPARENT)
     ramp, level = COAT_RAMPS[s % len(COAT_RAMPS)]
     coat, coat_dark = shade(ramp, level), shade(ramp, max(0, level - 3))
@@ -1273,29 +1302,44 @@ def native_face_picture(mood):
     return cv
 
 
+# The colony screen draws the rebel at (2, 132) and the tory against the panel's right edge at
+# y 132, above the row of colonists that starts at y 142: nine rows high, the figures end at
+# y 140 and leave a row clear above the colonists' heads (at 16 rows the rebel hung over the
+# first colonist's head). The rebel's percentage is written right after its picture and the
+# tories' right before theirs, so each keeps a blank column on its text's side.
+PARTISAN_ROWS = {
+    True: ["..HHHH..M.",  # the rebel in a blue coat with a musket, buff breeches
+           ".HHHHHH.M.",
+           "..SSES..M.",
+           "...SS..SM.",
+           ".CLCCCCCM.",
+           ".CLCCCC.M.",
+           ".CLCCCC.W.",
+           "..GG.GG.W.",
+           "..KK.KK..."],
+    False: [".M..HHHH..",  # the tory in a red coat with white cross belts and white breeches
+            ".M.HHHHHH.",
+            ".M..SESS..",
+            ".MS..SS...",
+            ".MCXCCCXC.",
+            ".MCCXCXCC.",
+            ".WCCCXCCC.",
+            ".W.GG.GG..",
+            "...KK.KK.."],
+}
+
+
 def partisan_picture(rebel):
-    """A figure of the colonies' politics: the rebel in a blue coat with a musket, the tory in
-    a red coat with white cross belts and a flag of the crown."""
-    cv = Canvas(16, 16, TRANSPARENT)
-    coat = 1 if rebel else 4
-    light = 9 if rebel else 12
-    cv.polygon([(3, 6), (10, 6), (11, 13), (2, 13)], coat)
-    cv.rect(4, 7, 6, 12, light)
-    cv.rect(3, 13, 5, 16, shade("grey", 13) if not rebel else shade("earth", 8))
-    cv.rect(7, 13, 9, 16, shade("grey", 13) if not rebel else shade("earth", 8))
-    cv.disc(6.5, 3.5, 2.6, shade("sand", 12))
-    cv.polygon([(2, 2), (11, 2), (6.5, -1)], 0)  # a cocked hat
-    if rebel:
-        cv.polygon([(11, 15), (14, 1), (15, 2), (12, 15)], shade("wood", 6))
-        cv.rect(13, 1, 15, 3, shade("grey", 10))
-    else:
-        for k in range(6):
-            cv.set(3 + k, 6 + k, 15)
-            cv.set(10 - k, 6 + k, 15)
-        cv.rect(12, 0, 13, 16, shade("wood", 4))
-        cv.rect(13, 0, 16, 5, 12)
-        cv.rect(13, 2, 16, 3, 15)
-        cv.rect(14, 0, 15, 5, 15)
+    """A figure of the colonies' politics: the rebel in blue, the tory in red."""
+    colours = {"H": 0, "S": shade("sand", 12), "E": 0, "C": 1 if rebel else 4,
+               "L": 9 if rebel else 12, "X": 15, "K": 0, "M": shade("grey", 7),
+               "W": shade("wood", 6), "G": shade("earth", 8) if rebel else shade("grey", 13)}
+    rows = PARTISAN_ROWS[rebel]
+    cv = Canvas(len(rows[0]), len(rows), TRANSPARENT)
+    for y, row in enumerate(rows):
+        for x, mark in enumerate(row):
+            if mark != ".":
+                cv.set(x, y, colours[mark])
     return cv
 
 
@@ -1313,11 +1357,12 @@ def horse(cv, x0=0):
 
 
 # The scout rides to the left: the labour report draws its icon two pixels right of the
-# shadow and writes "Seasoned Scouts" 12 pixels right of the cell, over the icon's rows 2-8, so
-# the rider, the horse's head and the spyglass keep to the ten left columns above row 9 and only
-# the horse's back, its tail and its legs reach further right, below the name. Facing right,
-# the horse's head and the spyglass covered the name's first letter.
-SCOUT_NAME_ROWS = 9  # the icon's rows 0-8 keep to its ten left columns
+# shadow and writes "Seasoned Scouts" 12 pixels right of the cell, over the icon's rows 2-6, so
+# the rider, the horse's head and the spyglass keep to the nine left columns above row 9 (a
+# column clear before the name) and only the horse's back, its tail and its legs reach further
+# right, below the name. Facing right, the horse's head and the spyglass covered the name's
+# first letter.
+SCOUT_NAME_ROWS = 9  # the icon's rows 0-8 keep to its nine left columns
 
 
 def scout_picture(skin):
@@ -1646,10 +1691,13 @@ GOODS_ICON_SIZE = (11, 12)
 
 
 def goods_icon(g):
-    """The good's picture reduced to GOODS_ICON_SIZE: each pixel the commonest colour of the
-    picture's pixels under it, transparent only where most of them are."""
-    full = goods_picture(g)
-    w, h = GOODS_ICON_SIZE
+    """The good's picture reduced to GOODS_ICON_SIZE."""
+    return reduced(goods_picture(g), *GOODS_ICON_SIZE)
+
+
+def reduced(full, w, h):
+    """The picture reduced to w x h: each pixel the commonest colour of the picture's pixels
+    under it, transparent only where most of them are."""
     cv = Canvas(w, h, TRANSPARENT)
     for y in range(h):
         for x in range(w):

@@ -124,7 +124,7 @@ def opening_run():
                                (4, "save", "GAME, Save Game: the slots"),
                                (5, "load", "GAME, Load Game: the slots"),
                                (7, "retire", "GAME, Retire"),
-                               (8, "quit", "GAME, Quit to DOS")):
+                               (8, "quit", "GAME, Quit Game")):
         steps.append(("game_" + name, words, alt("g") + wait(0.5) + repeat("key Down\n", downs) +
                       RETURN + wait(1) + AWAY))
         steps.append((None, None, "key Escape\n" + wait(1)))

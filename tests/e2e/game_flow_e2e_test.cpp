@@ -121,7 +121,7 @@ int differing(const kestu_test::bmp_image &a, const kestu_test::bmp_image &b, in
 }
 
 // A new game from the opening menu to the map screen is saved in slot 3 through the game menu's
-// "Save Game" and its slot dialog, and the program is left through "Quit to DOS". A second run
+// "Save Game" and its slot dialog, and the program is left through "Quit Game". A second run
 // resumes slot 3 from the opening menu: the map screen comes back as it was saved.
 TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
     temp_folder t;
@@ -130,7 +130,7 @@ TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
         "KESTU_GAME=" + shell_quote(game) + " KESTU_SHOTS=" + shell_quote(shots) + " ";
     const std::string down = "key Down\nwait 0.2\n", game_menu = "down Alt_L\nkey g\nup Alt_L\n";
     // The settings to the map screen; "Save Game" is the game menu's fifth line, slot 3 the
-    // dialog's fourth; the saved message; "Quit to DOS" the ninth line, answered "Yes" (Up from
+    // dialog's fourth; the saved message; "Quit Game" the ninth line, answered "Yes" (Up from
     // the "No" that the question starts on).
     const std::string first =
         "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 8) + "wait 20\nshot before\n" +

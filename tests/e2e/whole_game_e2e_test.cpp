@@ -3,7 +3,7 @@
 // (seed 2), the voyage, the landfall and the first contact with a native village, a colony
 // founded and a colonist's job changed on its screen, the caravel sailed to Europe where goods
 // are bought and sold, a trade route made, turns ended into the 1500s, the game saved through
-// the GAME menu and the program left through "Quit to DOS". A second run loads the save from
+// the GAME menu and the program left through "Quit Game". A second run loads the save from
 // the opening menu: the data segment and the map layers it loaded equal the saved ones byte for
 // byte. Every screen on the way is shot and pinned by regions.
 //
@@ -81,7 +81,7 @@ class script_builder {
     std::vector<std::string> shots;
 };
 
-// The first run: the game played from the opening menu to "Quit to DOS".
+// The first run: the game played from the opening menu to "Quit Game".
 script_builder played_script() {
     script_builder s;
     // The opening menu's first line, "New game, random world", then the difficulty, the power,
@@ -153,7 +153,7 @@ script_builder played_script() {
     s.step(TIPS + END_TURN + TIPS, "turn1");
     s.step(END_TURN + TIPS, "turn2");
     // The GAME menu's "Save Game" (its fifth line, chosen on the release), slot 1, the saved
-    // message; then "Quit to DOS" (the ninth line) answered with its first choice, "Yes" (Up
+    // message; then "Quit Game" (the ninth line) answered with its first choice, "Yes" (Up
     // from the "No" that the question starts on).
     s.step("press 12 3\n" + wait(0.5) + "move 40 40\n" + wait(0.3) + "move 40 62\n" + wait(0.5) +
                "release 40 62\n" + wait(1),
@@ -286,7 +286,7 @@ TEST_F(WholeGameE2E, ANewGameIsPlayedIntoThe1500sSavedAndLoadedBackByteForByte) 
         EXPECT_TRUE(differing_bytes(file, after, r).empty())
             << r.name << ": " << differing_bytes(file, after, r).size() << " bytes differ";
     // The played game: what it held when the program ended is what was saved and loaded, but
-    // for two words of the game header that "Quit to DOS" itself clears after the save:
+    // for two words of the game header that "Quit Game" itself clears after the save:
     // game_running (+66) and end_of_turn_word (+70). Nothing else is left out: the clocks, the
     // mouse and the screen's state lie outside the saved stretches.
     const std::vector<saved_range> played_ranges = saved_ranges(before);

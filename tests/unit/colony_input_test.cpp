@@ -953,6 +953,46 @@ TEST_F(ColonyInput, BuyingPricesTheMissingHammersAndTools) {
     }
 }
 
+// A production line names the hammers missing and, when the production needs them, the tools;
+// the two figures stand apart as two bracketed words ("(52 Hammers) (20 Tools)").
+TEST_F(ColonyInput, ProductionLinesKeepHammersAndToolsApart) {
+    struct row {
+        const char *name;
+        i16 cost, tools, hammers;
+        const char *line;
+    } rows[] = {
+        {"hammers only", 64, 0, 12, "PRESS |   (52 Hammers)"},
+        {"hammers and tools", 64, 20, 12, "PRESS |   (52 Hammers) (20 Tools)"},
+        {"the hammers gathered", 64, 20, 80, "PRESS |   (0 Hammers) (20 Tools)"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        fresh();
+        call_recorder fakes;
+        fakes.take("production_decode", 2, [](const auto &) -> u32 { return 2; });
+        fakes.take("production_cost", 2, [&r](const auto &a) -> u32 {
+            ds_write16(a[1], static_cast<u16>(r.tools));
+            return static_cast<u16>(r.cost);
+        });
+        mem_write_block(0x9000, 0, "Press", 6);
+        mem_write_block(0x9100, 0, "Hammers", 8);
+        mem_write_block(0x9200, 0, "Tools", 6);
+        fakes.take("production_name", 1, [](const auto &) -> u32 { return 0x9000'0000; });
+        ds_write16(static_cast<u16>(NAMES_GOODS + 2 * 16), 1);
+        ds_write16(static_cast<u16>(NAMES_GOODS + 2 * 14), 2);
+        fakes.take("string_table_entry_far", 1,
+                   [](const auto &a) -> u32 { return a[0] == 1 ? 0x9100'0000 : 0x9200'0000; });
+        std::string added;
+        fakes.take("message_add_element", 5, [&added](const auto &a) -> u32 {
+            added = far_text(far_make(a[3], a[2]));
+            return 0;
+        });
+        ds_write16(cs_colony_at(COLONY_HAMMERS), static_cast<u16>(r.hammers));
+        call_production_menu_add_line(0x9800'0000, 43);
+        EXPECT_EQ(added, r.line);
+    }
+}
+
 TEST_F(ColonyInput, NothingMadeStores255AndPagesAt23) {
     for (i16 count : {12, 23}) {
         fresh();

@@ -511,6 +511,30 @@ TEST_F(ColonyScreen, GoodsRowColoursTheStock) {
     EXPECT_EQ(glyphs_at(3), "4 c10;0 c10;");
 }
 
+// From 100 on the hundreds and the rest are two texts: the rest starts where the hundreds'
+// glyphs end, their blank column included, so that "1" and "00" keep a column apart as the
+// digits of one text do.
+TEST_F(ColonyScreen, GoodsRowHundredsKeepTheirSpacing) {
+    const far_pointer font = ds_read_far(TINY_FONT);
+    for (const i16 s : {100, 138, 305}) {
+        SCOPED_TRACE(s);
+        stock(14, s);
+        recording_renderer rec;
+        call_colony_screen_draw_goods(0);
+        std::vector<std::pair<char, int>> digits;
+        for (const std::string &g : rec.only("G")) {
+            const int x = std::stoi(g.substr(3));
+            const int y = std::stoi(g.substr(g.find(',') + 1));
+            if (y >= 190 && x >= 19 * 14 && x < 19 * 14 + 19) digits.emplace_back(g[1], x);
+        }
+        ASSERT_EQ(digits.size(), 3u);
+        for (std::size_t i = 1; i < digits.size(); ++i) {
+            const u8 advance = far_read8(far_add(font, static_cast<u16>(1 + digits[i - 1].first)));
+            EXPECT_EQ(digits[i].second - digits[i - 1].second, advance) << "digit " << i;
+        }
+    }
+}
+
 TEST_F(ColonyScreen, PortHidesThe21stCarrierAndClosesHolds) {
     std::vector<i16> wagons;
     for (int i = 0; i < 21; ++i) wagons.push_back(world.unit(UNIT_WAGON_TRAIN, 0, 5, 3));

@@ -155,6 +155,49 @@ TEST_F(GameText, AmountPromptsHaveTheirQuantityField) {
     }
 }
 
+// The lines that a section of a built-in file shows: those after its "@NAME" line up to the
+// next section, without comments and directives.
+std::string section_lines(const char *file_name, const std::string &section) {
+    const embedded_file *file = game_text_builtin(file_name);
+    if (file == nullptr) return "(no file)";
+    const std::string text(file->data, file->length);
+    std::size_t at = text.find("\n@" + section + "\n");
+    if (at == std::string::npos) return "(no section)";
+    std::string out;
+    for (at = text.find('\n', at + 1) + 1; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("@", 0) == 0 && line.find('=') == std::string::npos) break;
+        if (line.rfind(";", 0) == 0 || line.rfind("@", 0) == 0) continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// A desktop player has no DOS to go back to: the quit questions and the menu line say that the
+// program ends. A tribe's people name ("Aztecs") is a plural noun, never written before another
+// noun as if it were an adjective ("Aztecs raiders").
+TEST_F(GameText, PlayerTextsSayWhatHappensAndUseNamesAsNouns) {
+    struct row {
+        const char *file, *section, *absent, *present;
+    };
+    const row rows[] = {
+        {"GAME.TXT", "DOS", "DOS", "close the program"},
+        {"GAME.TXT", "DOSYES", "DOS", "close the program"},
+        {"MENU.TXT", "GAME", "DOS", "Quit"},
+        {"GAME.TXT", "RAIDWREAK", "{%STRING0} raiders", "{%STRING0}"},
+        {"GAME.TXT", "RAIDSTORES", "{%STRING0} raiders", "{%STRING0}"},
+        {"GAME.TXT", "RAIDBURN", "{%STRING0} raiders", "{%STRING0}"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.file) + " " + r.section);
+        const std::string lines = section_lines(r.file, r.section);
+        EXPECT_EQ(lines.find(r.absent), std::string::npos) << lines;
+        EXPECT_NE(lines.find(r.present), std::string::npos) << lines;
+    }
+}
+
 TEST_F(GameText, ElevenFilesNameThemselves) {
     const char *names[] = {"GAME.TXT",    "NAMES.TXT",   "LABELS.TXT", "MENU.TXT",
                            "PEDIA.TXT",   "COLONY.TXT",  "TRIBE.TXT",  "WOODCUT.TXT",

@@ -107,7 +107,7 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
                                       "Lumber",  "Ore",     "Silver",  "Horses",        "Rum",
                                       "Cigars",  "Cloth",   "Coats",   "Trade Goods",   "Tools",
                                       "Muskets", "Hammers", "Crosses", "Liberty Bells", "Flags"}},
-        {"INFO", NAMES_LABELS_INFO, {"Moves:", "At:", "With:", "Goods:"}},
+        {"INFO", NAMES_LABELS_INFO, {"Moves:", "At:", "With:", "Has:"}},
         {"ROUTE",
          NAMES_LABELS_ROUTE,
          {"TRADE ROUTE PLAN", "Name:", "Type:", "Sea", "Land", "Stop", "Unload", "Load",
@@ -162,11 +162,11 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
         for (u16 f = 0; f < 3; ++f)
             EXPECT_EQ(word(static_cast<u16>(NAMES_TRIBES + NAMES_TRIBE_SIZE * t + 2 * f)),
                       tribes[t][f]);
-    const char *const levels[5][3] = {{"Nomadic", "Camp", "Camps"},
-                                      {"Agrarian", "Village", "Villages"},
-                                      {"Advanced", "City", "Cities"},
-                                      {"Civilized", "City", "Cities"},
-                                      {"Capital", "Capital", "Capitals"}};
+    const char *const levels[5][3] = {{"Nomadic", "Camp", "camps"},
+                                      {"Agrarian", "Village", "villages"},
+                                      {"Advanced", "City", "cities"},
+                                      {"Civilized", "City", "cities"},
+                                      {"Capital", "Capital", "capitals"}};
     for (u16 l = 0; l < 5; ++l)
         for (u16 f = 0; f < 3; ++f)
             EXPECT_EQ(

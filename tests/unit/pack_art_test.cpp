@@ -3,6 +3,7 @@
 // terrain page, and the building pictures. Each is drawn art, not the numbered stand-in symbol
 // (whose bright hues are colours 232-252), and the pictures of one kind tell apart.
 #include "asset_pack.h"
+#include "game_text.h"
 #include "pack_figures.h"
 
 #include <gtest/gtest.h>
@@ -447,23 +448,99 @@ TEST(PackArt, GoodsIconsStayInTheirCells) {
     }
 }
 
-// The labour report draws a trade's figure two columns right of its shadow and the trade's
-// name 12 columns right of the shadow: every figure on foot keeps to ten columns, so that
-// none covers the first letter of its name. (The seasoned scout's picture is the mounted
-// scout of the map, as wide as a unit.)
+// The rows and columns of a sprite's ink: the last column with ink in rows first..last, the
+// first and last rows with ink, the first column with ink (-1 and a large row when empty).
+struct ink_extent {
+    int right = -1, left = 1000, top = 1000, bottom = -1;
+};
+ink_extent ink_of(const sprite_png &s, int first_row = 0, int last_row = 1000) {
+    ink_extent e;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            if (s.pixels[static_cast<std::size_t>(y * s.width + x)] == TRANSPARENT) continue;
+            e.top = std::min(e.top, y);
+            e.bottom = std::max(e.bottom, y);
+            if (y < first_row || y > last_row) continue;
+            e.left = std::min(e.left, x);
+            e.right = std::max(e.right, x);
+        }
+    return e;
+}
+
+// The labour report draws a trade's figure at (x + 2, y - 1), its shadow at (x, y - 1), and
+// writes the trade's name at (x + 12, y + 1): the name's first letter covers the figure's rows
+// 2-6. In those rows and one more above and below, every figure's ink keeps to its first nine
+// columns, so that it ends at x + 10 and a column stays clear before the name. The seasoned
+// scout's horse reaches further right only below the name.
 TEST(PackArt, TradeFiguresLeaveRoomForTheirNames) {
     std::vector<int> figures = range(82, 108);
-    for (int n : {59, 60, 62, 67}) figures.push_back(n);
+    for (int n : {59, 60, 61, 62, 67}) figures.push_back(n);
     for (int n : figures) {
         sprite_png s;
         ASSERT_TRUE(load_sprite("ICONS", n, s)) << n;
-        int right = -1;
-        for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x)
-                if (s.pixels[static_cast<std::size_t>(y * s.width + x)] != TRANSPARENT)
-                    right = std::max(right, x);
-        EXPECT_LT(right, 10) << "icon " << n;
+        EXPECT_LE(2 + ink_of(s, 1, 7).right, 12 - 2) << "icon " << n;
     }
+}
+
+// The colony screen draws the rebel at (2, 132) and the tory at (117 - its width, 132), above
+// the colonists' figures at y 142: both end a row before the highest colonist's ink. The
+// rebels' share is written right after the rebel's picture and the tories' right before the
+// tory's, so each keeps a blank column on its text's side.
+TEST(PackArt, RebelAndToryStandClearOfTheColonistsAndTheirShares) {
+    int colonists_top = 1000;
+    for (int n : range(82, 108)) {
+        sprite_png s;
+        ASSERT_TRUE(load_sprite("ICONS", n, s)) << n;
+        colonists_top = std::min(colonists_top, 142 + ink_of(s).top);
+    }
+    sprite_png rebel, tory;
+    ASSERT_TRUE(load_sprite("ICONS", 124, rebel));
+    ASSERT_TRUE(load_sprite("ICONS", 125, tory));
+    EXPECT_LT(132 + ink_of(rebel).bottom, colonists_top - 1) << "the rebel";
+    EXPECT_LT(132 + ink_of(tory).bottom, colonists_top - 1) << "the tory";
+    EXPECT_LT(ink_of(rebel).right, rebel.width - 1) << "the rebel touches its share";
+    EXPECT_GT(ink_of(tory).left, 0) << "the tory touches its share";
+}
+
+// The map's status panel writes a colony's label (INFO line 3 of LABELS.TXT) at x 242 and its
+// five first goods after it, each icon one column after the last, full holds (sprites 23-38)
+// and parts (39-54) alike: the five widest end inside the 320-pixel screen, and each ends a
+// row above the panel's next line (the full hold's height plus 1 below the row's top).
+TEST(PackArt, StatusPanelFitsFiveGoodsBesideTheirLabel) {
+    const embedded_file *labels = game_text_builtin("LABELS.TXT");
+    ASSERT_NE(labels, nullptr);
+    const std::string text(labels->data, labels->length);
+    const std::size_t info = text.find("\n@INFO\n");
+    ASSERT_NE(info, std::string::npos);
+    std::size_t at = info + 7;
+    for (int line = 0; line < 3; ++line) at = text.find('\n', at) + 1;
+    const std::string label = text.substr(at, text.find('\n', at) - at);
+    int label_width = 0;
+    for (const char c : label) {
+        glyph g;
+        ASSERT_TRUE(load_glyph("FONTTINY", c, g));
+        label_width += g.width;
+    }
+    sprite_png full;
+    ASSERT_TRUE(load_sprite("ICONS", 23, full));
+    int widest = 0;
+    for (int n : range(23, 54)) {
+        sprite_png s;
+        ASSERT_TRUE(load_sprite("ICONS", n, s)) << n;
+        widest = std::max(widest, s.width);
+        EXPECT_LT(ink_of(s).bottom, full.height) << "icon " << n << " meets the next line";
+    }
+    const int start = 242 + label_width + 1;
+    EXPECT_LE(start + 5 * (widest + 1) - 1, 320) << "\"" << label << "\" and icons " << widest;
+}
+
+// From 100 on the colony screen writes a stock's hundreds in colour 148 and the rest in 61:
+// the pack makes both the same green, so that "138" reads as one number.
+TEST(PackArt, GoodsHundredsAreTheStocksColour) {
+    sprite_png s;
+    ASSERT_TRUE(load_sprite("ICONS", 23, s));
+    ASSERT_GT(s.colour.size(), 148u);
+    EXPECT_EQ(s.colour[148], s.colour[61]);
 }
 
 // The texts' marks "~" (hot key), "{" and "}" (highlight) and "|" (end of the drawn text) take

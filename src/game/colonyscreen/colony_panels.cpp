@@ -45,10 +45,12 @@ i16 icon_h(u16 icon) {
 void draw_icon(u16 icon, i16 x, i16 y) {
     call_sprite_draw(icon, static_cast<u16>(x), SCREEN_SURFACE, static_cast<u16>(y), cs_icons());
 }
-void text_at(const std::string &s, i16 x, i16 y, u8 colour) {
+// Returns the x after the text, its last glyph's own blank column included.
+i16 text_at(const std::string &s, i16 x, i16 y, u8 colour) {
     colony_screen_text t(static_cast<u16>(s.size() + 2));
     t.add(s);
-    call_tiny_text_draw_colored(t.far(), static_cast<u16>(x), static_cast<u16>(y), colour);
+    return static_cast<i16>(
+        call_tiny_text_draw_colored(t.far(), static_cast<u16>(x), static_cast<u16>(y), colour));
 }
 i16 text_width(const std::string &s) {
     colony_screen_text t(static_cast<u16>(s.size() + 2));
@@ -185,8 +187,9 @@ void colony_screen_draw_goods(u16 show) {
             const std::string hundreds = std::to_string(stock / 100);
             char rest[4];
             std::snprintf(rest, sizeof rest, "%02d", stock % 100);
-            text_at(hundreds, x, 194, high);
-            text_at(rest, static_cast<i16>(x + text_width(hundreds)), 194, low);
+            // The rest follows where the hundreds' text ends: the tiny font's width is one short
+            // of that (it leaves out the last glyph's blank column), so "1" and "00" touched.
+            text_at(rest, text_at(hundreds, x, 194, high), 194, low);
         }
     }
     const u16 goods = ds_read8(CS_GOODS);

@@ -90,7 +90,8 @@ void production_menu_add_line(far_pointer box, i16 code) {
         }
         text.add(")");
         if (tools != 0) {
-            text.add("(");
+            // A blank between the two brackets: "(52 Hammers)(20 Tools)" read as one word.
+            text.add(" (");
             text.add_number(tools);
             text.add(" ");
             text.add_label(NAME_TOOLS);
