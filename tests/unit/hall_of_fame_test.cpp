@@ -24,8 +24,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <poll.h>
 #include <string>
+#include <sys/poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -384,9 +384,14 @@ TEST_F(Hall, APlaceRecordedByAnotherProgramWhileThePageIsUpIsKept) {
          "kestu: the place of Mine (50%)" + not_above,
          "kestu: the place of Other (95%) is recorded as place 1 of the hall of honour"},
     };
+    // The five places, the empty ones after those given.
+    auto five = [](std::vector<place> places) {
+        places.resize(HALL_PLACES, EMPTY);
+        return hall(places);
+    };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
-        write_file("HALLFAME.DAT", hall(r.before));
+        write_file("HALLFAME.DAT", five(r.before));
         const std::string other_err = folder + "-other";
         std::string other_said;
         bool other_went = false; // the child's own page does not start a third program
@@ -410,7 +415,7 @@ TEST_F(Hall, APlaceRecordedByAnotherProgramWhileThePageIsUpIsKept) {
         show(r.mine);
         const std::string err = testing::internal::GetCapturedStderr();
         page_up = nullptr;
-        EXPECT_EQ(read_file("HALLFAME.DAT"), hall(r.after));
+        EXPECT_EQ(read_file("HALLFAME.DAT"), five(r.after));
         const std::vector<std::string> mine_lines = place_lines(err);
         EXPECT_EQ(mine_lines, r.mine_said.empty() ? std::vector<std::string>{}
                                                   : std::vector<std::string>{r.mine_said});
