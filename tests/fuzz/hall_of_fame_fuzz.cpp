@@ -104,12 +104,12 @@ bool whole(const std::string &file) {
     return true;
 }
 
-// The hall shown over a folder holding the file under the name given (and nothing else); the
-// HALLFAME.DAT it leaves.
+// The hall shown over a folder holding the file under the name given (and nothing else; no
+// file at all for a null name); the HALLFAME.DAT it leaves.
 std::string shown_from(const char *name, const std::string &file, bool with_record) {
     static fuzz_dos_machine machine;
     machine.start();
-    machine.write_file(name, file);
+    if (name) machine.write_file(name, file);
     const u32 writes = dos_write_count();
     const std::string written = show(machine, with_record);
     if (dos_write_count() != writes) {
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (left_as == 1 || left_as == 2) {
         const std::string put_back =
             shown_from(left_as == 1 ? "HALLFAME.TMP" : "HALLFAME.BAK", file, with_record);
-        const std::string empty = shown_from("HALLFAME.DAT", std::string(), with_record);
+        const std::string empty = shown_from(nullptr, std::string(), with_record);
         if (put_back != (whole(file) ? written : empty))
             fail("a file left by a write cut short was not put back as it reads");
     }
