@@ -1,13 +1,14 @@
 // HALLFAME.DAT: the five places read by the hall of honour over the run-time's streams and the
 // emulated DOS, checked, shown (every text of the page drawn from the page's text buffer, inside
-// it) and written back whole. The input is the file; its first byte
+// it) and, with a new record, written whole. The input is the file; its first byte
 // also says whether a new record (a fixed one) goes in, and whether the file is also left as a
 // write cut short leaves it (HALLFAME.TMP or HALLFAME.BAK, no HALLFAME.DAT), where a whole one
-// must be put back and give the same hall. A file the hall wrote must read back as the same
-// file, and no temporary file of a write stays.
+// must be put back and give the same hall. A page without a record writes nothing; a file the
+// hall wrote holds the record, reads back as it is, and no temporary file of the write stays.
 #include "fuzz_support.h"
 
 #include "call_recorder.h"
+#include "dos.h"
 #include "fuzz_dos_machine.h"
 #include "glue_hall_of_fame.h"
 #include "hall_of_fame.h"
@@ -103,19 +104,27 @@ bool whole(const std::string &file) {
     return true;
 }
 
-// The hall shown over a folder holding the file under the name given (and nothing else).
+// The hall shown over a folder holding the file under the name given (and nothing else; no
+// file at all for a null name); the HALLFAME.DAT it leaves.
 std::string shown_from(const char *name, const std::string &file, bool with_record) {
     static fuzz_dos_machine machine;
     machine.start();
-    machine.write_file(name, file);
+    if (name) machine.write_file(name, file);
+    const u32 writes = dos_write_count();
     const std::string written = show(machine, with_record);
-    if (written.size() != HALL_FILE_SIZE) {
-        std::fprintf(stderr, "HALLFAME.DAT written with %zu bytes\n", written.size());
-        std::abort();
+    if (dos_write_count() != writes) {
+        if (!with_record) fail("a page without a new record wrote a file");
+        if (written.size() != HALL_FILE_SIZE) {
+            std::fprintf(stderr, "HALLFAME.DAT written with %zu bytes\n", written.size());
+            std::abort();
+        }
+        if (!whole(written)) fail("HALLFAME.DAT written with a place its read clears");
+        if (written.find(place_bytes("Newcomer", 1, 42)) == std::string::npos)
+            fail("HALLFAME.DAT written without the new record");
+        for (const char *left : {"HALLFAME.TMP", "HALLFAME.BAK"})
+            if (machine.read_file(left) != "<missing>") fail("a write's temporary file left over");
     }
-    for (const char *left : {"HALLFAME.TMP", "HALLFAME.BAK"})
-        if (machine.read_file(left) != "<missing>") fail("a write's temporary file left over");
-    // Shown again without a record, the file the hall wrote stays as it is.
+    // Shown again without a record, the file stays as it is.
     if (show(machine, false) != written) {
         std::fprintf(stderr, "HALLFAME.DAT changed when shown again\n");
         std::abort();
@@ -137,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (left_as == 1 || left_as == 2) {
         const std::string put_back =
             shown_from(left_as == 1 ? "HALLFAME.TMP" : "HALLFAME.BAK", file, with_record);
-        const std::string empty = shown_from("HALLFAME.DAT", std::string(), with_record);
+        const std::string empty = shown_from(nullptr, std::string(), with_record);
         if (put_back != (whole(file) ? written : empty))
             fail("a file left by a write cut short was not put back as it reads");
     }

@@ -1,12 +1,14 @@
 // The hall of honour against the emulated DOS and a temporary game folder: HALLFAME.DAT read,
-// the new record put in its place, the page's numbering and colours, and the file written back
-// whole (empty hall, a tie falling out, an insert at place 3, view only, short and damaged
-// files, a pipe in the file's place, a write that fails, a write cut short at each of its
-// steps, a missing background);
-// and the record of game_end_show_score.
+// the new record put in its place, the page's numbering and colours, and the file written
+// whole with the new record (empty hall, a tie falling out, an insert at place 3, view only,
+// short and damaged files, a pipe in the file's place, a write that fails, a write cut short at
+// each of its steps, a missing background); other programs on the same game folder recording
+// places while the page is up, at the same time, or holding the folder; and the record of
+// game_end_show_score.
 #include "call_recorder.h"
 #include "crt_file.h"
 #include "crt_pc_fixture.h"
+#include "dos.h"
 #include "exe_load.h"
 #include "game_header.h"
 #include "glue_hall_of_fame.h"
@@ -17,9 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <sys/poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,6 +70,7 @@ class Hall : public pc_test::crt_pc {
     std::vector<std::string> lines; // the texts drawn, in order
     std::vector<u8> colours;
     u16 background = 0;
+    std::function<void()> page_up; // while the page waits for its key
 
     void before_runtime_data() override { ASSERT_EQ(exe_load_builtin_data(), 0); }
 
@@ -89,7 +98,10 @@ class Hall : public pc_test::crt_pc {
         });
         fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
         fakes.take("keyboard_flush", 0);
-        fakes.take("wait_for_key_or_click", 0);
+        fakes.take("wait_for_key_or_click", 0, [this](const auto &) {
+            if (page_up) page_up();
+            return 0u;
+        });
     }
 
     void show(const place *p) {
@@ -140,9 +152,11 @@ TEST_F(Hall, InsertAtPlaceThree) {
     EXPECT_EQ(colours[2], 15);
 }
 
-TEST_F(Hall, ViewingWritesTheFileBack) {
+// Viewing the hall adds no place and writes nothing: no file is made, and a file stays as
+// it is.
+TEST_F(Hall, ViewingWritesNothing) {
     show(nullptr);
-    EXPECT_EQ(read_file("HALLFAME.DAT"), hall({EMPTY, EMPTY, EMPTY, EMPTY, EMPTY}));
+    EXPECT_FALSE(exists("HALLFAME.DAT"));
     EXPECT_EQ(lines.size(), 1u) << "only the title";
     const std::string two = hall({player("A", 30), player("B", 20), EMPTY, EMPTY, EMPTY});
     write_file("HALLFAME.DAT", two);
@@ -167,13 +181,14 @@ TEST_F(Hall, DamagedPlacesReadAsEmpty) {
     bad_nation.nation = 9;
     place bad_difficulty = player("Worse", 70);
     bad_difficulty.difficulty = -3;
-    write_file("HALLFAME.DAT",
-               hall({long_name, bad_nation, bad_difficulty, player("D", 60), player("E", 50)}));
+    const std::string file =
+        hall({long_name, bad_nation, bad_difficulty, player("D", 60), player("E", 50)});
+    write_file("HALLFAME.DAT", file);
     show(nullptr);
-    place cut = long_name;
-    cut.name = std::string(23, 'X');
-    EXPECT_EQ(read_file("HALLFAME.DAT"),
-              hall({cut, EMPTY, EMPTY, player("D", 60), player("E", 50)}));
+    EXPECT_EQ(numbers(), (std::vector<std::string>{"1.", "4.", "5."}));
+    EXPECT_EQ(lines[1].find(std::string(24, 'X')), std::string::npos) << "the name cut";
+    EXPECT_NE(lines[1].find(std::string(23, 'X')), std::string::npos);
+    EXPECT_EQ(read_file("HALLFAME.DAT"), file) << "a view writes nothing";
 }
 
 TEST_F(Hall, FailedWriteKeepsTheOldFile) {
@@ -185,8 +200,8 @@ TEST_F(Hall, FailedWriteKeepsTheOldFile) {
     show(&mine);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_file("HALLFAME.DAT"), old);
-    const std::string line =
-        "kestu: HALLFAME.DAT could not be written; the hall of honour keeps its old file\n";
+    const std::string line = "kestu: HALLFAME.DAT could not be written; the hall of honour keeps "
+                             "its old file and the place of Lost (95%) is not recorded\n";
     ASSERT_GE(err.size(), line.size()) << err;
     EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
     EXPECT_EQ(err.find("kestu: "), err.size() - line.size()) << "one line of its own: " << err;
@@ -195,9 +210,10 @@ TEST_F(Hall, FailedWriteKeepsTheOldFile) {
 
 // The game folder as a kill leaves it at each step of a write of the hall (the temporary file
 // made, written, closed; the old file set aside; the new one renamed in; the set-aside one
-// removed), and a few states no single kill leaves. The next viewing puts back a missing
-// HALLFAME.DAT from the newer whole file, shows its places and writes it back; no place of a
-// whole file is lost, and every file put back or dropped is said in one line.
+// removed), and a few states no single kill leaves. The next page puts back a missing
+// HALLFAME.DAT from the newer whole file, shows its places and writes them with its new
+// record; no place of a whole file is lost, and every file put back or dropped is said in one
+// line.
 TEST_F(Hall, AWriteCutShortAtAnyStepLosesNoPlace) {
     const std::string before = hall({player("A", 90), player("B", 80), EMPTY, EMPTY, EMPTY});
     const std::string after =
@@ -221,6 +237,7 @@ TEST_F(Hall, AWriteCutShortAtAnyStepLosesNoPlace) {
     const std::string cut = after.substr(0, 100), nothing;
     const std::string empty = hall({EMPTY, EMPTY, EMPTY, EMPTY, EMPTY});
     const std::string *b = &before, *a2 = &after, *c = &cut, *d = &damaged;
+    const place late = player("Late", 10);
     const row rows[] = {
         {"before the write", b, none, none, before, ""},
         {"the temporary file made", b, &nothing, none, before, ""},
@@ -244,7 +261,7 @@ TEST_F(Hall, AWriteCutShortAtAnyStepLosesNoPlace) {
         if (r.bak) write_file("HALLFAME.BAK", *r.bak);
         lines.clear();
         testing::internal::CaptureStderr();
-        show(nullptr);
+        show(&late);
         std::string err = testing::internal::GetCapturedStderr();
         // Only the hall's own lines (the emulated DOS names each file it did not find).
         std::string said;
@@ -254,27 +271,32 @@ TEST_F(Hall, AWriteCutShortAtAnyStepLosesNoPlace) {
             if (line.rfind("kestu: ", 0) == 0) said += line;
             at = end == std::string::npos ? err.size() : end + 1;
         }
-        EXPECT_EQ(said, r.err);
-        EXPECT_EQ(read_file("HALLFAME.DAT"), r.shown);
+        // The late record goes into the first empty place of the hall shown.
         std::size_t places = 0;
         for (std::size_t i = 0; i < HALL_PLACES; ++i)
             if (r.shown[i * HALL_RECORD_SIZE + HALL_NATION] != '\xFF') ++places;
-        EXPECT_EQ(lines.size(), 1 + 3 * places) << "the title and three lines a place";
+        EXPECT_EQ(said, r.err + "kestu: the place of Late (10%) is recorded as place " +
+                            std::to_string(places + 1) + " of the hall of honour\n");
+        std::string written = r.shown;
+        written.replace(places * HALL_RECORD_SIZE, HALL_RECORD_SIZE, record_bytes(late));
+        EXPECT_EQ(read_file("HALLFAME.DAT"), written);
+        EXPECT_EQ(lines.size(), 1 + 3 * (places + 1)) << "the title and three lines a place";
         EXPECT_FALSE(exists("HALLFAME.TMP"));
         EXPECT_FALSE(exists("HALLFAME.BAK"));
     }
 }
 
 // A pipe in place of HALLFAME.DAT is neither waited on nor replaced: one line names it, the
-// hall shows empty and its write says that the old file stays. A pipe that blocked would end
-// the test at its alarm.
+// hall shows empty but for the new record and its write says that the old file stays and the
+// record is not recorded. A pipe that blocked would end the test at its alarm.
 TEST_F(Hall, APipeInPlaceOfTheFileIsRefusedWithOneLine) {
     ASSERT_EQ(mkfifo(path("HALLFAME.DAT").c_str(), 0600), 0);
     dos_links.open = host_fopen; // the host's own opening, not the fixture's plain one
     dos_links.game_path = host_game_path;
     alarm(60);
     testing::internal::CaptureStderr();
-    show(nullptr);
+    const place mine = player("Piped", 20);
+    show(&mine);
     const std::string err = testing::internal::GetCapturedStderr();
     alarm(0);
     EXPECT_NE(
@@ -282,15 +304,347 @@ TEST_F(Hall, APipeInPlaceOfTheFileIsRefusedWithOneLine) {
         std::string::npos)
         << err;
     EXPECT_NE(err.find("kestu: HALLFAME.DAT could not be written; the hall of honour keeps its "
-                       "old file\n"),
+                       "old file and the place of Piped (20%) is not recorded\n"),
               std::string::npos)
         << err;
-    EXPECT_EQ(lines.size(), 1u) << "only the title";
+    EXPECT_EQ(lines.size(), 4u) << "the title and the new record";
     struct stat st {};
     ASSERT_EQ(stat(path("HALLFAME.DAT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_FALSE(exists("HALLFAME.TMP"));
     EXPECT_FALSE(exists("HALLFAME.BAK"));
+}
+
+// The lines of the hall that a program said ("kestu: " lines that name a place), in order.
+std::vector<std::string> place_lines(const std::string &err) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < err.size();) {
+        std::size_t end = err.find('\n', at);
+        if (end == std::string::npos) end = err.size();
+        const std::string line = err.substr(at, end - at);
+        if (line.rfind("kestu: ", 0) == 0 && line.find("the place of ") != std::string::npos)
+            out.push_back(line);
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string file_text(const std::string &name) {
+    std::ifstream f(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A place recorded by another program on the same game folder while the page is up is kept:
+// the page's own record goes into the hall as it stands when the page is done, by the page's
+// rule, and its line says where it went (or that it no longer enters); a page without a record
+// writes nothing. The other program is a forked child that shows the hall with its record.
+TEST_F(Hall, APlaceRecordedByAnotherProgramWhileThePageIsUpIsKept) {
+    const place a = player("A", 90), b = player("B", 80), c = player("C", 70), d = player("D", 52),
+                e = player("E", 50);
+    struct row {
+        const char *what;
+        std::vector<place> before;
+        place other;
+        const place *mine;
+        std::vector<place> after;
+        std::string mine_said, other_said;
+    };
+    const place mine70 = player("Mine", 70), mine51 = player("Mine", 51),
+                mine50 = player("Mine", 50);
+    const std::string not_above = " is not recorded: it is not above any of the hall of honour's "
+                                  "five places as they now stand";
+    const row rows[] = {
+        {"viewing",
+         {a, b},
+         player("Other", 60),
+         nullptr,
+         {a, b, player("Other", 60)},
+         "",
+         "kestu: the place of Other (60%) is recorded as place 3 of the hall of honour"},
+        {"a place that moves down",
+         {a, b},
+         player("Other", 75),
+         &mine70,
+         {a, b, player("Other", 75), mine70},
+         "kestu: the place of Mine (70%) is recorded as place 4 of the hall of honour; the page "
+         "showed place 3, the hall having changed since",
+         "kestu: the place of Other (75%) is recorded as place 3 of the hall of honour"},
+        {"a place pushed out",
+         {a, b, c, d, e},
+         player("Other", 60),
+         &mine51,
+         {a, b, c, player("Other", 60), d},
+         "kestu: the place of Mine (51%)" + not_above,
+         "kestu: the place of Other (60%) is recorded as place 4 of the hall of honour"},
+        {"a tie that fell out",
+         {a, b, c, d, e},
+         player("Other", 95),
+         &mine50,
+         {player("Other", 95), a, b, c, d},
+         "kestu: the place of Mine (50%)" + not_above,
+         "kestu: the place of Other (95%) is recorded as place 1 of the hall of honour"},
+    };
+    // The five places, the empty ones after those given.
+    auto five = [](std::vector<place> places) {
+        places.resize(HALL_PLACES, EMPTY);
+        return hall(places);
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        write_file("HALLFAME.DAT", five(r.before));
+        const std::string other_err = folder + "-other";
+        std::string other_said;
+        bool other_went = false; // the child's own page does not start a third program
+        page_up = [&] {
+            if (other_went) return;
+            other_went = true;
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (!std::freopen(other_err.c_str(), "w", stderr)) std::_Exit(96);
+                show(&r.other);
+                std::fflush(stderr);
+                std::_Exit(0);
+            }
+            int status = -1;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            other_said = file_text(other_err);
+            std::remove(other_err.c_str());
+        };
+        testing::internal::CaptureStderr();
+        show(r.mine);
+        const std::string err = testing::internal::GetCapturedStderr();
+        page_up = nullptr;
+        EXPECT_EQ(read_file("HALLFAME.DAT"), five(r.after));
+        const std::vector<std::string> mine_lines = place_lines(err);
+        EXPECT_EQ(mine_lines, r.mine_said.empty() ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{r.mine_said});
+        EXPECT_EQ(place_lines(other_said), std::vector<std::string>{r.other_said});
+    }
+}
+
+namespace {
+
+// A child's ends of the pipes that step it: before each DOS call it says 'd', with its page up
+// 'p', and waits for the parent's go; while it waits for another program's hold on the game
+// folder it says 'w' (the wait pumps the host's events) and goes on waiting by itself.
+int step_ready = -1, step_go = -1;
+void step(char what) {
+    if (write(step_ready, &what, 1) != 1) std::_Exit(97);
+    char go = 0;
+    if (read(step_go, &go, 1) != 1) std::_Exit(98);
+}
+void dos_in_steps() {
+    step('d');
+    cpu_interrupt(0x21);
+}
+void waiting_told() {
+    const char w = 'w';
+    if (write(step_ready, &w, 1) != 1) std::_Exit(97);
+}
+
+struct stepped_page {
+    place record;
+    pid_t pid = -1;
+    int ready = -1, go = -1; // the parent's ends
+    char state = 0;          // the child's last word, 0 once stepped
+    bool done = false;
+    int status = -1;
+    int last_step = -1; // the parent's count of steps when it last let this child go
+    std::string error;  // the child's standard error
+};
+
+} // namespace
+
+// Two programs on one game folder ending their games at once, through the host's own file
+// opening: both pages read the hall and are up before either is dismissed, and their DOS calls
+// are made in turn, one each, while both can make them. Both places are kept, and each
+// program's line says where its own place went: the later writer's line matches the file as
+// it ends, the earlier one's place is there at its place or below (the later one may go above
+// it).
+TEST_F(Hall, TwoProgramsRecordingAtOnceKeepBothPlaces) {
+    dos_links.open = host_fopen;
+    dos_links.game_path = host_game_path;
+    const std::vector<place> full = {player("A", 90), player("B", 80), player("C", 70),
+                                     player("D", 52), player("E", 50)};
+    struct row {
+        const char *what;
+        std::vector<place> before;
+        place first, second;
+        std::vector<place> after;
+    };
+    const row rows[] = {
+        {"into an empty hall",
+         {},
+         player("Drake", 40),
+         player("Hawkins", 60),
+         {player("Hawkins", 60), player("Drake", 40), EMPTY, EMPTY, EMPTY}},
+        {"into a full hall",
+         full,
+         player("Drake", 55),
+         player("Hawkins", 60),
+         {full[0], full[1], full[2], player("Hawkins", 60), player("Drake", 55)}},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::remove(path("HALLFAME.DAT").c_str());
+        if (!r.before.empty()) write_file("HALLFAME.DAT", hall(r.before));
+        host_files_written();
+        stepped_page kids[2];
+        kids[0].record = r.first;
+        kids[1].record = r.second;
+        for (int i = 0; i < 2; ++i) {
+            stepped_page &k = kids[i];
+            k.error = folder + "-err" + std::to_string(i);
+            int ready[2], go[2];
+            ASSERT_EQ(pipe(ready), 0);
+            ASSERT_EQ(pipe(go), 0);
+            k.pid = fork();
+            if (k.pid == 0) {
+                close(ready[0]);
+                close(go[1]);
+                step_ready = ready[1];
+                step_go = go[0];
+                if (!std::freopen(k.error.c_str(), "w", stderr)) std::_Exit(96);
+                crt_int21 = dos_in_steps;
+                dos_links.pump_events = waiting_told;
+                page_up = [] { step('p'); };
+                show(&k.record);
+                std::fflush(stderr);
+                std::_Exit(0);
+            }
+            close(ready[1]);
+            close(go[0]);
+            k.ready = ready[0];
+            k.go = go[1];
+        }
+        // A child at a DOS call may go; one with its page up only once the other's page is up
+        // too (or the other has ended). The one that did not go last goes first.
+        const auto may_go = [&kids](int i) {
+            const stepped_page &o = kids[1 - i];
+            return !kids[i].done &&
+                   (kids[i].state == 'd' || (kids[i].state == 'p' && (o.done || o.state == 'p')));
+        };
+        const auto hear = [](stepped_page &k) {
+            char m = 0;
+            if (::read(k.ready, &m, 1) == 1) {
+                k.state = m;
+                return;
+            }
+            k.done = true;
+            waitpid(k.pid, &k.status, 0);
+            close(k.ready);
+            close(k.go);
+        };
+        int last = 1, steps = 0;
+        bool both_up = false;
+        while (!kids[0].done || !kids[1].done) {
+            both_up = both_up || (kids[0].state == 'p' && kids[1].state == 'p');
+            int pick = -1;
+            if (may_go(1 - last))
+                pick = 1 - last;
+            else if (may_go(last))
+                pick = last;
+            if (pick >= 0) {
+                kids[pick].state = 0;
+                kids[pick].last_step = ++steps;
+                ASSERT_EQ(::write(kids[pick].go, "g", 1), 1);
+                last = pick;
+                continue;
+            }
+            pollfd fds[2];
+            int n = 0, which[2];
+            for (int i = 0; i < 2; ++i)
+                if (!kids[i].done) {
+                    fds[n] = {kids[i].ready, POLLIN, 0};
+                    which[n++] = i;
+                }
+            ASSERT_GT(poll(fds, static_cast<nfds_t>(n), -1), 0);
+            for (int i = 0; i < n; ++i)
+                if (fds[i].revents != 0) hear(kids[which[i]]);
+        }
+        EXPECT_TRUE(both_up) << "both pages were up at once";
+        const std::string file = read_file("HALLFAME.DAT");
+        EXPECT_EQ(file, hall(r.after));
+        EXPECT_FALSE(exists("HALLFAME.TMP"));
+        EXPECT_FALSE(exists("HALLFAME.BAK"));
+        const int later = kids[0].last_step > kids[1].last_step ? 0 : 1;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(kids[i].record.name);
+            ASSERT_TRUE(WIFEXITED(kids[i].status));
+            EXPECT_EQ(WEXITSTATUS(kids[i].status), 0);
+            const std::string said = file_text(kids[i].error);
+            std::remove(kids[i].error.c_str());
+            const std::vector<std::string> own = place_lines(said);
+            ASSERT_EQ(own.size(), 1u) << said;
+            const std::string head = "kestu: the place of " + kids[i].record.name + " (" +
+                                     std::to_string(kids[i].record.percent) +
+                                     "%) is recorded as place ";
+            ASSERT_EQ(own[0].rfind(head, 0), 0u) << own[0];
+            const std::size_t said_place = std::stoul(own[0].substr(head.size())) - 1;
+            std::size_t in_file = HALL_PLACES;
+            for (std::size_t p = 0; p < HALL_PLACES; ++p)
+                if (file.compare(p * HALL_RECORD_SIZE, HALL_RECORD_SIZE,
+                                 record_bytes(kids[i].record)) == 0)
+                    in_file = p;
+            if (i == later)
+                EXPECT_EQ(in_file, said_place) << own[0];
+            else
+                EXPECT_GE(in_file, said_place) << own[0];
+            EXPECT_LT(in_file, HALL_PLACES) << "the place is kept";
+        }
+    }
+}
+
+namespace {
+
+// Another program holding the game folder, as a save or a write of the hall does: a child that
+// takes the hold and waits to be killed. Its process id.
+pid_t folder_holder() {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        const char held = dos_save_hold_take(false) == 0 ? 'h' : 'n';
+        if (write(ready[1], &held, 1) != 1) std::_Exit(97);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char held = 0;
+    const bool told = read(ready[0], &held, 1) == 1 && held == 'h';
+    close(ready[0]);
+    if (told) return pid;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+} // namespace
+
+// While another program holds the game folder the page's record waits for it a while, then
+// nothing is written and one line names the holder and says that the place is not recorded.
+TEST_F(Hall, AFolderHeldByAnotherProgramIsNamedAndNothingIsWritten) {
+    const std::string old = hall({player("A", 90), EMPTY, EMPTY, EMPTY, EMPTY});
+    write_file("HALLFAME.DAT", old);
+    const unsigned wait_ms = dos_save_hold_wait_ms;
+    dos_save_hold_wait_ms = 50;
+    const pid_t holder = folder_holder();
+    ASSERT_GT(holder, 0);
+    const place mine = player("Held", 40);
+    testing::internal::CaptureStderr();
+    show(&mine);
+    const std::string err = testing::internal::GetCapturedStderr();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    dos_save_hold_wait_ms = wait_ms;
+    EXPECT_EQ(err, "kestu: HALLFAME.DAT could not be written: another program (pid " +
+                       std::to_string(holder) +
+                       ") is saving in the game folder; the place of Held (40%) is not "
+                       "recorded\n");
+    EXPECT_EQ(read_file("HALLFAME.DAT"), old);
+    EXPECT_FALSE(exists("HALLFAME.TMP"));
+    EXPECT_EQ(lines.size(), 7u) << "the page showed the old place and the new one";
 }
 
 TEST_F(Hall, MissingBackgroundStillKeepsTheRecord) {

@@ -1,5 +1,6 @@
 #include "hall_of_fame.h"
 
+#include "dos.h"
 #include "font.h"
 #include "game_header.h"
 #include "glue_crt_data.h"
@@ -16,9 +17,11 @@
 #include "glue_score.h"
 #include "glue_screen_show.h"
 #include "glue_text_file.h"
+#include "host_files.h"
 #include "names.h"
 #include "score.h"
 #include "score_text.h"
+#include "settings.h"
 #include "surface.h"
 #include "text_file.h"
 
@@ -164,8 +167,8 @@ void hall_recover(u16 records, u16 names) {
 // Writes the five places: a temporary file first, which replaces HALLFAME.DAT only once it
 // is written and closed whole; the old file is set aside meanwhile and put back on failure.
 // A set-aside file that an earlier write cut short left behind is replaced by this one's,
-// said in one line.
-void hall_write(u16 records, u16 names) {
+// said in one line. True when the new file took the name.
+bool hall_write(u16 records, u16 names) {
     const u16 temp = static_cast<u16>(names + TEMP_NAME_AT);
     const u16 aside = static_cast<u16>(names + SET_ASIDE_NAME_AT);
     put_write_names(names);
@@ -187,9 +190,117 @@ void hall_write(u16 records, u16 names) {
         }
         if (!ok) call_crt_remove(temp);
     }
-    if (!ok)
-        std::fprintf(stderr, "kestu: HALLFAME.DAT could not be written; the hall of honour keeps "
-                             "its old file\n");
+    return ok;
+}
+
+// Reads HALLFAME.DAT into the six places, the sixth cleared: a missing or short file reads as
+// five empty places, a damaged place as an empty one. With recover, a file that a write cut
+// short left under another name is put back first (only while no other program may be
+// writing it). The damage is said in one line unless quiet; whether it was found.
+struct hall_read {
+    bool read = false;    // 210 bytes were read
+    bool damaged = false; // a short file, or places cleared
+};
+hall_read hall_load(u16 records, u16 names, bool recover, bool quiet) {
+    auto place = [&](i16 i) { return static_cast<u16>(records + HALL_RECORD_SIZE * i); };
+    if (recover) hall_recover(records, names);
+    hall_read r;
+    const u16 stream = call_crt_fopen(HALL_READ_NAME, HALL_READ_MODE);
+    if (stream != 0) {
+        r.read = call_crt_fread(records, HALL_FILE_SIZE, 1, stream) != 0;
+        call_crt_fclose(stream);
+    }
+    int cleared = 0;
+    for (i16 i = 0; i <= static_cast<i16>(HALL_PLACES); ++i) {
+        if (i == static_cast<i16>(HALL_PLACES) || !r.read)
+            place_clear(place(i));
+        else if (!place_check(place(i)))
+            ++cleared;
+    }
+    r.damaged = (stream != 0 && !r.read) || cleared > 0;
+    // A damaged file is said once: the page shows what is left of it and the next write of a
+    // new place puts the cleaned places back.
+    if (quiet) return r;
+    if (stream != 0 && !r.read)
+        std::fprintf(stderr, "kestu: HALLFAME.DAT is damaged (cut short); the hall of honour "
+                             "starts empty\n");
+    else if (cleared > 0)
+        std::fprintf(stderr, "kestu: HALLFAME.DAT is damaged; %d of its places were cleared\n",
+                     cleared);
+    return r;
+}
+
+// Puts the record (a near pointer of the data segment) into the five places as they stand:
+// below every place whose percentage it does not pass, the places below it moving down one
+// and the fifth into the sixth. Its place, 5 when it falls out.
+i16 hall_insert(u16 records, u16 record) {
+    auto place = [&](i16 i) { return static_cast<u16>(records + HALL_RECORD_SIZE * i); };
+    const i16 percent = static_cast<i16>(ds_read16(static_cast<u16>(record + HALL_PERCENT)));
+    i16 at = static_cast<i16>(HALL_PLACES);
+    for (i16 i = 0; i < static_cast<i16>(HALL_PLACES); ++i) {
+        if (word_at(place(i), HALL_PERCENT) < percent) {
+            at = i;
+            break;
+        }
+    }
+    for (i16 i = static_cast<i16>(HALL_PLACES); i > at; --i)
+        mem_copy(cpu.SS, place(i), cpu.SS, place(static_cast<i16>(i - 1)), HALL_RECORD_SIZE);
+    mem_copy(cpu.SS, place(at), DATA_SEGMENT, record, HALL_RECORD_SIZE);
+    return at;
+}
+
+// The record as the lines name it: its leader and percentage.
+std::string place_named(u16 record) {
+    return "the place of " + settings_shown(score_near_string(record, HALL_NAME_SIZE)) + " (" +
+           std::to_string(static_cast<i16>(ds_read16(static_cast<u16>(record + HALL_PERCENT)))) +
+           "%)";
+}
+
+// The page's new record written into the hall as it stands when the page is done: another
+// program on the same game folder may have recorded a place meanwhile. Under the game
+// folder's hold (which the saves take too, so one program at a time writes HALLFAME.TMP) the
+// file is read again, the record put into it by the rule of the page and the five places
+// written. One line says what became of the record: recorded (and where, when the page showed
+// another place), not high enough for the hall as it now stands, or not recorded and why.
+void hall_record(u16 record, u16 records, u16 names, i16 shown, bool damage_said) {
+    const std::string whose = place_named(record);
+    if (const long holder = dos_save_hold_take(true)) {
+        const std::string who = holder > 0 ? "another program (pid " + std::to_string(holder) + ")"
+                                           : std::string("another program");
+        std::fprintf(stderr,
+                     "kestu: HALLFAME.DAT could not be written: %s is saving in the game folder; "
+                     "%s is not recorded\n",
+                     who.c_str(), whose.c_str());
+        return;
+    }
+    host_files_written(); // what the folder held before the hold may have changed since
+    hall_load(records, names, true, damage_said);
+    const i16 at = hall_insert(records, record);
+    if (at >= static_cast<i16>(HALL_PLACES)) {
+        dos_save_hold_release();
+        std::fprintf(stderr,
+                     "kestu: %s is not recorded: it is not above any of the hall of honour's five "
+                     "places as they now stand\n",
+                     whose.c_str());
+        return;
+    }
+    const bool written = hall_write(records, names);
+    dos_save_hold_release();
+    if (!written) {
+        std::fprintf(stderr,
+                     "kestu: HALLFAME.DAT could not be written; the hall of honour keeps its old "
+                     "file and %s is not recorded\n",
+                     whose.c_str());
+        return;
+    }
+    std::string moved;
+    if (shown != at)
+        moved = shown >= static_cast<i16>(HALL_PLACES)
+                    ? "; the page showed it below the five places, the hall having changed since"
+                    : "; the page showed place " + std::to_string(shown + 1) +
+                          ", the hall having changed since";
+    std::fprintf(stderr, "kestu: %s is recorded as place %d of the hall of honour%s\n",
+                 whose.c_str(), at + 1, moved.c_str());
 }
 
 // The three lines of place i, numbered d + 1; the y after them.
@@ -241,47 +352,16 @@ void hall_of_fame_show(u16 record) {
     const u16 records = local(BP_RECORDS);
     auto place = [&](i16 i) { return static_cast<u16>(records + HALL_RECORD_SIZE * i); };
 
-    hall_recover(records, local(BP_TEXT));
-    i16 read = 0;
-    const u16 stream = call_crt_fopen(HALL_READ_NAME, HALL_READ_MODE);
-    if (stream != 0) {
-        read = 1;
-        if (call_crt_fread(records, HALL_FILE_SIZE, 1, stream) == 0) read = 0;
-        call_crt_fclose(stream);
-    }
+    // The put-back of a file cut short renames files that another program's write may be
+    // renaming that moment: it waits for the game folder's hold, as that write holds it.
+    const bool held = dos_save_hold_take(true) == 0;
+    if (held) host_files_written();
+    const hall_read read = hall_load(records, local(BP_TEXT), held, false);
+    if (held) dos_save_hold_release();
     mem_write16(cpu.SS, local(BP_STREAM), 0);
-    mem_write16(cpu.SS, local(BP_READ), static_cast<u16>(read));
-    int cleared = 0;
-    for (i16 i = 0; i <= static_cast<i16>(HALL_PLACES); ++i) {
-        if (i == static_cast<i16>(HALL_PLACES) || !read)
-            place_clear(place(i));
-        else if (!place_check(place(i)))
-            ++cleared;
-    }
-    // A damaged file is said once on the way: the page shows what is left of it and the next
-    // write puts the cleaned places back.
-    if (stream != 0 && !read)
-        std::fprintf(stderr, "kestu: HALLFAME.DAT is damaged (cut short); the hall of honour "
-                             "starts empty\n");
-    else if (cleared > 0)
-        std::fprintf(stderr, "kestu: HALLFAME.DAT is damaged; %d of its places were cleared\n",
-                     cleared);
+    mem_write16(cpu.SS, local(BP_READ), read.read ? 1 : 0);
 
-    // The new record goes below every place whose percentage it does not pass.
-    i16 new_place = -1;
-    if (record != 0) {
-        const i16 percent = static_cast<i16>(ds_read16(static_cast<u16>(record + HALL_PERCENT)));
-        new_place = static_cast<i16>(HALL_PLACES);
-        for (i16 i = 0; i < static_cast<i16>(HALL_PLACES); ++i) {
-            if (word_at(place(i), HALL_PERCENT) < percent) {
-                new_place = i;
-                break;
-            }
-        }
-        for (i16 i = static_cast<i16>(HALL_PLACES); i > new_place; --i)
-            mem_copy(cpu.SS, place(i), cpu.SS, place(static_cast<i16>(i - 1)), HALL_RECORD_SIZE);
-        mem_copy(cpu.SS, place(new_place), DATA_SEGMENT, record, HALL_RECORD_SIZE);
-    }
+    const i16 new_place = record != 0 ? hall_insert(records, record) : -1;
     mem_write16(cpu.SS, local(BP_NEW_PLACE), static_cast<u16>(new_place));
 
     // A missing background leaves the page in colour 8; the hall is shown and kept all the
@@ -304,7 +384,9 @@ void hall_of_fame_show(u16 record) {
     call_screen_show_rectangle(0, 0, 0, 200, 320, 0);
     call_keyboard_flush();
     call_wait_for_key_or_click();
-    hall_write(records, text_at);
+    // A page without a new record writes nothing: the file stays as the other programs on the
+    // game folder leave it.
+    if (record != 0) hall_record(record, records, text_at, new_place, read.damaged);
 }
 
 void game_end_show_score() {

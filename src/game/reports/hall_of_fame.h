@@ -1,7 +1,10 @@
 // The hall of honour and the end of a game. The file HALLFAME.DAT in the game folder keeps the
 // five best finished games, exactly 210 bytes: five hall_of_fame_record one after the other,
-// highest percentage first, no header. A missing or short file reads as five empty places, and
-// the whole file is written back after every showing (also when only viewed). The write goes
+// highest percentage first, no header. A missing or short file reads as five empty places.
+// A page with a new record writes the file when it is dismissed, under the game folder's hold
+// (dos_save_hold_take, as a save): it reads the file again, puts the record into the places
+// as they stand then (another program may have recorded one while the page was up) and says
+// in one line what became of the record. A page without one writes nothing. The write goes
 // to a temporary file that replaces the old one only when it is whole, so a failed write keeps
 // the old file and says so in one line. A write cut short between its renames (a kill, a crash)
 // leaves no HALLFAME.DAT: before the hall is read, the file is put back from the newer whole
@@ -50,7 +53,7 @@ constexpr u16 HALL_WRITE_NAME = 0x1227;          // "HALLFAME.DAT"
 constexpr u16 HALL_FRAME_SIZE = 356;
 
 // Reads the hall, puts the record (a near pointer, 0 for none) in its place, shows the five
-// places and writes the file back.
+// places and, with a record, records it in the file as it stands then.
 void hall_of_fame_show(u16 record);
 // The end of a game: the player's record, the score, the score and exploits screens, the hall.
 void game_end_show_score();
