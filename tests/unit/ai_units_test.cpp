@@ -665,7 +665,12 @@ TEST_F(AiShips, AnEmptyShipSailsForEuropeWhenItsIndexPlusTheTurnIsAMultipleOf32)
 
 TEST_F(AiShips, CargoAtSea) {
     // Muskets with no colony to take them are sold where the ship stands, at amount x sell
-    // price, into the clamp; two slots of other goods head for Europe, one goes on.
+    // price, into the clamp; two slots of other goods head for Europe, one goes on. The sale is
+    // counted once, by the market's own record: the amount, and its proceeds at the market's
+    // price (1 here) less the tax.
+    fakes.forget("european_market_record_sale");
+    call_european_nation_select(1);
+    nation_set_tax_rate(1, 20);
     const i16 s = world.unit(UNIT_GALLEON, 1, 2, 3);
     world.cargo(s, 15, 100);
     ds_write8(static_cast<u16>(AI_SELL_PRICES + 16 + 15), 5);
@@ -674,10 +679,10 @@ TEST_F(AiShips, CargoAtSea) {
     call_ai_unit_plan(s);
     EXPECT_EQ(unit_holds_used(static_cast<u16>(s)), 0);
     EXPECT_EQ(nation_gold_field(1), 999'999);
-    EXPECT_EQ(nation_goods_money(1, 15), 500);
+    EXPECT_EQ(nation_goods_money(1, 15), 100 * 1 * 80 / 100);
     EXPECT_EQ(nation_goods_traded(1, 15), 100);
-    EXPECT_EQ(fakes.calls_of("european_market_record_sale"),
-              (std::vector<std::string>{"european_market_record_sale 15 100"}));
+    EXPECT_EQ(nation_goods_traded_total(1, 15), 100);
+    fakes.take("european_market_record_sale", 2);
     for (u8 slots : {2, 1}) {
         fakes.calls.clear();
         unit_set_holds_used(static_cast<u16>(s), 0);

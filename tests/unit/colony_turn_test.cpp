@@ -841,6 +841,9 @@ TEST_F(ColonyTurn, GoToColonySuppressesLaterOffers) {
 }
 
 TEST_F(ColonyTurn, ComputerSurplus) {
+    // The market's own record of the sale, so that its counters are seen as the trials see them.
+    fakes.forget("european_market_record_sale");
+    fakes.forget("european_nation_select");
     const i16 c = colony(FRANCE, 5, 4, "Nouvelle");
     call_colony_select(c);
     world.colonist(c, 18, 28);
@@ -848,12 +851,24 @@ TEST_F(ColonyTurn, ComputerSurplus) {
     selected_colony_set_stock(8, 100 + 30);
     selected_colony_set_stock(0, 10);
     ds_write8(static_cast<u16>(SELL_PRICES + 16 * FRANCE + 15), 2);
+    nation_set_tax_rate(FRANCE, 10);
     run_turn(c);
     EXPECT_EQ(ds_read8(nation_field(FRANCE, NATION_AI_SPARE_MUSKETS)), 2);
     // a computer colony adds production less demand: the 6 horses it could breed, room or not
     EXPECT_EQ(ds_read16(nation_field(FRANCE, NATION_AI_SPARE_HORSES)), 36);
-    EXPECT_EQ(static_cast<i32>(ds_read32(nation_field(FRANCE, NATION_GOODS_TRADED + 4 * 15))), 20)
-        << "the amount sold, not the good's number";
+    // The 20 muskets left over the fifties are sold once: the market counts the amount and its
+    // proceeds at the market's price (3) less the tax; the gold is the sell-price byte's, untaxed.
+    const struct {
+        const char *counter;
+        i32 value, expected;
+    } counters[] = {
+        {"quantity of muskets", nation_goods_traded(FRANCE, 15), 20},
+        {"total quantity of muskets", nation_goods_traded_total(FRANCE, 15), 20},
+        {"money of muskets", nation_goods_money(FRANCE, 15), 20 * 3 * 90 / 100},
+        {"quantity of horses (none sold)", nation_goods_traded(FRANCE, 8), 0},
+        {"money of horses", nation_goods_money(FRANCE, 8), 0},
+    };
+    for (const auto &r : counters) EXPECT_EQ(r.value, r.expected) << r.counter;
     EXPECT_EQ(nation_gold_field(FRANCE), 40);
 }
 

@@ -472,7 +472,8 @@ bool cargo_worth(u16 c, i16 top, i32 &worth) {
     return true;
 }
 
-// Sells every hold where the ship stands, at the market's sell price.
+// Sells every hold where the ship stands, at the market's sell price. The market's record of the
+// sale counts it in the trade counters; the gold, untaxed, is the ship's own gain.
 void sell_on_the_spot() {
     const u16 u = ai_plan_planned_unit();
     const u16 n = ai_plan_nation();
@@ -484,9 +485,6 @@ void sell_on_the_spot() {
         const i16 gain = static_cast<i16>(amount * sell_price(n, static_cast<u16>(g)));
         // A gain of gold, kept within the record's range.
         call_nation_add_gold(static_cast<i16>(n), gain);
-        const u16 gg = static_cast<u16>(g);
-        nation_set_goods_money(n, gg, nation_goods_money(n, gg) + gain);
-        nation_set_goods_traded(n, gg, nation_goods_traded(n, gg) + amount);
     }
     unit_set_holds_used(u, 0);
 }

@@ -422,7 +422,9 @@ void build(turn &t) {
 }
 
 // A computer power's goods above the room become the nation's spare muskets and horses, or are
-// sold: the gold goes through the clamping nation_add_gold, the quantity counter by the amount.
+// sold: the gold goes through the clamping nation_add_gold. The market's record of the sale is
+// the one count of it in the trade counters (amount and proceeds); a second add here would count
+// every such sale twice in what the trials report and in the good a refused tax rise boycotts.
 void sell_surplus(turn &t, i16 k, i16 over) {
     i16 rest = over;
     if (k == KIND_MUSKETS && over >= 50) {
@@ -435,10 +437,8 @@ void sell_surplus(turn &t, i16 k, i16 over) {
         rest = 0;
     }
     call_european_market_record_sale(k, rest);
-    nation_add_dword(t.n, static_cast<u16>(NATION_GOODS_TRADED + 4 * k), rest);
     const i16 value =
         static_cast<i16>(ds_read8(static_cast<u16>(SELL_PRICES + 16 * t.n + k)) * rest);
-    nation_add_dword(t.n, static_cast<u16>(NATION_GOODS_MONEY + 4 * k), value);
     call_nation_add_gold(t.n, value);
 }
 
