@@ -984,6 +984,18 @@ int record_file_flush(int fd) {
     flushes.push_back("data of " + name.substr(name.rfind('/') + 1) + " (" + folder_state() + ")");
     return failing == 'd' ? fail_with : host_sync_file(fd);
 }
+// The program's own lines of a run's standard error (the emulated DOS names each file it did
+// not find, too).
+std::string own_lines(const std::string &err) {
+    std::string said;
+    for (std::size_t at = 0; at < err.size();) {
+        const std::size_t end = err.find('\n', at);
+        const std::string line = err.substr(at, end == std::string::npos ? end : end - at + 1);
+        if (line.rfind("kestu: ", 0) == 0) said += line;
+        at = end == std::string::npos ? err.size() : end + 1;
+    }
+    return said;
+}
 int record_folder_flush(const char *folder) {
     flushes.push_back(std::string(folder) == flush_folder ? "folder (" + folder_state() + ")"
                                                           : "another folder");
@@ -1061,7 +1073,7 @@ TEST_F(SaveQuit, AFlushThatFailsIsAFailedSaveSaidInOneLine) {
         fail_with = r.error;
         testing::internal::CaptureStderr();
         EXPECT_EQ(save(1), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line);
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.line);
         EXPECT_EQ(read("COLONY01.SAV") == flush_old, r.old_kept);
         EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
     }
@@ -1073,7 +1085,7 @@ TEST_F(SaveQuit, AFlushThatFailsIsAFailedSaveSaidInOneLine) {
     fail_with = EIO;
     testing::internal::CaptureStderr();
     save_file_recover_slots();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()),
               "kestu: COLONY01.SAV is missing; COLONY01.TMP beside it is a whole save but could "
               "not be put back in its place: Input/output error; it stays as it is\n");
     EXPECT_EQ(read("COLONY01.SAV"), "<missing>");
@@ -1106,7 +1118,7 @@ TEST_F(SaveQuit, AFileSizeLimitFailsTheSaveAsAFullDiskDoes) {
     ASSERT_TRUE(WIFEXITED(status))
         << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read("said.txt"),
+    EXPECT_EQ(own_lines(read("said.txt")),
               "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: File too large\n");
     EXPECT_EQ(read("COLONY01.SAV"), older);
     EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
