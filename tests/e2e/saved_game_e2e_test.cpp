@@ -11,6 +11,7 @@
 
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,29 @@ TEST_F(SavedGameE2E, ASaveThatFailsInItsTemporaryFileNamesThatFile) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(read_file(t.path("COLONY01.SAV")), "old");
+}
+
+// Under a file-size limit (ulimit -f) below a save's size the program goes on: the save fails as
+// on a full disk, with one line, and the slot keeps its old file (the limit used to end the
+// program at once by SIGXFSZ, with no line, and the game in memory was lost).
+TEST_F(SavedGameE2E, ASaveBeyondTheFileSizeLimitFailsAsOnAFullDisk) {
+    temp_folder t;
+    ASSERT_NO_FATAL_FAILURE(save_a_colonist_in_slot_0(t));
+    const std::string older = read_file(t.path("COLONY00.SAV"));
+    t.write("COLONY01.SAV", older);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limit = before;
+    limit.rlim_cur = 8192; // the run inherits it; the hard limit stays, to be put back
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto r = run_game(t, load_game_script(0) + save_game_script(1));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("kestu: COLONY01.SAV could not be saved: COLONY01.TMP: File too large\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(t.path("COLONY01.SAV")), older);
+    EXPECT_NE(access(t.path("COLONY01.TMP").c_str(), F_OK), 0);
 }
 
 } // namespace

@@ -19,9 +19,13 @@
 template <class fixture> struct fuzz_machine_on : fixture {
     // The vga renderer stands behind the screen, as the shutdown paths of failed loads reset the
     // video mode and the pointer.
+    // The folder is thrown away after each input: its files are not flushed to the disk (the
+    // flushes of one save or hall write take some 25 ms on a disk, far more than an input).
     void start() {
         this->SetUp();
         renderer_current = &renderer_vga_ops;
+        dos_links.sync_file = [](int) { return 0; };
+        dos_links.sync_folder = [](const char *) { return 0; };
     }
     void stop() {
         dos_close_all();

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -622,6 +623,44 @@ pid_t folder_holder() {
 
 } // namespace
 
+namespace {
+
+// The flushes that reach the disk, each with the folder as it stood then: HALLFAME.DAT (its
+// hall: old, new, missing), and whether HALLFAME.TMP and HALLFAME.BAK are there.
+std::vector<std::string> hall_flushes;
+std::string hall_folder, hall_old, hall_new;
+
+std::string hall_state() {
+    auto there = [](const char *name) {
+        return access((hall_folder + "/" + name).c_str(), F_OK) == 0;
+    };
+    std::string dat = "hall missing";
+    if (std::FILE *f = std::fopen((hall_folder + "/HALLFAME.DAT").c_str(), "rb")) {
+        std::string bytes;
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<char>(c));
+        std::fclose(f);
+        dat = bytes == hall_old ? "hall old" : bytes == hall_new ? "hall new" : "hall other";
+    }
+    return dat + (there("HALLFAME.TMP") ? ", temporary there" : ", no temporary") +
+           (there("HALLFAME.BAK") ? ", set-aside there" : ", no set-aside");
+}
+int hall_file_flush(int fd) {
+    char link[64], target[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    const std::string name = n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?";
+    hall_flushes.push_back("data of " + name.substr(name.rfind('/') + 1) + " (" + hall_state() +
+                           ")");
+    return host_sync_file(fd);
+}
+int hall_folder_flush(const char *folder) {
+    hall_flushes.push_back(std::string(folder) == hall_folder ? "folder (" + hall_state() + ")"
+                                                              : "another folder");
+    return host_sync_folder(folder);
+}
+
+} // namespace
+
 // While another program holds the game folder the page's record waits for it a while, then
 // nothing is written and one line names the holder and says that the place is not recorded.
 TEST_F(Hall, AFolderHeldByAnotherProgramIsNamedAndNothingIsWritten) {
@@ -645,6 +684,44 @@ TEST_F(Hall, AFolderHeldByAnotherProgramIsNamedAndNothingIsWritten) {
     EXPECT_EQ(read_file("HALLFAME.DAT"), old);
     EXPECT_FALSE(exists("HALLFAME.TMP"));
     EXPECT_EQ(lines.size(), 7u) << "the page showed the old place and the new one";
+}
+
+// The hall's write reaches the disk in an order that a power cut or a crash of the system at
+// any moment cannot turn into a loss of the hall: the new file's data is flushed while
+// HALLFAME.DAT still holds the old hall, before any name changes, and the folder after the new
+// file took the name. The put-back of a whole HALLFAME.TMP at the start flushes its data before
+// its rename and the folder after it.
+TEST_F(Hall, TheWriteIsOnTheDiskBeforeItsNameAndTheFolderAfter) {
+    hall_folder = folder;
+    hall_old = hall({player("A", 90), EMPTY, EMPTY, EMPTY, EMPTY});
+    const place mine = player("New", 95);
+    hall_new = hall({mine, player("A", 90), EMPTY, EMPTY, EMPTY});
+    write_file("HALLFAME.DAT", hall_old);
+    dos_links.sync_file = hall_file_flush;
+    dos_links.sync_folder = hall_folder_flush;
+    hall_flushes.clear();
+    show(&mine);
+    ASSERT_EQ(read_file("HALLFAME.DAT"), hall_new);
+    ASSERT_FALSE(hall_flushes.empty());
+    EXPECT_EQ(hall_flushes.front(),
+              "data of HALLFAME.TMP (hall old, temporary there, no set-aside)");
+    const auto first_new =
+        std::find_if(hall_flushes.begin(), hall_flushes.end(),
+                     [](const std::string &f) { return f.find("hall new") != std::string::npos; });
+    ASSERT_NE(first_new, hall_flushes.end());
+    EXPECT_EQ(first_new->rfind("folder (", 0), 0u) << *first_new;
+    EXPECT_EQ(hall_flushes.back(), "folder (hall new, no temporary, no set-aside)");
+
+    ASSERT_EQ(std::rename(path("HALLFAME.DAT").c_str(), path("HALLFAME.TMP").c_str()), 0);
+    hall_flushes.clear();
+    testing::internal::CaptureStderr();
+    show(nullptr);
+    testing::internal::GetCapturedStderr();
+    ASSERT_GE(hall_flushes.size(), 2u);
+    EXPECT_EQ(hall_flushes[0],
+              "data of HALLFAME.TMP (hall missing, temporary there, no set-aside)");
+    EXPECT_EQ(hall_flushes[1], "folder (hall new, no temporary, no set-aside)");
+    EXPECT_EQ(read_file("HALLFAME.DAT"), hall_new);
 }
 
 TEST_F(Hall, MissingBackgroundStillKeepsTheRecord) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -213,6 +214,51 @@ TEST_F(SaveDialogs, TheSaveDialogWritesTheChosenSlot) {
     answers = {0};
     call_game_save_dialog();
     EXPECT_EQ(fakes.count("message_show"), 1u);
+}
+
+// A slot's file that is there but does not read as a saved game lists as empty, and a save into
+// the slot replaces it, as the game has it; each listing names each such file once, with why it
+// does not read. A slot without a file and a slot with a whole save are listed without a word.
+TEST_F(SaveDialogs, ASlotFileThatDoesNotReadIsNamedOnceEachListing) {
+    ASSERT_EQ(call_game_save_slot(2), 0);
+    const std::vector<u8> whole = fake.files.at("COLONY02.SAV").data;
+    std::vector<u8> older = whole;
+    const std::size_t version =
+        static_cast<std::size_t>(std::find(older.begin(), older.end(), u8{0}) - older.begin() + 2);
+    ASSERT_GT(older.at(version), 0);
+    --older[version];
+    const std::string text(300, 'x');
+    fake.files["COLONY01.SAV"].data = {};
+    fake.files["COLONY03.SAV"].data.assign(whole.begin(), whole.begin() + 40);
+    fake.files["COLONY04.SAV"].data.assign(text.begin(), text.end());
+    fake.files["COLONY05.SAV"].data = older;
+    const std::string tail = "; its slot lists as empty, and a save into it replaces the file\n";
+    const std::string said =
+        "kestu: COLONY01.SAV does not read as a saved game: it is empty "
+        "(0 bytes)" +
+        tail + "kestu: COLONY03.SAV does not read as a saved game: it is cut short" + tail +
+        "kestu: COLONY04.SAV does not read as a saved game: it is another "
+        "kind of file, or a save of a newer version" +
+        tail +
+        "kestu: COLONY05.SAV does not read as a saved game: it is a save of "
+        "an older version" +
+        tail;
+    for (int listing = 0; listing < 2; ++listing) {
+        SCOPED_TRACE(listing);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(far_is_null(call_save_slots_message_create(TEXT_SAVEGAME, 8)));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+        shown.push_back(options);
+        const auto lines = texts(shown.size() - 1);
+        ASSERT_EQ(lines.size(), 8u);
+        for (const int empty : {0, 1, 3, 4, 5, 6, 7})
+            EXPECT_EQ(lines[empty], std::to_string(empty + 1) + " (EMPTY)");
+    }
+    answers = {2}; // slot 1: the empty file is replaced by the save
+    testing::internal::CaptureStderr();
+    call_game_save_dialog();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fake.files.at("COLONY01.SAV").data.size(), whole.size());
 }
 
 } // namespace

@@ -25,10 +25,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -948,4 +951,244 @@ TEST_F(SaveQuit, AProgramHoldingTheFolderIsNamedAndItsFilesAreLeftAlone) {
     ASSERT_EQ(load("COLONY01.SAV"), SAVE_LOADED);
     EXPECT_EQ(game_header_year(), 1650);
     dos_save_hold_wait_ms = wait_ms;
+}
+
+namespace {
+
+// The flushes that reach the disk, each with the game folder as it stood at that moment: which
+// file's data ("data of COLONY01.TMP") or the folder, then the slot's file (old, new, missing)
+// and whether the temporary file is there. A flush fails with fail_with when its kind is
+// failing ('d' data, 'f' folder).
+std::vector<std::string> flushes;
+std::string flush_folder, flush_old, flush_new;
+char failing = 0;
+int fail_with = EIO;
+
+std::string folder_state() {
+    std::ifstream f(flush_folder + "/COLONY01.SAV", std::ios::binary);
+    const std::string slot =
+        f ? std::string(std::istreambuf_iterator<char>(f), {}) : std::string("<missing>");
+    const std::string said = slot == "<missing>" ? "slot missing"
+                             : slot == flush_old ? "slot old"
+                             : slot == flush_new ? "slot new"
+                                                 : "slot other";
+    struct stat st {};
+    const bool temporary = stat((flush_folder + "/COLONY01.TMP").c_str(), &st) == 0;
+    return said + (temporary ? ", temporary there" : ", no temporary");
+}
+int record_file_flush(int fd) {
+    char link[64], target[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    const std::string name = n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?";
+    flushes.push_back("data of " + name.substr(name.rfind('/') + 1) + " (" + folder_state() + ")");
+    return failing == 'd' ? fail_with : host_sync_file(fd);
+}
+// The program's own lines of a run's standard error (the emulated DOS names each file it did
+// not find, too).
+std::string own_lines(const std::string &err) {
+    std::string said;
+    for (std::size_t at = 0; at < err.size();) {
+        const std::size_t end = err.find('\n', at);
+        const std::string line = err.substr(at, end == std::string::npos ? end : end - at + 1);
+        if (line.rfind("kestu: ", 0) == 0) said += line;
+        at = end == std::string::npos ? err.size() : end + 1;
+    }
+    return said;
+}
+int record_folder_flush(const char *folder) {
+    flushes.push_back(std::string(folder) == flush_folder ? "folder (" + folder_state() + ")"
+                                                          : "another folder");
+    return failing == 'f' ? fail_with : host_sync_folder(folder);
+}
+
+} // namespace
+
+// A save reaches the disk in an order that a power cut or a crash of the system at any moment
+// cannot turn into a loss of both games: the new file's data is flushed while the slot still
+// holds the old one, the folder after the delete and again after the rename; the put-back of
+// a whole temporary file flushes its data before the rename (the program that wrote it may not
+// have) and the folder after it.
+TEST_F(SaveQuit, ASaveIsOnTheDiskBeforeItsNameAndTheFolderAfter) {
+    ASSERT_EQ(save(1), 0);
+    flush_folder = folder;
+    flush_old = read("COLONY01.SAV");
+    game_header_set_year(1650);
+    ASSERT_EQ(save(2), 0);
+    flush_new = read("COLONY02.SAV");
+    ASSERT_NE(flush_old, flush_new);
+    dos_links.sync_file = record_file_flush;
+    dos_links.sync_folder = record_folder_flush;
+    failing = 0;
+    flushes.clear();
+    ASSERT_EQ(save(1), 0);
+    EXPECT_EQ(flushes, (std::vector<std::string>{
+                           "data of COLONY01.TMP (slot old, temporary there)",
+                           "folder (slot missing, temporary there)",
+                           "data of COLONY01.TMP (slot missing, temporary there)",
+                           "folder (slot new, no temporary)",
+                       }));
+
+    std::rename((folder + "/COLONY01.SAV").c_str(), (folder + "/COLONY01.TMP").c_str());
+    host_files_written();
+    flushes.clear();
+    testing::internal::CaptureStderr();
+    save_file_recover_slots();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(flushes, (std::vector<std::string>{
+                           "data of COLONY01.TMP (slot missing, temporary there)",
+                           "folder (slot new, no temporary)",
+                       }));
+}
+
+// A flush that fails is a failed save, said in one line with the host's reason: the slot keeps
+// its old file when the new one's data could not be flushed; a folder that cannot be flushed
+// after the rename leaves the new file in the slot, but not surely on the disk, and the save
+// says that it failed. A put-back whose data cannot be flushed leaves the temporary file.
+TEST_F(SaveQuit, AFlushThatFailsIsAFailedSaveSaidInOneLine) {
+    ASSERT_EQ(save(1), 0);
+    flush_folder = folder;
+    flush_old = read("COLONY01.SAV");
+    game_header_set_year(1650);
+    dos_links.sync_file = record_file_flush;
+    dos_links.sync_folder = record_folder_flush;
+    struct row {
+        char failing;
+        int error;
+        const char *line;
+        bool old_kept;
+    };
+    const row rows[] = {
+        {'d', EIO, "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: Input/output error\n",
+         true},
+        {'d', ENOSPC,
+         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: No space left on device\n", true},
+        {'f', EIO, "kestu: COLONY01.SAV could not be saved: Input/output error\n", false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.line);
+        write("COLONY01.SAV", flush_old);
+        host_files_written();
+        failing = r.failing;
+        fail_with = r.error;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(save(1), 1);
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.line);
+        EXPECT_EQ(read("COLONY01.SAV") == flush_old, r.old_kept);
+        EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
+    }
+
+    std::rename((folder + "/COLONY01.SAV").c_str(), (folder + "/COLONY01.TMP").c_str());
+    host_files_written();
+    const std::string whole = read("COLONY01.TMP");
+    failing = 'd';
+    fail_with = EIO;
+    testing::internal::CaptureStderr();
+    save_file_recover_slots();
+    EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()),
+              "kestu: COLONY01.SAV is missing; COLONY01.TMP beside it is a whole save but could "
+              "not be put back in its place: Input/output error; it stays as it is\n");
+    EXPECT_EQ(read("COLONY01.SAV"), "<missing>");
+    EXPECT_EQ(read("COLONY01.TMP"), whole);
+    failing = 0;
+}
+
+// Under a file-size limit (ulimit -f) below a save's size, the save fails as on a full disk:
+// the program goes on (SIGXFSZ, which would end it at once without a line, is ignored as it
+// starts), the slot keeps its old file, no temporary file stays, and one line says why.
+TEST_F(SaveQuit, AFileSizeLimitFailsTheSaveAsAFullDiskDoes) {
+    ASSERT_EQ(save(1), 0);
+    const std::string older = read("COLONY01.SAV");
+    ASSERT_GT(older.size(), 4096u);
+    game_header_set_year(1650);
+    const std::string said = folder + "/said.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        machine_exit_hook = [](int status) { std::_Exit(status); };
+        host_files_ignore_size_limit_signal();
+        const int err = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || dup2(err, 2) < 0) std::_Exit(97);
+        const rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(98);
+        std::_Exit(save(1) == 1 ? 0 : 99);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    host_files_written();
+    ASSERT_TRUE(WIFEXITED(status))
+        << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(own_lines(read("said.txt")),
+              "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: File too large\n");
+    EXPECT_EQ(read("COLONY01.SAV"), older);
+    EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
+}
+
+// What stands in a slot's place and cannot be replaced is said as it is, by the save's line
+// and by the slots' listing: a folder, a link to a missing file, a device, a FIFO, a file that
+// may not be removed (immutable: rows the machine cannot make are skipped). The thing stays as
+// it was and no temporary file is left.
+TEST_F(SaveQuit, WhatStandsInTheSlotsPlaceIsNamedByItsRealCause) {
+    const std::string slot = folder + "/COLONY01.SAV";
+    struct row {
+        const char *what;
+        const char *reason;
+        bool (*make)(const std::string &path);
+        bool listed; // its header reads (the immutable slot is a whole save)
+    };
+    const row rows[] = {
+        {"a folder", "Is a directory",
+         [](const std::string &p) { return mkdir(p.c_str(), 0700) == 0; }, false},
+        {"a dangling link", "a link to a missing file",
+         [](const std::string &p) { return symlink("NOWHERE.SAV", p.c_str()) == 0; }, false},
+        {"a device", "not a regular file (a device)",
+         [](const std::string &p) { return symlink("/dev/null", p.c_str()) == 0; }, false},
+        {"a FIFO", "not a regular file (a FIFO)",
+         [](const std::string &p) { return mkfifo(p.c_str(), 0600) == 0; }, false},
+        {"an immutable file", "Operation not permitted",
+         [](const std::string &p) {
+             return std::system(("chattr +i '" + p + "' 2>/dev/null").c_str()) == 0;
+         },
+         true},
+    };
+    ASSERT_EQ(save(1), 0);
+    const std::string whole = read("COLONY01.SAV");
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::system(("chattr -i '" + slot + "' 2>/dev/null; rm -rf '" + slot + "'").c_str());
+        if (r.listed) write("COLONY01.SAV", whole);
+        host_files_written();
+        if (!r.make(slot)) {
+            std::printf("skipped: %s cannot be made here\n", r.what);
+            continue;
+        }
+        host_files_written();
+        struct stat before {};
+        ASSERT_EQ(lstat(slot.c_str(), &before), 0);
+        alarm(60); // a FIFO that blocked an open would end the test here
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(save(1), 1);
+        call_save_file_name(NAME, 1);
+        const u16 result = call_save_file_read_header(NAME, 0xE100, 0xE200);
+        bool replaced = true;
+        const std::string reason = save_file_unread_reason(NAME, result, &replaced);
+        const std::string err = testing::internal::GetCapturedStderr();
+        alarm(0);
+        EXPECT_NE(
+            err.find(std::string("kestu: COLONY01.SAV could not be saved: ") + r.reason + "\n"),
+            std::string::npos)
+            << err;
+        if (r.listed) {
+            EXPECT_EQ(result, SAVE_LOADED);
+        } else {
+            EXPECT_EQ(reason, r.reason);
+            EXPECT_FALSE(replaced);
+        }
+        struct stat after {};
+        ASSERT_EQ(lstat(slot.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
+    }
+    std::system(("chattr -i '" + slot + "' 2>/dev/null; rm -rf '" + slot + "'").c_str());
 }

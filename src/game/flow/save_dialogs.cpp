@@ -116,6 +116,20 @@ void set_string(u16 slot, u16 text) {
     call_message_set_string(slot, far_make(DATA_SEGMENT, text));
 }
 
+// A slot whose file is there but does not read lists as empty, and a save into it replaces
+// the file without a question, as the game has it: one line, each time the slots are listed,
+// names the file and says why, so that nothing the player kept there goes unsaid.
+void say_unread_slot(u16 name, u16 result) {
+    bool replaced = true;
+    const std::string why = save_file_unread_reason(name, result, &replaced);
+    if (why.empty()) return;
+    std::fprintf(stderr,
+                 "kestu: %s does not read as a saved game: %s; its slot lists as empty, %s\n",
+                 ds_read_string(name, SAVE_NAME_SIZE).c_str(), why.c_str(),
+                 replaced ? "and a save into it replaces the file"
+                          : "and a save into it fails while that stands there");
+}
+
 } // namespace
 
 far_pointer save_slots_message_create(u16 section, u16 count) {
@@ -133,12 +147,15 @@ far_pointer save_slots_message_create(u16 section, u16 count) {
                   line = frame.at(GAME_HEADER_SIZE + PLAYER_RECORDS_SIZE + SAVE_NAME_SIZE);
         for (u16 slot = 0; slot < count; ++slot) {
             call_save_file_name(name, slot);
-            const bool readable = call_save_file_read_header(name, header, players) == 0;
+            const u16 result = call_save_file_read_header(name, header, players);
+            const bool readable = result == 0;
             ds_write8(static_cast<u16>(SAVE_SLOT_FILE_TABLE + slot), readable ? 1 : 0);
-            if (readable)
+            if (readable) {
                 write_text(line, slot_line_fitted(header, players), LINE_BUFFER);
-            else
+            } else {
                 call_crt_strcpy(line, TEXT_EMPTY);
+                say_unread_slot(name, result);
+            }
             call_message_add_element(m, far_make(DATA_SEGMENT, line), static_cast<u16>(slot + 1));
         }
     }

@@ -366,12 +366,18 @@ u16 save_through_temporary(u16 name, u16 temporary, u16 result, u16 &failed) {
         dos_delete(temporary);
         return result;
     }
-    // The slot's old file goes only now that the new one is whole. Should the rename fail
-    // after the old file went, the whole game stays in the temporary file (the slot is put
-    // back from it when the slots are next listed); should the old file still stand (a folder
-    // in its place), the temporary file goes.
+    // The slot's old file goes only now that the new one is whole, and on the disk (its close
+    // flushed it). Should the rename fail after the old file went, the whole game stays in the
+    // temporary file (the slot is put back from it when the slots are next listed, after a
+    // crash or a power cut too); should the old file still stand (a folder, a FIFO or a file
+    // that may not be removed in its place), the temporary file goes, and the delete's reason
+    // is the one said.
     failed = name;
     const u16 removed = dos_delete(name);
+    if (removed != 0 && removed != DOS_FILE_NOT_FOUND && dos_host_error_text()) {
+        dos_delete(temporary); // a regular file that goes: the delete's reason stands
+        return result;
+    }
     if (!dos_rename(temporary, name)) {
         if (removed != 0 && removed != DOS_FILE_NOT_FOUND) dos_delete(temporary);
         return result;
@@ -562,4 +568,32 @@ void save_file_recover_slots() {
                      slot_text.c_str(), temporary_text.c_str());
     }
     if (held) dos_save_hold_release();
+}
+
+std::string save_file_unread_reason(u16 name, u16 result, bool *replaced) {
+    *replaced = true;
+    switch (result) {
+    case SAVE_NOT_SAVED_GAME: return "it is another kind of file, or a save of a newer version";
+    case SAVE_OLDER_VERSION: return "it is a save of an older version";
+    case SAVE_OTHER_MAP_SIZE: return "its map is not the size of the game being played";
+    default: break;
+    }
+    // The header could not be read: the file is missing, cannot be opened, or ends too soon.
+    dos_host_error_clear();
+    const u16 stream = call_crt_fopen(name, TEXT_READ);
+    if (stream == 0) {
+        const char *why = dos_host_error_text();
+        std::string reason;
+        if (why && !dos_host_error_is_missing()) {
+            // A regular file that cannot be read is deleted by a save as any other; a folder,
+            // a FIFO, a device or a dangling link is not.
+            reason = why;
+            *replaced = !dos_host_error_is_not_a_file();
+        }
+        dos_host_error_clear();
+        return reason;
+    }
+    const bool empty = call_crt_getc(stream) == 0xFFFF;
+    call_crt_fclose(stream);
+    return empty ? "it is empty (0 bytes)" : "it is cut short";
 }

@@ -22,6 +22,8 @@
 
 #include "machine.h"
 
+#include <string>
+
 constexpr u16 SAVE_BLOCK_TABLE = 0x0D1D;
 constexpr u16 SAVE_BLOCK_COUNT = 42;
 constexpr u16 SAVE_BLOCK_ENTRY_SIZE = 6;
@@ -92,3 +94,11 @@ u16 game_save_slot(u16 slot);
 // before the slots are listed.
 // not a game function
 void save_file_recover_slots();
+
+// Why a slot's file that save_file_read_header refused with result does not read as a saved
+// game, as a sentence ("it is empty (0 bytes)", "it is another kind of file, or a save of a
+// newer version", "it is cut short", "not a regular file (a FIFO)", a host's errno text...);
+// empty when no file is there (the slot is simply empty). replaced tells whether a save into
+// the slot replaces it (a regular file) or fails while it stands (a folder, a FIFO, a device).
+// not a game function
+std::string save_file_unread_reason(u16 name, u16 result, bool *replaced);

@@ -45,6 +45,8 @@ const dos_links_table dos_links_default = {
     host_game_path,
     machine_chain_program,
     steady_ms,
+    host_sync_file,
+    host_sync_folder,
 };
 dos_links_table dos_links = dos_links_default;
 
@@ -74,6 +76,7 @@ struct dos_handle {
     bool writable;      // opened for writing
     const void *memory; // a stream over memory kept for the run (see host_memory_stream_note)
     std::size_t memory_length;
+    bool wrote; // bytes were written (or the file cut) through it: flushed to the disk at close
 };
 
 dos_handle handles[DOS_HANDLES];
@@ -109,10 +112,29 @@ void fail(u16 code) {
 // The host's reason for the last file call that failed (an errno value), for the callers that
 // tell the player's host why a file could not be written.
 int host_error = 0;
+// What stands in a file's place when that is the reason (host_path_not_regular), else null.
+const char *host_error_in_place = nullptr;
 
 void fail_host(u16 code, int error) {
     host_error = error != 0 ? error : EIO;
+    host_error_in_place = nullptr;
     fail(code);
+}
+
+// A failure at path: its reason is what stands there when that is no regular file, a folder
+// apart ("a link to a missing file", "not a regular file (a FIFO)"), else the errno value.
+void fail_at_path(u16 code, const char *path, int error) {
+    const char *in_place = host_path_not_regular(path);
+    fail_host(code, error);
+    host_error_in_place = in_place;
+}
+
+// The folder part of a path ("." for a bare name).
+std::string folder_of(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    if (!slash) return ".";
+    if (slash == path) return "/";
+    return std::string(path, static_cast<std::size_t>(slash - path));
 }
 
 // A DOS name as the game gives it: the part after the last separator, upper case, at most 63
@@ -187,7 +209,7 @@ void dos_open(bool create) {
     if (!create && std::strcmp(name, "EMMXXXX0") == 0) {
         std::FILE *f = device_file();
         if (!f) return fail(ERR_NOT_FOUND);
-        handles[h] = {f, false, true, 0, true, nullptr, 0};
+        handles[h] = {f, false, true, 0, true, nullptr, 0, false};
         cpu.AX = static_cast<u16>(h);
         return succeed();
     }
@@ -219,7 +241,13 @@ void dos_open(bool create) {
     if (trace_dos || !f) {
         std::fprintf(stderr, "dos: open %s (%02x) -> %s\n", name, al, f ? "ok" : "not found");
     }
-    if (!f) return fail_host(ERR_NOT_FOUND, error);
+    if (!f) {
+        // The game folder's entry, when there is one, tells what stands there; a name found
+        // nowhere is missing, whatever errno a look-up elsewhere left.
+        char path[2048];
+        if (dos_links.game_path(name, path)) return fail_at_path(ERR_NOT_FOUND, path, error);
+        return fail_host(ERR_NOT_FOUND, create ? error : ENOENT);
+    }
     // Unbuffered when it can be written: a write reaches the host file at once, so its count
     // is the count written (a full disk shows in the call that hit it, not at a later close).
     // A stream only read keeps its buffer (a file served from memory would otherwise be read
@@ -232,7 +260,7 @@ void dos_open(bool create) {
         memory_length = 0;
     }
     handles[h] = {
-        f, std::strcmp(name, "CONFIG.NVT") == 0, false, 0, writable, memory, memory_length};
+        f, std::strcmp(name, "CONFIG.NVT") == 0, false, 0, writable, memory, memory_length, false};
     cpu.AX = static_cast<u16>(h);
     succeed();
 }
@@ -241,14 +269,24 @@ void dos_close() {
     const u16 bx = cpu.BX;
     if (dos_handle *d = file_handle(bx)) {
         const bool device = d->device;
+        const bool wrote = d->wrote;
         std::FILE *f = d->file;
         *d = {};
         if (device) return succeed();
+        // A file written through the handle is on the disk when its close succeeds: a save or
+        // the hall of honour deletes or sets aside the older file and renames this one in its
+        // place only after that, so a power cut can cost the newer file but never both. A flush
+        // that fails fails the close; the caller's line says so (the file is whole in memory
+        // only, and the caller keeps the older one).
+        int sync_error = 0;
+        if (wrote && std::fflush(f) == 0 && fileno(f) >= 0)
+            sync_error = dos_links.sync_file(fileno(f));
         if (std::fclose(f) != 0) {
             // The last buffered bytes did not reach the disk: the file is incomplete.
             std::fprintf(stderr, "dos: close of handle %u: the file could not be written\n", bx);
             return fail_host(ERR_ACCESS, errno);
         }
+        if (sync_error != 0) return fail_host(ERR_ACCESS, sync_error);
         return succeed();
     }
     if (bx < DOS_FIRST_FILE_HANDLE) return succeed();
@@ -315,6 +353,7 @@ void dos_write() {
         if (!d->device && fd >= 0 && ftruncate(fd, position) != 0)
             return fail_host(ERR_ACCESS, errno);
         ++dos_writes; // other handles' read buffers may hold the cut bytes
+        d->wrote = true;
         cpu.AX = 0;
         return succeed();
     }
@@ -328,7 +367,13 @@ void dos_write() {
     errno = 0;
     const size_t written = std::fwrite(bytes.data(), 1, count, f);
     ++dos_writes;
-    if (written < count) host_error = errno != 0 ? errno : ENOSPC;
+    if (written > 0) d->wrote = true;
+    if (written < count) {
+        // A write past the file-size limit fails with EFBIG (SIGXFSZ is ignored), as one to a
+        // full disk fails with ENOSPC: the caller sees the short count either way.
+        host_error = errno != 0 ? errno : ENOSPC;
+        host_error_in_place = nullptr;
+    }
     if (written == 0) {
         std::clearerr(f);
         return fail_host(ERR_ACCESS, host_error);
@@ -344,15 +389,27 @@ void dos_delete() {
     char path[2048];
     // Only a regular file of the game folder can go; a folder there (which the host's opening
     // refuses) is no missing file, and a file served from elsewhere stays.
+    // A regular file there goes whether or not it reads (a file the program cannot read is
+    // still the name's file); what stands there otherwise is said as it is.
     const bool in_game_folder = dos_links.game_path(name, path) != 0;
-    if (in_game_folder && !path_is_regular(path)) return fail_host(ERR_ACCESS, EISDIR);
-    std::FILE *f = dos_links.open(name, "rb");
-    if (!f) return fail(ERR_NOT_FOUND);
-    std::fclose(f);
-    if (!in_game_folder) return fail(ERR_ACCESS);
+    struct stat st;
+    if (in_game_folder && !path_is_regular(path)) {
+        if (lstat(path, &st) != 0) return fail(ERR_NOT_FOUND);
+        return fail_at_path(ERR_ACCESS, path, EISDIR);
+    }
+    if (!in_game_folder) {
+        std::FILE *f = dos_links.open(name, "rb");
+        if (!f) return fail(ERR_NOT_FOUND);
+        std::fclose(f);
+        return fail(ERR_ACCESS);
+    }
     if (std::remove(path) != 0) return fail_host(ERR_ACCESS, errno);
     slot_file_deleted = ends_with_sav(name);
     host_files_written();
+    // The name's removal is put on the disk too. A folder that cannot be flushed does not undo
+    // the delete, which has happened: the rename that follows a save's delete flushes the folder
+    // again and fails the save when it cannot.
+    dos_links.sync_folder(folder_of(path).c_str());
     succeed();
 }
 
@@ -377,13 +434,26 @@ void dos_rename() {
         target = existing;
     if (target) {
         struct stat old_st;
-        if (stat(target, &st) != 0 || stat(old_path, &old_st) != 0 || st.st_ino != old_st.st_ino ||
+        const bool found = stat(target, &st) == 0;
+        if (!found || stat(old_path, &old_st) != 0 || st.st_ino != old_st.st_ino ||
             st.st_dev != old_st.st_dev) {
-            return fail_host(ERR_ACCESS, S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+            return fail_at_path(ERR_ACCESS, target, found && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
         }
     }
+    // The file's data is on the disk before its new name is (a file written through a handle
+    // was flushed as it closed; a file put back at the start may not have been), and the
+    // folder after the rename: a power cut then leaves the old name or the new one, each with
+    // its whole file. A flush that fails refuses the rename, or fails it after the rename (the
+    // new name is there, but not surely on the disk).
+    std::FILE *old_file = std::fopen(old_path, "rbe");
+    if (!old_file) return fail_host(ERR_ACCESS, errno);
+    const int synced = dos_links.sync_file(fileno(old_file));
+    std::fclose(old_file);
+    if (synced != 0) return fail_host(ERR_ACCESS, synced);
     if (std::rename(old_path, new_path) != 0) return fail_host(ERR_ACCESS, errno);
     host_files_written();
+    if (const int error = dos_links.sync_folder(folder_of(new_path).c_str()))
+        return fail_host(ERR_ACCESS, error);
     succeed();
 }
 
@@ -707,11 +777,21 @@ bool dos_quit_must_wait() {
 }
 
 const char *dos_host_error_text() {
-    return host_error != 0 ? std::strerror(host_error) : nullptr;
+    if (host_error == 0) return nullptr;
+    return host_error_in_place ? host_error_in_place : std::strerror(host_error);
+}
+
+bool dos_host_error_is_missing() {
+    return host_error == ENOENT && !host_error_in_place;
+}
+
+bool dos_host_error_is_not_a_file() {
+    return host_error != 0 && (host_error == EISDIR || host_error_in_place);
 }
 
 void dos_host_error_clear() {
     host_error = 0;
+    host_error_in_place = nullptr;
 }
 
 std::FILE *dos_handle_file(int handle) {

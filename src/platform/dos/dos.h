@@ -71,9 +71,15 @@ inline void mcb_set(u16 s, u8 type, u16 owner, u16 size) {
 constexpr int DOS_HANDLES = 40;
 constexpr int DOS_FIRST_FILE_HANDLE = 5;
 // The host's own text for why the last file call that failed did (its errno text: "Permission
-// denied", "No space left on device", "Is a directory"), or null when none failed since the
+// denied", "No space left on device", "Is a directory", or what stands in a file's place: "a
+// link to a missing file", "not a regular file (a FIFO)"), or null when none failed since the
 // last clear.
 const char *dos_host_error_text();
+// Whether the last file call that failed found no file at all (ENOENT): nothing stands there.
+bool dos_host_error_is_missing();
+// Whether it failed for what stands in the file's place: a folder, a FIFO, a device, a socket,
+// a link to a missing file.
+bool dos_host_error_is_not_a_file();
 void dos_host_error_clear();
 // The host file behind a DOS handle (null for the standard handles and free ones).
 std::FILE *dos_handle_file(int handle);
@@ -150,6 +156,11 @@ struct dos_links_table {
     int (*game_path)(const char *name, char *out_path);     // host_game_path (2048 bytes)
     void (*chain_program)(const char *command_line);        // machine_chain_program
     unsigned long long (*host_ms)(); // the host's steady clock in ms (a held quit's bound)
+    // Put on the disk (host_sync_file, host_sync_folder): the data of a file written through a
+    // handle as it closes and of a file about to be renamed, the folder after a delete or a
+    // rename in it. 0 or an errno value.
+    int (*sync_file)(int fd);
+    int (*sync_folder)(const char *folder);
 };
 extern dos_links_table dos_links;
 // The table of the real functions.

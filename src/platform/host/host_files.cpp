@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -471,4 +472,38 @@ int host_file_available(const char *path) {
     }
     std::fclose(list);
     return result;
+}
+
+int host_sync_file(int fd) {
+    int result;
+    do {
+        result = fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0 || errno == EINVAL || errno == EROFS) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+int host_sync_folder(const char *folder) {
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    const int result = host_sync_file(fd);
+    close(fd);
+    return result;
+}
+
+const char *host_path_not_regular(const char *path) {
+    struct stat st {};
+    if (lstat(path, &st) != 0) return nullptr;
+    if (S_ISLNK(st.st_mode) && stat(path, &st) != 0)
+        return errno == ENOENT  ? "a link to a missing file"
+               : errno == ELOOP ? "a link in a loop of links"
+                                : nullptr;
+    if (S_ISFIFO(st.st_mode)) return "not a regular file (a FIFO)";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "not a regular file (a device)";
+    if (S_ISSOCK(st.st_mode)) return "not a regular file (a socket)";
+    return nullptr;
+}
+
+void host_files_ignore_size_limit_signal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }

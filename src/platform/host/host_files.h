@@ -108,6 +108,27 @@ std::FILE *host_temp_file_in_folder(const char *folder, const char *name);
 // name (a file still to arrive); -1 otherwise.
 int host_file_available(const char *path);
 
+// ---- Putting files on the disk ------------------------------------------------------------
+// A file that replaces another must be on the disk before its name is, or a power cut or a crash
+// of the system soon after can leave the name with no data (the older file already gone).
+// fsync of an open file's data: 0, or the errno value of the failure. A file system that keeps
+// nothing to flush for it (EINVAL, EROFS: a special file) counts as flushed.
+int host_sync_file(int fd);
+// fsync of a folder, so that the names it holds (a rename, a delete) are on the disk: 0, or the
+// errno value; a folder that cannot be flushed that way (EINVAL, EROFS) counts as flushed.
+int host_sync_folder(const char *folder);
+
+// What stands at path when it is no regular file, as a reason that completes "could not be
+// saved: ...": "a link to a missing file", "not a regular file (a FIFO)", "(a device)",
+// "(a socket)"; null for a regular file, a folder (whose errno text, "Is a directory", says it)
+// and a path where nothing is.
+const char *host_path_not_regular(const char *path);
+
+// Ignores SIGXFSZ, so that a write past the file-size limit (ulimit -f) fails with EFBIG, as a
+// write to a full disk does, instead of ending the program at once without a line. Both programs
+// call it as they start.
+void host_files_ignore_size_limit_signal();
+
 // ---- Needed from other modules ------------------------------------------------------------
 
 // provided by the built-in text files: a built-in text (or one from the asset pack) of that

@@ -55,6 +55,7 @@ int files_not_found() {
 } // namespace
 
 int main(int argc, char **argv) {
+    host_files_ignore_size_limit_signal();
     startup_apply_arguments(argc, argv);
     // A misspelt name or a value a setting does not take is said now, not when it is first read
     // (or never); the rule corrections' list is read now for the same reason.
