@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -207,6 +208,36 @@ TEST_F(Hall, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
     EXPECT_EQ(err.find("kestu: "), err.size() - line.size()) << "one line of its own: " << err;
     EXPECT_FALSE(exists("HALLFAME.BAK"));
+}
+
+// A hall that stands in the folder but cannot be opened (here: the host refuses it, as it
+// refuses a file without read permission) is not replaced by a hall of the one new place: the
+// file is left as it is and the line says why the place is not recorded.
+std::FILE *hall_refused_open(const char *name, const char *mode) {
+    const std::string n = name;
+    if (n.size() >= 12 && n.compare(n.size() - 12, 12, "HALLFAME.DAT") == 0 && mode[0] == 'r') {
+        errno = EACCES;
+        return nullptr;
+    }
+    return std::fopen(name, mode);
+}
+
+TEST_F(Hall, AHallThatCannotBeReadIsNeverReplaced) {
+    const std::string old = hall({player("A", 90), player("B", 80), EMPTY, EMPTY, EMPTY});
+    write_file("HALLFAME.DAT", old);
+    dos_links.open = hall_refused_open;
+    const place mine = player("Mine", 95);
+    testing::internal::CaptureStderr();
+    show(&mine);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file("HALLFAME.DAT"), old);
+    EXPECT_FALSE(exists("HALLFAME.TMP"));
+    EXPECT_FALSE(exists("HALLFAME.BAK"));
+    const std::string line = "kestu: HALLFAME.DAT could not be read: Permission denied; the hall "
+                             "of honour keeps its file and the place of Mine (95%) is not "
+                             "recorded\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("is recorded"), std::string::npos) << err;
 }
 
 // The game folder as a kill leaves it at each step of a write of the hall (the temporary file

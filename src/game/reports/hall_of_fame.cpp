@@ -200,16 +200,24 @@ bool hall_write(u16 records, u16 names) {
 struct hall_read {
     bool read = false;    // 210 bytes were read
     bool damaged = false; // a short file, or places cleared
+    std::string unread;   // why a file that stands there could not be opened, else empty
 };
 hall_read hall_load(u16 records, u16 names, bool recover, bool quiet) {
     auto place = [&](i16 i) { return static_cast<u16>(records + HALL_RECORD_SIZE * i); };
     if (recover) hall_recover(records, names);
     hall_read r;
+    dos_host_error_clear();
     const u16 stream = call_crt_fopen(HALL_READ_NAME, HALL_READ_MODE);
     if (stream != 0) {
         r.read = call_crt_fread(records, HALL_FILE_SIZE, 1, stream) != 0;
         call_crt_fclose(stream);
+    } else if (const char *why = dos_host_error_text(); why && !dos_host_error_is_missing()) {
+        // Something stands under the hall's name that cannot be read (no permission, not a
+        // file): the page shows no places, and a write must not put a hall of one place in
+        // its stead.
+        r.unread = why;
     }
+    dos_host_error_clear();
     int cleared = 0;
     for (i16 i = 0; i <= static_cast<i16>(HALL_PLACES); ++i) {
         if (i == static_cast<i16>(HALL_PLACES) || !r.read)
@@ -274,7 +282,15 @@ void hall_record(u16 record, u16 records, u16 names, i16 shown, bool damage_said
         return;
     }
     host_files_written(); // what the folder held before the hold may have changed since
-    hall_load(records, names, true, damage_said);
+    const hall_read now = hall_load(records, names, true, damage_said);
+    if (!now.unread.empty()) {
+        dos_save_hold_release();
+        std::fprintf(stderr,
+                     "kestu: HALLFAME.DAT could not be read: %s; the hall of honour keeps its "
+                     "file and %s is not recorded\n",
+                     now.unread.c_str(), whose.c_str());
+        return;
+    }
     const i16 at = hall_insert(records, record);
     if (at >= static_cast<i16>(HALL_PLACES)) {
         dos_save_hold_release();
