@@ -120,7 +120,7 @@ void trial_game_start() {
     const trial_settings_record &s = trial_settings;
     const bool capped = s.turn_cap > 0;
     std::fprintf(stderr, "trial: %s: seed %ld, difficulty %d, to %s %d, the player's nation %s\n",
-                 s.game_id.c_str(), s.seed, s.difficulty, capped ? "turn" : "year",
+                 settings_shown(s.game_id).c_str(), s.seed, s.difficulty, capped ? "turn" : "year",
                  capped ? s.turn_cap : s.end_year,
                  ai_nation_name(static_cast<u16>(game_header_human_nation())));
     for (int n = 0; n < 4; ++n)

@@ -411,7 +411,7 @@ int trial_write_file(const char *name, const char *data, std::size_t length) {
         }
     }
     if (ok) return 0;
-    std::fprintf(stderr, "trial: cannot write %s\n", path.c_str());
+    std::fprintf(stderr, "trial: cannot write %s\n", settings_shown(path).c_str());
     return -1;
 }
 
@@ -429,7 +429,7 @@ int trial_output_folder_check() {
         }
     }
     if (ok) return 0;
-    std::fprintf(stderr, "trial: cannot write %s\n", path.c_str());
+    std::fprintf(stderr, "trial: cannot write %s\n", settings_shown(path).c_str());
     return -1;
 }
 
@@ -756,7 +756,7 @@ void trial_outputs_remove() {
         // A folder or path too long for the writes is refused there.
         if (trial_settings.out.size() > OUT_FOLDER_MAX || path.size() > OUT_PATH_MAX) continue;
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-            std::fprintf(stderr, "trial: cannot remove %s (%s)\n", path.c_str(),
+            std::fprintf(stderr, "trial: cannot remove %s (%s)\n", settings_shown(path).c_str(),
                          std::strerror(errno));
     }
 }

@@ -111,6 +111,41 @@ TEST(StartupE2E, BadSettingsGetOneLine) {
     EXPECT_TRUE(has(r.err, "kestu: KESTU_SCREEN=wide: not WIDTHxHEIGHT")) << r.err;
 }
 
+// Every setting is read before the game's files are looked for: a run that stops for want of
+// them (an empty game folder here) still names each value it does not take, in both programs.
+TEST(StartupE2E, SettingsAreSaidBeforeTheFilesAreLookedFor) {
+    temp_folder t;
+    const struct {
+        const char *program;
+        const char *settings;
+        const char *line;
+    } cases[] = {
+        {"kestu", "KESTU_SEED=x",
+         "kestu: KESTU_SEED=x: not a whole number from -2147483648 to 2147483647; taken as "
+         "unset (a seed from the clock)\n"},
+        {"kestu", "KESTU_RENDERER=wide", "kestu: KESTU_RENDERER=wide: not one of vga/tee/hd"},
+        {"kestu-standalone", "KESTU_SEED=x", "kestu: KESTU_SEED=x: not a whole number"},
+        {"kestu-standalone", "KESTU_RENDERER=vga",
+         "kestu: KESTU_RENDERER=vga: kestu-standalone has only the hd renderer; taken as hd\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.settings);
+        const auto r = run_program(c.program, t.root, c.settings);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(has(r.err, c.line)) << r.err;
+        EXPECT_TRUE(has(r.err, "were not found")) << r.err;
+    }
+}
+
+// A DOS program of the user's own that is not there is named in one line, and the run ends:
+// the advice to install the game is for the game's own program only.
+TEST(StartupE2E, AMissingDosProgramIsNamedAlone) {
+    temp_folder t;
+    const auto r = run_program("kestu", t.root, "KESTU_DOS_PROGRAM=MINE.EXE");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "kestu: MINE.EXE not found in the game folder\n");
+}
+
 TEST(StartupE2E, SwitchNamingASyntheticFunctionIsRefused) {
     // crt_strlen's address is synthetic: neither switch may select it, and the refusal is the
     // only line. A documented function (crt_start) passes the check and the start goes on.

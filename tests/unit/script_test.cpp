@@ -195,7 +195,9 @@ TEST_F(Script, KeysWaitBetweenLines) {
     EXPECT_EQ(hex(seen.keys), "1E 9E 30 B0");
 }
 
-TEST_F(Script, ScriptOfFiveThousandLinesKeeps4096) {
+// However long the script, every line runs: a script cut short would end with status 0 as if it
+// had run whole. Empty and comment-only lines are no commands.
+TEST_F(Script, ScriptOfAnyLengthRunsEveryLine) {
     std::ostringstream text;
     for (int i = 0; i < 5000; ++i) {
         text << "pointer_cover 1 2\n";
@@ -206,10 +208,57 @@ TEST_F(Script, ScriptOfFiveThousandLinesKeeps4096) {
     testing::internal::CaptureStderr();
     ASSERT_TRUE(script_load(path.c_str()));
     script_step(1000);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(seen.overlays, 4096);
-    EXPECT_EQ(err,
-              "script: " + path.string() + " has more than 4096 lines: the rest is not read\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(seen.overlays, 5000);
+}
+
+// Some editors write a UTF-8 byte-order mark before the first line: it is no part of the
+// command. Only the file's start is looked at.
+TEST_F(Script, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    struct row {
+        const char *text;
+        const char *keys;
+        int refused_line; // 0: no line is refused
+    };
+    const row rows[] = {
+        {"\xEF\xBB\xBFkey a\n", "1E 9E", 0},
+        {"\xEF\xBB\xBF# a comment\nkey a\n", "1E 9E", 0},
+        {"key a\n\xEF\xBB\xBFkey b\n", "1E 9E", 2},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.text);
+        seen = watched{};
+        load(r.text);
+        testing::internal::CaptureStderr();
+        script_step(1000);
+        script_step(1150);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(hex(seen.keys), r.keys);
+        if (r.refused_line == 0)
+            EXPECT_EQ(err, "");
+        else
+            EXPECT_EQ(err.rfind(at(r.refused_line) + "unknown command ", 0), 0u) << err;
+    }
+}
+
+// The longest wait the runner keeps is 2147483.647 seconds (its clock compares signed 32-bit
+// milliseconds); a longer one is refused by its line, not cut short.
+TEST_F(Script, TheLongestWaitIsKeptAndALongerOneRefused) {
+    load("wait 2147483.647\nkey a\n");
+    script_step(1000);
+    script_step(1000 + 2147483646u);
+    EXPECT_EQ(hex(seen.keys), "");
+    script_step(1000 + 2147483647u);
+    EXPECT_EQ(hex(seen.keys), "1E 9E");
+
+    seen = watched{};
+    load("wait 2147483.648\nkey a\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              at(1) + "wait: 2147483.648 seconds is longer than the longest wait, 2147483.647 "
+                      "seconds\n");
+    EXPECT_EQ(hex(seen.keys), "1E 9E");
 }
 
 TEST_F(Script, UnreadableFileGivesNoScript) {
@@ -295,6 +344,19 @@ const bad_case bad_cases[] = {
     {"screen 800000000x300", "screen: \"800000000x300\" goes beyond 8192\n"},
     {"screen 640x", "screen: cannot read the numbers in \"640x\"\n"},
     {"wait soon", "wait: cannot read the seconds in \"soon\"\n"},
+    {"wait nan", "wait: cannot read the seconds in \"nan\"\n"},
+    {"wait 86400000", "wait: 86400000 seconds is longer than the longest wait, 2147483.647 "
+                      "seconds\n"},
+    {"wait inf", "wait: inf seconds is longer than the longest wait, 2147483.647 seconds\n"},
+    // What the script gives is shown with its control bytes as \xNN: an escape sequence never
+    // reaches the terminal.
+    {"jump\x1b[2J", "unknown command jump\\x1B[2J\n"},
+    {"key \x1b[2J", "unknown key \\x1B[2J\n"},
+    {"down \x07", "unknown key \\x07\n"},
+    {"shot a\x1b[31m", "bad shot name \"a\\x1B[31m\" (letters, digits, \".\", \"_\" and \"-\" "
+                       "only)\n"},
+    {"move 1\x1b", "move: cannot read the numbers in \"1\\x1B\"\n"},
+    {"wait \x1b", "wait: cannot read the seconds in \"\\x1B\"\n"},
     {"shot ../../x", "bad shot name \"../../x\" (letters, digits, \".\", \"_\" and \"-\" "
                      "only)\n"},
 };

@@ -426,6 +426,18 @@ TEST_F(VideoPlayer, AVideoCutShortOrNoFileIsRefusedWithItsLine) {
         {"a folder", [&] { fs::create_directories(f.path("openvast/video/OPENING.MPG")); },
          "kestu: " + f.path("openvast/video/OPENING.MPG") +
              " is not a regular file; it is not read\n"},
+        // A path's control bytes are shown as \xNN: the escape never reaches the terminal and
+        // the newline never splits the line.
+        {"no video, in a folder whose name has an escape and a newline",
+         [&] {
+             const std::string custom = f.path("cu\x1b[31m\nstom");
+             fs::create_directories(custom + "/video");
+             std::ofstream(custom + "/video/OPENING.MPG") << std::string(4096, 'x');
+             std::snprintf(folder_set.custom, sizeof folder_set.custom, "%s", custom.c_str());
+         },
+         "kestu: " + f.path("cu") +
+             "\\x1B[31m\\x0Astom/video/OPENING.MPG: not an MPEG-1 video (the animation plays "
+             "instead)\n"},
     };
     alarm(60);
     for (const row &r : rows) {

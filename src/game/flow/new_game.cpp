@@ -42,6 +42,7 @@
 #include "names.h"
 #include "nation_record.h"
 #include "new_game_texts.h"
+#include "settings.h"
 #include "sound_music.h"
 #include "surface.h"
 #include "trial.h"
@@ -575,7 +576,8 @@ void map_failure_report() {
     case MAP_ERROR_TOO_LARGE: why = "its size is too large or not a size at all"; break;
     default: break;
     }
-    std::fprintf(stderr, "kestu: the map file %s cannot be played: %s\n", name.c_str(), why);
+    std::fprintf(stderr, "kestu: the map file %s cannot be played: %s\n",
+                 settings_shown(name).c_str(), why);
 }
 
 // Steps 6 to 26 of the creation, after the settings: 0 ready, 2 the map was not made.

@@ -7,6 +7,7 @@
 #include "machine.h"
 #include "opening.h"
 #include "program_chain.h"
+#include "settings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,7 @@ int show_chain_next_line(bool after_opening, int exit_value, const anim_show_opt
         std::fprintf(stderr,
                      "kestu: the game folder %s is longer than %d characters; it is not passed "
                      "on\n",
-                     options.p_value, PROGRAM_CHAIN_FOLDER_MOST);
+                     settings_shown(options.p_value).c_str(), PROGRAM_CHAIN_FOLDER_MOST);
         folder = false;
     }
     char letters[8] = {};

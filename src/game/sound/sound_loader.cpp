@@ -6,6 +6,7 @@
 #include "glue_sound_loader.h"
 #include "glue_sound_music.h"
 #include "glue_timer.h"
+#include "settings.h"
 #include "sound_music.h"
 
 #include <cstdio>
@@ -58,7 +59,7 @@ u16 sound_initialize(u8 letter, u16 w1, u16 pattern, u16 w7, u16 w6, u16 w5, u16
             std::fprintf(stderr,
                          "kestu: the sound driver %s did not start after %d tries: no music or "
                          "sound effects\n",
-                         file, SOUND_INIT_TRIES);
+                         settings_shown(file).c_str(), SOUND_INIT_TRIES);
             call_sound_driver_unload(segment);
             ds_write16(SOUND_DRIVER_SEGMENT, 0);
             break;

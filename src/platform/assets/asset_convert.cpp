@@ -76,8 +76,8 @@ bool sprite_png_path(const char *folder, int n, char *out, std::size_t size) {
 // A PNG that a sprite can be made of: sides that the sheet's signed 16-bit fields hold.
 bool sprite_fits(const char *path, const asset_png_image &image) {
     if (image.width <= 32767 && image.height <= 32767) return true;
-    std::fprintf(stderr, "kestu: %s: %dx%d is too large for a sprite\n", path, image.width,
-                 image.height);
+    std::fprintf(stderr, "kestu: %s: %dx%d is too large for a sprite\n",
+                 settings_shown(path).c_str(), image.width, image.height);
     return false;
 }
 
@@ -88,8 +88,8 @@ bool encode_checked(const char *path, const u8 *pixels, int w, int h, std::vecto
     const std::size_t n = asset_encode_sprite(pixels, w, h, rows);
     if (n <= ASSET_SPRITE_ROWS_MAX) return true;
     rows->resize(before);
-    std::fprintf(stderr, "kestu: %s: the sprite's rows take %zu bytes, more than %zu\n", path, n,
-                 ASSET_SPRITE_ROWS_MAX);
+    std::fprintf(stderr, "kestu: %s: the sprite's rows take %zu bytes, more than %zu\n",
+                 settings_shown(path).c_str(), n, ASSET_SPRITE_ROWS_MAX);
     return false;
 }
 
@@ -234,8 +234,8 @@ std::FILE *custom_picture(const char *name, const char *png_path) {
     std::FILE *f = nullptr;
     if (static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) >
         ASSET_PICTURE_PIXELS_MAX) {
-        std::fprintf(stderr, "kestu: %s: %dx%d is too large for a picture\n", png_path, image.width,
-                     image.height);
+        std::fprintf(stderr, "kestu: %s: %dx%d is too large for a picture\n",
+                     settings_shown(png_path).c_str(), image.width, image.height);
     } else {
         try {
             f = custom_picture_from(name, image);
@@ -307,8 +307,8 @@ std::FILE *custom_sprites(const char *name, const char *folder) {
                     // The sheet's own sprite, decoded and encoded again.
                     const unsigned w = get_u16(entry + 12), h = get_u16(entry + 14);
                     if (w > ASSET_PNG_SIDE_MAX || h > ASSET_PNG_SIDE_MAX) {
-                        std::fprintf(stderr, "kestu: %s: sprite %zu is %ux%u, too large\n", name, n,
-                                     w, h);
+                        std::fprintf(stderr, "kestu: %s: sprite %zu is %ux%u, too large\n",
+                                     settings_shown(name).c_str(), n, w, h);
                         failed = true;
                         break;
                     }
@@ -334,7 +334,7 @@ std::FILE *custom_sprites(const char *name, const char *folder) {
                         static_cast<u32>(rows.size()) - offset_before);
                 if (rows.size() > ASSET_SHEET_DATA_MAX) {
                     std::fprintf(stderr, "kestu: %s: the sheet's rows take more than %zu bytes\n",
-                                 name, ASSET_SHEET_DATA_MAX);
+                                 settings_shown(name).c_str(), ASSET_SHEET_DATA_MAX);
                     failed = true;
                 }
             }
@@ -455,8 +455,8 @@ bool asset_build_picture(const char *base, const char *png_path, std::vector<u8>
     const std::size_t n =
         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     if (n > ASSET_PICTURE_PIXELS_MAX) {
-        std::fprintf(stderr, "kestu: %s: %dx%d is too large for a picture\n", png_path, image.width,
-                     image.height);
+        std::fprintf(stderr, "kestu: %s: %dx%d is too large for a picture\n",
+                     settings_shown(png_path).c_str(), image.width, image.height);
         asset_png_free(&image);
         return false;
     }
@@ -569,7 +569,7 @@ bool asset_build_sprites(const char *base, const char *folder, std::vector<u8> *
             }
             if (rows.size() > ASSET_SHEET_DATA_MAX) {
                 std::fprintf(stderr, "kestu: %s: the sheet's rows take more than %zu bytes\n",
-                             folder, ASSET_SHEET_DATA_MAX);
+                             settings_shown(folder).c_str(), ASSET_SHEET_DATA_MAX);
                 return false;
             }
         }
@@ -652,7 +652,8 @@ bool asset_build_font(const char *path, std::vector<u8> *out) {
     }
     const int cw = w / 16, ch = h / 8;
     if (cw > ASSET_FONT_CELL_WIDTH_MAX) {
-        std::fprintf(stderr, "kestu: %s: glyph cells %d pixels wide do not fit a font\n", path, cw);
+        std::fprintf(stderr, "kestu: %s: glyph cells %d pixels wide do not fit a font\n",
+                     settings_shown(path).c_str(), cw);
         asset_png_free(&image);
         return false;
     }
@@ -676,8 +677,8 @@ bool asset_build_font(const char *path, std::vector<u8> *out) {
         total += static_cast<std::size_t>((width + 3) / 4) * static_cast<std::size_t>(rows);
     }
     if (total > ASSET_FONT_SIZE_MAX) {
-        std::fprintf(stderr, "kestu: %s: the glyphs take %zu bytes, more than a font holds\n", path,
-                     total);
+        std::fprintf(stderr, "kestu: %s: the glyphs take %zu bytes, more than a font holds\n",
+                     settings_shown(path).c_str(), total);
         asset_png_free(&image);
         return false;
     }

@@ -41,7 +41,8 @@ bool same_ignoring_case(const char *a, const char *b) {
 }
 
 void layout_complain(const char *path, int line, const char *text) {
-    std::fprintf(stderr, "kestu: %s:%d: %s\n", path, line, text);
+    std::fprintf(stderr, "kestu: %s:%d: %s\n", settings_shown(path).c_str(), line,
+                 settings_shown(text).c_str());
 }
 
 // A header word or coordinate: 0 to 65535, or a negative offset down to -32768 (kept as its
@@ -229,14 +230,14 @@ u8 *asset_decode_rgba(const u8 *bytes, std::size_t size, const char *path, unsig
     unsigned error = lodepng_inspect(&w, &h, &state, bytes, size);
     lodepng_state_cleanup(&state);
     if (error == 0 && (w > ASSET_PNG_SIDE_MAX || h > ASSET_PNG_SIDE_MAX)) {
-        std::fprintf(stderr, "kestu: %s: the picture is %ux%u, more than %ux%u\n", path, w, h,
-                     ASSET_PNG_SIDE_MAX, ASSET_PNG_SIDE_MAX);
+        std::fprintf(stderr, "kestu: %s: the picture is %ux%u, more than %ux%u\n",
+                     settings_shown(path).c_str(), w, h, ASSET_PNG_SIDE_MAX, ASSET_PNG_SIDE_MAX);
         return nullptr;
     }
     unsigned char *rgba = nullptr;
     if (error == 0) error = lodepng_decode32(&rgba, &w, &h, bytes, size);
     if (error) {
-        std::fprintf(stderr, "kestu: %s: %s\n", path,
+        std::fprintf(stderr, "kestu: %s: %s\n", settings_shown(path).c_str(),
                      error > 123 ? "unknown error code" : lodepng_error_text(error));
         std::free(rgba);
         return nullptr;
@@ -256,8 +257,8 @@ int asset_load_png(const char *path, asset_png_image *image) {
     unsigned w = 0, h = 0;
     unsigned error = lodepng_inspect(&w, &h, &state, bytes, size);
     if (error == 0 && (w > ASSET_PNG_SIDE_MAX || h > ASSET_PNG_SIDE_MAX)) {
-        std::fprintf(stderr, "kestu: %s: the picture is %ux%u, more than %ux%u\n", path, w, h,
-                     ASSET_PNG_SIDE_MAX, ASSET_PNG_SIDE_MAX);
+        std::fprintf(stderr, "kestu: %s: the picture is %ux%u, more than %ux%u\n",
+                     settings_shown(path).c_str(), w, h, ASSET_PNG_SIDE_MAX, ASSET_PNG_SIDE_MAX);
         lodepng_state_cleanup(&state);
         std::free(bytes);
         return -1;
@@ -305,7 +306,7 @@ int asset_load_png(const char *path, asset_png_image *image) {
     lodepng_state_cleanup(&state);
     std::free(bytes);
     if (error != 0) {
-        std::fprintf(stderr, "kestu: %s: %s\n", path,
+        std::fprintf(stderr, "kestu: %s: %s\n", settings_shown(path).c_str(),
                      error > 123 ? "unknown error code" : lodepng_error_text(error));
         std::free(out);
         std::memset(image, 0, sizeof *image);

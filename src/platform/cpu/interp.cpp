@@ -487,7 +487,7 @@ void note_first_run(u16 seg, u16 off) {
             std::fprintf(f, "%04x:%04x\n", seg, off);
             std::fclose(f);
         } else {
-            std::fprintf(stderr, "interp: cannot append to %s\n", learn);
+            std::fprintf(stderr, "interp: cannot append to %s\n", settings_shown(learn).c_str());
         }
     }
     if (std::getenv("KESTU_TRACE_INTERP"))

@@ -3,6 +3,7 @@
 
 #include "audio.h"
 #include "present.h"
+#include "settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +54,8 @@ void machine_exit(int status) {
         if (std::FILE *f = std::fopen(dump, "wb")) {
             // The first megabyte only, not the 64 KB above it.
             if (std::fwrite(dos_memory, 1, 0x100000, f) != 0x100000)
-                std::fprintf(stderr, "kestu: KESTU_DUMP_MEMORY: could not write %s\n", dump);
+                std::fprintf(stderr, "kestu: KESTU_DUMP_MEMORY: could not write %s\n",
+                             settings_shown(dump).c_str());
             std::fclose(f);
         }
     }

@@ -214,7 +214,8 @@ void dos_open(bool create) {
         return succeed();
     }
     if (const u16 refused = refuse_name(name)) {
-        std::fprintf(stderr, "dos: open %s (%02x) -> %s\n", name, al, "not found");
+        std::fprintf(stderr, "dos: open %s (%02x) -> %s\n", settings_shown(name).c_str(), al,
+                     "not found");
         return fail(refused);
     }
     std::FILE *f = nullptr;
@@ -239,7 +240,8 @@ void dos_open(bool create) {
         error = EISDIR;
     }
     if (trace_dos || !f) {
-        std::fprintf(stderr, "dos: open %s (%02x) -> %s\n", name, al, f ? "ok" : "not found");
+        std::fprintf(stderr, "dos: open %s (%02x) -> %s\n", settings_shown(name).c_str(), al,
+                     f ? "ok" : "not found");
     }
     if (!f) {
         // The game folder's entry, when there is one, tells what stands there; a name found
@@ -628,7 +630,8 @@ void dos_exec() {
         dos_links.chain_program(line.c_str());
     }
     if (al != 3 || std::getenv("KESTU_NO_SOUND_DRIVER")) {
-        if (trace_dos) std::fprintf(stderr, "dos: exec %s (%02x) refused\n", name, al);
+        if (trace_dos)
+            std::fprintf(stderr, "dos: exec %s (%02x) refused\n", settings_shown(name).c_str(), al);
         return fail(ERR_NOT_FOUND);
     }
     const u16 load_segment = mem_read16(cpu.ES, cpu.BX);
@@ -638,7 +641,8 @@ void dos_exec() {
         result = files_driver_install(name, load_segment) ? 0 : 2;
     }
     if (trace_dos || result != 0) {
-        std::fprintf(stderr, "dos: load overlay %s at %04x -> %d\n", name, load_segment, result);
+        std::fprintf(stderr, "dos: load overlay %s at %04x -> %d\n", settings_shown(name).c_str(),
+                     load_segment, result);
     }
 #if KESTU_STANDALONE
     static bool told = false;
@@ -647,7 +651,7 @@ void dos_exec() {
         std::fprintf(stderr,
                      "kestu: the sound driver %s is not a version whose code is in C, and the "
                      "standalone build does not run x86 code: no music or sound effects\n",
-                     name);
+                     settings_shown(name).c_str());
     }
 #endif
     if (result != 0) return fail(static_cast<u16>(result));

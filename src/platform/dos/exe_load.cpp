@@ -62,7 +62,7 @@ bool stub_at(const u8 *m, std::size_t length, std::size_t s) {
 }
 
 int damaged(const char *name) {
-    std::fprintf(stderr, "kestu: %s is damaged\n", name);
+    std::fprintf(stderr, "kestu: %s is damaged\n", settings_shown(name).c_str());
     return -1;
 }
 
@@ -194,7 +194,8 @@ int exe_load(const char *name) {
     std::size_t size = 0;
     u8 *file = host_read_game_file(name, &size);
     if (!file) {
-        std::fprintf(stderr, "kestu: %s not found in the game folder\n", name);
+        std::fprintf(stderr, "kestu: %s not found in the game folder\n",
+                     settings_shown(name).c_str());
         return -1;
     }
     const int result = exe_load_image(name, file, size);
@@ -206,7 +207,7 @@ int exe_load(const char *name) {
 
 int exe_load_image(const char *name, const u8 *file, std::size_t size) {
     if (size < 64 || file[0] != 'M' || file[1] != 'Z') {
-        std::fprintf(stderr, "kestu: %s is not a DOS program\n", name);
+        std::fprintf(stderr, "kestu: %s is not a DOS program\n", settings_shown(name).c_str());
         return -1;
     }
     const u32 last_page = word_at(file, 2);
@@ -242,7 +243,8 @@ int exe_load_image(const char *name, const u8 *file, std::size_t size) {
 
     const int d = exe_find_overlay_table(module, length);
     if (d < 0) {
-        std::fprintf(stderr, "kestu: %s has no overlay table (not Norvast's OSTRELL.EXE?)\n", name);
+        std::fprintf(stderr, "kestu: %s has no overlay table (not Norvast's OSTRELL.EXE?)\n",
+                     settings_shown(name).c_str());
         return -1;
     }
     if (load_overlays(name, file, size, module, length, static_cast<std::size_t>(d)) != 0)

@@ -101,15 +101,6 @@ bool machine_opening_wanted(const char *opening, const char *script, const char 
 
 void machine_boot() {
     machine_clock_use_virtual(machine_clock_virtual_wanted());
-#if KESTU_STANDALONE
-    // Only the HD renderer is compiled in; renderer_select makes it current whatever is asked.
-    const char *renderer = std::getenv("KESTU_RENDERER");
-    if (renderer && std::strcmp(renderer, "hd") != 0)
-        std::fprintf(stderr,
-                     "kestu: KESTU_RENDERER=%s: kestu-standalone has only the hd renderer; taken "
-                     "as hd\n",
-                     settings_shown(renderer).c_str());
-#endif
     renderer_select();
     machine_reset_vectors();
     machine_setup_bios_data();
@@ -132,7 +123,7 @@ void machine_boot() {
     trace_frames_init();
     trace_sound_init();
     script_boot();
-    settings_read_seed(std::getenv("KESTU_SEED"));
+    // fixed_seed was read with the other settings at start-up (main), before the load.
 
     if (exe_dos_program_mode) machine_start();
     machine_run_first_program();

@@ -151,7 +151,9 @@ void ports_boot() {
     const char *log = std::getenv("KESTU_PORT_LOG");
     if (log && *log && !port_log_file) {
         port_log_file = std::fopen(log, "w");
-        if (!port_log_file) std::fprintf(stderr, "kestu: cannot write the port log %s\n", log);
+        if (!port_log_file)
+            std::fprintf(stderr, "kestu: cannot write the port log %s\n",
+                         settings_shown(log).c_str());
     }
     trace_ports = std::getenv("KESTU_TRACE_PORTS") != nullptr;
     sound_trace_level =

@@ -6,6 +6,7 @@
 #include "dos.h"
 #include "exe_load.h"
 #include "machine_boot.h"
+#include "settings.h"
 #include "trace.h"
 
 #include <cctype>
@@ -83,12 +84,12 @@ void machine_chain_program(const char *command_line) {
         const bool is_closing = std::strcmp(name, "closing") == 0;
         const bool game = std::strcmp(name, "ostrell") == 0;
         if (!is_opening && !is_closing && !game) return;
-        if (trace) std::fprintf(stderr, "kestu: running %s\n", line);
+        if (trace) std::fprintf(stderr, "kestu: running %s\n", settings_shown(line).c_str());
 
         if (game) {
             if (std::getenv("KESTU_STOP_AT_GAME")) {
                 std::fprintf(stderr, "kestu: chains to ostrell%s%s\n", arguments[0] ? " " : "",
-                             arguments);
+                             settings_shown(arguments).c_str());
                 trace_frame(-1);
                 machine_exit(0);
             }

@@ -235,7 +235,8 @@ std::unordered_set<std::string> refused_paths;
 void say_not_regular(const char *path) {
     std::lock_guard<std::mutex> hold(refused_paths_lock);
     if (refused_paths.insert(path).second)
-        std::fprintf(stderr, "kestu: %s is not a regular file; it is not read\n", path);
+        std::fprintf(stderr, "kestu: %s is not a regular file; it is not read\n",
+                     settings_shown(path).c_str());
 }
 
 } // namespace

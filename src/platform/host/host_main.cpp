@@ -8,6 +8,7 @@
 #include "host_files.h"
 #include "machine_boot.h"
 #include "present.h"
+#include "renderer.h"
 #include "settings.h"
 
 #include <SDL.h>
@@ -32,18 +33,19 @@ const char *const GAME_MARKER_LOWER = "ostrell.exe";
 // display; then the platform is shut down.
 int files_not_found() {
     char text[2600];
+    const std::string game = settings_shown(folder_set.game);
 #if KESTU_STANDALONE
     std::snprintf(text, sizeof text,
                   "The game's files were not found: neither the free asset pack (the folder "
                   "\"assets\" next to keStu, or $KESTU_ASSETS) nor Norvast's files in '%s'.",
-                  folder_set.game);
+                  game.c_str());
 #else
     std::snprintf(text, sizeof text,
                   "Norvast's files were not found in '%s'.\n\n"
                   "keStu needs your own copy of the DOS game. Put its folder (the one that holds "
                   "OSTRELL.EXE) next to keStu and name it \"game\", or put keStu into that "
                   "folder, or give the folder as the first argument.",
-                  folder_set.game);
+                  game.c_str());
 #endif
     std::fprintf(stderr, "%s: %s\n", "keStu", text);
     if (host_has_display())
@@ -90,6 +92,10 @@ int main(int argc, char **argv) {
     settings_read_screen(std::getenv("KESTU_RESIZABLE"), std::getenv("KESTU_VERIFY"),
                          std::getenv("KESTU_SCREEN"));
     settings_read_window(std::getenv("KESTU_WINDOW"));
+    // The settings read by the boot are read here, before the game's files are looked for: a
+    // run that stops for want of them still says a value it does not take.
+    settings_read_seed(std::getenv("KESTU_SEED"));
+    renderer_choose_at_start();
 
     // Where no window can show and nothing was asked of SDL, a run that waits for a player
     // would wait unseen until it is killed: it ends at once with one line.
@@ -147,6 +153,12 @@ int main(int argc, char **argv) {
     const char *dos_program = std::getenv("KESTU_DOS_PROGRAM");
     exe_dos_program_mode = dos_program && dos_program[0] != '\0';
     if (exe_load(exe_dos_program_mode ? dos_program : "OSTRELL.EXE") == 0) machine_boot();
+    if (exe_dos_program_mode) {
+        // A program of the user's own: the loader's line has named it and why it does not load;
+        // the advice to install the game would be wrong.
+        platform_shutdown();
+        return 1;
+    }
     return files_not_found();
 #endif
 }

@@ -9,6 +9,7 @@
 
 #include "ports.h"
 #include "renderer.h"
+#include "settings.h"
 
 #include <algorithm>
 #include <array>
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int SCRIPT_MAX_LINES = 4096;
 constexpr int SCRIPT_LINE_BYTES = 128; // 127 characters and the terminator
 constexpr int SCRIPT_WORD_CHARS = 15;
 constexpr int SCRIPT_ARG_CHARS = 111;
@@ -43,10 +43,16 @@ constexpr u8 COVER_COLOUR = 15;
 // The largest coordinate or window side a script line may give, as for KESTU_SCREEN: beyond it
 // the mouse mapping and the window size (3 x the side) would overflow.
 constexpr long SCRIPT_SIDE_MAX = 8192;
+// The longest wait the runner keeps: its times are compared as signed 32-bit milliseconds, so a
+// longer wait would wrap to a short one.
+constexpr u32 SCRIPT_WAIT_MOST_MS = 2147483647u;
+// A UTF-8 byte-order mark, which some editors put before the first line.
+constexpr const char *UTF8_BOM = "\xEF\xBB\xBF";
 
 struct script_state {
     bool active = false;
-    std::string path; // KESTU_SCRIPT as given, for the lines that name a place
+    std::string path;       // KESTU_SCRIPT as given, to open
+    std::string path_shown; // KESTU_SCRIPT as the lines that name it show it
     std::vector<std::string> lines;
     std::vector<int> line_numbers;  // each stored line's number in the file
     int running_line = 0;           // the number of the line being run, 0 between lines
@@ -113,7 +119,7 @@ bool blank_only(const char *text) {
 // names the script and the line, and a count that makes the script's end fail.
 [[gnu::format(printf, 1, 2)]] void refuse(const char *format, ...) {
     script.line_refused = true;
-    std::fprintf(stderr, "script: %s:%d: ", script.path.c_str(), script.running_line);
+    std::fprintf(stderr, "script: %s:%d: ", script.path_shown.c_str(), script.running_line);
     std::va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
@@ -124,7 +130,7 @@ bool blank_only(const char *text) {
 int end_status() {
     if (script.refused == 0) return 0;
     std::fprintf(stderr, "script: %s: %d line%s refused or not carried out; status 1\n",
-                 script.path.c_str(), script.refused, script.refused == 1 ? "" : "s");
+                 script.path_shown.c_str(), script.refused, script.refused == 1 ? "" : "s");
     return 1;
 }
 
@@ -161,7 +167,7 @@ void command_key(const char *arg) {
         ++taken;
         const int code = key_code_of(name.c_str());
         if (code < 0) {
-            refuse("unknown key %s\n", name.c_str());
+            refuse("unknown key %s\n", settings_shown(name).c_str());
             continue;
         }
         codes[count++] = static_cast<u8>(code);
@@ -174,7 +180,7 @@ void command_down_up(const char *arg, bool release) {
     const std::string name = trimmed_right(arg);
     const int code = key_code_of(name.c_str());
     if (code < 0) {
-        refuse("unknown key %s\n", name.c_str());
+        refuse("unknown key %s\n", settings_shown(name).c_str());
         return;
     }
     queue_key(static_cast<u8>(release ? code | SCAN_BREAK : code));
@@ -193,7 +199,7 @@ void command_type(const char *arg) {
 }
 
 void bad_numbers(const char *word, const char *arg) {
-    refuse("%s: cannot read the numbers in \"%s\"\n", word, arg);
+    refuse("%s: cannot read the numbers in \"%s\"\n", word, settings_shown(arg).c_str());
 }
 
 // Reads one number within +-SCRIPT_SIDE_MAX at p and moves p past it. Returns 1 when read, 0
@@ -232,7 +238,7 @@ int read_pair(const char *word, const char *arg, char sep, long &x, long &y,
     }
     if (rest) *rest = p;
     if (r < 0)
-        refuse("%s: \"%s\" goes beyond %ld\n", word, arg, SCRIPT_SIDE_MAX);
+        refuse("%s: \"%s\" goes beyond %ld\n", word, settings_shown(arg).c_str(), SCRIPT_SIDE_MAX);
     else if (read < 2)
         bad_numbers(word, arg);
     return read;
@@ -263,12 +269,20 @@ bool read_mouse_position(const char *word, const char *arg, char *third) {
 u32 wait_ms_of(const char *arg) {
     char *end = nullptr;
     const double seconds = std::strtod(arg, &end);
-    if (end == arg) refuse("wait: cannot read the seconds in \"%s\"\n", arg);
     const double ms = seconds * 1000.0;
-    // Negative or unreadable waits are no wait; a wait beyond 24 days is as long as the signed
-    // clock comparison allows.
+    if (end == arg || std::isnan(ms)) {
+        refuse("wait: cannot read the seconds in \"%s\"\n", settings_shown(arg).c_str());
+        return 0;
+    }
+    // A wait longer than the runner keeps would be cut short without a word: refused, and the
+    // script goes on at once. A negative wait is no wait.
+    if (ms > static_cast<double>(SCRIPT_WAIT_MOST_MS)) {
+        refuse("wait: %s seconds is longer than the longest wait, %u.%03u seconds\n",
+               settings_shown(trimmed_right(arg)).c_str(), SCRIPT_WAIT_MOST_MS / 1000,
+               SCRIPT_WAIT_MOST_MS % 1000);
+        return 0;
+    }
     if (!(ms > 0)) return 0;
-    if (ms >= 2147483647.0) return 2147483647u;
     return static_cast<u32>(ms);
 }
 
@@ -319,7 +333,8 @@ void blend_cursor(std::vector<u32> &window, int ww, int wh, const shot_cursor_vi
 
 bool shot_path(const char *name, const char *suffix, std::string &path) {
     if (!script_shot_name_ok(name)) {
-        refuse("bad shot name \"%s\" (letters, digits, \".\", \"_\" and \"-\" only)\n", name);
+        refuse("bad shot name \"%s\" (letters, digits, \".\", \"_\" and \"-\" only)\n",
+               settings_shown(name).c_str());
         return false;
     }
     path = script.shots + "/" + name + suffix;
@@ -331,10 +346,11 @@ bool shot_path(const char *name, const char *suffix, std::string &path) {
 void shot_not_written(const std::string &path) {
     struct stat st;
     if (stat(script.shots.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        refuse("cannot write %s\n", path.c_str());
+        refuse("cannot write %s\n", settings_shown(path).c_str());
     } else if (!script.shots_folder_said) {
         script.shots_folder_said = true;
-        refuse("the shots folder %s does not exist: no shot is written\n", script.shots.c_str());
+        refuse("the shots folder %s does not exist: no shot is written\n",
+               settings_shown(script.shots).c_str());
     } else {
         script.line_refused = true;
     }
@@ -470,7 +486,7 @@ bool run_line(const char *line, u32 now) {
         script_out.exit(end_status());
         return false;
     } else {
-        refuse("unknown command %s\n", word);
+        refuse("unknown command %s\n", settings_shown(word).c_str());
     }
     return true;
 }
@@ -558,28 +574,29 @@ bool script_load(const char *path) {
     script.shot_pointer = env_set("KESTU_SHOT_POINTER");
     script.hd_shots = env_set("KESTU_HD_SHOTS");
     script.path = path;
+    script.path_shown = settings_shown(path);
     // A folder or a pipe is no script (a pipe would hold the start until a writer came); the
     // opening says so.
     std::FILE *f = host_open_regular(path, "r");
     if (!f) {
         if (errno != EISDIR && errno != ENODEV)
-            std::fprintf(stderr, "kestu: cannot read %s\n", path);
+            std::fprintf(stderr, "kestu: cannot read %s\n", script.path_shown.c_str());
         return false;
     }
     char buf[SCRIPT_LINE_BYTES];
     int number = 1; // the file's line that buf starts in
+    bool first = true;
+    // Every line is read, however many: a script cut short would end as if it had run whole.
     while (std::fgets(buf, sizeof buf, f)) {
-        if (static_cast<int>(script.lines.size()) == SCRIPT_MAX_LINES) {
-            std::fprintf(stderr, "script: %s has more than %d lines: the rest is not read\n", path,
-                         SCRIPT_MAX_LINES);
-            break;
-        }
         // A line longer than the buffer continues as further lines of the same number.
         const bool line_ends = std::strchr(buf, '\n') != nullptr;
         buf[std::strcspn(buf, "\r\n#")] = '\0';
+        const char *text = buf;
+        if (first && std::strncmp(text, UTF8_BOM, 3) == 0) text += 3;
+        first = false;
         // Blank lines and indented comments are not commands.
-        if (!blank_only(buf)) {
-            script.lines.emplace_back(buf);
+        if (!blank_only(text)) {
+            script.lines.emplace_back(text);
             script.line_numbers.push_back(number);
         }
         if (line_ends) ++number;
@@ -587,7 +604,7 @@ bool script_load(const char *path) {
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
-        std::fprintf(stderr, "kestu: cannot read %s\n", path);
+        std::fprintf(stderr, "kestu: cannot read %s\n", script.path_shown.c_str());
         script.lines.clear();
         script.line_numbers.clear();
         return false;

@@ -1,6 +1,6 @@
 // The script runner: input commands and screen shots from KESTU_SCRIPT.
 //
-// A script is a text file of at most 4096 command lines ("#" starts a comment). The machine
+// A script is a text file of command lines, as many as it has ("#" starts a comment). The machine
 // poll runs script_step once per working poll; a step runs every line whose time has come.
 // Keys go straight into the machine's key queue, the mouse position and buttons replace the
 // host's while a script is loaded, and shots are written as BMP files into KESTU_SHOTS.

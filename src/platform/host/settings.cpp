@@ -100,13 +100,15 @@ int startup_find_game_folder(int argc, char **argv, const char *base, const char
     const char *given = argc >= 2 ? argv[1] : std::getenv("KESTU_GAME");
     if (given) {
         if (!join(out, size, given, "")) {
-            std::fprintf(stderr, "kestu: the game folder's path is too long: %s\n", given);
+            std::fprintf(stderr, "kestu: the game folder's path is too long: %s\n",
+                         settings_shown(given).c_str());
             return -1;
         }
         // A file named as the folder would let the game play and fail at every save.
         struct stat st;
         if (given[0] != '\0' && stat(given, &st) == 0 && !S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "kestu: the game folder %s is not a folder\n", given);
+            std::fprintf(stderr, "kestu: the game folder %s is not a folder\n",
+                         settings_shown(given).c_str());
             return -1;
         }
         return 0;
@@ -167,14 +169,14 @@ int startup_make_game_folder(const char *folder) {
     }
     if (mkdir(path, 0777) != 0 && !(stat(path, &st) == 0 && S_ISDIR(st.st_mode))) {
         std::fprintf(stderr, "kestu: the game folder %s does not exist and cannot be made: %s\n",
-                     folder, std::strerror(errno));
+                     settings_shown(folder).c_str(), std::strerror(errno));
         return 0;
     }
     char *full = realpath(path, nullptr);
     std::fprintf(stderr,
                  "kestu: made the game folder %s (it did not exist); saved games and the hall of "
                  "honour go there\n",
-                 full ? full : folder);
+                 settings_shown(full ? full : folder).c_str());
     std::free(full);
     return 1;
 }

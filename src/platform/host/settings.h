@@ -138,8 +138,10 @@ const setting_row *settings_find(const char *name);
 // setting does not take, with what is used instead. entry is "NAME=value".
 std::string settings_check_entry(const char *entry);
 
-// A setting's name or value as a line shows it: control bytes (a newline, an escape) and 127
-// become \xNN, so a value never breaks its line or reaches the terminal as a command.
+// What the user gave (a setting's name or value, a path, a file name, a script's words) as a
+// line shows it: control bytes (a newline, an escape) and 127 become \xNN, so such a text never
+// breaks its line or reaches the terminal as a command. Every line that names such a text shows
+// it through here.
 std::string settings_shown(std::string_view text);
 
 // Writes the line of every KESTU_ entry of the environment (null-terminated) that needs one.

@@ -316,7 +316,8 @@ hd_art_image *hd_art_load(const char *relative, int width, int height) {
     }
     *art = {width, height, argb};
     if (settings_number(std::getenv("KESTU_HD_DEBUG"), 0, 2147483647L, 0) != 0)
-        std::fprintf(stderr, "hd: art %s (%ux%u) for %dx%d\n", relative, w, h, width, height);
+        std::fprintf(stderr, "hd: art %s (%ux%u) for %dx%d\n", settings_shown(relative).c_str(), w,
+                     h, width, height);
     return art;
 }
 

@@ -10,6 +10,15 @@
 
 const renderer_ops *renderer_current = nullptr;
 
+#if !KESTU_STANDALONE
+namespace {
+
+// renderer_choose_at_start's choice; null when it was not made.
+const char *start_choice = nullptr;
+
+} // namespace
+#endif
+
 const renderer_ops *renderer_by_name(const char *name) {
     if (!name) return nullptr;
     if (std::strcmp(name, "vga") == 0) return &renderer_vga_ops;
@@ -46,12 +55,26 @@ const char *renderer_choose() {
     return choice;
 }
 
+void renderer_choose_at_start() {
+#if KESTU_STANDALONE
+    // Only the HD renderer is compiled in; renderer_select makes it current whatever is asked.
+    const char *wanted = std::getenv("KESTU_RENDERER");
+    if (wanted && std::strcmp(wanted, "hd") != 0)
+        std::fprintf(stderr,
+                     "kestu: KESTU_RENDERER=%s: kestu-standalone has only the hd renderer; taken "
+                     "as hd\n",
+                     settings_shown(wanted).c_str());
+#else
+    start_choice = renderer_choose();
+#endif
+}
+
 void renderer_select() {
 #if KESTU_STANDALONE
-    // Only the HD renderer is in this build (the boot has told about any other wish).
+    // Only the HD renderer is in this build (the start-up has told about any other wish).
     renderer_current = &renderer_hd_ops;
 #else
-    renderer_current = renderer_by_name(renderer_choose());
+    renderer_current = renderer_by_name(start_choice ? start_choice : renderer_choose());
 #endif
     renderer_current->init();
 }

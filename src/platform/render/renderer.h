@@ -94,8 +94,12 @@ extern const renderer_ops *renderer_current;
 extern const renderer_ops renderer_vga_ops;
 
 // Chooses the renderer at boot (KESTU_RENDERER, KESTU_HD, KESTU_VERIFY, KESTU_ORIGINAL,
-// KESTU_DOS_PROGRAM), stores it as renderer_current and runs its init operation.
+// KESTU_DOS_PROGRAM), stores it as renderer_current and runs its init operation. The choice
+// made by renderer_choose_at_start, when there was one, is taken as it stands.
 void renderer_select();
+// The choice made when the settings are read at start-up, before the game's files are looked
+// for, so that a value the choice refuses is said even when the run stops for want of them.
+void renderer_choose_at_start();
 // The choice alone, from the environment: "vga", "tee" or "hd" (warnings printed).
 const char *renderer_choose();
 // The table of a name ("vga", "tee", "hd"); null for any other.

@@ -3,6 +3,7 @@
 #include "audio.h"
 
 #include "poll.h"
+#include "settings.h"
 #include "sound_channel.h"
 #include "sound_chips.h"
 #include "video_sound.h"
@@ -197,7 +198,8 @@ void audio_boot_at(u32 now_ms) {
                 exit_hook_installed = true;
             }
         } else {
-            std::fprintf(stderr, "kestu: cannot write the sound capture %s\n", wav);
+            std::fprintf(stderr, "kestu: cannot write the sound capture %s\n",
+                         settings_shown(wav).c_str());
         }
     }
     // Steps that nobody heard may have left cells behind.

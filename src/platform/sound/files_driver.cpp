@@ -254,7 +254,8 @@ int files_driver_install(const char *name, u16 load_segment) {
         std::fprintf(stderr,
                      "kestu: no sound driver %s: the music and sound effects from files "
                      "(Openvast's: %s)\n",
-                     name, folder_set.openvast[0] ? folder_set.openvast : "none");
+                     settings_shown(name).c_str(),
+                     folder_set.openvast[0] ? settings_shown(folder_set.openvast).c_str() : "none");
     }
     return 1;
 }
@@ -379,10 +380,11 @@ void files_driver_poll_fetch() {
         state.playing_piece = taken.piece;
         if (taken.music_paused && sound_channels[0].active) sound_channels[0].paused = 1;
         files_driver_trace("music %04x: %s (fetched)", taken.command, taken.path);
-        std::fprintf(stderr, "kestu: playing %s (fetched)\n", taken.path);
+        std::fprintf(stderr, "kestu: playing %s (fetched)\n", settings_shown(taken.path).c_str());
     } else {
         files_driver_trace("music %04x: %s cannot be fetched", taken.command, taken.path);
-        std::fprintf(stderr, "kestu: cannot play %s (fetched)\n", taken.path);
+        std::fprintf(stderr, "kestu: cannot play %s (fetched)\n",
+                     settings_shown(taken.path).c_str());
     }
 }
 
@@ -461,12 +463,13 @@ void files_driver_fade_effects(int ms) {
 
 void files_driver_trace(const char *format, ...) {
     if (!tracing()) return;
-    std::fputs("files_driver: ", stderr);
+    // The line names files of the sound folders: shown whole, its control bytes as \xNN.
+    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "files_driver: %s\n", settings_shown(text).c_str());
 }
 
 void files_driver_forget() {

@@ -3,6 +3,7 @@
 #include "sound_channel.h"
 
 #include "host_files.h"
+#include "settings.h"
 #include "vorbis_memory.h"
 
 #include <algorithm>
@@ -87,8 +88,8 @@ bool format_supported(const char *path, u32 rate, u32 channels) {
         std::fprintf(stderr,
                      "kestu: %s is not played: %u Hz and %u channels, where sounds take %u to "
                      "%u Hz and 1 to %u channels\n",
-                     path, rate, channels, SOUND_CHANNEL_RATE_MIN, SOUND_CHANNEL_RATE_MAX,
-                     SOUND_CHANNEL_COUNT_MAX);
+                     settings_shown(path).c_str(), rate, channels, SOUND_CHANNEL_RATE_MIN,
+                     SOUND_CHANNEL_RATE_MAX, SOUND_CHANNEL_COUNT_MAX);
     }
     return false;
 }

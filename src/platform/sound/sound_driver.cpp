@@ -4,6 +4,7 @@
 #include "dispatch.h"
 #include "files_driver.h"
 #include "poll.h"
+#include "settings.h"
 #include "trace.h"
 
 #include <cstdio>
@@ -192,8 +193,8 @@ int sound_driver_identify(const char *file_name, u16 load_segment, const u8 *ima
         if (!r || !image_long_enough(*r, length)) continue;
         const u32 hash = fnv1a_update(FNV1A_BASIS, image, r->data_offset);
         if (std::getenv("KESTU_DRIVER_CHECKSUM")) {
-            std::fprintf(stderr, "kestu: %s: %08x (%s's: %08x)\n", file_name, hash, r->name,
-                         r->expected_hash);
+            std::fprintf(stderr, "kestu: %s: %08x (%s's: %08x)\n",
+                         settings_shown(file_name).c_str(), hash, r->name, r->expected_hash);
         }
         if (hash == r->expected_hash) {
             sound_driver_bind(r, load_segment);

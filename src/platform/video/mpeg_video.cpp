@@ -157,7 +157,7 @@ mpeg_video *open_video(const char *path) {
     if (!d || !mpeg_decoder_has_headers(d) || mpeg_decoder_video_streams(d) < 1 ||
         mpeg_decoder_width(d) <= 0 || mpeg_decoder_height(d) <= 0) {
         std::fprintf(stderr, "kestu: %s: not an MPEG-1 video (the animation plays instead)\n",
-                     path);
+                     settings_shown(path).c_str());
         mpeg_video_free(video);
         return nullptr;
     }
@@ -167,8 +167,8 @@ mpeg_video *open_video(const char *path) {
         std::fprintf(stderr,
                      "kestu: %s: a picture of %d x %d is larger than the screen shows (%d x %d; "
                      "the animation plays instead)\n",
-                     path, video->width, video->height, VIDEO_FRAME_MAX_WIDTH,
-                     VIDEO_FRAME_MAX_HEIGHT);
+                     settings_shown(path).c_str(), video->width, video->height,
+                     VIDEO_FRAME_MAX_WIDTH, VIDEO_FRAME_MAX_HEIGHT);
         mpeg_video_free(video);
         return nullptr;
     }
@@ -182,7 +182,7 @@ mpeg_video *open_video(const char *path) {
     if (!gives_a_picture(video)) {
         if (!input_quit_requested())
             std::fprintf(stderr, "kestu: %s: no picture decoded (the animation plays instead)\n",
-                         path);
+                         settings_shown(path).c_str());
         mpeg_video_free(video);
         return nullptr;
     }
@@ -353,7 +353,8 @@ int mpeg_video_play(mpeg_video *video, int *out) {
             decoded_to = now;
         }
         if (video->frames_decoded == 0 && now - t0 > NO_PICTURE_MS) {
-            std::fprintf(stderr, "kestu: %s: no picture decoded\n", video->path);
+            std::fprintf(stderr, "kestu: %s: no picture decoded\n",
+                         settings_shown(video->path).c_str());
             break;
         }
         const int key = poll_key(out);
@@ -374,16 +375,17 @@ int mpeg_video_play(mpeg_video *video, int *out) {
     }
     if (std::getenv("KESTU_TRACE_VIDEO")) {
         const double rate = mpeg_decoder_video_streams(d) ? mpeg_decoder_frame_rate(d) : 0;
-        std::fprintf(
-            stderr,
-            "kestu: video %s: %dx%d at %.2f a second, %s: %lu frames decoded, %lu "
-            "shown, %s after %u ms; %lu samples fed, %lu dropped, %d left\n",
-            video->path, video->width, video->height, rate, video->audible ? "its sound" : "silent",
-            static_cast<unsigned long>(video->frames_decoded),
-            static_cast<unsigned long>(video->frames_shown), stopped ? "stopped by a key" : "ended",
-            machine_clock() - t0, static_cast<unsigned long>(video->samples_fed),
-            static_cast<unsigned long>(video->samples_dropped),
-            mpeg_sound_ring.enabled ? static_cast<int>(mpeg_sound_ring_fill()) : 0);
+        std::fprintf(stderr,
+                     "kestu: video %s: %dx%d at %.2f a second, %s: %lu frames decoded, %lu "
+                     "shown, %s after %u ms; %lu samples fed, %lu dropped, %d left\n",
+                     settings_shown(video->path).c_str(), video->width, video->height, rate,
+                     video->audible ? "its sound" : "silent",
+                     static_cast<unsigned long>(video->frames_decoded),
+                     static_cast<unsigned long>(video->frames_shown),
+                     stopped ? "stopped by a key" : "ended", machine_clock() - t0,
+                     static_cast<unsigned long>(video->samples_fed),
+                     static_cast<unsigned long>(video->samples_dropped),
+                     mpeg_sound_ring.enabled ? static_cast<int>(mpeg_sound_ring_fill()) : 0);
     }
     mpeg_sound_ring_clear();
     mpeg_video_current = nullptr;

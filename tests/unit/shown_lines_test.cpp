@@ -1,0 +1,138 @@
+// Lines that name what the user gave (a path, a file name, a script's words) show its control
+// bytes as \xNN, as the settings' own lines do: an escape never reaches the terminal and a
+// newline never splits the line.
+#include "audio.h"
+#include "ports.h"
+#include "script.h"
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name with an escape sequence (it would colour the terminal red) and a newline in it.
+const std::string TRICK = "a\x1b[31mb\nc";
+const std::string TRICK_SHOWN = "a\\x1B[31mb\\x0Ac";
+
+class ShownLines : public ::testing::Test {
+  protected:
+    fs::path dir;
+
+    void SetUp() override {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(::testing::TempDir()) / "kestu_shown_lines" / info->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        dir = fs::canonical(dir);
+        script_reset();
+    }
+    void TearDown() override {
+        script_reset();
+        for (const char *name :
+             {"KESTU_WAV", "KESTU_PORT_LOG", "KESTU_VIDEO", "KESTU_NO_AUDIO", "KESTU_SHOTS"})
+            unsetenv(name);
+        fs::remove_all(dir);
+    }
+};
+
+struct shown_case {
+    const char *what;
+    // Runs the code that says the line, with the tricky text in the path or words it is given;
+    // returns the line that is expected (with the text shown).
+    std::function<std::string(const fs::path &dir)> run;
+};
+
+void write_text(const fs::path &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+const shown_case shown_cases[] = {
+    {"a game folder made",
+     [](const fs::path &dir) {
+         (void)startup_make_game_folder((dir / TRICK).c_str());
+         return "kestu: made the game folder " + dir.string() + "/" + TRICK_SHOWN +
+                " (it did not exist); saved games and the hall of honour go there\n";
+     }},
+    {"a game folder that cannot be made",
+     [](const fs::path &dir) {
+         write_text(dir / "file", "x");
+         (void)startup_make_game_folder((dir / "file" / TRICK).c_str());
+         return "kestu: the game folder " + dir.string() + "/file/" + TRICK_SHOWN +
+                " does not exist and cannot be made: Not a directory\n";
+     }},
+    {"a game folder that is a file",
+     [](const fs::path &dir) {
+         const fs::path file = dir / TRICK;
+         write_text(file, "x");
+         std::string arg = file.string();
+         char program[] = "kestu";
+         char *argv[] = {program, arg.data(), nullptr};
+         char out[1024];
+         (void)startup_find_game_folder(2, argv, "", "OSTRELL.EXE", "ostrell.exe", out, sizeof out);
+         return "kestu: the game folder " + dir.string() + "/" + TRICK_SHOWN + " is not a folder\n";
+     }},
+    {"the sound capture",
+     [](const fs::path &dir) {
+         const fs::path wav = dir / TRICK / "capture.wav";
+         setenv("KESTU_NO_AUDIO", "1", 1);
+         setenv("KESTU_WAV", wav.c_str(), 1);
+         audio_boot_at(1000);
+         audio_shutdown();
+         return "kestu: cannot write the sound capture " + dir.string() + "/" + TRICK_SHOWN +
+                "/capture.wav\n";
+     }},
+    {"the port log",
+     [](const fs::path &dir) {
+         const fs::path log = dir / TRICK / "ports.log";
+         setenv("KESTU_PORT_LOG", log.c_str(), 1);
+         ports_boot();
+         return "kestu: cannot write the port log " + dir.string() + "/" + TRICK_SHOWN +
+                "/ports.log\n";
+     }},
+    {"a script that is no file",
+     [](const fs::path &dir) {
+         fs::create_directories(dir / TRICK);
+         (void)script_load((dir / TRICK).c_str());
+         return "kestu: " + dir.string() + "/" + TRICK_SHOWN +
+                " is not a regular file; it is not read\n";
+     }},
+    {"a script that is not there",
+     [](const fs::path &dir) {
+         (void)script_load((dir / TRICK).c_str());
+         return "kestu: cannot read " + dir.string() + "/" + TRICK_SHOWN + "\n";
+     }},
+    {"a refused line of a script",
+     [](const fs::path &dir) {
+         write_text(dir / TRICK, "jump\n");
+         if (script_load((dir / TRICK).c_str())) script_step(1000);
+         return "script: " + dir.string() + "/" + TRICK_SHOWN + ":1: unknown command jump\n";
+     }},
+};
+
+TEST_F(ShownLines, EveryLineNamingAUsersTextShowsItsControlBytes) {
+    for (const shown_case &c : shown_cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        script_reset();
+        testing::internal::CaptureStderr();
+        const std::string expected = c.run(dir);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, expected);
+        EXPECT_EQ(err.find('\x1b'), std::string::npos);
+    }
+}
+
+} // namespace
