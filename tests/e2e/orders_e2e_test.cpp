@@ -197,8 +197,9 @@ TEST_F(OrdersE2E, TheTurnIndicatorStandsInTheScreensCorner) {
         const auto corner = block(x, y), beside = block(x - 5, y);
         ASSERT_EQ(corner.size(), 1u) << name << ": the corner holds no single-coloured block";
         EXPECT_EQ(beside.count(*corner.begin()), 0u) << name << ": the corner shows the panel";
-        if (size.height > 200)
+        if (size.height > 200) {
             EXPECT_NE(block(315, 197), corner) << name << ": the block inside the panel";
+        }
     }
 }
 

@@ -335,8 +335,9 @@ TEST_F(Hall, APipeInPlaceOfTheFileIsRefusedWithOneLine) {
         err.find("kestu: " + path("HALLFAME.DAT") + " is not a regular file; it is not read\n"),
         std::string::npos)
         << err;
-    EXPECT_NE(err.find("kestu: HALLFAME.DAT could not be written; the hall of honour keeps its "
-                       "old file and the place of Piped (20%) is not recorded\n"),
+    EXPECT_NE(err.find("kestu: HALLFAME.DAT could not be read: not a regular file (a FIFO); the "
+                       "hall of honour keeps its file and the place of Piped (20%) is not "
+                       "recorded\n"),
               std::string::npos)
         << err;
     EXPECT_EQ(lines.size(), 4u) << "the title and the new record";
