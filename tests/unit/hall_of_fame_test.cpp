@@ -16,6 +16,7 @@
 #include "host_files.h"
 #include "nation_record.h"
 #include "score.h"
+#include "stepped_programs.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <sys/poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -458,33 +458,14 @@ TEST_F(Hall, APlaceRecordedByAnotherProgramWhileThePageIsUpIsKept) {
 
 namespace {
 
-// A child's ends of the pipes that step it: before each DOS call it says 'd', with its page up
-// 'p', and waits for the parent's go; while it waits for another program's hold on the game
-// folder it says 'w' (the wait pumps the host's events) and goes on waiting by itself.
-int step_ready = -1, step_go = -1;
-void step(char what) {
-    if (write(step_ready, &what, 1) != 1) std::_Exit(97);
-    char go = 0;
-    if (read(step_go, &go, 1) != 1) std::_Exit(98);
-}
+// A child's DOS call: it says 'd' and waits for the parent's go; with its page up it says 'p'.
 void dos_in_steps() {
-    step('d');
+    stepped::step('d');
     cpu_interrupt(0x21);
 }
-void waiting_told() {
-    const char w = 'w';
-    if (write(step_ready, &w, 1) != 1) std::_Exit(97);
-}
 
-struct stepped_page {
+struct stepped_page : stepped::child {
     place record;
-    pid_t pid = -1;
-    int ready = -1, go = -1; // the parent's ends
-    char state = 0;          // the child's last word, 0 once stepped
-    bool done = false;
-    int status = -1;
-    int last_step = -1; // the parent's count of steps when it last let this child go
-    std::string error;  // the child's standard error
 };
 
 } // namespace
@@ -528,28 +509,13 @@ TEST_F(Hall, TwoProgramsRecordingAtOnceKeepBothPlaces) {
         kids[1].record = r.second;
         for (int i = 0; i < 2; ++i) {
             stepped_page &k = kids[i];
-            k.error = folder + "-err" + std::to_string(i);
-            int ready[2], go[2];
-            ASSERT_EQ(pipe(ready), 0);
-            ASSERT_EQ(pipe(go), 0);
-            k.pid = fork();
-            if (k.pid == 0) {
-                close(ready[0]);
-                close(go[1]);
-                step_ready = ready[1];
-                step_go = go[0];
-                if (!std::freopen(k.error.c_str(), "w", stderr)) std::_Exit(96);
+            ASSERT_TRUE(stepped::start(k, folder + "-err" + std::to_string(i), [this, &k] {
                 crt_int21 = dos_in_steps;
-                dos_links.pump_events = waiting_told;
-                page_up = [] { step('p'); };
+                dos_links.pump_events = stepped::waiting_told;
+                page_up = [] { stepped::step('p'); };
                 show(&k.record);
-                std::fflush(stderr);
-                std::_Exit(0);
-            }
-            close(ready[1]);
-            close(go[0]);
-            k.ready = ready[0];
-            k.go = go[1];
+                return 0;
+            }));
         }
         // A child at a DOS call may go; one with its page up only once the other's page is up
         // too (or the other has ended). The one that did not go last goes first.
@@ -558,44 +524,14 @@ TEST_F(Hall, TwoProgramsRecordingAtOnceKeepBothPlaces) {
             return !kids[i].done &&
                    (kids[i].state == 'd' || (kids[i].state == 'p' && (o.done || o.state == 'p')));
         };
-        const auto hear = [](stepped_page &k) {
-            char m = 0;
-            if (::read(k.ready, &m, 1) == 1) {
-                k.state = m;
-                return;
-            }
-            k.done = true;
-            waitpid(k.pid, &k.status, 0);
-            close(k.ready);
-            close(k.go);
-        };
-        int last = 1, steps = 0;
         bool both_up = false;
-        while (!kids[0].done || !kids[1].done) {
+        stepped::child *both[2] = {&kids[0], &kids[1]};
+        stepped::run(both, [&](int last) {
             both_up = both_up || (kids[0].state == 'p' && kids[1].state == 'p');
-            int pick = -1;
-            if (may_go(1 - last))
-                pick = 1 - last;
-            else if (may_go(last))
-                pick = last;
-            if (pick >= 0) {
-                kids[pick].state = 0;
-                kids[pick].last_step = ++steps;
-                ASSERT_EQ(::write(kids[pick].go, "g", 1), 1);
-                last = pick;
-                continue;
-            }
-            pollfd fds[2];
-            int n = 0, which[2];
-            for (int i = 0; i < 2; ++i)
-                if (!kids[i].done) {
-                    fds[n] = {kids[i].ready, POLLIN, 0};
-                    which[n++] = i;
-                }
-            ASSERT_GT(poll(fds, static_cast<nfds_t>(n), -1), 0);
-            for (int i = 0; i < n; ++i)
-                if (fds[i].revents != 0) hear(kids[which[i]]);
-        }
+            if (may_go(1 - last)) return 1 - last;
+            if (may_go(last)) return last;
+            return -1;
+        });
         EXPECT_TRUE(both_up) << "both pages were up at once";
         const std::string file = read_file("HALLFAME.DAT");
         EXPECT_EQ(file, hall(r.after));

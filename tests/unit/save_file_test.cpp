@@ -15,6 +15,7 @@
 #include "save_file.h"
 #include "sdl_host.h"
 #include "settings.h"
+#include "stepped_programs.h"
 #include "trade_route_record.h"
 #include "unit.h"
 #include "world_fixture.h"
@@ -736,32 +737,15 @@ TEST_F(SaveQuit, AQuitHeldByAFileLeftOpenForWritingEndsAfterTheBound) {
 
 namespace {
 
-// A child's ends of the pipes that step its DOS calls: before each call it says 'd' and waits
-// for the parent's go; while it waits for another program's hold on the game folder it says
-// 'w' (the wait pumps the host's events) and goes on waiting by itself.
-int step_ready = -1, step_go = -1;
+// A child's DOS call: it says 'd' and waits for the parent's go.
 void dos_in_steps() {
-    const char d = 'd';
-    if (write(step_ready, &d, 1) != 1) std::_Exit(97);
-    char go = 0;
-    if (read(step_go, &go, 1) != 1) std::_Exit(98);
+    stepped::step('d');
     dos_int21();
-}
-void waiting_told() {
-    const char w = 'w';
-    if (write(step_ready, &w, 1) != 1) std::_Exit(97);
 }
 
 // A child that saves the game of the given year over slot 1, one DOS call at a time.
-struct stepped_save {
+struct stepped_save : stepped::child {
     i16 year = 0;
-    pid_t pid = -1;
-    int ready = -1, go = -1; // the parent's ends
-    char state = 0;          // the child's last word: 'd' at a DOS call, 'w' waiting, 0 stepped
-    bool done = false;
-    int status = -1;
-    int last_step = -1; // the parent's count of steps when it last let this child call DOS
-    std::string error;  // the child's standard error
 };
 
 } // namespace
@@ -787,70 +771,24 @@ TEST_F(SaveQuit, TwoProgramsSavingOneSlotAtOnceNeverLoseIt) {
         kids[1].year = 1702;
         for (int i = 0; i < 2; ++i) {
             stepped_save &k = kids[i];
-            k.error = folder + "-err" + std::to_string(i);
-            int ready[2], go[2];
-            ASSERT_EQ(pipe(ready), 0);
-            ASSERT_EQ(pipe(go), 0);
-            k.pid = fork();
-            if (k.pid == 0) {
-                close(ready[0]);
-                close(go[1]);
-                step_ready = ready[1];
-                step_go = go[0];
-                if (!std::freopen(k.error.c_str(), "w", stderr)) std::_Exit(96);
+            ASSERT_TRUE(stepped::start(k, folder + "-err" + std::to_string(i), [this, &k] {
                 machine_exit_hook = [](int status) { std::_Exit(status); };
                 crt_int21 = dos_in_steps;
-                dos_links.pump_events = waiting_told;
+                dos_links.pump_events = stepped::waiting_told;
                 game_header_set_year(k.year);
-                const u16 r = save(1);
-                std::fflush(stderr);
-                std::_Exit(r);
-            }
-            close(ready[1]);
-            close(go[0]);
-            k.ready = ready[0];
-            k.go = go[1];
+                return static_cast<int>(save(1));
+            }));
         }
         // The parent steps the child that did not go last whenever it is at a DOS call, the
         // other one while that one waits for the folder or has ended.
-        int last = 1, steps = 0;
-        const auto hear = [](stepped_save &k) {
-            char m = 0;
-            if (::read(k.ready, &m, 1) == 1) {
-                k.state = m;
-                return;
-            }
-            k.done = true;
-            waitpid(k.pid, &k.status, 0);
-            close(k.ready);
-            close(k.go);
-        };
-        while (!kids[0].done || !kids[1].done) {
+        stepped::child *both[2] = {&kids[0], &kids[1]};
+        stepped::run(both, [&kids](int last) {
             const int p = 1 - last, o = last;
-            int pick = -1;
-            if (!kids[p].done && kids[p].state == 'd')
-                pick = p;
-            else if ((kids[p].done || kids[p].state == 'w') && !kids[o].done &&
-                     kids[o].state == 'd')
-                pick = o;
-            if (pick >= 0) {
-                kids[pick].state = 0;
-                kids[pick].last_step = ++steps;
-                ASSERT_EQ(::write(kids[pick].go, "g", 1), 1);
-                last = pick;
-                continue;
-            }
-            pollfd fds[2];
-            int n = 0, which[2];
-            for (int i = 0; i < 2; ++i)
-                if (!kids[i].done) {
-                    fds[n] = {kids[i].ready, POLLIN, 0};
-                    which[n++] = i;
-                }
-            ASSERT_GT(poll(fds, static_cast<nfds_t>(n), -1), 0);
-            for (int i = 0; i < n; ++i)
-                if (fds[i].revents != 0) hear(kids[which[i]]);
-        }
+            if (!kids[p].done && kids[p].state == 'd') return p;
+            if ((kids[p].done || kids[p].state == 'w') && !kids[o].done && kids[o].state == 'd')
+                return o;
+            return -1;
+        });
 
         int saved[2];
         std::string said[2];
