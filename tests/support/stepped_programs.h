@@ -4,8 +4,12 @@
 // hall of honour, one DOS call at a time, the same way on every run.
 #pragma once
 
+#include "dos.h"
+#include "machine.h"
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -113,6 +117,29 @@ inline int run(child *kids[2], const std::function<int(int last)> &pick) {
             if (fds[i].revents != 0) hear(*kids[which[i]]);
     }
     return steps;
+}
+
+// Another program holding the game folder, as a save or a write of the hall of honour does: a
+// child that takes the hold and waits to be killed. Its process id, or -1.
+inline pid_t folder_holder() {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        machine_exit_hook = [](int status) { std::_Exit(status); };
+        const char held = dos_save_hold_take(false) == 0 ? 'h' : 'n';
+        if (write(ready[1], &held, 1) != 1) std::_Exit(97);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char held = 0;
+    const bool told = read(ready[0], &held, 1) == 1 && held == 'h';
+    close(ready[0]);
+    if (told) return pid;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
 }
 
 } // namespace stepped

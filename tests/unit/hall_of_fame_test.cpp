@@ -567,32 +567,6 @@ TEST_F(Hall, TwoProgramsRecordingAtOnceKeepBothPlaces) {
 
 namespace {
 
-// Another program holding the game folder, as a save or a write of the hall does: a child that
-// takes the hold and waits to be killed. Its process id.
-pid_t folder_holder() {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(ready[0]);
-        const char held = dos_save_hold_take(false) == 0 ? 'h' : 'n';
-        if (write(ready[1], &held, 1) != 1) std::_Exit(97);
-        for (;;) pause();
-    }
-    close(ready[1]);
-    char held = 0;
-    const bool told = read(ready[0], &held, 1) == 1 && held == 'h';
-    close(ready[0]);
-    if (told) return pid;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-} // namespace
-
-namespace {
-
 // The flushes that reach the disk, each with the folder as it stood then: HALLFAME.DAT (its
 // hall: old, new, missing), and whether HALLFAME.TMP and HALLFAME.BAK are there.
 std::vector<std::string> hall_flushes;
@@ -636,7 +610,7 @@ TEST_F(Hall, AFolderHeldByAnotherProgramIsNamedAndNothingIsWritten) {
     write_file("HALLFAME.DAT", old);
     const unsigned wait_ms = dos_save_hold_wait_ms;
     dos_save_hold_wait_ms = 50;
-    const pid_t holder = folder_holder();
+    const pid_t holder = stepped::folder_holder();
     ASSERT_GT(holder, 0);
     const place mine = player("Held", 40);
     testing::internal::CaptureStderr();

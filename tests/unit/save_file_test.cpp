@@ -821,33 +821,6 @@ TEST_F(SaveQuit, TwoProgramsSavingOneSlotAtOnceNeverLoseIt) {
     }
 }
 
-namespace {
-
-// Another program holding the game folder as a save does: a child that takes the hold and
-// waits to be killed. Its process id.
-pid_t folder_holder() {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(ready[0]);
-        machine_exit_hook = [](int status) { std::_Exit(status); };
-        const char held = dos_save_hold_take(false) == 0 ? 'h' : 'n';
-        if (write(ready[1], &held, 1) != 1) std::_Exit(97);
-        for (;;) pause();
-    }
-    close(ready[1]);
-    char held = 0;
-    const bool told = read(ready[0], &held, 1) == 1 && held == 'h';
-    close(ready[0]);
-    if (told) return pid;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-} // namespace
-
 // While another program holds the game folder (its save under way), a save waits for it a
 // while, then saves nothing, touches no file and names the holder in one line; the put-back
 // leaves a temporary file beside a missing slot to that program. A holder that was killed
@@ -859,7 +832,7 @@ TEST_F(SaveQuit, AProgramHoldingTheFolderIsNamedAndItsFilesAreLeftAlone) {
     host_files_written();
     const unsigned wait_ms = dos_save_hold_wait_ms;
     dos_save_hold_wait_ms = 50;
-    const pid_t holder = folder_holder();
+    const pid_t holder = stepped::folder_holder();
     ASSERT_GT(holder, 0);
 
     game_header_set_year(1650);
