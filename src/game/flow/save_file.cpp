@@ -401,8 +401,7 @@ u16 game_save_file(u16 name) {
     // holds it.
     if (const long holder = dos_save_hold_take(true)) {
         const std::string slot = ds_read_string(name, SAVE_NAME_SIZE + 60);
-        const std::string who = holder > 0 ? "another program (pid " + std::to_string(holder) + ")"
-                                           : std::string("another program");
+        const std::string who = dos_save_hold_holder(holder);
         std::fprintf(stderr, "kestu: %s could not be saved: %s is saving in the game folder\n",
                      slot.c_str(), who.c_str());
         return result;

@@ -273,8 +273,7 @@ std::string place_named(u16 record) {
 void hall_record(u16 record, u16 records, u16 names, i16 shown, bool damage_said) {
     const std::string whose = place_named(record);
     if (const long holder = dos_save_hold_take(true)) {
-        const std::string who = holder > 0 ? "another program (pid " + std::to_string(holder) + ")"
-                                           : std::string("another program");
+        const std::string who = dos_save_hold_holder(holder);
         std::fprintf(stderr,
                      "kestu: HALLFAME.DAT could not be written: %s is saving in the game folder; "
                      "%s is not recorded\n",

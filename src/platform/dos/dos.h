@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Runs the DOS service AH with the current registers.
 void dos_int21();
@@ -105,6 +106,9 @@ constexpr unsigned DOS_QUIT_WAIT_MS = 2000;
 // or its file system keeps no locks: the save goes on as before); else the process id of the
 // program holding it, or -1 when that cannot be told.
 long dos_save_hold_take(bool wait);
+// The holder that dos_save_hold_take gave, as a line names it: "another program (pid N)", or
+// "another program" when its process id cannot be told.
+std::string dos_save_hold_holder(long holder);
 // Ends this program's hold on the game folder (nothing when it holds none).
 void dos_save_hold_release();
 constexpr unsigned DOS_SAVE_HOLD_WAIT_MS = 5000;

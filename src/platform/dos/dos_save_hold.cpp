@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -79,4 +80,9 @@ void dos_save_hold_release() {
     if (!save_hold) return;
     closedir(save_hold); // the lock goes with the descriptor
     save_hold = nullptr;
+}
+
+std::string dos_save_hold_holder(long holder) {
+    return holder > 0 ? "another program (pid " + std::to_string(holder) + ")"
+                      : std::string("another program");
 }
