@@ -711,10 +711,7 @@ def colony_frame_edges(cv):
     frames, the rows between them and the frames, and the columns beside each frame."""
     edge = shade(*FRAME_EDGE)
     top = COLONY_GOODS_TOP
-    cv.rect(0, top - 1, 305, top, edge)
-    for g in range(16):
-        x = COLONY_GOODS_CELL * g + COLONY_GOODS_CELL - 1
-        cv.rect(x, top, x + 1, 200, edge)
+    goods_cells_edges(cv, COLONY_GOODS_CELL, top)
     # The first cell's frame runs along the screen's left edge, with nothing left of it: its
     # pale edge is the cell's first column inside.
     cv.rect(1, top + 1, 2, 199, edge)
@@ -825,6 +822,17 @@ EUROPE_DOCK_X, EUROPE_DOCK_STEP = 233, 17
 EUROPE_DOCK_ROWS = ((138, 3), (161, 5))  # (y, places)
 
 
+def goods_cells_edges(cv, cell, top):
+    """The pale edges of a row of sixteen goods cells cell pixels apart from y top to the
+    screen's foot (the Europe market's and the colony's goods row): the row above the cells and
+    each cell's last column, the gap between its frame and the next one's."""
+    edge = shade(*FRAME_EDGE)
+    cv.rect(0, top - 1, 305, top, edge)
+    for g in range(16):
+        x = cell * g + cell - 1
+        cv.rect(x, top, x + 1, 200, edge)
+
+
 def europe_frame_edges(cv):
     """The pale edges beside the Europe screen's frames: the market's cells framed from x 19g
     to 19g + 19 and y 179 to 199 (the gap column x 19g + 18 and the row above them); the four
@@ -834,10 +842,7 @@ def europe_frame_edges(cv):
     frame, the one right of the last, and the rows above and below each row)."""
     edge = shade(*FRAME_EDGE)
     top = EUROPE_MARKET_TOP
-    cv.rect(0, top - 1, 305, top, edge)
-    for g in range(16):
-        x = EUROPE_MARKET_CELL * g + EUROPE_MARKET_CELL - 1
-        cv.rect(x, top, x + 1, 200, edge)
+    goods_cells_edges(cv, EUROPE_MARKET_CELL, top)
     x0 = EUROPE_PORT_SHIP_X - 2
     x1 = EUROPE_PORT_SHIP_X + 3 * EUROPE_PORT_SHIP_STEP + 17
     y0, y1 = EUROPE_PORT_SHIP_Y - 2, EUROPE_PORT_SHIP_Y + 17
