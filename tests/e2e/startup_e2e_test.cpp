@@ -42,7 +42,8 @@ TEST(StartupE2E, EmptyFolderGivesTheNotFoundText) {
     temp_folder t;
     const auto r = run_program("kestu", t.root);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(has(r.err, "kestu: OSTRELL.EXE not found in the game folder\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "kestu: OSTRELL.EXE not found in the game folder " + t.root + "\n"))
+        << r.err;
     EXPECT_TRUE(has(r.err, "keStu: Norvast's files were not found in '" + t.root + "'.")) << r.err;
 }
 
@@ -143,7 +144,7 @@ TEST(StartupE2E, AMissingDosProgramIsNamedAlone) {
     temp_folder t;
     const auto r = run_program("kestu", t.root, "KESTU_DOS_PROGRAM=MINE.EXE");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err, "kestu: MINE.EXE not found in the game folder\n");
+    EXPECT_EQ(r.err, "kestu: MINE.EXE not found in the game folder " + t.root + "\n");
 }
 
 TEST(StartupE2E, SwitchNamingASyntheticFunctionIsRefused) {

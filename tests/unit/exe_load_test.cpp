@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 using kestu_test::make_dos_program;
@@ -280,14 +282,34 @@ TEST_F(ExeLoad, BuiltInDataSegmentOnRequest) {
     unsetenv("KESTU_BUILTIN_DATA");
 }
 
+// The line names the folder it looked in, whole (a relative one from the current folder, also
+// when it does not exist) and with its control bytes shown as \xNN.
 TEST_F(ExeLoad, NotFoundInTheGameFolder) {
     kestu_test::temp_folder t;
-    std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.root.c_str());
+    char *real = realpath(t.root.c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string root = real;
+    std::free(real);
+    char current[4096];
+    ASSERT_NE(getcwd(current, sizeof current), nullptr);
+    t.make_folder("ga\x1Bme");
+    const struct {
+        std::string folder, shown;
+    } rows[] = {
+        {t.root, root},
+        {t.root + "/ga\x1Bme", root + "/ga\\x1Bme"},
+        {"no\nsuch folder", std::string(current) + "/no\\x0Asuch folder"},
+        {"", "''"},
+    };
     folder_set.custom[0] = folder_set.asset[0] = folder_set.openvast[0] = '\0';
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(exe_load("OSTRELL.EXE"), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kestu: OSTRELL.EXE not found in the game folder\n");
+    for (const auto &row : rows) {
+        std::snprintf(folder_set.game, sizeof folder_set.game, "%s", row.folder.c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(exe_load("OSTRELL.EXE"), -1) << row.shown;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "kestu: OSTRELL.EXE not found in the game folder " + row.shown + "\n");
+    }
+    std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.root.c_str());
     t.write("ostrell.exe", make_dos_program("{}"));
     testing::internal::CaptureStderr();
     EXPECT_EQ(exe_load("OSTRELL.EXE"), 0);

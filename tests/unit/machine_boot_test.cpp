@@ -128,7 +128,8 @@ TEST(ProgramChainDeathTest, GameProgramMissing) {
     folder_set.custom[0] = folder_set.asset[0] = folder_set.openvast[0] = '\0';
     setenv("KESTU_TRACE_PROGRAMS", "1", 1);
     EXPECT_EXIT(machine_chain_program("OSTRELL.EXE -x"), testing::ExitedWithCode(1),
-                "kestu: running OSTRELL.EXE -x\nkestu: OSTRELL.EXE not found in the game folder\n");
+                "kestu: running OSTRELL.EXE -x\nkestu: OSTRELL.EXE not found in the game folder " +
+                    t.root + "\n");
     unsetenv("KESTU_TRACE_PROGRAMS");
 }
 

@@ -21,6 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 overlay_table_record overlay_table;
 exe_entry_record exe_entry;
@@ -190,12 +193,32 @@ int exe_load(const char *name) {
 
 #else
 
+namespace {
+
+// The game folder as the not-found line names it: its whole path, also when it is relative to
+// the current folder and does not exist (the fallback "game" of a run that names none); an
+// empty name (an empty first argument) as ''.
+std::string game_folder_shown() {
+    std::string folder = folder_set.game;
+    if (folder.empty()) return "''";
+    if (char *full = realpath(folder_set.game, nullptr)) {
+        folder = full;
+        std::free(full);
+    } else if (folder[0] != '/') {
+        char current[4096];
+        if (getcwd(current, sizeof current)) folder = std::string(current) + "/" + folder;
+    }
+    return settings_shown(folder);
+}
+
+} // namespace
+
 int exe_load(const char *name) {
     std::size_t size = 0;
     u8 *file = host_read_game_file(name, &size);
     if (!file) {
-        std::fprintf(stderr, "kestu: %s not found in the game folder\n",
-                     settings_shown(name).c_str());
+        std::fprintf(stderr, "kestu: %s not found in the game folder %s\n",
+                     settings_shown(name).c_str(), game_folder_shown().c_str());
         return -1;
     }
     const int result = exe_load_image(name, file, size);
