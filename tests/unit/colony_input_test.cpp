@@ -520,6 +520,78 @@ TEST_F(ColonyInput, NothingToCarryWithoutACarrier) {
     EXPECT_EQ(fakes.count("unit_load_colony_goods"), 0u);
 }
 
+// L and U with a ship in port move one hold a press, as the map's Load and Unload orders do:
+// U lands the hold worth least (Tools and Muskets before any priced goods, then by the price
+// times the amount), L loads a hold of the goods worth most in store (the price times the stock
+// up to 100); each press after the last hold says so and changes nothing.
+TEST_F(ColonyInput, TheLoadAndUnloadKeysMoveOneHoldAPress) {
+    constexpr i16 TOOLS = 14;
+    constexpr u16 MARKET_SELL_PRICES = 0x84BC; // u8, + 16 nation + good
+    const struct {
+        i16 good;
+        u8 price;
+    } prices[] = {{SUGAR, 3}, {FURS, 5}, {ORE, 4}, {CLOTH, 9}, {TOOLS, 1}};
+    for (const auto &p : prices) ds_write8(static_cast<u16>(MARKET_SELL_PRICES + p.good), p.price);
+    using holds_list = std::vector<std::pair<int, int>>;
+    call_recorder fakes;
+    record_status(fakes);
+    std::vector<u16> labels;
+    fakes.take("status_show_label", 2, [&labels](const auto &a) -> u32 {
+        labels.push_back(static_cast<u16>(a[0]));
+        return 0;
+    });
+    const i16 u = carrier();
+    ASSERT_EQ(ds_read8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * CARAVEL + 7)),
+              2);                                     // the caravel's holds
+    ds_write8(cs_colony_at(COLONY_STORAGE_LEVEL), 1); // room for 200: no question
+    world.cargo(u, static_cast<u8>(CLOTH), 100);      // 9 x 16 x 100 = 14400
+    world.cargo(u, static_cast<u8>(TOOLS), 50);       // Tools weigh nothing: first out
+    set_stock(CLOTH, 10);
+    const struct {
+        i16 key;
+        holds_list holds;
+        i16 cloth, tools, sugar, furs; // the colony's stock after the press
+        i16 label;                     // the status label said, -1 none
+    } presses[] = {
+        {'U', {{CLOTH, 100}}, 10, 50, 0, 0, -1},
+        {'u', {}, 110, 50, 0, 0, -1},
+        {'U', {}, 110, 50, 0, 0, 22}, // "Holds are empty!"
+    };
+    for (const auto &p : presses) {
+        labels.clear();
+        call_colony_screen_handle_key(p.key);
+        EXPECT_EQ(holds(u), p.holds) << static_cast<char>(p.key);
+        EXPECT_EQ(stock(CLOTH), p.cloth) << static_cast<char>(p.key);
+        EXPECT_EQ(stock(TOOLS), p.tools) << static_cast<char>(p.key);
+        EXPECT_EQ(labels, p.label < 0 ? std::vector<u16>{} : std::vector<u16>{u16(p.label)});
+    }
+    // Cloth 9 x 16 x 100 = 14400 and 9 x 16 x 10 after a hold went; Sugar 3 x 16 x 100 = 4800;
+    // Furs 5 x 16 x 40 = 3200; Tools 1 x 50.
+    set_stock(CLOTH, 110);
+    set_stock(SUGAR, 250);
+    set_stock(FURS, 40);
+    const struct {
+        i16 key;
+        holds_list holds;
+        i16 cloth, sugar;
+        i16 label;
+    } loads[] = {
+        {'L', {{CLOTH, 100}}, 10, 250, -1},
+        {'l', {{CLOTH, 100}, {SUGAR, 100}}, 10, 150, -1},
+        {'L', {{CLOTH, 100}, {SUGAR, 100}}, 10, 150, 21}, // "Every hold is full!"
+    };
+    for (const auto &p : loads) {
+        labels.clear();
+        call_colony_screen_handle_key(p.key);
+        EXPECT_EQ(holds(u), p.holds) << static_cast<char>(p.key);
+        EXPECT_EQ(stock(CLOTH), p.cloth) << static_cast<char>(p.key);
+        EXPECT_EQ(stock(SUGAR), p.sugar) << static_cast<char>(p.key);
+        EXPECT_EQ(labels, p.label < 0 ? std::vector<u16>{} : std::vector<u16>{u16(p.label)});
+    }
+    EXPECT_EQ(stock(FURS), 40);
+    EXPECT_EQ(world_check(), "");
+}
+
 // ---- cargo ------------------------------------------------------------------------------------
 
 TEST_F(ColonyInput, LoadingTheExamples) {
