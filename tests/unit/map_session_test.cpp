@@ -12,6 +12,7 @@
 #include "colony_record.h"
 #include "game_header.h"
 #include "glue_colony_table.h"
+#include "glue_map.h"
 #include "glue_map_input.h"
 #include "glue_memory.h"
 #include "glue_menu_commands.h"
@@ -22,6 +23,7 @@
 #include "glue_village_visit.h"
 #include "headless_script.h"
 #include "map_input.h"
+#include "map_layers.h"
 #include "map_view.h"
 #include "names.h"
 #include "nation_record.h"
@@ -254,6 +256,19 @@ TEST_F(PanelShots, TheSelectedUnitsTileColonyVillageAndTheOtherTurn) {
     world.visibility({"0000000000", "0000000000", "0000000000", "0000000000", "0000000000",
                       "0000000000", "0000000000"});
     expect_baseline("panel_unexplored", panel(4, 2, MAP_MODE_VIEW));
+}
+
+// A hills tile that holds the ore deposit (resource 13) names the deposit in brackets, as the
+// other resources are named, and not the first season.
+TEST_F(PanelShots, AHillsTileNamesItsOreDeposit) {
+    world.map({"~~~~~~", "~pppp~", "~pppp~", "~pphp~", "~pppp~", "~~~~~~"});
+    world.visibility({"111111", "111111", "111111", "111111", "111111", "111111"});
+    map_set_seed_word(15); // (3, 3): 4 x 3 + 3 = 15, the seed's own square of its block
+    ASSERT_EQ(call_map_special_resource(3, 3), 13u) << "the deposit of the hills";
+    const std::string shown = panel(3, 3, MAP_MODE_VIEW);
+    EXPECT_NE(shown.find("\"(Hills)\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"(Ore Lode)\""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("(Spring)"), std::string::npos) << shown;
 }
 
 // ---- village visits --------------------------------------------------------------------------

@@ -137,12 +137,13 @@ TEST_F(Names, BuiltInTextsFillEveryTable) {
     EXPECT_EQ(ds_read16(NAMES_CONCEPT_COUNT), 12) << "the encyclopaedia's twelve concepts";
 
     // Bytes beside the names: resource worth (map generation), nation and tribe colours.
-    const u8 resource_worth[13] = {6, 3, 4, 6, 6, 7, 4, 5, 6, 6, 6, 6, 12}; // map generation
-    const char *const resources[13] = {
-        "Spent Mine", "Oasis",  "Wheat", "Rich Cotton", "Rich Tobacco", "Rich Sugar", "Minerals",
-        "Fishery",    "Beaver", "Game",  "Tall Timber", "Tall Timber",  "Silver Lode"};
-    for (u16 r = 0; r < 13; ++r) {
-        EXPECT_EQ(word(static_cast<u16>(NAMES_RESOURCES + 2 * r)), resources[r]);
+    // The hills' ore deposit (13) has a name but no worth byte: DS:97BFh stays 0.
+    const u8 resource_worth[14] = {6, 3, 4, 6, 6, 7, 4, 5, 6, 6, 6, 6, 12, 0}; // map generation
+    const char *const resources[14] = {
+        "Spent Mine", "Oasis",  "Wheat", "Rich Cotton", "Rich Tobacco", "Rich Sugar",  "Minerals",
+        "Fishery",    "Beaver", "Game",  "Tall Timber", "Tall Timber",  "Silver Lode", "Ore Lode"};
+    for (u16 r = 0; r < 14; ++r) {
+        EXPECT_EQ(word(static_cast<u16>(NAMES_RESOURCES + 2 * r)), resources[r]) << r;
         EXPECT_EQ(ds_read8(static_cast<u16>(NAMES_RESOURCE_WORTH + r)), resource_worth[r]) << r;
     }
     const u8 nation_colours[4] = {12, 9, 14, 13}; // the saved game's colour reset
@@ -850,6 +851,45 @@ TEST_F(Names, ShortSectionReadsOn) {
     write_texts(names, builtin("LABELS.TXT"), builtin("PEDIA.TXT"));
     call_names_load();
     EXPECT_EQ(word(NAMES_SEASONS + 2), "@UNFORESTED");
+}
+
+// The hills' ore deposit (resource 13) is named by the RESOURCE section's fourteenth line, added
+// last to the string table so that every other string keeps its number; a file of 13 lines names
+// it by its goods, ore, and never by string 0 (the first season). Its worth byte is not written.
+TEST_F(Names, TheOreDepositHasItsOwnName) {
+    const std::string names = builtin("NAMES.TXT");
+    const struct {
+        const char *name;
+        std::string text;
+        const char *deposit;
+    } cases[] = {
+        {"the built-in line", names, "Ore Lode"},
+        {"a name of the game folder's own", replace_line(names, "Ore Lode", "Iron_Ridge, 9"),
+         "Iron Ridge"},
+        {"a file of 13 lines", replace_line(names, "Ore Lode\n@COUNTRY", "@COUNTRY"), "Ore"},
+        {"a blank fourteenth line", replace_line(names, "Ore Lode", ""), "Ore"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_texts(c.text, builtin("LABELS.TXT"), builtin("PEDIA.TXT"));
+        ds_write8(NAMES_RESOURCE_WORTH + 13, 0xA5);
+        call_names_load();
+        const u16 deposit = ds_read16(NAMES_RESOURCES + 2 * 13);
+        EXPECT_EQ(entry(deposit), c.deposit);
+        EXPECT_NE(entry(deposit), word(NAMES_SEASONS));
+        EXPECT_EQ(ds_read8(NAMES_RESOURCE_WORTH + 13), 0xA5) << "the worth byte is not written";
+        EXPECT_EQ(word(NAMES_RESOURCES + 2 * 12), "Silver Lode");
+        EXPECT_EQ(word(NAMES_COUNTRY), "England") << "the next section reads as before";
+        const u16 count = ds_read16(STRING_TABLE_COUNT);
+        const u16 last_concept = ds_read16(NAMES_CONCEPTS + 2 * 11);
+        if (std::string(c.deposit) == "Ore") {
+            EXPECT_EQ(deposit, ds_read16(NAMES_GOODS + 2 * 6)) << "the goods' own name";
+            EXPECT_EQ(last_concept, count - 1);
+        } else {
+            EXPECT_EQ(deposit, count - 1) << "the last string";
+            EXPECT_EQ(last_concept, count - 2) << "the strings before keep their numbers";
+        }
+    }
 }
 
 // ---- buildings_init ---------------------------------------------------------------------------

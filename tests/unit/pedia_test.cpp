@@ -538,6 +538,15 @@ TEST_F(Pedia, TerrainPages) {
     EXPECT_FALSE(text_containing("Wheat: +2/4").empty());
     EXPECT_FALSE(text_containing("Expert: +3").empty());
     EXPECT_FALSE(text_containing("Defence/Ambush Bonus: +0%").empty());
+    // Hills: the ore deposit's row names the deposit beside its icon, not the first season.
+    texts.clear();
+    fakes.calls.clear();
+    call_pedia_show_terrain(28);
+    EXPECT_TRUE(has(phys(), at(90 + 13, 25, a + 20))) << "the deposit in the sample's centre";
+    const std::string ore = text_containing("Ore Miner");
+    EXPECT_FALSE(ore.empty());
+    EXPECT_FALSE(text_containing("Ore Lode: +2").empty());
+    EXPECT_TRUE(text_containing("Spring").empty());
 }
 
 // ---- Units ----------------------------------------------------------------------------------

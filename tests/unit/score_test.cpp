@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -248,6 +249,42 @@ TEST_F(ScorePage, IconsCarpetInAlternateRows) {
     EXPECT_EQ(icons[34].rfind("sprite_draw 82 20 11688 40 ", 0), 0u) << icons[34];
     EXPECT_EQ(ds_read16(SCORE_ICON_X), 60);
     EXPECT_EQ(ds_read16(SCORE_ICON_Y), 40);
+}
+
+// The early declaration's points are counted from the declaration's year, and that year stands
+// beside them, also when the war was won in a later year. No season of the declaration is kept,
+// so the year stands alone, also when the war was won in the declaration's own year.
+TEST_F(ScorePage, EarlyDeclarationGivesTheDeclarationsYear) {
+    constexpr u16 LABELS = 0x9000; // every label reads "L"
+    mem_write8(LABELS, 0, 'L');
+    mem_write8(LABELS, 1, 0);
+    fakes.take("string_table_entry_far", 1, [](const auto &) { return u32{LABELS} << 16; });
+    std::vector<std::string> lines;
+    fakes.take("tiny_text_draw_colored", 5, [&lines](const auto &a) {
+        char text[SCORE_TEXT_SIZE + 1];
+        mem_read_string(a[1], a[0], text, sizeof text);
+        lines.push_back(text);
+        return a[2] + 40u;
+    });
+    const struct {
+        i16 declared, won;
+        const char *line;
+    } rows[] = {
+        {1505, 1506, "L (1505):  +550"},
+        {1760, 1760, "L (1760):  +40"},
+        {1699, 1702, "L (1699):  +162"},
+    };
+    flags(DECLARED | WAR_WON);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.line);
+        declared_in(row.declared);
+        game_header_set_year(row.won);
+        game_header_set_season(1);
+        lines.clear();
+        call_report_score(1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(row.line)), 1)
+            << ::testing::PrintToString(lines);
+    }
 }
 
 TEST_F(ScorePage, PlayOnShowsOnlyTheNotice) {

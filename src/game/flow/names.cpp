@@ -7,7 +7,9 @@
 // labels after the concept table stay whole; a name that would not fit the string table stops
 // the program with one "kestu: " line and exit 1 (a fatal start-up) before anything is copied;
 // a section that its file does not hold is said in one "kestu: " line. The concept file is closed
-// at the end.
+// at the end. The hills' ore deposit (resource 13) gets its name from the RESOURCE section's
+// fourteenth line, read last (the game read 13 lines and left its name word 0, the first
+// season's name).
 #include "names.h"
 
 #include "game_header.h"
@@ -381,6 +383,25 @@ void read_concepts() {
     call_text_file_close();
 }
 
+// Names resource 13, the hills' ore deposit, which the 13 lines of RESOURCE leave out: its name
+// is the first field of the section's fourteenth line; a file without that line (a copy in the
+// game folder written for 13 lines) names it by the goods it yields, ore. Only the name word is
+// written: its worth byte DS:97BFh stays 0, as the map's generation has it. The name is the
+// string table's last entry, so every other string keeps its number.
+void read_ore_deposit_name() {
+    u16 name = ds_read16(static_cast<u16>(NAMES_GOODS + 2 * NAMES_GOODS_ORE));
+    if (call_text_file_open_section(names_string_offset("NAMES"),
+                                    names_string_offset("RESOURCE")) == 0) {
+        bool line = true;
+        for (u16 i = 0; line && i <= NAMES_RESOURCE_ROWS; ++i)
+            line = call_text_file_read_line() != 0;
+        const u8 first = ds_read8(TEXT_FILE_LINE);
+        if (line && first != 0 && first != '@') name = add_field();
+    }
+    call_text_file_close();
+    ds_write16(static_cast<u16>(NAMES_RESOURCES + 2 * NAMES_RESOURCE_ORE_DEPOSIT), name);
+}
+
 } // namespace
 
 u16 names_string_offset(const char *name) {
@@ -408,6 +429,7 @@ void names_load() {
     read_names_file();
     read_labels_file();
     read_concepts();
+    read_ore_deposit_name();
 }
 
 void names_read_terrain_type(u16 t) {

@@ -32,7 +32,8 @@
 // The other tables (n a power 0-3, t a tribe 0-7), each a run of string-table indices unless
 // a byte is named:
 //   9800h seasons (2)             2DB0h forest, river, major river, minor river, unexplored
-//   930Ch resources (13)          97B2h resource worth (13 bytes)
+//   930Ch resources (14: the last, the hills' ore deposit, named after the three files)
+//   97B2h resource worth (13 bytes: the ore deposit's byte 97BFh stays 0)
 //   8D42h country names (4)       0848h nation colours (4 bytes; 084Ch the tribes' 8)
 //   8D0Ah nationality             97F0h abbreviations            838Ch home ports
 //   9566h + 3n leanings (3 signed bytes: warlike, spreading, settlers; -1 the opposite)
@@ -299,6 +300,7 @@ constexpr u16 NAMES_FOREST_WORD = NAMES_OTHER; // the first OTHER_NAMES word
 constexpr u16 NAMES_RESOURCES = 0x930C;
 constexpr u16 NAMES_RESOURCE_WORTH = 0x97B2;
 constexpr u16 NAMES_RESOURCE_ROWS = 13;
+constexpr u16 NAMES_RESOURCE_ORE_DEPOSIT = 13; // on hills; its name is the section's 14th line
 constexpr u16 NAMES_COUNTRY = 0x8D42;
 constexpr u16 NAMES_NATION_COLOURS = 0x0848;
 constexpr u16 NAMES_TRIBE_COLOURS = 0x084C;
@@ -324,6 +326,7 @@ constexpr u16 NAMES_TRIBE_SIZE = 6; // tribe, people, treasure
 constexpr u16 NAMES_FATHER_FIELDS = 0x96E8;
 constexpr u16 NAMES_GOODS = 0x97C0;
 constexpr u16 NAMES_GOODS_COUNT = 20;
+constexpr u16 NAMES_GOODS_ORE = 6;
 constexpr u16 NAMES_TEXT_COLOURS = 0x0830;
 constexpr u16 NAMES_PANEL_HIGHLIGHT = 0x0836; // not a COLORS entry: the line skips it
 constexpr u16 NAMES_LABELS_INFO = 0x96F4;

@@ -268,11 +268,13 @@ u16 report_score(u16 draw) {
                                            ":  +" + std::to_string(rebel),
                                        x, y) +
                              PART_GAP);
+    // The date beside the points is the declaration's, from which they are counted: its year
+    // alone, as no season of it is kept (the game gave the current date).
     if (war_won && year < EARLY_YEAR) {
         early = static_cast<i16>(2 * (EARLY_YEAR - year));
         if (page.draw)
-            page.line(score_label(LABEL_EARLY_UPRISING) + " (" + season_name() + " " +
-                          std::to_string(game_header_year()) + "):  +" + std::to_string(early),
+            page.line(score_label(LABEL_EARLY_UPRISING) + " (" + std::to_string(year) + "):  +" +
+                          std::to_string(early),
                       x, y);
     }
     page.keep(BP_REBEL, rebel);

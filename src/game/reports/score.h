@@ -17,7 +17,8 @@
 //   -116 total                                -118 line x        -120 fathers' names y
 //   -122 unit index                           -124 colony index  -126 nation loop, the player
 // Points of a citizen by specialty: 2 for 28, 1 for 25-27 (servants, criminals, converts), else
-// 4. Specialties outside 0-28 (a damaged saved game) count nothing.
+// 4. Specialties outside 0-28 (a damaged saved game) count nothing. The early declaration's line
+// gives the declaration's year beside its points (the game gave the current season and year).
 //
 // Data read: game flags DS:5382h (bit 0 independence declared, 1 the intervention's war, 3 the
 // war won, 4 play goes on after the end), the tory power DS:53D2h, the declaration year's
