@@ -6,7 +6,10 @@
 // Every glyph is kept whole inside the cell's glyph rows: a glyph that reaches above the top
 // row or below the bottom one (descenders, brackets and ascenders at small sizes) is moved in
 // by as many rows, and one taller than the rows is drawn at the largest smaller size that
-// fits. A cut glyph reads as another one: "(" as "l", "y" as "v".
+// fits. A cut glyph reads as another one: "(" as "l", "y" as "v". A letter without a descender
+// that reaches above the top row keeps its foot on the baseline instead: it gives up rows that
+// repeat the row below them (the top of a stem, half of a dot), as an "i" moved down would
+// hang below the line and read as "j".
 //
 // Three characters are the game's own signs rather than the font's: "#" is a blank as wide as a
 // digit (the menus align numbers with it), and "[" and "]" are a check box, empty and ticked (a
@@ -158,17 +161,43 @@ int main(int argc, char **argv) {
             if (ink > width) width = ink;
             if (width > cell_w - 1) width = cell_w - 1;
             const FT_Bitmap &bm = g->bitmap;
-            // The glyph's top row in the cell, moved in where the glyph would pass an edge.
+            auto inked = [&](unsigned by, unsigned bx) {
+                return (bm.buffer[by * static_cast<unsigned>(bm.pitch) + bx / 8] &
+                        (0x80 >> (bx % 8))) != 0;
+            };
+            // The bitmap's rows that are drawn, from the top.
+            std::vector<unsigned> kept;
+            for (unsigned by = 0; by < bm.rows; ++by) kept.push_back(by);
+            // The glyph's top row in the cell.
             int top = baseline - g->bitmap_top;
-            if (top + static_cast<int>(bm.rows) > rows) top = rows - static_cast<int>(bm.rows);
+            // A glyph that stands on the baseline (no descender) and passes the cell's top keeps
+            // its foot on the baseline: it loses as many upper rows as it passes by, each the
+            // first row that repeats the one below it (a stem's, a dot's). Moved down instead,
+            // a tall letter would hang below the line, and an "i" read as "j".
+            if (g->bitmap_top >= static_cast<int>(bm.rows)) {
+                auto same = [&](unsigned a, unsigned b) {
+                    for (unsigned bx = 0; bx < bm.width; ++bx)
+                        if (inked(a, bx) != inked(b, bx)) return false;
+                    return true;
+                };
+                while (top < 0) {
+                    std::size_t k = 0;
+                    while (k + 1 < kept.size() && !same(kept[k], kept[k + 1])) ++k;
+                    if (k + 1 >= kept.size()) break;
+                    kept.erase(kept.begin() + static_cast<long>(k));
+                    ++top;
+                }
+            }
+            // Moved in where the glyph would still pass an edge.
+            const int height = static_cast<int>(kept.size());
+            if (top + height > rows) top = rows - height;
             if (top < 0) top = 0;
-            for (unsigned by = 0; by < bm.rows; ++by) {
+            for (int row = 0; row < height; ++row) {
+                const unsigned by = kept[static_cast<std::size_t>(row)];
                 for (unsigned bx = 0; bx < bm.width; ++bx) {
-                    const unsigned char byte =
-                        bm.buffer[by * static_cast<unsigned>(bm.pitch) + bx / 8];
-                    if (!(byte & (0x80 >> (bx % 8)))) continue;
+                    if (!inked(by, bx)) continue;
                     const int x = g->bitmap_left + static_cast<int>(bx);
-                    const int y = top + static_cast<int>(by);
+                    const int y = top + row;
                     if (x < 0 || x >= width || y < 0 || y >= rows) continue;
                     put(x0 + x, y0 + y, 255, 255, 255);
                 }

@@ -111,6 +111,37 @@ TEST(DisplayE2E, ThePackFontsKeepTheEndsOfTheirBrackets) {
     }
 }
 
+// Each font of the pack stands its letters on one baseline, the row that "n" ends on: the tall
+// letters without a descender end there too, so "i" keeps its dot above a stem that stops on
+// the line, and only "j" reaches below it. The main font's tall letters were moved one row down
+// where they passed the cell's top, and at 1x "rises", "price" and "Boswijck" read with a "j".
+TEST(DisplayE2E, ThePackFontsStandTheirTallLettersOnTheBaseline) {
+    for (const char *name : {"FONTTINY", "FONTINTR", "FONT-NP", "FONTKING"}) {
+        glyph_grid g;
+        ASSERT_TRUE(load_grid(name, g)) << name << ": the pack has no such font";
+        const int baseline = inked_rows(g, 'n').second;
+        ASSERT_GE(baseline, 0) << name;
+        for (const char c : std::string("bdfhiklt")) {
+            const auto [top, bottom] = inked_rows(g, c);
+            EXPECT_EQ(bottom, baseline) << name << " " << c << ": ends on row " << bottom
+                                        << ", the baseline is row " << baseline;
+            EXPECT_LT(top, inked_rows(g, 'n').first) << name << " " << c << " is not tall";
+        }
+        // "i": a dot, an empty row, a stem down to the baseline, and no foot that reaches
+        // further left than right (a serif's foot reaches both ways; a "j" curls to the left).
+        const auto [i_top, i_bottom] = inked_rows(g, 'i');
+        int gap = -1;
+        for (int y = i_top; y <= i_bottom && gap < 0; ++y)
+            if (leftmost(g, 'i', y) < 0) gap = y;
+        EXPECT_GT(gap, i_top) << name << ": the dot of i stands apart from its stem";
+        const int middle = (gap + 1 + i_bottom) / 2;
+        const int stem_left = leftmost(g, 'i', middle), stem_right = rightmost(g, 'i', middle);
+        EXPECT_LE(stem_left - leftmost(g, 'i', i_bottom), rightmost(g, 'i', i_bottom) - stem_right)
+            << name << ": the foot of i reaches to the left";
+        EXPECT_GT(inked_rows(g, 'j').second, i_bottom) << name << ": j reaches below i";
+    }
+}
+
 // The fonts' heights fit the layouts drawn in them. The tiny font's h: a listed unit's first
 // line at y + 4 and its orders at y + 16 - h in the status panel, the index's names at y + 1 in
 // rows 7 apart. The large font's H: the hall of honour's five places from y 16, each 4 rows

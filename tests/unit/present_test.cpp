@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -215,6 +216,58 @@ TEST_F(PresentTest, FullHdOutputDrawsTheClassicPictureAtFourAndAHalf) {
     EXPECT_EQ(present_game_rectangle.y, 0);
     EXPECT_EQ(present_game_rectangle.w, 1440);
     EXPECT_EQ(present_game_rectangle.h, 1080);
+}
+
+// A screen size set for the map screen (KESTU_SCREEN) still shows a 320 x 200 frame as large as
+// the window's height allows, its sides filled as KESTU_SIDES says: at 640 x 360 (a window of
+// 1920 x 1080) it was drawn 960 x 600 in the middle of black. At 320 x 200 the window is the
+// picture's own size three times over.
+TEST_F(PresentTest, AFixedScreenSizeDrawsTheClassicPictureWithItsSides) {
+    const u8 fill = 200;
+    const u32 darkened = [&] {
+        const u32 c = argb_of(fill);
+        u32 d = 0xFF000000u;
+        for (int shift : {16, 8, 0}) d |= (((c >> shift) & 0xFF) * 191 / 255) << shift;
+        return d;
+    }();
+    const struct {
+        int screen_w, screen_h, sides;
+        present_rectangle want;
+        u32 side; // the window's pixel left of the picture
+    } rows[] = {
+        {640, 360, 3, {240, 0, 1440, 1080}, 0xFF000000u},
+        {640, 360, 0, {240, 0, 1440, 1080}, argb_of(fill)},
+        {640, 360, 1, {240, 0, 1440, 1080}, darkened},
+        {320, 240, 0, {0, 0, 960, 720}, 0},
+        {320, 200, 0, {0, 0, 960, 600}, 0},
+    };
+    for (const auto &row : rows) {
+        if (&row != rows) kestu_test::sdl_host_stop();
+        start(3 * row.screen_w, 3 * row.screen_h);
+        screen_size[0] = row.screen_w;
+        screen_size[1] = row.screen_h;
+        sides_mode = row.sides;
+        std::memset(vga(), fill, 64000);
+        vga()[0] = 1; // the picture's top-left pixel
+        video_present(0, 0);
+        const present_rectangle r = present_game_rectangle;
+        const std::string at = std::to_string(row.screen_w) + "x" + std::to_string(row.screen_h) +
+                               " sides " + std::to_string(row.sides);
+        EXPECT_EQ(r.x, row.want.x) << at;
+        EXPECT_EQ(r.y, row.want.y) << at;
+        EXPECT_EQ(r.w, row.want.w) << at;
+        EXPECT_EQ(r.h, row.want.h) << at;
+        EXPECT_EQ(window_pixel(r.x + 1, r.y + 1), argb_of(1)) << at;
+        EXPECT_EQ(window_pixel(r.x + r.w / 2, r.y + r.h / 2), argb_of(fill)) << at;
+        if (row.side != 0) {
+            const u32 got = window_pixel(10, 3 * row.screen_h / 2);
+            for (int shift : {16, 8, 0})
+                EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF),
+                            static_cast<int>((row.side >> shift) & 0xFF), 3)
+                    << at << ": the side's channel at " << shift;
+        }
+    }
+    screen_size[0] = screen_size[1] = 0;
 }
 
 TEST_F(PresentTest, WarpedMouseLandsOnTheGamePicture) {

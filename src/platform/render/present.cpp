@@ -646,10 +646,13 @@ void present_draw(int w, int h, int ow, int oh) {
     const unsigned long long start = profile_enabled() ? profile_now() : 0;
     current.width = w;
     current.height = h;
+    // A screen size (KESTU_SCREEN) is the map screen's: a 320 x 200 screen is drawn as large
+    // as the window allows, with its sides, whether the window's size came from it or not.
+    // Only a screen no larger than the DOS one keeps the picture at a whole scale.
     const bool fixed = screen_size[0] != 0;
     int sw = fixed ? screen_size[0] : std::clamp(ow / window_scale, 320, 2048);
     int sh = fixed ? screen_size[1] : std::clamp(oh / window_scale, 200, 1536);
-    if (w != FRAME_W || h != FRAME_H || !resizable_mode || fixed || (sw <= 320 && sh < 201)) {
+    if (w != FRAME_W || h != FRAME_H || !resizable_mode || (sw <= 320 && sh < 201)) {
         int n = window_scale;
         while (n >= 2 && (n * w > ow || n * h > oh)) --n;
         n = std::max(n, 1);
