@@ -8,6 +8,8 @@
 // woodcuts and the colony screen, which these sessions do not look at.
 #include "message_fixture.h"
 
+#include "asset_pack.h"
+
 #include "call_recorder.h"
 #include "colony_record.h"
 #include "game_header.h"
@@ -18,6 +20,7 @@
 #include "glue_names.h"
 #include "glue_status_panel.h"
 #include "glue_unit_orders.h"
+#include "glue_unit_table.h"
 #include "glue_village_table.h"
 #include "glue_village_visit.h"
 #include "headless_script.h"
@@ -25,9 +28,11 @@
 #include "map_view.h"
 #include "names.h"
 #include "nation_record.h"
+#include "pack_figures.h"
 #include "poll.h"
 #include "recording_renderer.h"
 #include "sprite.h"
+#include "sprite_sizes.h"
 #include "tribe_record.h"
 #include "unit.h"
 #include "unit_selection.h"
@@ -37,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +260,115 @@ TEST_F(PanelShots, TheSelectedUnitsTileColonyVillageAndTheOtherTurn) {
     world.visibility({"0000000000", "0000000000", "0000000000", "0000000000", "0000000000",
                       "0000000000", "0000000000"});
     expect_baseline("panel_unexplored", panel(4, 2, MAP_MODE_VIEW));
+}
+
+// Where the pack's sprite of the icon sheet has ink: its box relative to the sprite's corner
+// (a sprite is drawn with its top-left corner at the given place).
+box pack_icon_ink(int sprite) {
+    char name[24];
+    std::snprintf(name, sizeof name, "/%03d.png", (sprite - 1) & 0x3FF);
+    asset_png_image image{};
+    const std::string png = pack_folder() + "/sprites/ICONS" + name;
+    box ink{1000, 1000, -1, -1};
+    if (asset_load_png(png.c_str(), &image) != 0) {
+        ADD_FAILURE() << "the asset pack has no " << png << " (build kestu_assets)";
+        return ink;
+    }
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
+            const bool solid = image.paletted ? image.palette[image.pixels[at]][3] != 0
+                                              : image.pixels[4 * at + 3] != 0;
+            if (!solid) continue;
+            ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+                   std::max(ink.bottom, y)};
+        }
+    asset_png_free(&image);
+    return ink;
+}
+
+bool overlap(const box &a, const box &b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// A ship with goods listed among a tile's units: its row of goods icons (the pack's sizes and
+// ink) shows each hold's good, whole or part, and stands clear of every letter of the panel,
+// its orders line among them, inside the ship's own 18 rows. In a colony and at sea, in view
+// mode and with another unit of the colony selected.
+TEST_F(PanelShots, AListedShipsGoodsStandClearOfItsOrders) {
+    constexpr u16 ICONS_AT = 0x6400;
+    ds_write_far(ICONS_SHEET, pack_sized_sprite_sheet(ICONS_AT, "ICONS"));
+    const i16 haven = world.colony(ENGLAND, 5, 3, "Haven");
+    ASSERT_GE(haven, 0);
+    const i16 soldier = world.unit(SOLDIER, ENGLAND, 5, 3);
+    const i16 font_h = static_cast<i16>(far_read8(ds_read_far(TINY_FONT)));
+    struct hold {
+        u8 good, amount;
+    };
+    struct case_row {
+        const char *what;
+        i16 x, y, mode;
+        std::vector<hold> holds;
+    };
+    const case_row cases[] = {
+        {"whole holds in a colony", 5, 3, MAP_MODE_VIEW, {{2, 100}, {11, 100}}},
+        {"parts of holds in a colony", 5, 3, MAP_MODE_VIEW, {{0, 40}, {14, 99}, {9, 1}}},
+        {"whole and part with the soldier selected", 5, 3, MAP_MODE_MOVE, {{3, 100}, {6, 50}}},
+        {"whole holds at sea", 8, 1, MAP_MODE_VIEW, {{5, 100}, {12, 100}, {1, 70}, {7, 100}}},
+    };
+    for (const case_row &c : cases) {
+        SCOPED_TRACE(c.what);
+        const i16 ship = world.unit(MERCHANTMAN, ENGLAND, c.x, c.y);
+        const u16 su = static_cast<u16>(ship);
+        unit_set_holds_used(su, static_cast<u8>(c.holds.size()));
+        std::map<int, int> wanted;
+        for (std::size_t h = 0; h < c.holds.size(); ++h) {
+            unit_set_hold_cargo(su, static_cast<u16>(h), c.holds[h].good);
+            unit_set_hold_amount(su, static_cast<u16>(h), c.holds[h].amount);
+            ++wanted[23 + c.holds[h].good + (c.holds[h].amount < 100 ? 16 : 0)];
+        }
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, soldier);
+        map_screen_set_word(MAP_SCREEN_MODE, c.mode);
+        map_view_set_word(MAP_CURSOR_X, c.x);
+        map_view_set_word(MAP_CURSOR_Y, c.y);
+        recording_renderer r;
+        call_status_panel_draw_contents(1, 0);
+
+        std::map<int, int> drawn;
+        std::vector<box> icons, letters;
+        int entry_top = -1, last_unit_top = -1;
+        for (const std::string &op : r.ops) {
+            int n = 0, x = 0, y = 0;
+            if (op[0] == 'S' && std::sscanf(op.c_str(), "S%d %d,%d", &n, &x, &y) == 3) {
+                if (n >= 23 && n < 55) {
+                    ++drawn[n];
+                    if (entry_top < 0) entry_top = last_unit_top;
+                    const box ink = pack_icon_ink(n);
+                    icons.push_back({x + ink.left, y + ink.top, x + ink.right, y + ink.bottom});
+                } else if (x == 242) {
+                    last_unit_top = y;
+                }
+            } else if (op.size() > 3 && op[0] == 'G' && op[1] != ' ' &&
+                       std::sscanf(op.c_str() + 3, "%d,%d", &x, &y) == 2) {
+                letters.push_back({x, y, x + 4, y + font_h - 1});
+            }
+        }
+        EXPECT_EQ(drawn, wanted) << "the row of icons is the ship's holds";
+        const std::string text = drawing(r.ops);
+        EXPECT_NE(text.find("\"No Orders\""), std::string::npos) << text;
+        ASSERT_GE(entry_top, 0) << text;
+        for (const box &i : icons) {
+            EXPECT_GE(i.top, entry_top) << text;
+            EXPECT_LT(i.bottom, entry_top + 18) << text;
+            for (const box &l : letters)
+                EXPECT_FALSE(overlap(i, l))
+                    << "an icon at " << i.left << "," << i.top << "-" << i.right << "," << i.bottom
+                    << " covers the letter at " << l.left << "," << l.top << "\n"
+                    << text;
+        }
+        unit_set_holds_used(su, 0);
+        call_unit_delete(ship);
+    }
 }
 
 // ---- village visits --------------------------------------------------------------------------

@@ -376,6 +376,7 @@ void draw_listed_unit(const pen &p, i16 unit) {
     const u8 type = unit_type(u);
     const u16 s = p.clear();
     bool text = true;
+    i16 orders_y = static_cast<i16>(y + 16 - font_height());
     if (type == TYPE_PIONEER) {
         if (unit_specialty(u) == 20) {
             call_text_append_table_string(s, label(LABEL_EXPERT));
@@ -389,7 +390,16 @@ void draw_listed_unit(const pen &p, i16 unit) {
         append(s, " ");
         append_number(s, static_cast<long>(unit_specialty(u)) * 100);
     } else if (unit_type_record_holds(type) != 0) {
-        call_status_panel_draw_cargo(unit, static_cast<u16>(x + 18), static_cast<u16>(y + 4));
+        // The goods icons are taller than the first line: a row of them from the entry's top,
+        // and the orders below it on the entry's last rows, so that neither covers the other.
+        const bool cargo = unit_holds_used(u) != 0;
+        call_status_panel_draw_cargo(unit, static_cast<u16>(x + 18),
+                                     static_cast<u16>(cargo ? y : y + 4));
+        if (cargo) {
+            const i16 icons = static_cast<i16>(sprite_height(ds_read_far(ICONS_SHEET), ICON_GOODS));
+            orders_y = std::clamp(static_cast<i16>(y + icons), orders_y,
+                                  static_cast<i16>(y + 18 - font_height()));
+        }
         text = false;
     } else if (call_unit_job(unit) < 0) {
         call_text_append_table_string(s, unit_type_record_name(type));
@@ -403,7 +413,7 @@ void draw_listed_unit(const pen &p, i16 unit) {
         append(o, " ");
     }
     append_listed_orders(o, u);
-    p.draw_highlighted(static_cast<i16>(x + 18), static_cast<i16>(y + 16 - font_height()));
+    p.draw_highlighted(static_cast<i16>(x + 18), orders_y);
     p.down(18);
 }
 
