@@ -19,7 +19,10 @@
 #include "glue_menu_commands.h"
 #include "glue_names.h"
 #include "glue_status_panel.h"
+#include "glue_unit_actions.h"
 #include "glue_unit_orders.h"
+#include "glue_unit_query.h"
+#include "glue_unit_selection.h"
 #include "glue_unit_table.h"
 #include "glue_village_table.h"
 #include "glue_village_visit.h"
@@ -368,6 +371,169 @@ TEST_F(PanelShots, AListedShipsGoodsStandClearOfItsOrders) {
         }
         unit_set_holds_used(su, 0);
         call_unit_delete(ship);
+    }
+}
+
+// The panel's lines of its last drawing among the recorded operations: the texts drawn after
+// the last fill of its background.
+std::vector<std::string> last_panel_lines(const std::vector<std::string> &ops) {
+    std::size_t from = ops.size();
+    for (std::size_t i = ops.size(); i-- > 0;)
+        if (ops[i].rfind("F 241,50 79x150 ", 0) == 0) {
+            from = i;
+            break;
+        }
+    std::vector<std::string> lines;
+    if (from == ops.size()) return lines;
+    const std::string text = drawing(
+        std::vector<std::string>(ops.begin() + static_cast<std::ptrdiff_t>(from), ops.end()));
+    for (std::size_t at = 0; (at = text.find(" \"", at)) != std::string::npos;) {
+        const std::size_t end = text.find("\"\n", at + 2);
+        if (end == std::string::npos) break;
+        lines.push_back(text.substr(at + 2, end - at - 2));
+        at = end;
+    }
+    return lines;
+}
+
+bool has_line(const std::vector<std::string> &lines, const std::string &line) {
+    for (const std::string &l : lines)
+        if (l == line || l == line + " ") return true;
+    return false;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const std::string &l : lines) out += "[" + l + "] ";
+    return out;
+}
+
+// The box that comes up over the map stands over a panel that shows the selected unit and the
+// square it stands on: its name, "At:" with the unit's own tile and that tile's terrain. The
+// panel is the real one as the turn loop, the unit selection and the whole-screen redraw draw
+// it; the advisors' hints are caught as they come up. Three moments: the first hint of a new
+// game (the turn loop drew the panel with the cursor on the last power's arrival point), the
+// hint after a unit's last move selects the next unit, and after a colony was founded (the
+// founder is deleted and the selection passes to the ship before it while the cursor stays on
+// the colony): the next unit's hint, and the ship's panel when it still has its moves.
+TEST_F(PanelShots, TheBoxOverTheMapShowsTheSelectedUnitOnItsOwnSquare) {
+    constexpr u8 CARAVEL = 13;
+    struct seen_box {
+        u16 section;
+        std::vector<std::string> panel;
+    };
+    recording_renderer r;
+    std::vector<seen_box> boxes;
+    fakes->forget("status_panel_draw");
+    fakes->take("message_show_with_advisor", 2, [&](const std::vector<u16> &a) {
+        boxes.push_back({a[0], last_panel_lines(r.ops)});
+        return 0u;
+    });
+    for (const char *name : {"orders_menu_update", "view_mode_enter", "map_view_draw_area"})
+        fakes->take(name, name[0] == 'm' ? 5 : 0);
+    fakes->take("map_view_redraw_area", 5);
+    fakes->take("unit_animate_move", 7);
+    game_header_set_state_flags(
+        static_cast<u8>(game_header_state_flags() | STATE_FLAG_TUTORIAL_TIPS));
+    map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
+    // The land has its name: no landfall question.
+    player_set_flags(ENGLAND, static_cast<u8>(player_flags(ENGLAND) | 0x80));
+    // The turn loop's panel before the human's turn, then the turn's first selection.
+    const auto turn_begins = [] {
+        call_status_panel_draw(1);
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, -1);
+        call_unit_select_next(0);
+    };
+    struct expected {
+        const char *unit, *at, *terrain;
+    };
+    const auto expect_panel = [](const std::vector<std::string> &panel, const expected &e) {
+        EXPECT_TRUE(has_line(panel, e.unit)) << e.unit << " in " << joined(panel);
+        EXPECT_TRUE(has_line(panel, e.at)) << e.at << " in " << joined(panel);
+        EXPECT_TRUE(has_line(panel, e.terrain)) << e.terrain << " in " << joined(panel);
+    };
+    {
+        SCOPED_TRACE("the first hint of a new game");
+        game_header_set_difficulty(0);
+        game_header_set_turn(0);
+        const i16 ship = world.unit(CARAVEL, ENGLAND, 8, 1);
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, ship);
+        map_view_set_word(MAP_CURSOR_X, 3);
+        map_view_set_word(MAP_CURSOR_Y, 4);
+        boxes.clear();
+        turn_begins();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), ship);
+        expect_panel(boxes[0].panel, {"Eng. Caravel", "At: (8, 1)", "(Ocean)"});
+        call_unit_delete(ship);
+    }
+    game_header_set_difficulty(2);
+    game_header_set_turn(1);
+    {
+        SCOPED_TRACE("a hint after a unit's last move");
+        const i16 pioneer = world.unit(PIONEER, ENGLAND, 3, 1);
+        const i16 soldier = world.unit(SOLDIER, ENGLAND, 6, 5);
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, pioneer);
+        map_view_set_word(MAP_CURSOR_X, 3);
+        map_view_set_word(MAP_CURSOR_Y, 1);
+        // The human turn's loop draws the panel for the unit that wants orders; the unit takes
+        // its last step south-east, and the loop selects the next unit.
+        call_status_panel_draw(1);
+        unit_set_moves_used(static_cast<u16>(pioneer),
+                            static_cast<u8>(call_unit_movement_points(pioneer) - 3));
+        boxes.clear();
+        call_selected_unit_move_by(1, 1);
+        EXPECT_EQ(unit_x(static_cast<u16>(pioneer)), 4);
+        EXPECT_EQ(unit_y(static_cast<u16>(pioneer)), 2);
+        EXPECT_EQ(call_unit_wants_orders(pioneer), 0);
+        call_unit_select_next(0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), soldier);
+        expect_panel(boxes[0].panel, {"Eng. Soldiers", "At: (6, 5)", "(Plains)"});
+        call_unit_delete(soldier);
+        call_unit_delete(pioneer);
+    }
+    for (const bool ship_moved : {true, false}) {
+        SCOPED_TRACE(ship_moved ? "the next unit's hint after a colony was founded"
+                                : "the ship's panel after a colony was founded");
+        game_header_set_advice_flags(0);
+        const i16 ship = world.unit(CARAVEL, ENGLAND, 8, 1);
+        const i16 colonist = world.unit(COLONIST, ENGLAND, 7, 1);
+        const i16 soldier = world.unit(SOLDIER, ENGLAND, 7, 2);
+        if (ship_moved)
+            unit_set_moves_used(static_cast<u16>(ship),
+                                static_cast<u8>(call_unit_movement_points(ship)));
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, colonist);
+        map_view_set_word(MAP_CURSOR_X, 7);
+        map_view_set_word(MAP_CURSOR_Y, 1);
+        call_status_panel_draw(1);
+        {
+            headless_script run("wait 0.5\ntype Haven\nkey Return\n");
+            call_menu_command_execute(ORDER_BUILD_COLONY);
+        }
+        const i16 haven = call_colony_at(7, 1);
+        ASSERT_GE(haven, 0);
+        // The founder joined the colony; the selection passed to the ship before it.
+        EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), ship);
+        // The woodcut's and the colony screen's redraw of the whole screen.
+        call_map_screen_redraw_panels();
+        boxes.clear();
+        if (ship_moved) {
+            // The loop: the ship wants no orders; the next unit is selected with its hint.
+            EXPECT_EQ(call_unit_wants_orders(ship), 0);
+            call_unit_select_next(0);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), soldier - 1);
+            expect_panel(boxes[0].panel, {"Eng. Soldiers", "At: (7, 2)", "(Plains)"});
+        } else {
+            // The loop: the ship wants orders and the panel is drawn again; a box that comes
+            // up now stands over that panel.
+            EXPECT_NE(call_unit_wants_orders(ship), 0);
+            call_status_panel_draw(1);
+            expect_panel(last_panel_lines(r.ops), {"Eng. Caravel", "At: (8, 1)", "(Ocean)"});
+        }
+        call_colony_delete(haven);
+        while (game_header_unit_count() > 0) call_unit_delete(0);
     }
 }
 

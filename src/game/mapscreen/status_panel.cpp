@@ -149,6 +149,24 @@ struct pen {
     }
 };
 
+// The tile the panel describes: in move mode the selected unit's own, when the panel shows that
+// unit and it stands on an inner tile; else the map cursor's. The cursor follows the selected
+// unit only by steps: a move sets it after the move's own boxes, and when a unit is deleted (a
+// founder joined its new colony) the selection passes to another unit while the cursor stays;
+// a panel drawn in between named the unit beside another square.
+void described_tile(i16 &x, i16 &y) {
+    x = static_cast<i16>(ds_read16(MAP_CURSOR_X));
+    y = static_cast<i16>(ds_read16(MAP_CURSOR_Y));
+    const i16 unit = map_screen_word(MAP_SCREEN_SELECTED_UNIT);
+    if (map_screen_in_view_mode() || unit < 0 || unit >= game_header_unit_count()) return;
+    const u16 u = static_cast<u16>(unit);
+    if (unit_nation(u) != game_header_viewing_nation() && !reveal_all()) return;
+    const i16 ux = static_cast<i16>(unit_x(u)), uy = static_cast<i16>(unit_y(u));
+    if (call_map_is_inner_tile(ux, uy) == 0) return;
+    x = ux;
+    y = uy;
+}
+
 void append_debug_region(u16 s, i16 cx, i16 cy) {
     if (cheat_menu_on() && (reveal_all() || ds_read16(PANEL_DEBUG_WORD) != 0)) {
         append(s, " ");
@@ -428,11 +446,13 @@ u16 status_panel_text_draw_colored(far_pointer text, u16 x, u16 y, u16 colour) {
 }
 
 u16 status_panel_append_position(u16 s) {
+    i16 x = 0, y = 0;
+    described_tile(x, y);
     call_text_append_table_string(s, ds_read16(PANEL_AT_LABEL));
     append(s, " (");
-    append_number(s, static_cast<i16>(ds_read16(MAP_CURSOR_X)));
+    append_number(s, x);
     append(s, ", ");
-    append_number(s, static_cast<i16>(ds_read16(MAP_CURSOR_Y)));
+    append_number(s, y);
     append(s, ")");
     return s;
 }
@@ -485,8 +505,8 @@ void status_panel_show() {
 
 void status_panel_draw_contents(u16 show, u16 other_turn) {
     call_status_panel_draw_background();
-    const i16 cx = static_cast<i16>(ds_read16(MAP_CURSOR_X));
-    const i16 cy = static_cast<i16>(ds_read16(MAP_CURSOR_Y));
+    i16 cx = 0, cy = 0;
+    described_tile(cx, cy);
     const i16 stack = call_unit_stack_at(cx, cy);
     if (stack >= 0) call_unit_stack_sort(stack, 0);
     const i16 first = stack >= 0 ? call_unit_first_on_tile(stack) : -1;
