@@ -100,9 +100,11 @@ VGA_GREEN = 10
 VGA_GREEN_ON_PARCHMENT = (2, 22, 2)
 # The native affairs report writes each tribe's name and level in its colour (NAMES.TXT's
 # TRIBES: 47, 11, 15, 175; the tribe whose colour is the dark grey 8 in 12) over a black
-# shadow, on the dark plates of its picture (wood steps 0-1, tools/make_report_art.py): each
-# stands 4.5 : 1 from the plate and from the shadow.
+# shadow, on the dark plates that it fills under each listed tribe's first line in colour 112,
+# the darkest step of the wood (src/game/reports/report_natives.cpp): each stands 4.5 : 1 from
+# the plate and from the shadow. Its picture REPORT1 is plain parchment.
 NATIVE_REPORT_INKS = (47, 11, 15, 175, 12)
+NATIVE_REPORT_PLATE = 112
 
 # (name, first index, dark colour, light colour) in 8-bit RGB; 16 steps each.
 RAMPS = [
@@ -209,7 +211,9 @@ def build_palette():
             ground = pal[NAMED["parchment"] + level]
             if contrast_ratio(pal[ink], ground) < MIN_TEXT_CONTRAST:
                 raise SystemExit("make_assets: report colour %d on %s" % (ink, ground))
-    plate = [pal[shade("wood", level)] for level in (0, 1)]
+    if shade("wood", 0) != NATIVE_REPORT_PLATE:
+        raise SystemExit("make_assets: the native report's plate is not the wood's darkest step")
+    plate = [pal[NATIVE_REPORT_PLATE]]
     for ink in NATIVE_REPORT_INKS:
         for ground in plate + [pal[0]]:
             if contrast_ratio(pal[ink], ground) < MIN_TEXT_CONTRAST:
@@ -2082,8 +2086,6 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
     tiny = make_setup_art.tiny_font(pack.path("fonts", "FONTTINY.png") if font_tool else None)
     for n in range(1, 9):
         page = parchment_picture(320, 200, 10 + n)
-        if n == 1:  # the native affairs report
-            page = make_report_art.native_report_picture(page, shade, noise)
         if n == 2:  # the church affairs report
             page = make_report_art.church_report_picture(page, shade, noise, tiny, REPORT_TEXT)
         pack.picture(f"REPORT{n}", page, True)

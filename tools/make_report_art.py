@@ -6,13 +6,6 @@ recruit needs. The picture says what the row means and shows it: a caption under
 scene of a church in the colonies with a ship bringing the faithful from Europe. The row's band
 (y 20-44) and the OK button's corner stay plain parchment.
 
-REPORT1, the native affairs report: each tribe's name and level stand in the tribe's colour (a
-light green, cyan, white, warm grey or light red) over a black shadow at the three lower right
-neighbours. On the pale parchment those letters stood about 1.5 : 1 from the page while their
-shadows stood 15 : 1, so that at the game's own size the eye read the shadows, blots one pixel
-off the letters. The picture puts two dark plates (the name's, the level's) at each of the eight places a
-tribe's first line can take: the letters stand 4.5 : 1 and more from it and from their shadows, and the
-shadow sinks into it as an outline. The second lines (black, no shadow) stay on the parchment.
 Called by tools/make_assets.py."""
 
 import math
@@ -80,27 +73,4 @@ def church_report_picture(base, shade, noise, font, ink):
     if font is not None:
         for k, line in enumerate(CHURCH_CAPTION):
             font.draw_centred(base, line, 0, 320, CAPTION_Y + k * (font.height + 2), ink)
-    return base
-
-
-# The native affairs report's blocks: the first at y 25, one every 21 rows, eight at most; the
-# first line's letters from y + 3 (the tiny font is 6 rows high, its shadow one row lower): the
-# name from the face's right (x 30; with "Extinct" after it, at most about 90 pixels), the level
-# right-aligned to x 310 (its shadow at 311). The second line starts at y + 11.
-NATIVE_BLOCK_TOP, NATIVE_BLOCK_STEP, NATIVE_BLOCKS = 25, 21, 8
-NATIVE_PLATES = ((27, 135), (255, 313))  # the name's and the level's: left and right columns
-NATIVE_PLATE_ROWS = (2, 9)  # the first and the last row below the block's top
-NATIVE_PLATE_LEVELS = (0, 1.5)  # wood steps: the plate's base and its grain
-
-
-def native_report_picture(base, shade, noise):
-    """base: the parchment background (a Canvas), drawn on in place and returned."""
-    top, bottom = NATIVE_PLATE_ROWS
-    low, grain = NATIVE_PLATE_LEVELS
-    for k in range(NATIVE_BLOCKS):
-        y0 = NATIVE_BLOCK_TOP + NATIVE_BLOCK_STEP * k
-        for x0, x1 in NATIVE_PLATES:
-            for y in range(y0 + top, y0 + bottom + 1):
-                for x in range(x0, x1 + 1):
-                    base.set(x, y, shade("wood", low + noise(x, y, 41) * grain))
     return base

@@ -8,6 +8,8 @@
 // woodcuts and the colony screen, which these sessions do not look at.
 #include "message_fixture.h"
 
+#include "asset_pack.h"
+
 #include "call_recorder.h"
 #include "colony_record.h"
 #include "game_header.h"
@@ -18,7 +20,11 @@
 #include "glue_menu_commands.h"
 #include "glue_names.h"
 #include "glue_status_panel.h"
+#include "glue_unit_actions.h"
 #include "glue_unit_orders.h"
+#include "glue_unit_query.h"
+#include "glue_unit_selection.h"
+#include "glue_unit_table.h"
 #include "glue_village_table.h"
 #include "glue_village_visit.h"
 #include "headless_script.h"
@@ -27,9 +33,11 @@
 #include "map_view.h"
 #include "names.h"
 #include "nation_record.h"
+#include "pack_figures.h"
 #include "poll.h"
 #include "recording_renderer.h"
 #include "sprite.h"
+#include "sprite_sizes.h"
 #include "tribe_record.h"
 #include "unit.h"
 #include "unit_selection.h"
@@ -39,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,6 +278,278 @@ TEST_F(PanelShots, AHillsTileNamesItsOreDeposit) {
     EXPECT_NE(shown.find("\"(Hills)\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("\"(Ore Lode)\""), std::string::npos) << shown;
     EXPECT_EQ(shown.find("(Spring)"), std::string::npos) << shown;
+}
+
+// Where the pack's sprite of the icon sheet has ink: its box relative to the sprite's corner
+// (a sprite is drawn with its top-left corner at the given place).
+box pack_icon_ink(int sprite) {
+    char name[24];
+    std::snprintf(name, sizeof name, "/%03d.png", (sprite - 1) & 0x3FF);
+    asset_png_image image{};
+    const std::string png = pack_folder() + "/sprites/ICONS" + name;
+    box ink{1000, 1000, -1, -1};
+    if (asset_load_png(png.c_str(), &image) != 0) {
+        ADD_FAILURE() << "the asset pack has no " << png << " (build kestu_assets)";
+        return ink;
+    }
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
+            const bool solid = image.paletted ? image.palette[image.pixels[at]][3] != 0
+                                              : image.pixels[4 * at + 3] != 0;
+            if (!solid) continue;
+            ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+                   std::max(ink.bottom, y)};
+        }
+    asset_png_free(&image);
+    return ink;
+}
+
+bool overlap(const box &a, const box &b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// A ship with goods listed among a tile's units: its row of goods icons (the pack's sizes and
+// ink) shows each hold's good, whole or part, and stands clear of every letter of the panel,
+// its orders line among them, inside the ship's own 18 rows. In a colony and at sea, in view
+// mode and with another unit of the colony selected.
+TEST_F(PanelShots, AListedShipsGoodsStandClearOfItsOrders) {
+    constexpr u16 ICONS_AT = 0x6400;
+    ds_write_far(ICONS_SHEET, pack_sized_sprite_sheet(ICONS_AT, "ICONS"));
+    const i16 haven = world.colony(ENGLAND, 5, 3, "Haven");
+    ASSERT_GE(haven, 0);
+    const i16 soldier = world.unit(SOLDIER, ENGLAND, 5, 3);
+    const i16 font_h = static_cast<i16>(far_read8(ds_read_far(TINY_FONT)));
+    struct hold {
+        u8 good, amount;
+    };
+    struct case_row {
+        const char *what;
+        i16 x, y, mode;
+        std::vector<hold> holds;
+    };
+    const case_row cases[] = {
+        {"whole holds in a colony", 5, 3, MAP_MODE_VIEW, {{2, 100}, {11, 100}}},
+        {"parts of holds in a colony", 5, 3, MAP_MODE_VIEW, {{0, 40}, {14, 99}, {9, 1}}},
+        {"whole and part with the soldier selected", 5, 3, MAP_MODE_MOVE, {{3, 100}, {6, 50}}},
+        {"whole holds at sea", 8, 1, MAP_MODE_VIEW, {{5, 100}, {12, 100}, {1, 70}, {7, 100}}},
+    };
+    for (const case_row &c : cases) {
+        SCOPED_TRACE(c.what);
+        const i16 ship = world.unit(MERCHANTMAN, ENGLAND, c.x, c.y);
+        const u16 su = static_cast<u16>(ship);
+        unit_set_holds_used(su, static_cast<u8>(c.holds.size()));
+        std::map<int, int> wanted;
+        for (std::size_t h = 0; h < c.holds.size(); ++h) {
+            unit_set_hold_cargo(su, static_cast<u16>(h), c.holds[h].good);
+            unit_set_hold_amount(su, static_cast<u16>(h), c.holds[h].amount);
+            ++wanted[23 + c.holds[h].good + (c.holds[h].amount < 100 ? 16 : 0)];
+        }
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, soldier);
+        map_screen_set_word(MAP_SCREEN_MODE, c.mode);
+        map_view_set_word(MAP_CURSOR_X, c.x);
+        map_view_set_word(MAP_CURSOR_Y, c.y);
+        recording_renderer r;
+        call_status_panel_draw_contents(1, 0);
+
+        std::map<int, int> drawn;
+        std::vector<box> icons, letters;
+        int entry_top = -1, last_unit_top = -1;
+        for (const std::string &op : r.ops) {
+            int n = 0, x = 0, y = 0;
+            if (op[0] == 'S' && std::sscanf(op.c_str(), "S%d %d,%d", &n, &x, &y) == 3) {
+                if (n >= 23 && n < 55) {
+                    ++drawn[n];
+                    if (entry_top < 0) entry_top = last_unit_top;
+                    const box ink = pack_icon_ink(n);
+                    icons.push_back({x + ink.left, y + ink.top, x + ink.right, y + ink.bottom});
+                } else if (x == 242) {
+                    last_unit_top = y;
+                }
+            } else if (op.size() > 3 && op[0] == 'G' && op[1] != ' ' &&
+                       std::sscanf(op.c_str() + 3, "%d,%d", &x, &y) == 2) {
+                letters.push_back({x, y, x + 4, y + font_h - 1});
+            }
+        }
+        EXPECT_EQ(drawn, wanted) << "the row of icons is the ship's holds";
+        const std::string text = drawing(r.ops);
+        EXPECT_NE(text.find("\"No Orders\""), std::string::npos) << text;
+        ASSERT_GE(entry_top, 0) << text;
+        for (const box &i : icons) {
+            EXPECT_GE(i.top, entry_top) << text;
+            EXPECT_LT(i.bottom, entry_top + 18) << text;
+            for (const box &l : letters)
+                EXPECT_FALSE(overlap(i, l))
+                    << "an icon at " << i.left << "," << i.top << "-" << i.right << "," << i.bottom
+                    << " covers the letter at " << l.left << "," << l.top << "\n"
+                    << text;
+        }
+        unit_set_holds_used(su, 0);
+        call_unit_delete(ship);
+    }
+}
+
+// The panel's lines of its last drawing among the recorded operations: the texts drawn after
+// the last fill of its background.
+std::vector<std::string> last_panel_lines(const std::vector<std::string> &ops) {
+    std::size_t from = ops.size();
+    for (std::size_t i = ops.size(); i-- > 0;)
+        if (ops[i].rfind("F 241,50 79x150 ", 0) == 0) {
+            from = i;
+            break;
+        }
+    std::vector<std::string> lines;
+    if (from == ops.size()) return lines;
+    const std::string text = drawing(
+        std::vector<std::string>(ops.begin() + static_cast<std::ptrdiff_t>(from), ops.end()));
+    for (std::size_t at = 0; (at = text.find(" \"", at)) != std::string::npos;) {
+        const std::size_t end = text.find("\"\n", at + 2);
+        if (end == std::string::npos) break;
+        lines.push_back(text.substr(at + 2, end - at - 2));
+        at = end;
+    }
+    return lines;
+}
+
+bool has_line(const std::vector<std::string> &lines, const std::string &line) {
+    for (const std::string &l : lines)
+        if (l == line || l == line + " ") return true;
+    return false;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const std::string &l : lines) out += "[" + l + "] ";
+    return out;
+}
+
+// The box that comes up over the map stands over a panel that shows the selected unit and the
+// square it stands on: its name, "At:" with the unit's own tile and that tile's terrain. The
+// panel is the real one as the turn loop, the unit selection and the whole-screen redraw draw
+// it; the advisors' hints are caught as they come up. Three moments: the first hint of a new
+// game (the turn loop drew the panel with the cursor on the last power's arrival point), the
+// hint after a unit's last move selects the next unit, and after a colony was founded (the
+// founder is deleted and the selection passes to the ship before it while the cursor stays on
+// the colony): the next unit's hint, and the ship's panel when it still has its moves.
+TEST_F(PanelShots, TheBoxOverTheMapShowsTheSelectedUnitOnItsOwnSquare) {
+    constexpr u8 CARAVEL = 13;
+    struct seen_box {
+        u16 section;
+        std::vector<std::string> panel;
+    };
+    recording_renderer r;
+    std::vector<seen_box> boxes;
+    fakes->forget("status_panel_draw");
+    fakes->take("message_show_with_advisor", 2, [&](const std::vector<u16> &a) {
+        boxes.push_back({a[0], last_panel_lines(r.ops)});
+        return 0u;
+    });
+    for (const char *name : {"orders_menu_update", "view_mode_enter", "map_view_draw_area"})
+        fakes->take(name, name[0] == 'm' ? 5 : 0);
+    fakes->take("map_view_redraw_area", 5);
+    fakes->take("unit_animate_move", 7);
+    game_header_set_state_flags(
+        static_cast<u8>(game_header_state_flags() | STATE_FLAG_TUTORIAL_TIPS));
+    map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
+    // The land has its name: no landfall question.
+    player_set_flags(ENGLAND, static_cast<u8>(player_flags(ENGLAND) | 0x80));
+    // The turn loop's panel before the human's turn, then the turn's first selection.
+    const auto turn_begins = [] {
+        call_status_panel_draw(1);
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, -1);
+        call_unit_select_next(0);
+    };
+    struct expected {
+        const char *unit, *at, *terrain;
+    };
+    const auto expect_panel = [](const std::vector<std::string> &panel, const expected &e) {
+        EXPECT_TRUE(has_line(panel, e.unit)) << e.unit << " in " << joined(panel);
+        EXPECT_TRUE(has_line(panel, e.at)) << e.at << " in " << joined(panel);
+        EXPECT_TRUE(has_line(panel, e.terrain)) << e.terrain << " in " << joined(panel);
+    };
+    {
+        SCOPED_TRACE("the first hint of a new game");
+        game_header_set_difficulty(0);
+        game_header_set_turn(0);
+        const i16 ship = world.unit(CARAVEL, ENGLAND, 8, 1);
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, ship);
+        map_view_set_word(MAP_CURSOR_X, 3);
+        map_view_set_word(MAP_CURSOR_Y, 4);
+        boxes.clear();
+        turn_begins();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), ship);
+        expect_panel(boxes[0].panel, {"Eng. Caravel", "At: (8, 1)", "(Ocean)"});
+        call_unit_delete(ship);
+    }
+    game_header_set_difficulty(2);
+    game_header_set_turn(1);
+    {
+        SCOPED_TRACE("a hint after a unit's last move");
+        const i16 pioneer = world.unit(PIONEER, ENGLAND, 3, 1);
+        const i16 soldier = world.unit(SOLDIER, ENGLAND, 6, 5);
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, pioneer);
+        map_view_set_word(MAP_CURSOR_X, 3);
+        map_view_set_word(MAP_CURSOR_Y, 1);
+        // The human turn's loop draws the panel for the unit that wants orders; the unit takes
+        // its last step south-east, and the loop selects the next unit.
+        call_status_panel_draw(1);
+        unit_set_moves_used(static_cast<u16>(pioneer),
+                            static_cast<u8>(call_unit_movement_points(pioneer) - 3));
+        boxes.clear();
+        call_selected_unit_move_by(1, 1);
+        EXPECT_EQ(unit_x(static_cast<u16>(pioneer)), 4);
+        EXPECT_EQ(unit_y(static_cast<u16>(pioneer)), 2);
+        EXPECT_EQ(call_unit_wants_orders(pioneer), 0);
+        call_unit_select_next(0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), soldier);
+        expect_panel(boxes[0].panel, {"Eng. Soldiers", "At: (6, 5)", "(Plains)"});
+        call_unit_delete(soldier);
+        call_unit_delete(pioneer);
+    }
+    for (const bool ship_moved : {true, false}) {
+        SCOPED_TRACE(ship_moved ? "the next unit's hint after a colony was founded"
+                                : "the ship's panel after a colony was founded");
+        game_header_set_advice_flags(0);
+        const i16 ship = world.unit(CARAVEL, ENGLAND, 8, 1);
+        const i16 colonist = world.unit(COLONIST, ENGLAND, 7, 1);
+        const i16 soldier = world.unit(SOLDIER, ENGLAND, 7, 2);
+        if (ship_moved)
+            unit_set_moves_used(static_cast<u16>(ship),
+                                static_cast<u8>(call_unit_movement_points(ship)));
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, colonist);
+        map_view_set_word(MAP_CURSOR_X, 7);
+        map_view_set_word(MAP_CURSOR_Y, 1);
+        call_status_panel_draw(1);
+        {
+            headless_script run("wait 0.5\ntype Haven\nkey Return\n");
+            call_menu_command_execute(ORDER_BUILD_COLONY);
+        }
+        const i16 haven = call_colony_at(7, 1);
+        ASSERT_GE(haven, 0);
+        // The founder joined the colony; the selection passed to the ship before it.
+        EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), ship);
+        // The woodcut's and the colony screen's redraw of the whole screen.
+        call_map_screen_redraw_panels();
+        boxes.clear();
+        if (ship_moved) {
+            // The loop: the ship wants no orders; the next unit is selected with its hint.
+            EXPECT_EQ(call_unit_wants_orders(ship), 0);
+            call_unit_select_next(0);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), soldier - 1);
+            expect_panel(boxes[0].panel, {"Eng. Soldiers", "At: (7, 2)", "(Plains)"});
+        } else {
+            // The loop: the ship wants orders and the panel is drawn again; a box that comes
+            // up now stands over that panel.
+            EXPECT_NE(call_unit_wants_orders(ship), 0);
+            call_status_panel_draw(1);
+            expect_panel(last_panel_lines(r.ops), {"Eng. Caravel", "At: (8, 1)", "(Ocean)"});
+        }
+        call_colony_delete(haven);
+        while (game_header_unit_count() > 0) call_unit_delete(0);
+    }
 }
 
 // ---- village visits --------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "glue_message_show.h"
 #include "glue_message_text.h"
 #include "glue_nation.h"
+#include "glue_status_panel.h"
 #include "glue_unit_actions.h"
 #include "glue_unit_table.h"
 #include "map.h"
@@ -57,6 +58,14 @@ void set_sound_advice(u8 bit) {
 template <typename F> void for_site_tiles(i16 x, i16 y, F f) {
     for (u16 d = 0; d <= MAP_DIRECTION_COUNT; ++d)
         f(static_cast<i16>(x + map_direction_dx(d)), static_cast<i16>(y + map_direction_dy(d)));
+}
+
+// An advisor's hint speaks of the selected unit, which was selected (and the cursor moved to
+// it) or moved after the panel was last drawn: the panel under the hint's box shows the unit
+// where it stands now.
+void show_hint(u16 section, u16 advisor) {
+    call_status_panel_draw(1);
+    call_message_show_with_advisor(section, advisor);
 }
 
 // Answer 2 of a question goes on; any other answer ends the order.
@@ -155,7 +164,7 @@ void tutorial_advise_selected_unit() {
              sound_advice = game_header_sound_and_advice_flags();
     if (turn == 0 && game_header_difficulty() == 0 && !(sound_advice & ADVICE_FIRST)) {
         call_message_set_unit_type_name(unit);
-        call_message_show_with_advisor(SITE_TEXT_TUTORIAL1, ADVISOR_TRADE);
+        show_hint(SITE_TEXT_TUTORIAL1, ADVISOR_TRADE);
         set_sound_advice(ADVICE_FIRST);
         return;
     }
@@ -163,18 +172,18 @@ void tutorial_advise_selected_unit() {
         unit_previous(u) < 0 && unit_next(u) < 0) {
         call_message_set_unit_type_name(unit);
         call_message_set_table_string(1, ds_read16(static_cast<u16>(NAMES_HOME_PORT + 2 * n)));
-        call_message_show_with_advisor(SITE_TEXT_TUTORIAL11, ADVISOR_TRADE);
+        show_hint(SITE_TEXT_TUTORIAL11, ADVISOR_TRADE);
         set_advice2(ADVICE_SHIP);
         return;
     }
     if (turn <= 19 && !(advice & ADVICE_PIONEER) && type == TYPE_PIONEER && colonies == 0 &&
         !water) {
-        call_message_show_with_advisor(SITE_TEXT_TUTORIAL13, ADVISOR_WORK);
+        show_hint(SITE_TEXT_TUTORIAL13, ADVISOR_WORK);
         set_advice(ADVICE_PIONEER);
         return;
     }
     if (turn <= 19 && !(advice & ADVICE_SOLDIER) && type == TYPE_SOLDIER && !water) {
-        call_message_show_with_advisor(SITE_TEXT_TUTORIAL14, ADVISOR_FOREIGN);
+        show_hint(SITE_TEXT_TUTORIAL14, ADVISOR_FOREIGN);
         set_advice(ADVICE_SOLDIER);
         return;
     }
@@ -186,7 +195,7 @@ void tutorial_advise_selected_unit() {
             call_message_set_string(
                 0, far_make(cpu.DS, static_cast<u16>(colony_record_offset(static_cast<u16>(c)) +
                                                      COLONY_NAME)));
-            call_message_show_with_advisor(SITE_TEXT_TUTORIAL15, ADVISOR_COLONIES);
+            show_hint(SITE_TEXT_TUTORIAL15, ADVISOR_COLONIES);
             set_advice(ADVICE_COLONY);
             return;
         }
@@ -199,7 +208,7 @@ void tutorial_advise_selected_unit() {
         if (friends) {
             const u16 job = specialty == UNIT_SPECIALTY_NONE ? 19 : specialty;
             call_message_set_table_string(0, job_worker_name(job));
-            call_message_show_with_advisor(SITE_TEXT_TUTORIAL8, ADVISOR_COLONIES);
+            show_hint(SITE_TEXT_TUTORIAL8, ADVISOR_COLONIES);
             set_advice2(ADVICE_WORKER);
             return;
         }
@@ -209,7 +218,7 @@ void tutorial_advise_selected_unit() {
         !(call_map_flags(x, y) & (FLAG_ROAD | FLAG_SETTLEMENT))) {
         const u16 t = call_map_terrain_type(x, y);
         if (forest(t) || t == TERRAIN_MOUNTAINS || t == TERRAIN_HILLS) {
-            call_message_show_with_advisor(SITE_TEXT_TUTORIAL9, ADVISOR_WORK);
+            show_hint(SITE_TEXT_TUTORIAL9, ADVISOR_WORK);
             set_advice2(ADVICE_ROAD);
             return;
         }
@@ -217,12 +226,12 @@ void tutorial_advise_selected_unit() {
     if (type == TYPE_PIONEER && !(advice2 & ADVICE_PLOW) &&
         call_map_tile_next_to_own_colony(x, y, n) != 0 && !(call_map_flags(x, y) & FLAG_PLOWED) &&
         call_map_tile_site_terrain_ok(x, y) != 0) {
-        call_message_show_with_advisor(SITE_TEXT_TUTORIAL10, ADVISOR_WORK);
+        show_hint(SITE_TEXT_TUTORIAL10, ADVISOR_WORK);
         set_advice2(ADVICE_PLOW);
         return;
     }
     if (type == TYPE_COLONIST && specialty == 27 && !(advice & ADVICE_CONVERT)) {
-        call_message_show_with_advisor(SITE_TEXT_TUTORIAL19, ADVISOR_RELIGION);
+        show_hint(SITE_TEXT_TUTORIAL19, ADVISOR_RELIGION);
         set_advice(ADVICE_CONVERT);
     }
 }
@@ -265,7 +274,7 @@ u16 map_tile_good_colony_site(i16 x, i16 y) {
         ++food;
     if (q < 0 || food < 5) return 0;
     call_message_set_table_string(0, ds_read16(static_cast<u16>(NAMES_GOODS + 2 * q)));
-    call_message_show_with_advisor(SITE_TEXT_TUTORIAL3, ADVISOR_WORK);
+    show_hint(SITE_TEXT_TUTORIAL3, ADVISOR_WORK);
     set_sound_advice(ADVICE_GOOD_SITE);
     return 1;
 }

@@ -149,6 +149,24 @@ struct pen {
     }
 };
 
+// The tile the panel describes: in move mode the selected unit's own, when the panel shows that
+// unit and it stands on an inner tile; else the map cursor's. The cursor follows the selected
+// unit only by steps: a move sets it after the move's own boxes, and when a unit is deleted (a
+// founder joined its new colony) the selection passes to another unit while the cursor stays;
+// a panel drawn in between named the unit beside another square.
+void described_tile(i16 &x, i16 &y) {
+    x = static_cast<i16>(ds_read16(MAP_CURSOR_X));
+    y = static_cast<i16>(ds_read16(MAP_CURSOR_Y));
+    const i16 unit = map_screen_word(MAP_SCREEN_SELECTED_UNIT);
+    if (map_screen_in_view_mode() || unit < 0 || unit >= game_header_unit_count()) return;
+    const u16 u = static_cast<u16>(unit);
+    if (unit_nation(u) != game_header_viewing_nation() && !reveal_all()) return;
+    const i16 ux = static_cast<i16>(unit_x(u)), uy = static_cast<i16>(unit_y(u));
+    if (call_map_is_inner_tile(ux, uy) == 0) return;
+    x = ux;
+    y = uy;
+}
+
 void append_debug_region(u16 s, i16 cx, i16 cy) {
     if (cheat_menu_on() && (reveal_all() || ds_read16(PANEL_DEBUG_WORD) != 0)) {
         append(s, " ");
@@ -376,6 +394,7 @@ void draw_listed_unit(const pen &p, i16 unit) {
     const u8 type = unit_type(u);
     const u16 s = p.clear();
     bool text = true;
+    i16 orders_y = static_cast<i16>(y + 16 - font_height());
     if (type == TYPE_PIONEER) {
         if (unit_specialty(u) == 20) {
             call_text_append_table_string(s, label(LABEL_EXPERT));
@@ -389,7 +408,16 @@ void draw_listed_unit(const pen &p, i16 unit) {
         append(s, " ");
         append_number(s, static_cast<long>(unit_specialty(u)) * 100);
     } else if (unit_type_record_holds(type) != 0) {
-        call_status_panel_draw_cargo(unit, static_cast<u16>(x + 18), static_cast<u16>(y + 4));
+        // The goods icons are taller than the first line: a row of them from the entry's top,
+        // and the orders below it on the entry's last rows, so that neither covers the other.
+        const bool cargo = unit_holds_used(u) != 0;
+        call_status_panel_draw_cargo(unit, static_cast<u16>(x + 18),
+                                     static_cast<u16>(cargo ? y : y + 4));
+        if (cargo) {
+            const i16 icons = static_cast<i16>(sprite_height(ds_read_far(ICONS_SHEET), ICON_GOODS));
+            orders_y = std::clamp(static_cast<i16>(y + icons), orders_y,
+                                  static_cast<i16>(y + 18 - font_height()));
+        }
         text = false;
     } else if (call_unit_job(unit) < 0) {
         call_text_append_table_string(s, unit_type_record_name(type));
@@ -403,7 +431,7 @@ void draw_listed_unit(const pen &p, i16 unit) {
         append(o, " ");
     }
     append_listed_orders(o, u);
-    p.draw_highlighted(static_cast<i16>(x + 18), static_cast<i16>(y + 16 - font_height()));
+    p.draw_highlighted(static_cast<i16>(x + 18), orders_y);
     p.down(18);
 }
 
@@ -418,11 +446,13 @@ u16 status_panel_text_draw_colored(far_pointer text, u16 x, u16 y, u16 colour) {
 }
 
 u16 status_panel_append_position(u16 s) {
+    i16 x = 0, y = 0;
+    described_tile(x, y);
     call_text_append_table_string(s, ds_read16(PANEL_AT_LABEL));
     append(s, " (");
-    append_number(s, static_cast<i16>(ds_read16(MAP_CURSOR_X)));
+    append_number(s, x);
     append(s, ", ");
-    append_number(s, static_cast<i16>(ds_read16(MAP_CURSOR_Y)));
+    append_number(s, y);
     append(s, ")");
     return s;
 }
@@ -475,8 +505,8 @@ void status_panel_show() {
 
 void status_panel_draw_contents(u16 show, u16 other_turn) {
     call_status_panel_draw_background();
-    const i16 cx = static_cast<i16>(ds_read16(MAP_CURSOR_X));
-    const i16 cy = static_cast<i16>(ds_read16(MAP_CURSOR_Y));
+    i16 cx = 0, cy = 0;
+    described_tile(cx, cy);
     const i16 stack = call_unit_stack_at(cx, cy);
     if (stack >= 0) call_unit_stack_sort(stack, 0);
     const i16 first = stack >= 0 ? call_unit_first_on_tile(stack) : -1;

@@ -1,6 +1,7 @@
 #include "report_natives.h"
 
 #include "game_header.h"
+#include "glue_draw.h"
 #include "glue_keyboard.h"
 #include "glue_nation.h"
 #include "glue_report_frame.h"
@@ -23,6 +24,21 @@ constexpr u16 GOOD_MUSKETS = 15;
 constexpr u16 BLOCK_STEP = 21;
 constexpr u16 BP_ID = 2, BP_TEXT = 82, BP_QUARTER = 84, BP_MISSIONS = 86, BP_VILLAGES = 94,
               BP_TRIBE = 100, BP_MUSKETS = 106;
+
+// The tribes' colours are light, and their letters stand over a black shadow: on the pale
+// parchment the eye read the shadows. A listed tribe's first line stands on dark plates (the
+// darkest step of the pack's wood), the name's (room for "Extinct" after it) and the level's,
+// rows 2-9 of the block; where no tribe is listed the parchment stays bare.
+constexpr u8 PLATE_COLOUR = 112;
+constexpr i16 PLATE_TOP = 2, PLATE_ROWS = 8;
+constexpr i16 NAME_PLATE_LEFT = 27, NAME_PLATE_WIDTH = 109;
+constexpr i16 LEVEL_PLATE_LEFT = 255, LEVEL_PLATE_WIDTH = 59;
+
+void plate(i16 left, i16 width, i16 block_y) {
+    call_fill_rectangle(static_cast<u16>(left), static_cast<u16>(block_y + PLATE_TOP),
+                        static_cast<u16>(width), PLATE_COLOUR, PLATE_ROWS,
+                        dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE));
+}
 
 // Drawn with a shadow: colour 0 at the three lower right neighbours, then the colour.
 void shadowed(const report_page &page, const std::string &s, i16 x, i16 y, u8 colour) {
@@ -58,6 +74,8 @@ void report_indian_advisor(u16 nation) {
                                     : call_percent_quarter(call_tribe_alarm(
                                           static_cast<i16>(t), static_cast<i16>(nation)));
         page.keep(BP_QUARTER, static_cast<i16>(quarter));
+        plate(NAME_PLATE_LEFT, NAME_PLATE_WIDTH, y);
+        if (!extinct) plate(LEVEL_PLATE_LEFT, LEVEL_PLATE_WIDTH, y);
         call_sprite_draw(static_cast<u16>(FACE_ICON + quarter), 10, SCREEN_SURFACE,
                          static_cast<u16>(y), ds_read_far(ICONS_SHEET));
         const u8 colour = id == 10 ? 12 : ds_read8(static_cast<u16>(NAMES_NATION_COLOURS + id));
