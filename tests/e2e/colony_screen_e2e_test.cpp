@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -187,6 +189,130 @@ TEST_F(ColonyScreenE2E, TheKeysFocusAndEveryChosenThingIsFramedVisibly) {
             << row.shot << ": the ship in port";
         EXPECT_EQ(frame_check(s, row.goods_x, 179, row.goods_x + 19, 199, row.goods, SHARE), "")
             << row.shot << ": the goods row's framed cell";
+    }
+}
+
+// The land view is the map view drawn small around the colony, enlarged by three halves with
+// the ordered dither: each of its cells shows its square as the map view draws that tile.
+// Seacliff on the east coast of the standard map (40, 30): the ocean east of it, grassland,
+// forest, hills and desert around it on land, and the square west of it never seen by its
+// power. Each cell of the 3 x 3 land (24 pixels from (200, 8), the colony's own in the middle
+// left out, a border of two pixels left out for the outlines) is compared with the same tile
+// of the map view at zoom 0 (16 pixels a tile, a border of one pixel left out) by the colour
+// ramps their pixels use: the asset pack lays its ramps out 16 colours each from colour 16, and
+// the dither moves a colour only within the ramp the game gives it. The shares of the ramps
+// must agree on 70 percent of the pixels, in the 8-bit frame and in the HD frame (each HD pixel
+// taken as the palette colour it shows). One texture for every square agrees with few of them.
+TEST_F(ColonyScreenE2E, TheLandShowsEachSquareAsTheMapDrawsIt) {
+    standard_world(world);
+    map_art terrain = standard_map(), seen;
+    constexpr i16 CX = 40, CY = 30;
+    const struct {
+        i16 dx, dy;
+        char kind; // map art; '?' the square the power has never seen (desert under it)
+    } squares[] = {{-1, -1, 'g'}, {0, -1, 'P'}, {1, -1, '~'}, {-1, 0, '?'},
+                   {1, 0, '~'},   {-1, 1, 'h'}, {0, 1, 'd'},  {1, 1, '~'}};
+    for (const std::string &row : terrain) seen.push_back(std::string(row.size(), '1'));
+    for (const auto &q : squares) {
+        const std::size_t x = static_cast<std::size_t>(CX + q.dx),
+                          y = static_cast<std::size_t>(CY + q.dy);
+        terrain[y][x] = q.kind == '?' ? 'd' : q.kind;
+        if (q.kind == '?') seen[y][x] = '0';
+    }
+    world.map(terrain);
+    world.visibility(seen);
+    // The Caravel, the unit the game selects, lies off the coast: the view centres on it, and
+    // what it sees around it leaves the square west of the colony unseen.
+    constexpr i16 SHIP_X = CX + 3;
+    world.unit(CARAVEL, 0, SHIP_X, CY);
+    const i16 seacliff = world.colony(0, CX, CY, "Seacliff");
+    world.colonist(seacliff, CARPENTER, NO_SPECIALTY);
+    ASSERT_EQ(world_check(), "");
+    temp_folder t;
+    write_saved_game(t.root, 0);
+    // The map view (320 x 240, 15 tiles across) centred on the ship puts the tile (x, y) at
+    // (16 (x - SHIP_X + 7), 8 + 16 (y - CY + 7)).
+    const auto column = [](int x) { return 16 * (x - SHIP_X + 7); };
+    const auto row = [](int y) { return 8 + 16 * (y - CY + 7); };
+    const auto r =
+        run_game(t,
+                 load_game_script(0) + "shot map\nclick " + std::to_string(column(CX) + 8) + " " +
+                     std::to_string(row(CY) + 8) + "\nwait 2\nshot land\n",
+                 "KESTU_HD_SHOTS=1");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const bmp_image map = shot(t, "map"), land = shot(t, "land");
+    bmp_image hd;
+    std::string why;
+    ASSERT_TRUE(read_bmp(t.path("shots/land.hd.bmp"), hd, why)) << why;
+    ASSERT_EQ(map.height, 240);
+    ASSERT_EQ(land.height, 200);
+    ASSERT_EQ(land.bits, 8);
+    ASSERT_EQ(hd.width % 320, 0);
+    const int scale = hd.width / 320;
+    ASSERT_GE(scale, 1);
+    ASSERT_EQ(hd.height, 200 * scale);
+
+    // The ramp of a colour: the sixteen standard colours each alone, then 16 colours a ramp.
+    const auto ramp = [](int colour) { return colour < 16 ? 100 + colour : (colour - 16) / 16; };
+    using shares = std::map<int, double>;
+    // The share of the pixels on which two cells agree, the standard colours left out of both
+    // (the colony's name that the map writes under it, the outlines).
+    const auto agreement = [](const shares &a, const shares &b) {
+        const auto ramps_only = [](const shares &s) {
+            shares out;
+            double total = 0;
+            for (const auto &[k, v] : s)
+                if (k >= 0 && k < 100) total += v;
+            for (const auto &[k, v] : s)
+                if (k >= 0 && k < 100) out[k] = v / total;
+            return out;
+        };
+        const shares ra = ramps_only(a), rb = ramps_only(b);
+        double same = 0;
+        for (const auto &[k, v] : ra)
+            if (const auto f = rb.find(k); f != rb.end()) same += std::min(v, f->second);
+        return same;
+    };
+    const auto shown = [](const shares &s) {
+        std::string out;
+        for (const auto &[k, v] : s)
+            out += " " + std::to_string(k) + ":" + std::to_string(static_cast<int>(v * 100)) + "%";
+        return out;
+    };
+    // The 8-bit colour an HD pixel shows: the palette colour of its RGB value, a colour of the
+    // ramps before a standard colour of the same value.
+    std::map<std::uint32_t, int> colour_of;
+    for (int c = 0; c < 256; ++c) {
+        const bool in_ramps = c >= 16 && c < 224;
+        const auto [at, added] = colour_of.emplace(land.palette[static_cast<std::size_t>(c)], c);
+        if (!added && in_ramps && !(at->second >= 16 && at->second < 224)) at->second = c;
+    }
+    const auto hd_colour = [&](int x, int y) {
+        const auto f = colour_of.find(hd.rgb(x, y));
+        return f == colour_of.end() ? -1 : f->second;
+    };
+    for (const auto &q : squares) {
+        const int mx = column(CX + q.dx), my = row(CY + q.dy);
+        const int lx = 200 + 24 * (2 + q.dx), ly = 8 + 24 * (2 + q.dy);
+        shares tile, cell, hd_cell;
+        for (int y = 1; y < 15; ++y)
+            for (int x = 1; x < 15; ++x)
+                tile[ramp(map.index[static_cast<std::size_t>((my + y) * map.width + mx + x)])] +=
+                    1.0 / (14 * 14);
+        for (int y = 2; y < 22; ++y)
+            for (int x = 2; x < 22; ++x)
+                cell[ramp(land.index[static_cast<std::size_t>((ly + y) * land.width + lx + x)])] +=
+                    1.0 / (20 * 20);
+        for (int y = 2 * scale; y < 22 * scale; ++y)
+            for (int x = 2 * scale; x < 22 * scale; ++x) {
+                const int c = hd_colour(lx * scale + x, ly * scale + y);
+                hd_cell[c < 0 ? -1 : ramp(c)] += 1.0 / (400.0 * scale * scale);
+            }
+        const std::string where = std::string("the square '") + q.kind + "' at (" +
+                                  std::to_string(q.dx) + ", " + std::to_string(q.dy) + "): map" +
+                                  shown(tile) + ", land" + shown(cell) + ", HD" + shown(hd_cell);
+        EXPECT_GE(agreement(tile, cell), 0.7) << where;
+        EXPECT_GE(agreement(tile, hd_cell), 0.7) << where;
     }
 }
 
