@@ -205,21 +205,25 @@ TEST_F(ColonyScreenE2E, TheKeysFocusAndEveryChosenThingIsFramedVisibly) {
 // taken as the palette colour it shows). One texture for every square agrees with few of them.
 TEST_F(ColonyScreenE2E, TheLandShowsEachSquareAsTheMapDrawsIt) {
     standard_world(world);
-    map_art terrain = standard_map(), seen;
+    map_art terrain = standard_map();
     constexpr i16 CX = 40, CY = 30;
     const struct {
         i16 dx, dy;
         char kind; // map art; '?' the square the power has never seen (desert under it)
     } squares[] = {{-1, -1, 'g'}, {0, -1, 'P'}, {1, -1, '~'}, {-1, 0, '?'},
                    {1, 0, '~'},   {-1, 1, 'h'}, {0, 1, 'd'},  {1, 1, '~'}};
-    for (const std::string &row : terrain) seen.push_back(std::string(row.size(), '1'));
-    for (const auto &q : squares) {
-        const std::size_t x = static_cast<std::size_t>(CX + q.dx),
-                          y = static_cast<std::size_t>(CY + q.dy);
-        terrain[y][x] = q.kind == '?' ? 'd' : q.kind;
-        if (q.kind == '?') seen[y][x] = '0';
+    map_art regions, seen;
+    for (const auto &q : squares)
+        terrain[static_cast<std::size_t>(CY + q.dy)][static_cast<std::size_t>(CX + q.dx)] =
+            q.kind == '?' ? 'd' : q.kind;
+    for (const std::string &row : terrain) {
+        regions.emplace_back();
+        for (const char ch : row) regions.back() += (ch == '~' || ch == ':') ? '1' : '2';
+        seen.push_back(std::string(row.size(), '1'));
     }
+    seen[CY][CX - 1] = '0';
     world.map(terrain);
+    world.regions(regions);
     world.visibility(seen);
     // The Caravel, the unit the game selects, lies off the coast: the view centres on it, and
     // what it sees around it leaves the square west of the colony unseen.
