@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -198,11 +199,12 @@ TEST_F(ColonyScreenE2E, TheKeysFocusAndEveryChosenThingIsFramedVisibly) {
 // forest, hills and desert around it on land, and the square west of it never seen by its
 // power. Each cell of the 3 x 3 land (24 pixels from (200, 8), the colony's own in the middle
 // left out, a border of two pixels left out for the outlines) is compared with the same tile
-// of the map view at zoom 0 (16 pixels a tile, a border of one pixel left out) by the colour
-// ramps their pixels use: the asset pack lays its ramps out 16 colours each from colour 16, and
-// the dither moves a colour only within the ramp the game gives it. The shares of the ramps
-// must agree on 70 percent of the pixels, in the 8-bit frame and in the HD frame (each HD pixel
-// taken as the palette colour it shows). One texture for every square agrees with few of them.
+// of the map view at zoom 0 (16 pixels a tile, a border of one pixel left out): the colour
+// ramps their pixels use must agree on 70 percent of the pixels (the asset pack lays its ramps
+// out 16 colours each from colour 16, and the dither moves the map's colours only within their
+// ramps), and their mean brightness must lie within 30 of 255 (the dither keeps an unexplored
+// square as dark as the map shows it). Both in the 8-bit frame and in the HD frame, each HD
+// pixel taken as the palette colour it shows. One texture for every square fails both.
 TEST_F(ColonyScreenE2E, TheLandShowsEachSquareAsTheMapDrawsIt) {
     standard_world(world);
     map_art terrain = standard_map();
@@ -256,32 +258,36 @@ TEST_F(ColonyScreenE2E, TheLandShowsEachSquareAsTheMapDrawsIt) {
     ASSERT_GE(scale, 1);
     ASSERT_EQ(hd.height, 200 * scale);
 
-    // The ramp of a colour: the sixteen standard colours each alone, then 16 colours a ramp.
-    const auto ramp = [](int colour) { return colour < 16 ? 100 + colour : (colour - 16) / 16; };
-    using shares = std::map<int, double>;
-    // The share of the pixels on which two cells agree, the standard colours left out of both
-    // (the colony's name that the map writes under it, the outlines).
-    const auto agreement = [](const shares &a, const shares &b) {
-        const auto ramps_only = [](const shares &s) {
-            shares out;
-            double total = 0;
-            for (const auto &[k, v] : s)
-                if (k >= 0 && k < 100) total += v;
-            for (const auto &[k, v] : s)
-                if (k >= 0 && k < 100) out[k] = v / total;
-            return out;
-        };
-        const shares ra = ramps_only(a), rb = ramps_only(b);
-        double same = 0;
-        for (const auto &[k, v] : ra)
-            if (const auto f = rb.find(k); f != rb.end()) same += std::min(v, f->second);
-        return same;
-    };
-    const auto shown = [](const shares &s) {
-        std::string out;
-        for (const auto &[k, v] : s)
-            out += " " + std::to_string(k) + ":" + std::to_string(static_cast<int>(v * 100)) + "%";
-        return out;
+    // What a square looks like: the share of its pixels in each colour ramp of the pack (16
+    // colours a ramp from colour 16) and their mean brightness, the sixteen standard colours left
+    // out (the colony's name that the map writes under it, the outlines).
+    struct look {
+        std::map<int, double> ramps;
+        double brightness = 0;
+        int pixels = 0;
+        void add(int colour, std::uint32_t rgb) {
+            if (colour < 16) return;
+            ramps[(colour - 16) / 16] += 1;
+            brightness +=
+                0.299 * ((rgb >> 16) & 255) + 0.587 * ((rgb >> 8) & 255) + 0.114 * (rgb & 255);
+            ++pixels;
+        }
+        // The share of the pixels on which two looks agree.
+        double agreement(const look &o) const {
+            double same = 0;
+            for (const auto &[k, n] : ramps)
+                if (const auto f = o.ramps.find(k); f != o.ramps.end())
+                    same += std::min(n / pixels, f->second / o.pixels);
+            return same;
+        }
+        double mean() const { return brightness / pixels; }
+        std::string shown() const {
+            std::string out;
+            for (const auto &[k, n] : ramps)
+                out += " ramp " + std::to_string(k) + ": " +
+                       std::to_string(static_cast<int>(100 * n / pixels)) + "%,";
+            return out + " brightness " + std::to_string(static_cast<int>(mean()));
+        }
     };
     // The 8-bit colour an HD pixel shows: the palette colour of its RGB value, a colour of the
     // ramps before a standard colour of the same value.
@@ -291,32 +297,38 @@ TEST_F(ColonyScreenE2E, TheLandShowsEachSquareAsTheMapDrawsIt) {
         const auto [at, added] = colour_of.emplace(land.palette[static_cast<std::size_t>(c)], c);
         if (!added && in_ramps && !(at->second >= 16 && at->second < 224)) at->second = c;
     }
-    const auto hd_colour = [&](int x, int y) {
-        const auto f = colour_of.find(hd.rgb(x, y));
-        return f == colour_of.end() ? -1 : f->second;
+    // An HD pixel of no palette colour counts in a ramp that the map's art never uses.
+    constexpr int NO_COLOUR = 255;
+    const auto index = [](const bmp_image &image, int x, int y) {
+        return image.index[static_cast<std::size_t>(y * image.width + x)];
     };
     for (const auto &q : squares) {
         const int mx = column(CX + q.dx), my = row(CY + q.dy);
         const int lx = 200 + 24 * (2 + q.dx), ly = 8 + 24 * (2 + q.dy);
-        shares tile, cell, hd_cell;
+        look tile, cell, hd_cell;
         for (int y = 1; y < 15; ++y)
             for (int x = 1; x < 15; ++x)
-                tile[ramp(map.index[static_cast<std::size_t>((my + y) * map.width + mx + x)])] +=
-                    1.0 / (14 * 14);
+                tile.add(index(map, mx + x, my + y), map.rgb(mx + x, my + y));
         for (int y = 2; y < 22; ++y)
             for (int x = 2; x < 22; ++x)
-                cell[ramp(land.index[static_cast<std::size_t>((ly + y) * land.width + lx + x)])] +=
-                    1.0 / (20 * 20);
+                cell.add(index(land, lx + x, ly + y), land.rgb(lx + x, ly + y));
         for (int y = 2 * scale; y < 22 * scale; ++y)
             for (int x = 2 * scale; x < 22 * scale; ++x) {
-                const int c = hd_colour(lx * scale + x, ly * scale + y);
-                hd_cell[c < 0 ? -1 : ramp(c)] += 1.0 / (400.0 * scale * scale);
+                const std::uint32_t rgb = hd.rgb(lx * scale + x, ly * scale + y);
+                const auto f = colour_of.find(rgb);
+                hd_cell.add(f == colour_of.end() ? NO_COLOUR : f->second, rgb);
             }
         const std::string where = std::string("the square '") + q.kind + "' at (" +
-                                  std::to_string(q.dx) + ", " + std::to_string(q.dy) + "): map" +
-                                  shown(tile) + ", land" + shown(cell) + ", HD" + shown(hd_cell);
-        EXPECT_GE(agreement(tile, cell), 0.7) << where;
-        EXPECT_GE(agreement(tile, hd_cell), 0.7) << where;
+                                  std::to_string(q.dx) + ", " + std::to_string(q.dy) +
+                                  "):\n  map " + tile.shown() + "\n  land" + cell.shown() +
+                                  "\n  HD  " + hd_cell.shown();
+        ASSERT_GT(tile.pixels, 0) << where;
+        ASSERT_GT(cell.pixels, 0) << where;
+        ASSERT_GT(hd_cell.pixels, 0) << where;
+        EXPECT_GE(tile.agreement(cell), 0.7) << where;
+        EXPECT_GE(tile.agreement(hd_cell), 0.7) << where;
+        EXPECT_LE(std::abs(tile.mean() - cell.mean()), 30) << where;
+        EXPECT_LE(std::abs(tile.mean() - hd_cell.mean()), 30) << where;
     }
 }
 
