@@ -11,7 +11,15 @@ or west, 109 + 4 i + q quarter q of a coast of shape i, 141-144 and 145-148 a ma
 river's mouth toward the north, east, south or west, 149 unexplored land, 150 ploughed furrows
 and 151-154 a coast across a whole tile's corner.
 
-Overlays leave their background transparent, so the base tile shows through."""
+Overlays leave their background transparent, so the base tile shows through.
+
+The colony screen shows the map around a colony enlarged, with the game's ordered dither: it
+moves a colour from 16 to 47 by up to eight places within one ramp of 32 colours, which is the
+pack's grey ramp and its grass ramp together, and a colour from 48 to 135 by up to two places
+within a ramp of 16 or 8; colours from 136 on stay. So the map's art takes only the upper eight
+steps of the grass ramp (dithered, they stay green), no greys from the grey ramp (a dark grey
+would turn mid grey, a light one green), but rock and snow, and the unexplored land is rock:
+the land view shows it as dark as the map does."""
 
 import math
 
@@ -20,7 +28,7 @@ NORTH, SOUTH, WEST, EAST = 8, 4, 2, 1
 # Base tiles by tile number: 0-7 the open land types, 8 the scrub ground under the desert's
 # scrub forest, 9 arctic, 10 ocean, 11 the sea lane. (ramp, texture, mean level)
 TERRAIN_TILES = [
-    ("snow", "moss", 6), ("sand", "dune", 8), ("grass", "speck", 8), ("gold", "grass", 7),
+    ("snow", "moss", 6), ("sand", "dune", 8), ("grass", "speck", 9), ("gold", "grass", 7),
     ("grass", "grass", 10), ("earth", "dune", 9), ("marsh", "reed", 8), ("forest", "reed", 6),
     ("sand", "scrub", 7), ("snow", "ice", 12), ("sea", "wave", 6), ("sea", "lane", 9),
 ]
@@ -95,12 +103,12 @@ def mountains(mask, canvas_class, shade, transparent):
     for x, y in sorted(joined_positions(mask, spots), key=lambda p: p[1]):
         big = (x, y) == (8, 12)
         w, h = (7, 11) if big else (4, 6)
-        cv.polygon([(x - w - 0.5, y + 0.5), (x, y - h), (x + w + 0.5, y + 0.5)], shade("grey", 2))
-        cv.polygon([(x - w + 1, y), (x, y - h + 1.5), (x + w - 1, y)], shade("grey", 7))
-        cv.polygon([(x, y - h + 1.5), (x + w - 1, y), (x + 1, y)], shade("grey", 4))  # the shade
+        cv.polygon([(x - w - 0.5, y + 0.5), (x, y - h), (x + w + 0.5, y + 0.5)], shade("rock", 2))
+        cv.polygon([(x - w + 1, y), (x, y - h + 1.5), (x + w - 1, y)], shade("rock", 7))
+        cv.polygon([(x, y - h + 1.5), (x + w - 1, y), (x + 1, y)], shade("rock", 4))  # the shade
         cap = h * 0.4
         cv.polygon([(x - cap * w / h, y - h + cap + 1), (x, y - h + 1.5),
-                    (x + cap * w / h, y - h + cap + 1)], shade("grey", 15))
+                    (x + cap * w / h, y - h + cap + 1)], shade("snow", 15))
     return cv
 
 
@@ -116,7 +124,7 @@ def hills(mask, canvas_class, shade, transparent):
                 if d <= 1.0:
                     edge = d > 0.84
                     lit = xx < x
-                    c = shade("earth", 3) if edge else shade("grass", 6 if lit else 3)
+                    c = shade("earth", 3) if edge else shade("forest", 10 if lit else 6)
                     cv.set(xx, yy, c)
     return cv
 
@@ -191,11 +199,11 @@ def rumour(canvas_class, shade, transparent):
     """Ruins of an old place: two standing stones and a fallen one."""
     cv = canvas_class(16, 16, transparent)
     for x, h in ((3, 9), (11, 7)):
-        cv.rect(x, 15 - h, x + 3, 15, shade("grey", 3))
-        cv.rect(x + 1, 16 - h, x + 2, 14, shade("grey", 11))
-    cv.rect(2, 4, 15, 6, shade("grey", 3))
-    cv.rect(3, 4, 14, 5, shade("grey", 10))
-    cv.rect(6, 13, 10, 15, shade("grey", 6))
+        cv.rect(x, 15 - h, x + 3, 15, shade("rock", 3))
+        cv.rect(x + 1, 16 - h, x + 2, 14, shade("rock", 11))
+    cv.rect(2, 4, 15, 6, shade("rock", 3))
+    cv.rect(3, 4, 14, 5, shade("rock", 10))
+    cv.rect(6, 13, 10, 15, shade("rock", 6))
     return cv
 
 
@@ -214,7 +222,7 @@ def unexplored(canvas_class, shade, noise):
     cv = canvas_class(16, 16)
     for y in range(16):
         for x in range(16):
-            cv.set(x, y, shade("grey", 1 + noise(x, y, 149) * 1.5))
+            cv.set(x, y, shade("rock", noise(x, y, 149) * 1.5))
     return cv
 
 

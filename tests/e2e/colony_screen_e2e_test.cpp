@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -187,6 +190,145 @@ TEST_F(ColonyScreenE2E, TheKeysFocusAndEveryChosenThingIsFramedVisibly) {
             << row.shot << ": the ship in port";
         EXPECT_EQ(frame_check(s, row.goods_x, 179, row.goods_x + 19, 199, row.goods, SHARE), "")
             << row.shot << ": the goods row's framed cell";
+    }
+}
+
+// The land view is the map view drawn small around the colony, enlarged by three halves with
+// the ordered dither: each of its cells shows its square as the map view draws that tile.
+// Seacliff on the east coast of the standard map (40, 30): the ocean east of it, grassland,
+// forest, hills and desert around it on land, and the square west of it never seen by its
+// power. Each cell of the 3 x 3 land (24 pixels from (200, 8), the colony's own in the middle
+// left out, a border of two pixels left out for the outlines) is compared with the same tile
+// of the map view at zoom 0 (16 pixels a tile, a border of one pixel left out): the colour
+// ramps their pixels use must agree on 70 percent of the pixels (the asset pack lays its ramps
+// out 16 colours each from colour 16, and the dither moves the map's colours only within their
+// ramps), and their mean brightness must lie within 30 of 255 (the dither keeps an unexplored
+// square as dark as the map shows it). Both in the 8-bit frame and in the HD frame, each HD
+// pixel taken as the palette colour it shows. One texture for every square fails both.
+TEST_F(ColonyScreenE2E, TheLandShowsEachSquareAsTheMapDrawsIt) {
+    standard_world(world);
+    map_art terrain = standard_map();
+    constexpr i16 CX = 40, CY = 30;
+    const struct {
+        i16 dx, dy;
+        char kind; // map art; '?' the square the power has never seen (desert under it)
+    } squares[] = {{-1, -1, 'g'}, {0, -1, 'P'}, {1, -1, '~'}, {-1, 0, '?'},
+                   {1, 0, '~'},   {-1, 1, 'h'}, {0, 1, 'd'},  {1, 1, '~'}};
+    map_art regions, seen;
+    for (const auto &q : squares)
+        terrain[static_cast<std::size_t>(CY + q.dy)][static_cast<std::size_t>(CX + q.dx)] =
+            q.kind == '?' ? 'd' : q.kind;
+    for (const std::string &row : terrain) {
+        regions.emplace_back();
+        for (const char ch : row) regions.back() += (ch == '~' || ch == ':') ? '1' : '2';
+        seen.push_back(std::string(row.size(), '1'));
+    }
+    seen[CY][CX - 1] = '0';
+    world.map(terrain);
+    world.regions(regions);
+    world.visibility(seen);
+    // The Caravel, the unit the game selects, lies off the coast: the view centres on it, and
+    // what it sees around it leaves the square west of the colony unseen.
+    constexpr i16 SHIP_X = CX + 3;
+    world.unit(CARAVEL, 0, SHIP_X, CY);
+    const i16 seacliff = world.colony(0, CX, CY, "Seacliff");
+    world.colonist(seacliff, CARPENTER, NO_SPECIALTY);
+    ASSERT_EQ(world_check(), "");
+    temp_folder t;
+    write_saved_game(t.root, 0);
+    // The map view (320 x 240, 15 tiles across) centred on the ship puts the tile (x, y) at
+    // (16 (x - SHIP_X + 7), 8 + 16 (y - CY + 7)).
+    const auto column = [](int x) { return 16 * (x - SHIP_X + 7); };
+    const auto row = [](int y) { return 8 + 16 * (y - CY + 7); };
+    const auto r =
+        run_game(t,
+                 load_game_script(0) + "shot map\nclick " + std::to_string(column(CX) + 8) + " " +
+                     std::to_string(row(CY) + 8) + "\nwait 2\nshot land\n",
+                 "KESTU_HD_SHOTS=1");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const bmp_image map = shot(t, "map"), land = shot(t, "land");
+    bmp_image hd;
+    std::string why;
+    ASSERT_TRUE(read_bmp(t.path("shots/land.hd.bmp"), hd, why)) << why;
+    ASSERT_EQ(map.height, 240);
+    ASSERT_EQ(land.height, 200);
+    ASSERT_EQ(land.bits, 8);
+    ASSERT_EQ(hd.width % 320, 0);
+    const int scale = hd.width / 320;
+    ASSERT_GE(scale, 1);
+    ASSERT_EQ(hd.height, 200 * scale);
+
+    // What a square looks like: the share of its pixels in each colour ramp of the pack (16
+    // colours a ramp from colour 16) and their mean brightness, the sixteen standard colours left
+    // out (the colony's name that the map writes under it, the outlines).
+    struct look {
+        std::map<int, double> ramps;
+        double brightness = 0;
+        int pixels = 0;
+        void add(int colour, std::uint32_t rgb) {
+            if (colour < 16) return;
+            ramps[(colour - 16) / 16] += 1;
+            brightness +=
+                0.299 * ((rgb >> 16) & 255) + 0.587 * ((rgb >> 8) & 255) + 0.114 * (rgb & 255);
+            ++pixels;
+        }
+        // The share of the pixels on which two looks agree.
+        double agreement(const look &o) const {
+            double same = 0;
+            for (const auto &[k, n] : ramps)
+                if (const auto f = o.ramps.find(k); f != o.ramps.end())
+                    same += std::min(n / pixels, f->second / o.pixels);
+            return same;
+        }
+        double mean() const { return brightness / pixels; }
+        std::string shown() const {
+            std::string out;
+            for (const auto &[k, n] : ramps)
+                out += " ramp " + std::to_string(k) + ": " +
+                       std::to_string(static_cast<int>(100 * n / pixels)) + "%,";
+            return out + " brightness " + std::to_string(static_cast<int>(mean()));
+        }
+    };
+    // The 8-bit colour an HD pixel shows: the palette colour of its RGB value, a colour of the
+    // ramps before a standard colour of the same value.
+    std::map<std::uint32_t, int> colour_of;
+    for (int c = 0; c < 256; ++c) {
+        const bool in_ramps = c >= 16 && c < 224;
+        const auto [at, added] = colour_of.emplace(land.palette[static_cast<std::size_t>(c)], c);
+        if (!added && in_ramps && !(at->second >= 16 && at->second < 224)) at->second = c;
+    }
+    // An HD pixel of no palette colour counts in a ramp that the map's art never uses.
+    constexpr int NO_COLOUR = 255;
+    const auto index = [](const bmp_image &image, int x, int y) {
+        return image.index[static_cast<std::size_t>(y * image.width + x)];
+    };
+    for (const auto &q : squares) {
+        const int mx = column(CX + q.dx), my = row(CY + q.dy);
+        const int lx = 200 + 24 * (2 + q.dx), ly = 8 + 24 * (2 + q.dy);
+        look tile, cell, hd_cell;
+        for (int y = 1; y < 15; ++y)
+            for (int x = 1; x < 15; ++x)
+                tile.add(index(map, mx + x, my + y), map.rgb(mx + x, my + y));
+        for (int y = 2; y < 22; ++y)
+            for (int x = 2; x < 22; ++x)
+                cell.add(index(land, lx + x, ly + y), land.rgb(lx + x, ly + y));
+        for (int y = 2 * scale; y < 22 * scale; ++y)
+            for (int x = 2 * scale; x < 22 * scale; ++x) {
+                const std::uint32_t rgb = hd.rgb(lx * scale + x, ly * scale + y);
+                const auto f = colour_of.find(rgb);
+                hd_cell.add(f == colour_of.end() ? NO_COLOUR : f->second, rgb);
+            }
+        const std::string where = std::string("the square '") + q.kind + "' at (" +
+                                  std::to_string(q.dx) + ", " + std::to_string(q.dy) +
+                                  "):\n  map " + tile.shown() + "\n  land" + cell.shown() +
+                                  "\n  HD  " + hd_cell.shown();
+        ASSERT_GT(tile.pixels, 0) << where;
+        ASSERT_GT(cell.pixels, 0) << where;
+        ASSERT_GT(hd_cell.pixels, 0) << where;
+        EXPECT_GE(tile.agreement(cell), 0.7) << where;
+        EXPECT_GE(tile.agreement(hd_cell), 0.7) << where;
+        EXPECT_LE(std::abs(tile.mean() - cell.mean()), 30) << where;
+        EXPECT_LE(std::abs(tile.mean() - hd_cell.mean()), 30) << where;
     }
 }
 

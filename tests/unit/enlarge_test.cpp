@@ -51,4 +51,21 @@ TEST_F(EnlargeTest, OddColumnsShiftThePairsAndDitherStaysInTheRamp) {
     EXPECT_EQ(drawn, 5 + 4 + 4 + 5);
 }
 
+// A renderer may keep the pixels drawn into a DOS surface away from the DOS memory (the HD
+// renderer keeps them in its shadow of the memory): the copy reads the source through the
+// renderer, as every drawing reads it, never the stale bytes of the DOS memory.
+TEST_F(EnlargeTest, ReadsTheSourceAsTheRendererDrewIt) {
+    static const dos_surface_value src = surface(2, 2, 0x3100);
+    static renderer_ops kept_apart = renderer_vga_ops;
+    kept_apart.get_pixel = [](const surface_view *v, int x, int y) -> u8 {
+        return v->segment == src.segment ? static_cast<u8>(5 + x + 2 * y) : 0;
+    };
+    renderer_current = &kept_apart;
+    const auto dst = surface(4, 4);
+    for (int i = 0; i < 4; ++i) set_pixel(src, i % 2, i / 2, 9); // what the memory holds
+    copy(src, dst, 2, 2);
+    renderer_current = &renderer_vga_ops;
+    EXPECT_EQ(rows(dst), (Rows{"556.", "778.", "778.", "...."}));
+}
+
 } // namespace

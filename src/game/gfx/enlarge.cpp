@@ -6,8 +6,13 @@
 u16 surface_copy_enlarged_dithered(dos_surface_value source, dos_surface_value destination, u16 sx,
                                    u16 sy, u16 dx, u16 dy, u16 columns, u16) {
     constexpr u16 ROWS_WORD = 30;
-    // The source is read from the DOS memory whatever the renderer (host pixels unsupported).
-    u16 s = static_cast<u16>(source.offset + sx + sy * source.width);
+    // The source pixels are read through the renderer, as every drawing reads them: the HD
+    // renderer keeps what was drawn into a DOS surface in its shadow of the memory, so the DOS
+    // memory itself holds none of the map drawn there. The renderer reads the same address the
+    // game's code reads (the pixel offset plus y x width plus x, in 16 bits).
+    surface_view from;
+    surface_view_from(&from, source);
+    u16 source_row = sy;
     u16 l = static_cast<u16>(destination.offset + dx + dy * destination.width);
     surface_view view;
     surface_view_from(&view, destination);
@@ -32,7 +37,7 @@ u16 surface_copy_enlarged_dithered(dos_surface_value source, dos_surface_value d
                 carried = 0;
             }
             for (u16 i = 0; i < columns; ++i) {
-                u8 a = mem_read8(source.segment, s);
+                u8 a = renderer_current->get_pixel(&from, static_cast<u16>(sx + i), source_row);
                 if ((l & 3) == 0) w = static_cast<u16>(w + 17);
                 a = dither(a, l, r);
                 put(static_cast<u16>(dx + k), a);
@@ -50,15 +55,13 @@ u16 surface_copy_enlarged_dithered(dos_surface_value source, dos_surface_value d
                     l = static_cast<u16>(l + 1);
                 }
                 t = static_cast<u8>(~t);
-                s = static_cast<u16>(s + 1);
             }
-            s = static_cast<u16>(s - columns);
             l = static_cast<u16>(l - (k & 0xFF) + (destination.width & 0xFF));
             w = static_cast<u16>(w - carried);
             y = static_cast<u16>(y + 1);
         }
         e = static_cast<u8>(~e);
-        s = static_cast<u16>(s + source.width);
+        source_row = static_cast<u16>(source_row + 1);
         mem_write16(cpu.SS, static_cast<u16>(cpu.SP + ROWS_WORD), static_cast<u16>(r - 1));
     }
     cpu.BX = w;
