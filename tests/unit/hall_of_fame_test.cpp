@@ -32,6 +32,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -794,6 +795,46 @@ TEST_F(Hall, TheWriteIsOnTheDiskBeforeItsNameAndTheFolderAfter) {
               "data of HALLFAME.TMP (hall missing, temporary there, no set-aside)");
     EXPECT_EQ(hall_flushes[1], "folder (hall new, no temporary, no set-aside)");
     EXPECT_EQ(read_file("HALLFAME.DAT"), hall_new);
+}
+
+// Under a file-size limit (ulimit -f) below the hall's 210 bytes the write fails as on a full
+// disk, with the host's reason: the program goes on (SIGXFSZ is ignored as it starts), the old
+// file stays and no temporary file is left.
+TEST_F(Hall, AFileSizeLimitFailsTheWriteWithItsReason) {
+    const std::string old = hall({player("A", 90), EMPTY, EMPTY, EMPTY, EMPTY});
+    write_file("HALLFAME.DAT", old);
+    // The lines go through a pipe, which the limit does not cut.
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(said[0]);
+        if (dup2(said[1], 2) < 0) std::_Exit(96);
+        host_files_ignore_size_limit_signal();
+        const rlimit limit{100, 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(98);
+        const place mine = player("Limited", 95);
+        show(&mine);
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
+    close(said[1]);
+    std::string err;
+    char buffer[4096];
+    for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, static_cast<std::size_t>(n));
+    close(said[0]);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    const std::string lines_said = own_lines(err);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(lines_said, "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: File too "
+                          "large; the hall of honour keeps its old file and the place of Limited "
+                          "(colonial rating 95%) is not recorded\n");
+    EXPECT_EQ(read_file("HALLFAME.DAT"), old);
+    EXPECT_FALSE(exists("HALLFAME.TMP"));
+    EXPECT_FALSE(exists("HALLFAME.BAK"));
 }
 
 namespace {
