@@ -17,6 +17,7 @@
 #include "input.h"
 #include "input_helpers.h"
 #include "nation_record.h"
+#include "own_lines.h"
 #include "poll.h"
 #include "score.h"
 #include "sdl_host.h"
@@ -198,19 +199,6 @@ TEST_F(Hall, DamagedPlacesReadAsEmpty) {
     EXPECT_EQ(read_file("HALLFAME.DAT"), file) << "a view writes nothing";
 }
 
-// The hall's own lines of a run's standard error (the emulated DOS names each file it did not
-// find, too).
-std::string own_lines(const std::string &err) {
-    std::string said;
-    for (std::size_t at = 0; at < err.size();) {
-        const std::size_t end = err.find('\n', at);
-        const std::string line = err.substr(at, end == std::string::npos ? end : end - at + 1);
-        if (line.rfind("kestu: ", 0) == 0) said += line;
-        at = end == std::string::npos ? err.size() : end + 1;
-    }
-    return said;
-}
-
 // A folder where the write makes its temporary file or sets the old hall aside stops the
 // write: the old file stays as it was (or the hall stays without one), and one line names what
 // stands in the way with the host's reason.
@@ -336,15 +324,7 @@ TEST_F(Hall, AWriteCutShortAtAnyStepLosesNoPlace) {
         lines.clear();
         testing::internal::CaptureStderr();
         show(&late);
-        std::string err = testing::internal::GetCapturedStderr();
-        // Only the hall's own lines (the emulated DOS names each file it did not find).
-        std::string said;
-        for (std::size_t at = 0; at < err.size();) {
-            const std::size_t end = err.find('\n', at);
-            const std::string line = err.substr(at, end - at + 1);
-            if (line.rfind("kestu: ", 0) == 0) said += line;
-            at = end == std::string::npos ? err.size() : end + 1;
-        }
+        const std::string said = own_lines(testing::internal::GetCapturedStderr());
         // The late record goes into the first empty place of the hall shown.
         std::size_t places = 0;
         for (std::size_t i = 0; i < HALL_PLACES; ++i)

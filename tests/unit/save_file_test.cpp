@@ -11,6 +11,7 @@
 #include "host_files.h"
 #include "map_file.h"
 #include "map_layers.h"
+#include "own_lines.h"
 #include "poll.h"
 #include "save_file.h"
 #include "sdl_host.h"
@@ -894,18 +895,6 @@ int record_file_flush(int fd) {
     const std::string name = n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?";
     flushes.push_back("data of " + name.substr(name.rfind('/') + 1) + " (" + folder_state() + ")");
     return failing == 'd' ? fail_with : host_sync_file(fd);
-}
-// The program's own lines of a run's standard error (the emulated DOS names each file it did
-// not find, too).
-std::string own_lines(const std::string &err) {
-    std::string said;
-    for (std::size_t at = 0; at < err.size();) {
-        const std::size_t end = err.find('\n', at);
-        const std::string line = err.substr(at, end == std::string::npos ? end : end - at + 1);
-        if (line.rfind("kestu: ", 0) == 0) said += line;
-        at = end == std::string::npos ? err.size() : end + 1;
-    }
-    return said;
 }
 int record_folder_flush(const char *folder) {
     flushes.push_back(std::string(folder) == flush_folder ? "folder (" + folder_state() + ")"
