@@ -1185,3 +1185,62 @@ TEST_F(EndOfGames, FirstGameCreatesTheHallAndTheSecondGoesAbove) {
 }
 
 } // namespace
+
+namespace {
+
+// The end of a game over the host's events, as HallQuit has them.
+class EndOfGamesQuit : public EndOfGames {
+  protected:
+    void (*present)(int, int) = nullptr;
+    void SetUp() override {
+        EndOfGames::SetUp();
+        present = poll_hooks.present;
+        poll_hooks.present = [](int, int) {};
+        sdl_host_start(320, 200, false);
+    }
+    void TearDown() override {
+        sdl_host_stop();
+        poll_hooks.present = present;
+        EndOfGames::TearDown();
+    }
+};
+
+} // namespace
+
+// The place is at stake from the end of a game's first page: a quit (here the window's close)
+// on the score page, the first of the three, ends the waits of the three pages at once and the
+// hall records the place before the program ends.
+TEST_F(EndOfGamesQuit, AQuitOnTheScorePageStillRecordsThePlace) {
+    const std::string said = folder + "-said";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen(said.c_str(), "w", stderr)) std::_Exit(96);
+        machine_exit_hook = [](int status) {
+            std::fflush(stderr);
+            std::_Exit(status);
+        };
+        dos_links.quit_requested = input_quit_requested;
+        int waits = 0;
+        page_up = [&waits] {
+            if (++waits == 1) push_quit();
+            next_frame_ms = 0;
+            poll_from_c();
+            wait_for_key_or_click();
+        };
+        game(100000, 2); // score 100, 3 %
+        page_up = nullptr;
+        next_frame_ms = 0;
+        poll_from_c();
+        std::_Exit(99); // the quit was forgotten
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    const std::string lines_said = own_lines(file_text(said));
+    std::remove(said.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << lines_said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "99: the program went on after the quit";
+    EXPECT_EQ(lines_said, "kestu: the place of Grace O'Malley (colonial rating 3%) is recorded as "
+                          "place 1 of the hall of honour\n");
+    const place first = {"Grace O'Malley", 0, 0, 0, 1620, 1, 2, 100, 3, 3};
+    EXPECT_EQ(read_file("HALLFAME.DAT"), hall({first, EMPTY, EMPTY, EMPTY, EMPTY}));
+}

@@ -531,6 +531,9 @@ void game_end_show_score() {
     const u16 rank = frame.at(END_FRAME_SIZE - END_BP_RANK);
     const u16 n = static_cast<u16>(game_header_human_nation());
     const u8 state = game_header_state_flags();
+    // The game's place is at stake from here: a quit on the score or exploits page ends their
+    // waits at once and the hall records the place as on the dismissal of its page.
+    dos_quit_hold_for_record(true);
     mem_copy(cpu.SS, record, DATA_SEGMENT, player_leader_name_offset(n), HALL_NAME_SIZE);
     mem_write8(cpu.SS, static_cast<u16>(record + HALL_NAME_SIZE - 1), 0);
     set_word(record, HALL_NATION, static_cast<i16>(n));
@@ -543,4 +546,5 @@ void game_end_show_score() {
     set_word(record, HALL_PERCENT, static_cast<i16>(call_score_show_exploits(1, rank)));
     set_word(record, HALL_RANK, static_cast<i16>(mem_read16(cpu.SS, rank)));
     call_hall_of_fame_show(record);
+    dos_quit_hold_for_record(false);
 }

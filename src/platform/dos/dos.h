@@ -100,9 +100,9 @@ std::FILE *dos_handle_file(int handle);
 // file open for good still ends.
 bool dos_quit_must_wait();
 constexpr unsigned DOS_QUIT_WAIT_MS = 2000;
-// While on, a quit waits too: the hall of honour's page holds a new place, which a quit records
-// as the page's dismissal would (the wait for a key ends at once). Its bound is longer by the
-// wait for the game folder's hold (dos_save_hold_wait_ms).
+// While on, a quit waits too: the end of a game's pages lead to a new place of the hall of
+// honour, which a quit records as the hall page's dismissal would (each wait for a key ends at
+// once). Its bound is longer by the wait for the game folder's hold (dos_save_hold_wait_ms).
 void dos_quit_hold_for_record(bool on);
 
 // ---- Saves of one game folder by several programs ---------------------------------------------
