@@ -120,15 +120,16 @@ inline int run(child *kids[2], const std::function<int(int last)> &pick) {
 }
 
 // Another program holding the game folder, as a save or a write of the hall of honour does: a
-// child that takes the hold and waits to be killed. Its process id, or -1.
-inline pid_t folder_holder() {
+// child that takes the hold for the purpose given and waits to be killed (or is stopped where
+// it holds it). Its process id, or -1.
+inline pid_t folder_holder(dos_hold_purpose purpose = DOS_HOLD_SAVE) {
     int ready[2];
     if (pipe(ready) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         close(ready[0]);
         machine_exit_hook = [](int status) { std::_Exit(status); };
-        const char held = dos_save_hold_take(false) == 0 ? 'h' : 'n';
+        const char held = dos_save_hold_take(false, purpose) == 0 ? 'h' : 'n';
         if (write(ready[1], &held, 1) != 1) std::_Exit(97);
         for (;;) pause();
     }

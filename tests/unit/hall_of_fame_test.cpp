@@ -14,8 +14,13 @@
 #include "glue_hall_of_fame.h"
 #include "hall_of_fame.h"
 #include "host_files.h"
+#include "input.h"
+#include "input_helpers.h"
 #include "nation_record.h"
+#include "own_lines.h"
+#include "poll.h"
 #include "score.h"
+#include "sdl_host.h"
 #include "stepped_programs.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +33,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,21 +199,44 @@ TEST_F(Hall, DamagedPlacesReadAsEmpty) {
     EXPECT_EQ(read_file("HALLFAME.DAT"), file) << "a view writes nothing";
 }
 
-TEST_F(Hall, FailedWriteKeepsTheOldFile) {
+// A folder where the write makes its temporary file or sets the old hall aside stops the
+// write: the old file stays as it was (or the hall stays without one), and one line names what
+// stands in the way with the host's reason.
+TEST_F(Hall, WhatStandsInTheWritesWayIsNamedAndTheOldFileKept) {
     const std::string old = hall({player("A", 90), EMPTY, EMPTY, EMPTY, EMPTY});
-    write_file("HALLFAME.DAT", old);
-    ASSERT_EQ(mkdir(path("HALLFAME.TMP").c_str(), 0755), 0); // no file can be made there
-    const place mine = player("Lost", 95);
-    testing::internal::CaptureStderr();
-    show(&mine);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(read_file("HALLFAME.DAT"), old);
-    const std::string line = "kestu: HALLFAME.DAT could not be written; the hall of honour keeps "
-                             "its old file and the place of Lost (95%) is not recorded\n";
-    ASSERT_GE(err.size(), line.size()) << err;
-    EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
-    EXPECT_EQ(err.find("kestu: "), err.size() - line.size()) << "one line of its own: " << err;
-    EXPECT_FALSE(exists("HALLFAME.BAK"));
+    struct row {
+        const char *folder;
+        bool with_hall;
+        const char *line;
+    };
+    const row rows[] = {
+        {"HALLFAME.TMP", true,
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Is a directory; the hall of "
+         "honour keeps its old file and the place of Lost (colonial rating 95%) is not "
+         "recorded\n"},
+        {"HALLFAME.BAK", true,
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.BAK: Is a directory; the hall of "
+         "honour keeps its old file and the place of Lost (colonial rating 95%) is not "
+         "recorded\n"},
+        {"HALLFAME.TMP", false,
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Is a directory; the hall of "
+         "honour still has no file and the place of Lost (colonial rating 95%) is not "
+         "recorded\n"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.folder) + (r.with_hall ? "" : ", no hall yet"));
+        std::remove(path("HALLFAME.DAT").c_str());
+        if (r.with_hall) write_file("HALLFAME.DAT", old);
+        ASSERT_EQ(mkdir(path(r.folder).c_str(), 0755), 0);
+        const place mine = player("Lost", 95);
+        testing::internal::CaptureStderr();
+        show(&mine);
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.line);
+        EXPECT_EQ(read_file("HALLFAME.DAT"), r.with_hall ? old : "<missing>");
+        ASSERT_EQ(rmdir(path(r.folder).c_str()), 0) << "the folder stays as it was";
+        EXPECT_FALSE(exists("HALLFAME.TMP"));
+        EXPECT_FALSE(exists("HALLFAME.BAK"));
+    }
 }
 
 // A hall that stands in the folder but cannot be opened (here: the host refuses it, as it
@@ -233,9 +262,10 @@ TEST_F(Hall, AHallThatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(read_file("HALLFAME.DAT"), old);
     EXPECT_FALSE(exists("HALLFAME.TMP"));
     EXPECT_FALSE(exists("HALLFAME.BAK"));
-    const std::string line = "kestu: HALLFAME.DAT could not be read: Permission denied; the hall "
-                             "of honour keeps its file and the place of Mine (95%) is not "
-                             "recorded\n";
+    const std::string line =
+        "kestu: HALLFAME.DAT could not be read: Permission denied; the hall "
+        "of honour keeps its file and the place of Mine (colonial rating 95%) is not "
+        "recorded\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find("is recorded"), std::string::npos) << err;
 }
@@ -294,20 +324,13 @@ TEST_F(Hall, AWriteCutShortAtAnyStepLosesNoPlace) {
         lines.clear();
         testing::internal::CaptureStderr();
         show(&late);
-        std::string err = testing::internal::GetCapturedStderr();
-        // Only the hall's own lines (the emulated DOS names each file it did not find).
-        std::string said;
-        for (std::size_t at = 0; at < err.size();) {
-            const std::size_t end = err.find('\n', at);
-            const std::string line = err.substr(at, end - at + 1);
-            if (line.rfind("kestu: ", 0) == 0) said += line;
-            at = end == std::string::npos ? err.size() : end + 1;
-        }
+        const std::string said = own_lines(testing::internal::GetCapturedStderr());
         // The late record goes into the first empty place of the hall shown.
         std::size_t places = 0;
         for (std::size_t i = 0; i < HALL_PLACES; ++i)
             if (r.shown[i * HALL_RECORD_SIZE + HALL_NATION] != '\xFF') ++places;
-        EXPECT_EQ(said, r.err + "kestu: the place of Late (10%) is recorded as place " +
+        EXPECT_EQ(said, r.err +
+                            "kestu: the place of Late (colonial rating 10%) is recorded as place " +
                             std::to_string(places + 1) + " of the hall of honour\n");
         std::string written = r.shown;
         written.replace(places * HALL_RECORD_SIZE, HALL_RECORD_SIZE, record_bytes(late));
@@ -335,10 +358,12 @@ TEST_F(Hall, APipeInPlaceOfTheFileIsRefusedWithOneLine) {
         err.find("kestu: " + path("HALLFAME.DAT") + " is not a regular file; it is not read\n"),
         std::string::npos)
         << err;
-    EXPECT_NE(err.find("kestu: HALLFAME.DAT could not be read: not a regular file (a FIFO); the "
-                       "hall of honour keeps its file and the place of Piped (20%) is not "
-                       "recorded\n"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find(
+            "kestu: HALLFAME.DAT could not be read: not a regular file (a FIFO); the "
+            "hall of honour keeps its file and the place of Piped (colonial rating 20%) is not "
+            "recorded\n"),
+        std::string::npos)
         << err;
     EXPECT_EQ(lines.size(), 4u) << "the title and the new record";
     struct stat st {};
@@ -393,29 +418,34 @@ TEST_F(Hall, APlaceRecordedByAnotherProgramWhileThePageIsUpIsKept) {
          nullptr,
          {a, b, player("Other", 60)},
          "",
-         "kestu: the place of Other (60%) is recorded as place 3 of the hall of honour"},
+         "kestu: the place of Other (colonial rating 60%) is recorded as place 3 of the hall of "
+         "honour"},
         {"a place that moves down",
          {a, b},
          player("Other", 75),
          &mine70,
          {a, b, player("Other", 75), mine70},
-         "kestu: the place of Mine (70%) is recorded as place 4 of the hall of honour; the page "
+         "kestu: the place of Mine (colonial rating 70%) is recorded as place 4 of the hall of "
+         "honour; the page "
          "showed place 3, the hall having changed since",
-         "kestu: the place of Other (75%) is recorded as place 3 of the hall of honour"},
+         "kestu: the place of Other (colonial rating 75%) is recorded as place 3 of the hall of "
+         "honour"},
         {"a place pushed out",
          {a, b, c, d, e},
          player("Other", 60),
          &mine51,
          {a, b, c, player("Other", 60), d},
-         "kestu: the place of Mine (51%)" + not_above,
-         "kestu: the place of Other (60%) is recorded as place 4 of the hall of honour"},
+         "kestu: the place of Mine (colonial rating 51%)" + not_above,
+         "kestu: the place of Other (colonial rating 60%) is recorded as place 4 of the hall of "
+         "honour"},
         {"a tie that fell out",
          {a, b, c, d, e},
          player("Other", 95),
          &mine50,
          {player("Other", 95), a, b, c, d},
-         "kestu: the place of Mine (50%)" + not_above,
-         "kestu: the place of Other (95%) is recorded as place 1 of the hall of honour"},
+         "kestu: the place of Mine (colonial rating 50%)" + not_above,
+         "kestu: the place of Other (colonial rating 95%) is recorded as place 1 of the hall of "
+         "honour"},
     };
     // The five places, the empty ones after those given.
     auto five = [](std::vector<place> places) {
@@ -471,11 +501,11 @@ struct stepped_page : stepped::child {
 } // namespace
 
 // Two programs on one game folder ending their games at once, through the host's own file
-// opening: both pages read the hall and are up before either is dismissed, and their DOS calls
-// are made in turn, one each, while both can make them. Both places are kept, and each
-// program's line says where its own place went: the later writer's line matches the file as
-// it ends, the earlier one's place is there at its place or below (the later one may go above
-// it).
+// opening: both pages read the hall and are up before either is dismissed, both are dismissed
+// at once, and their DOS calls are made in turn, one each, while both can make them. Both places
+// are kept, and each program's line says where its own place went: the later writer's line matches
+// the file as it ends, the earlier one's place is there at its place or below (the later one may go
+// above it).
 TEST_F(Hall, TwoProgramsRecordingAtOnceKeepBothPlaces) {
     dos_links.open = host_fopen;
     dos_links.game_path = host_game_path;
@@ -517,19 +547,30 @@ TEST_F(Hall, TwoProgramsRecordingAtOnceKeepBothPlaces) {
                 return 0;
             }));
         }
-        // A child at a DOS call may go; one with its page up only once the other's page is up
-        // too (or the other has ended). The one that did not go last goes first.
-        const auto may_go = [&kids](int i) {
-            const stepped_page &o = kids[1 - i];
-            return !kids[i].done &&
-                   (kids[i].state == 'd' || (kids[i].state == 'p' && (o.done || o.state == 'p')));
-        };
+        // A child at a DOS call may go; one with its page up only once both pages have been up,
+        // and then at once, so that the second page is dismissed while the first one's record
+        // is under way: the two records are in flight together, and only the game folder's hold
+        // keeps their reads and writes apart. A child goes only once the other has said where
+        // it is since its own last go, so that each record meets the other where it is; the one
+        // that did not go last goes first.
         bool both_up = false;
+        const auto may_go = [&kids, &both_up](int i) {
+            const stepped_page &o = kids[1 - i];
+            return !kids[i].done && (o.done || o.state != 0) &&
+                   (kids[i].state == 'd' || (kids[i].state == 'p' && both_up));
+        };
+        // A child that waits for the hold says so again after each try (every 10 ms): its
+        // word is taken as heard once, so that the other makes one DOS call between two tries,
+        // and a hold released early is taken at once.
+        const auto go = [&kids](int i) {
+            if (kids[1 - i].state == 'w') kids[1 - i].state = 0;
+            return i;
+        };
         stepped::child *both[2] = {&kids[0], &kids[1]};
         stepped::run(both, [&](int last) {
             both_up = both_up || (kids[0].state == 'p' && kids[1].state == 'p');
-            if (may_go(1 - last)) return 1 - last;
-            if (may_go(last)) return last;
+            if (may_go(1 - last)) return go(1 - last);
+            if (may_go(last)) return go(last);
             return -1;
         });
         EXPECT_TRUE(both_up) << "both pages were up at once";
@@ -546,8 +587,8 @@ TEST_F(Hall, TwoProgramsRecordingAtOnceKeepBothPlaces) {
             std::remove(kids[i].error.c_str());
             const std::vector<std::string> own = place_lines(said);
             ASSERT_EQ(own.size(), 1u) << said;
-            const std::string head = "kestu: the place of " + kids[i].record.name + " (" +
-                                     std::to_string(kids[i].record.percent) +
+            const std::string head = "kestu: the place of " + kids[i].record.name +
+                                     " (colonial rating " + std::to_string(kids[i].record.percent) +
                                      "%) is recorded as place ";
             ASSERT_EQ(own[0].rfind(head, 0), 0u) << own[0];
             const std::size_t said_place = std::stoul(own[0].substr(head.size())) - 1;
@@ -604,28 +645,98 @@ int hall_folder_flush(const char *folder) {
 } // namespace
 
 // While another program holds the game folder the page's record waits for it a while, then
-// nothing is written and one line names the holder and says that the place is not recorded.
+// nothing is written and one line names the holder, says what it is doing there and that the
+// place is not recorded. The page's read, which waited too, says what the page shows.
 TEST_F(Hall, AFolderHeldByAnotherProgramIsNamedAndNothingIsWritten) {
     const std::string old = hall({player("A", 90), EMPTY, EMPTY, EMPTY, EMPTY});
     write_file("HALLFAME.DAT", old);
     const unsigned wait_ms = dos_save_hold_wait_ms;
     dos_save_hold_wait_ms = 50;
-    const pid_t holder = stepped::folder_holder();
-    ASSERT_GT(holder, 0);
-    const place mine = player("Held", 40);
-    testing::internal::CaptureStderr();
-    show(&mine);
-    const std::string err = testing::internal::GetCapturedStderr();
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    struct row {
+        dos_hold_purpose purpose;
+        const char *doing;
+    };
+    const row rows[] = {
+        {DOS_HOLD_SAVE, "is saving in the game folder"},
+        {DOS_HOLD_HALL_WRITE, "is writing the hall of honour"},
+        {DOS_HOLD_HALL_READ, "is reading the hall of honour"},
+        {DOS_HOLD_SLOT_PUT_BACK, "is putting saved games back in their slots"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.doing);
+        const pid_t holder = stepped::folder_holder(r.purpose);
+        ASSERT_GT(holder, 0);
+        const place mine = player("Held", 40);
+        lines.clear();
+        testing::internal::CaptureStderr();
+        show(&mine);
+        const std::string err = testing::internal::GetCapturedStderr();
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        const std::string who = "another program (pid " + std::to_string(holder) + ") " + r.doing;
+        EXPECT_EQ(err, "kestu: " + who +
+                           "; the page shows HALLFAME.DAT as it stands meanwhile\n"
+                           "kestu: HALLFAME.DAT could not be written: " +
+                           who + "; the place of Held (colonial rating 40%) is not recorded\n");
+        EXPECT_EQ(read_file("HALLFAME.DAT"), old);
+        EXPECT_FALSE(exists("HALLFAME.TMP"));
+        EXPECT_EQ(lines.size(), 7u) << "the page showed the old place and the new one";
+    }
     dos_save_hold_wait_ms = wait_ms;
-    EXPECT_EQ(err, "kestu: HALLFAME.DAT could not be written: another program (pid " +
-                       std::to_string(holder) +
-                       ") is saving in the game folder; the place of Held (40%) is not "
-                       "recorded\n");
-    EXPECT_EQ(read_file("HALLFAME.DAT"), old);
-    EXPECT_FALSE(exists("HALLFAME.TMP"));
-    EXPECT_EQ(lines.size(), 7u) << "the page showed the old place and the new one";
+}
+
+// A page shown while another program holds the game folder past the wait (a writer of the hall
+// stopped midway, say) reads the hall without the put-back, whose renames are the holder's, and
+// says in one line what it shows: HALLFAME.DAT as it stands, or, while the holder's write has
+// set it aside, the newer whole one of HALLFAME.TMP and HALLFAME.BAK, or no places. Nothing is
+// renamed.
+TEST_F(Hall, APageWhileAWriterOfTheHallIsStoppedSaysWhatItShows) {
+    const std::string before = hall({player("A", 90), player("B", 80), EMPTY, EMPTY, EMPTY});
+    const std::string after =
+        hall({player("A", 90), player("New", 85), player("B", 80), EMPTY, EMPTY});
+    const std::string cut = after.substr(0, 100);
+    const unsigned wait_ms = dos_save_hold_wait_ms;
+    dos_save_hold_wait_ms = 50;
+    struct row {
+        const char *state;
+        const std::string *dat, *tmp, *bak;
+        std::size_t places; // shown
+        std::string shows;
+    };
+    const row rows[] = {
+        {"before the set-aside", &before, &after, nullptr, 2,
+         "; the page shows HALLFAME.DAT as it stands meanwhile"},
+        {"the old file set aside", nullptr, &after, &before, 3,
+         "; HALLFAME.DAT is missing meanwhile, and the page shows the hall from HALLFAME.TMP"},
+        {"the temporary file cut short", nullptr, &cut, &before, 2,
+         "; HALLFAME.DAT is missing meanwhile, and the page shows the hall from HALLFAME.BAK"},
+        {"nothing whole", nullptr, &cut, nullptr, 0,
+         "; HALLFAME.DAT is missing meanwhile, and the page shows no places"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.state);
+        for (const char *name : {"HALLFAME.DAT", "HALLFAME.TMP", "HALLFAME.BAK"})
+            std::remove(path(name).c_str());
+        if (r.dat) write_file("HALLFAME.DAT", *r.dat);
+        if (r.tmp) write_file("HALLFAME.TMP", *r.tmp);
+        if (r.bak) write_file("HALLFAME.BAK", *r.bak);
+        const pid_t holder = stepped::folder_holder(DOS_HOLD_HALL_WRITE);
+        ASSERT_GT(holder, 0);
+        ASSERT_EQ(kill(holder, SIGSTOP), 0);
+        lines.clear();
+        testing::internal::CaptureStderr();
+        show(nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        EXPECT_EQ(own_lines(err), "kestu: another program (pid " + std::to_string(holder) +
+                                      ") is writing the hall of honour" + r.shows + "\n");
+        EXPECT_EQ(lines.size(), 1 + 3 * r.places) << "the title and three lines a place";
+        EXPECT_EQ(read_file("HALLFAME.DAT"), r.dat ? *r.dat : "<missing>");
+        EXPECT_EQ(read_file("HALLFAME.TMP"), r.tmp ? *r.tmp : "<missing>");
+        EXPECT_EQ(read_file("HALLFAME.BAK"), r.bak ? *r.bak : "<missing>");
+    }
+    dos_save_hold_wait_ms = wait_ms;
 }
 
 // The hall's write reaches the disk in an order that a power cut or a crash of the system at
@@ -664,6 +775,331 @@ TEST_F(Hall, TheWriteIsOnTheDiskBeforeItsNameAndTheFolderAfter) {
               "data of HALLFAME.TMP (hall missing, temporary there, no set-aside)");
     EXPECT_EQ(hall_flushes[1], "folder (hall new, no temporary, no set-aside)");
     EXPECT_EQ(read_file("HALLFAME.DAT"), hall_new);
+}
+
+// Under a file-size limit (ulimit -f) below the hall's 210 bytes the write fails as on a full
+// disk, with the host's reason: the program goes on (SIGXFSZ is ignored as it starts), the old
+// file stays and no temporary file is left.
+TEST_F(Hall, AFileSizeLimitFailsTheWriteWithItsReason) {
+    const std::string old = hall({player("A", 90), EMPTY, EMPTY, EMPTY, EMPTY});
+    write_file("HALLFAME.DAT", old);
+    // The lines go through a pipe, which the limit does not cut.
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(said[0]);
+        if (dup2(said[1], 2) < 0) std::_Exit(96);
+        host_files_ignore_size_limit_signal();
+        const rlimit limit{100, 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(98);
+        const place mine = player("Limited", 95);
+        show(&mine);
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
+    close(said[1]);
+    std::string err;
+    char buffer[4096];
+    for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, static_cast<std::size_t>(n));
+    close(said[0]);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    const std::string lines_said = own_lines(err);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(lines_said, "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: File too "
+                          "large; the hall of honour keeps its old file and the place of Limited "
+                          "(colonial rating 95%) is not recorded\n");
+    EXPECT_EQ(read_file("HALLFAME.DAT"), old);
+    EXPECT_FALSE(exists("HALLFAME.TMP"));
+    EXPECT_FALSE(exists("HALLFAME.BAK"));
+}
+
+namespace {
+
+// Flushes that fail: the data of a file (its name) or the folder ("folder") at its n-th flush
+// since the counts were cleared (0: every one), with the error given.
+struct flush_fault {
+    std::string what;
+    int at;
+    int error;
+};
+std::vector<flush_fault> flush_faults;
+std::vector<std::pair<std::string, int>> flush_counts;
+
+int flush_fault_for(const std::string &what) {
+    int n = 0;
+    for (auto &[name, count] : flush_counts)
+        if (name == what) n = ++count;
+    if (n == 0) flush_counts.emplace_back(what, n = 1);
+    for (const flush_fault &f : flush_faults)
+        if (f.what == what && (f.at == 0 || f.at == n)) return f.error;
+    return 0;
+}
+int faulty_file_flush(int fd) {
+    char link[64], target[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t got = readlink(link, target, sizeof target - 1);
+    const std::string name = got > 0 ? std::string(target, static_cast<std::size_t>(got)) : "?";
+    if (const int error = flush_fault_for(name.substr(name.rfind('/') + 1))) return error;
+    return host_sync_file(fd);
+}
+int faulty_folder_flush(const char *folder) {
+    if (const int error = flush_fault_for("folder")) return error;
+    return host_sync_folder(folder);
+}
+
+} // namespace
+
+// A flush that fails is said with the host's reason, and each line says what the folder then
+// holds. The write of a new place over a hall flushes the temporary file's data as it closes
+// (1), the old hall's before it is set aside (1) and the folder after (1), the temporary file's
+// again before its rename (2) and the folder after (2), and the folder after the removal of the
+// set-aside file (3). A rename that is done stands, whatever the folder's flush after it gives
+// (a folder that may be written but not read cannot be opened for it: Permission denied): the
+// place is recorded, not surely on the disk yet. The put-back of a write cut short says the
+// same of its rename.
+TEST_F(Hall, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
+    const std::string old = hall({player("A", 90), EMPTY, EMPTY, EMPTY, EMPTY});
+    const place mine = player("New", 95);
+    const std::string recorded = hall({mine, player("A", 90), EMPTY, EMPTY, EMPTY});
+    dos_links.sync_file = faulty_file_flush;
+    dos_links.sync_folder = faulty_folder_flush;
+    const std::string place_said = "the place of New (colonial rating 95%)";
+    const std::string kept =
+        "; the hall of honour keeps its old file and " + place_said + " is not recorded\n";
+    const std::string unflushed =
+        "; not surely on the disk yet: the game folder could not be flushed: ";
+    const std::string *none = nullptr;
+    struct row {
+        const char *what;
+        std::vector<flush_fault> faults;
+        std::string line;
+        const std::string *dat, *tmp, *bak; // the files after it (null: no such file)
+    };
+    const row rows[] = {
+        {"the temporary file's data at its close",
+         {{"HALLFAME.TMP", 1, EIO}},
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Input/output error" + kept,
+         &old,
+         none,
+         none},
+        {"the temporary file's data, the disk full",
+         {{"HALLFAME.TMP", 1, ENOSPC}},
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: No space left on device" + kept,
+         &old,
+         none,
+         none},
+        {"the old hall's data before it is set aside",
+         {{"HALLFAME.DAT", 1, EIO}},
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.DAT: Input/output error" + kept,
+         &old,
+         none,
+         none},
+        {"the temporary file's data before its rename",
+         {{"HALLFAME.TMP", 2, EIO}},
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Input/output error" + kept,
+         &old,
+         none,
+         none},
+        {"that, and the old hall's before it is put back",
+         {{"HALLFAME.TMP", 2, EIO}, {"HALLFAME.BAK", 1, EIO}},
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Input/output error; the hall "
+         "of honour with " +
+             place_said +
+             " is left whole in HALLFAME.TMP and the one before it in HALLFAME.BAK, and the "
+             "hall's next showing puts the newer back as HALLFAME.DAT\n",
+         none,
+         &recorded,
+         &old},
+        {"the folder after the set-aside",
+         {{"folder", 1, EIO}},
+         "kestu: " + place_said + " is recorded as place 1 of the hall of honour\n",
+         &recorded,
+         none,
+         none},
+        {"the folder after the new hall took the name",
+         {{"folder", 2, EIO}},
+         "kestu: " + place_said + " is recorded as place 1 of the hall of honour" + unflushed +
+             "Input/output error\n",
+         &recorded,
+         none,
+         none},
+        {"every folder flush, the folder unreadable",
+         {{"folder", 0, EACCES}},
+         "kestu: " + place_said + " is recorded as place 1 of the hall of honour" + unflushed +
+             "Permission denied\n",
+         &recorded,
+         none,
+         none},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const char *name : {"HALLFAME.DAT", "HALLFAME.TMP", "HALLFAME.BAK"})
+            std::remove(path(name).c_str());
+        write_file("HALLFAME.DAT", old);
+        flush_faults = r.faults;
+        flush_counts.clear();
+        testing::internal::CaptureStderr();
+        show(&mine);
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.line);
+        EXPECT_EQ(read_file("HALLFAME.DAT"), r.dat ? *r.dat : "<missing>");
+        EXPECT_EQ(read_file("HALLFAME.TMP"), r.tmp ? *r.tmp : "<missing>");
+        EXPECT_EQ(read_file("HALLFAME.BAK"), r.bak ? *r.bak : "<missing>");
+        if (r.dat) continue;
+        // The halls left under their other names: the next showing puts the newer back (the
+        // older goes with the next write).
+        flush_faults.clear();
+        testing::internal::CaptureStderr();
+        show(nullptr);
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()),
+                  "kestu: HALLFAME.DAT was missing; put back from HALLFAME.TMP, a whole hall of "
+                  "honour cut short before it took the file's name\n");
+        EXPECT_EQ(read_file("HALLFAME.DAT"), recorded);
+        EXPECT_EQ(read_file("HALLFAME.BAK"), old);
+    }
+
+    // The put-back at the start: its rename refused when the file's data cannot be flushed, or
+    // done with the folder unflushed.
+    struct put_back {
+        flush_fault fault;
+        std::string line;
+        bool put;
+    };
+    const put_back puts[] = {
+        {{"HALLFAME.TMP", 1, EIO},
+         "kestu: HALLFAME.DAT is missing; HALLFAME.TMP holds the hall of honour whole but could "
+         "not be put back in its place: Input/output error; it stays as it is\n",
+         false},
+        {{"folder", 1, EIO},
+         "kestu: HALLFAME.DAT was missing; put back from HALLFAME.TMP, a whole hall of honour "
+         "cut short before it took the file's name" +
+             unflushed + "Input/output error\n",
+         true},
+    };
+    for (const put_back &p : puts) {
+        SCOPED_TRACE(p.fault.what);
+        for (const char *name : {"HALLFAME.DAT", "HALLFAME.TMP", "HALLFAME.BAK"})
+            std::remove(path(name).c_str());
+        write_file("HALLFAME.TMP", recorded);
+        flush_faults = {p.fault};
+        flush_counts.clear();
+        lines.clear();
+        testing::internal::CaptureStderr();
+        show(nullptr);
+        const std::string said = own_lines(testing::internal::GetCapturedStderr());
+        // A put-back refused leaves the page to show the hall without its file.
+        EXPECT_EQ(said, p.line);
+        EXPECT_EQ(read_file("HALLFAME.DAT"), p.put ? recorded : "<missing>");
+        EXPECT_EQ(read_file("HALLFAME.TMP"), p.put ? "<missing>" : recorded);
+    }
+    flush_faults.clear();
+}
+
+namespace {
+
+// The hall over the host's events (a window of SDL's dummy driver): a quit reaches the program
+// as the window's close button, SIGTERM or SIGINT bring it, through the host's event queue.
+class HallQuit : public Hall {
+  protected:
+    void (*present)(int, int) = nullptr;
+    void SetUp() override {
+        Hall::SetUp();
+        present = poll_hooks.present;
+        poll_hooks.present = [](int, int) {};
+        sdl_host_start(320, 200, false);
+    }
+    void TearDown() override {
+        sdl_host_stop();
+        poll_hooks.present = present;
+        Hall::TearDown();
+    }
+};
+
+} // namespace
+
+// A quit while the end of a game's page of the hall is up records the new place as the page's
+// dismissal would, under the game folder's hold and its bounded wait, says its line and then
+// ends the program (status 0 at the next poll). The program is a forked child: the quit arrives
+// while its page waits for a key, and the poll there finds it.
+TEST_F(HallQuit, AQuitWhileThePageIsUpRecordsThePlace) {
+    const std::string old = hall({player("A", 90), EMPTY, EMPTY, EMPTY, EMPTY});
+    const place mine = player("Closing", 60);
+    const std::string recorded =
+        "kestu: the place of Closing (colonial rating 60%) is recorded as place 2 of the hall of "
+        "honour\n";
+    struct row {
+        const char *what;
+        void (*quit)();
+        bool held; // another program holds the game folder throughout
+    };
+    const row rows[] = {
+        {"the window's close button", push_quit, false},
+        {"SIGTERM", [] { std::raise(SIGTERM); }, false},
+        {"SIGINT", [] { std::raise(SIGINT); }, false},
+        {"the window closed while another program saves", push_quit, true},
+    };
+    const unsigned wait_ms = dos_save_hold_wait_ms;
+    dos_save_hold_wait_ms = 50;
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        write_file("HALLFAME.DAT", old);
+        flush_events();
+        const pid_t holder = r.held ? stepped::folder_holder() : 0;
+        ASSERT_GE(holder, 0);
+        const std::string said = folder + "-said";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!std::freopen(said.c_str(), "w", stderr)) std::_Exit(96);
+            machine_exit_hook = [](int status) {
+                std::fflush(stderr);
+                std::_Exit(status);
+            };
+            dos_links.quit_requested = input_quit_requested;
+            page_up = [&r] {
+                r.quit();
+                next_frame_ms = 0;
+                poll_from_c();
+                // The page's wait for a key, as the game's own function makes it.
+                wait_for_key_or_click();
+            };
+            show(&mine);
+            page_up = nullptr;
+            next_frame_ms = 0;
+            poll_from_c();
+            std::_Exit(99); // the quit was forgotten
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        if (holder > 0) {
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+        }
+        const std::string lines_said = own_lines(file_text(said));
+        std::remove(said.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << lines_said;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "99: the program went on after the quit";
+        if (r.held) {
+            const std::string who =
+                "another program (pid " + std::to_string(holder) + ") is saving in the game folder";
+            EXPECT_EQ(lines_said, "kestu: " + who +
+                                      "; the page shows HALLFAME.DAT as it stands meanwhile\n"
+                                      "kestu: HALLFAME.DAT could not be written: " +
+                                      who +
+                                      "; the place of Closing (colonial rating 60%) is not "
+                                      "recorded\n");
+            EXPECT_EQ(read_file("HALLFAME.DAT"), old);
+        } else {
+            EXPECT_EQ(lines_said, recorded);
+            EXPECT_EQ(read_file("HALLFAME.DAT"),
+                      hall({player("A", 90), mine, EMPTY, EMPTY, EMPTY}));
+        }
+        EXPECT_FALSE(exists("HALLFAME.TMP"));
+        EXPECT_FALSE(exists("HALLFAME.BAK"));
+    }
+    dos_save_hold_wait_ms = wait_ms;
 }
 
 TEST_F(Hall, MissingBackgroundStillKeepsTheRecord) {
@@ -749,3 +1185,62 @@ TEST_F(EndOfGames, FirstGameCreatesTheHallAndTheSecondGoesAbove) {
 }
 
 } // namespace
+
+namespace {
+
+// The end of a game over the host's events, as HallQuit has them.
+class EndOfGamesQuit : public EndOfGames {
+  protected:
+    void (*present)(int, int) = nullptr;
+    void SetUp() override {
+        EndOfGames::SetUp();
+        present = poll_hooks.present;
+        poll_hooks.present = [](int, int) {};
+        sdl_host_start(320, 200, false);
+    }
+    void TearDown() override {
+        sdl_host_stop();
+        poll_hooks.present = present;
+        EndOfGames::TearDown();
+    }
+};
+
+} // namespace
+
+// The place is at stake from the end of a game's first page: a quit (here the window's close)
+// on the score page, the first of the three, ends the waits of the three pages at once and the
+// hall records the place before the program ends.
+TEST_F(EndOfGamesQuit, AQuitOnTheScorePageStillRecordsThePlace) {
+    const std::string said = folder + "-said";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen(said.c_str(), "w", stderr)) std::_Exit(96);
+        machine_exit_hook = [](int status) {
+            std::fflush(stderr);
+            std::_Exit(status);
+        };
+        dos_links.quit_requested = input_quit_requested;
+        int waits = 0;
+        page_up = [&waits] {
+            if (++waits == 1) push_quit();
+            next_frame_ms = 0;
+            poll_from_c();
+            wait_for_key_or_click();
+        };
+        game(100000, 2); // score 100, 3 %
+        page_up = nullptr;
+        next_frame_ms = 0;
+        poll_from_c();
+        std::_Exit(99); // the quit was forgotten
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    const std::string lines_said = own_lines(file_text(said));
+    std::remove(said.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << lines_said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "99: the program went on after the quit";
+    EXPECT_EQ(lines_said, "kestu: the place of Grace O'Malley (colonial rating 3%) is recorded as "
+                          "place 1 of the hall of honour\n");
+    const place first = {"Grace O'Malley", 0, 0, 0, 1620, 1, 2, 100, 3, 3};
+    EXPECT_EQ(read_file("HALLFAME.DAT"), hall({first, EMPTY, EMPTY, EMPTY, EMPTY}));
+}

@@ -11,6 +11,7 @@
 #include "host_files.h"
 #include "map_file.h"
 #include "map_layers.h"
+#include "own_lines.h"
 #include "poll.h"
 #include "save_file.h"
 #include "sdl_host.h"
@@ -895,18 +896,6 @@ int record_file_flush(int fd) {
     flushes.push_back("data of " + name.substr(name.rfind('/') + 1) + " (" + folder_state() + ")");
     return failing == 'd' ? fail_with : host_sync_file(fd);
 }
-// The program's own lines of a run's standard error (the emulated DOS names each file it did
-// not find, too).
-std::string own_lines(const std::string &err) {
-    std::string said;
-    for (std::size_t at = 0; at < err.size();) {
-        const std::size_t end = err.find('\n', at);
-        const std::string line = err.substr(at, end == std::string::npos ? end : end - at + 1);
-        if (line.rfind("kestu: ", 0) == 0) said += line;
-        at = end == std::string::npos ? err.size() : end + 1;
-    }
-    return said;
-}
 int record_folder_flush(const char *folder) {
     flushes.push_back(std::string(folder) == flush_folder ? "folder (" + folder_state() + ")"
                                                           : "another folder");
@@ -952,29 +941,38 @@ TEST_F(SaveQuit, ASaveIsOnTheDiskBeforeItsNameAndTheFolderAfter) {
                        }));
 }
 
-// A flush that fails is a failed save, said in one line with the host's reason: the slot keeps
-// its old file when the new one's data could not be flushed; a folder that cannot be flushed
-// after the rename leaves the new file in the slot, but not surely on the disk, and the save
-// says that it failed. A put-back whose data cannot be flushed leaves the temporary file.
-TEST_F(SaveQuit, AFlushThatFailsIsAFailedSaveSaidInOneLine) {
+// A flush that fails is said in one line with the host's reason, and the line says what the
+// folder holds: the slot keeps its old file when the new one's data could not be flushed (a
+// failed save); a folder that cannot be flushed after the rename (EIO, or a folder that may be
+// written but not read, which cannot be opened for its flush) leaves the new file in the slot:
+// the save is done, not surely on the disk yet. A put-back whose data cannot be flushed leaves
+// the temporary file; one whose folder cannot be flushed is done.
+TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
     ASSERT_EQ(save(1), 0);
     flush_folder = folder;
     flush_old = read("COLONY01.SAV");
     game_header_set_year(1650);
+    ASSERT_EQ(save(2), 0);
+    flush_new = read("COLONY02.SAV");
+    ASSERT_NE(flush_old, flush_new);
     dos_links.sync_file = record_file_flush;
     dos_links.sync_folder = record_folder_flush;
+    const std::string unflushed =
+        "kestu: COLONY01.SAV is saved, but not surely on the disk yet: the game folder could not "
+        "be flushed: ";
     struct row {
         char failing;
         int error;
-        const char *line;
-        bool old_kept;
+        std::string line;
+        bool saved; // the slot holds the new game, else its old one
     };
     const row rows[] = {
         {'d', EIO, "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: Input/output error\n",
-         true},
+         false},
         {'d', ENOSPC,
-         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: No space left on device\n", true},
-        {'f', EIO, "kestu: COLONY01.SAV could not be saved: Input/output error\n", false},
+         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: No space left on device\n", false},
+        {'f', EIO, unflushed + "Input/output error\n", true},
+        {'f', EACCES, unflushed + "Permission denied\n", true},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.line);
@@ -983,24 +981,43 @@ TEST_F(SaveQuit, AFlushThatFailsIsAFailedSaveSaidInOneLine) {
         failing = r.failing;
         fail_with = r.error;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(save(1), 1);
+        EXPECT_EQ(save(1), r.saved ? 0 : 1);
         EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.line);
-        EXPECT_EQ(read("COLONY01.SAV") == flush_old, r.old_kept);
+        EXPECT_EQ(read("COLONY01.SAV"), r.saved ? flush_new : flush_old);
         EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
     }
 
-    std::rename((folder + "/COLONY01.SAV").c_str(), (folder + "/COLONY01.TMP").c_str());
-    host_files_written();
-    const std::string whole = read("COLONY01.TMP");
-    failing = 'd';
-    fail_with = EIO;
-    testing::internal::CaptureStderr();
-    save_file_recover_slots();
-    EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()),
-              "kestu: COLONY01.SAV is missing; COLONY01.TMP beside it is a whole save but could "
-              "not be put back in its place: Input/output error; it stays as it is\n");
-    EXPECT_EQ(read("COLONY01.SAV"), "<missing>");
-    EXPECT_EQ(read("COLONY01.TMP"), whole);
+    struct put_back {
+        char failing;
+        std::string line;
+        bool put;
+    };
+    const put_back puts[] = {
+        {'d',
+         "kestu: COLONY01.SAV is missing; COLONY01.TMP beside it is a whole save but could not "
+         "be put back in its place: Input/output error; it stays as it is\n",
+         false},
+        {'f',
+         "kestu: COLONY01.SAV was missing; put back from COLONY01.TMP, a whole save cut short "
+         "before it took the slot's name; not surely on the disk yet: the game folder could not "
+         "be flushed: Input/output error\n",
+         true},
+    };
+    for (const put_back &p : puts) {
+        SCOPED_TRACE(p.line);
+        failing = 0;
+        write("COLONY01.TMP", flush_new);
+        std::remove((folder + "/COLONY01.SAV").c_str());
+        host_files_written();
+        failing = p.failing;
+        fail_with = EIO;
+        testing::internal::CaptureStderr();
+        save_file_recover_slots();
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), p.line);
+        EXPECT_EQ(read("COLONY01.SAV"), p.put ? flush_new : "<missing>");
+        EXPECT_EQ(read("COLONY01.TMP"), p.put ? "<missing>" : flush_new);
+        std::remove((folder + "/COLONY01.TMP").c_str());
+    }
     failing = 0;
 }
 

@@ -402,8 +402,8 @@ u16 game_save_file(u16 name) {
     if (const long holder = dos_save_hold_take(true)) {
         const std::string slot = ds_read_string(name, SAVE_NAME_SIZE + 60);
         const std::string who = dos_save_hold_holder(holder);
-        std::fprintf(stderr, "kestu: %s could not be saved: %s is saving in the game folder\n",
-                     slot.c_str(), who.c_str());
+        std::fprintf(stderr, "kestu: %s could not be saved: %s %s\n", slot.c_str(), who.c_str(),
+                     dos_save_hold_doing());
         return result;
     }
     stack_frame frame(SAVE_NAME_SIZE + 64);
@@ -412,7 +412,15 @@ u16 game_save_file(u16 name) {
     u16 failed = name;
     const u16 r = save_through_temporary(name, temporary, result, failed);
     dos_save_hold_release();
-    if (r != 0) {
+    if (r == 0) {
+        // Saved: the slot holds the new file, whose data is on the disk. A folder that could not
+        // be flushed after the rename leaves its new name to the system's own writing.
+        if (const char *why = dos_folder_unflushed_text())
+            std::fprintf(stderr,
+                         "kestu: %s is saved, but not surely on the disk yet: the game folder "
+                         "could not be flushed: %s\n",
+                         ds_read_string(name, SAVE_NAME_SIZE + 60).c_str(), why);
+    } else {
         // The game's box says that the save failed; the host's reason goes to the standard
         // error, after the temporary file's name when that is the file that failed.
         if (const char *why = dos_host_error_text()) {
@@ -523,7 +531,7 @@ void save_file_recover_slots() {
         // is looked at only while this program holds the game folder, and not at all while
         // another program does (that save puts it in the slot itself).
         if (!held) {
-            if (dos_save_hold_take(false) != 0) break;
+            if (dos_save_hold_take(false, DOS_HOLD_SLOT_PUT_BACK) != 0) break;
             held = true;
             if (dos_file_exists(slot_name) || !dos_file_exists(temporary)) continue;
         }
@@ -561,10 +569,16 @@ void save_file_recover_slots() {
             dos_host_error_clear();
             continue;
         }
+        const char *unflushed = dos_folder_unflushed_text();
         std::fprintf(stderr,
                      "kestu: %s was missing; put back from %s, a whole save cut short "
-                     "before it took the slot's name\n",
-                     slot_text.c_str(), temporary_text.c_str());
+                     "before it took the slot's name%s%s\n",
+                     slot_text.c_str(), temporary_text.c_str(),
+                     unflushed ? "; not surely on the disk yet: the game folder could not be "
+                                 "flushed: "
+                               : "",
+                     unflushed ? unflushed : "");
+        dos_host_error_clear();
     }
     if (held) dos_save_hold_release();
 }

@@ -135,6 +135,22 @@ bool hall_file_whole(u16 name, u16 records) {
     return true;
 }
 
+// The host's reason for the last DOS call that failed, after the name of the file it concerns.
+std::string failed_at(const char *name) {
+    const char *why = dos_host_error_text();
+    return std::string(name) + ": " + (why ? why : "it could not be written");
+}
+
+// "; not surely on the disk yet: ..." when the game folder could not be flushed after the last
+// rename, else empty.
+std::string unflushed_said() {
+    const char *why = dos_folder_unflushed_text();
+    return why ? std::string("; not surely on the disk yet: the game folder could not be "
+                             "flushed: ") +
+                     why
+               : std::string();
+}
+
 // A write cut short between its renames (a kill, a crash, a power cut) leaves no HALLFAME.DAT:
 // the new hall whole in HALLFAME.TMP, the old one in HALLFAME.BAK. Before the hall is read the
 // newer whole one of them takes the name again, said in one line.
@@ -146,51 +162,100 @@ void hall_recover(u16 records, u16 names) {
     for (const u16 source : {temp, aside}) {
         if (!hall_file_whole(source, records)) continue;
         const char *name = source == temp ? "HALLFAME.TMP" : "HALLFAME.BAK";
+        dos_host_error_clear();
         if (!dos_rename(source, HALL_WRITE_NAME)) {
+            const char *why = dos_host_error_text();
             std::fprintf(stderr,
                          "kestu: HALLFAME.DAT is missing; %s holds the hall of honour whole but "
-                         "could not be put back in its place\n",
-                         name);
+                         "could not be put back in its place%s%s; it stays as it is\n",
+                         name, why ? ": " : "", why ? why : "");
+            dos_host_error_clear();
             return;
         }
+        const std::string unflushed = unflushed_said();
+        dos_host_error_clear();
         if (source == temp)
-            std::fprintf(stderr, "kestu: HALLFAME.DAT was missing; put back from HALLFAME.TMP, a "
-                                 "whole hall of honour cut short before it took the file's "
-                                 "name\n");
+            std::fprintf(stderr,
+                         "kestu: HALLFAME.DAT was missing; put back from HALLFAME.TMP, a whole "
+                         "hall of honour cut short before it took the file's name%s\n",
+                         unflushed.c_str());
         else
-            std::fprintf(stderr, "kestu: HALLFAME.DAT was missing; put back from HALLFAME.BAK, "
-                                 "the hall of honour set aside by a write cut short\n");
+            std::fprintf(stderr,
+                         "kestu: HALLFAME.DAT was missing; put back from HALLFAME.BAK, the hall "
+                         "of honour set aside by a write cut short%s\n",
+                         unflushed.c_str());
         return;
     }
 }
 
+// What a write of the hall left in the game folder.
+struct hall_written {
+    bool recorded = false;   // HALLFAME.DAT holds the new places
+    std::string failed;      // else the file that failed and the host's reason
+    bool left_aside = false; // else too, and no HALLFAME.DAT: the new hall whole in
+                             // HALLFAME.TMP, the old one in HALLFAME.BAK
+    bool had_file = false;   // HALLFAME.DAT stood there before the write
+    std::string unflushed;   // recorded, but not surely on the disk: unflushed_said()
+};
+
 // Writes the five places: a temporary file first, which replaces HALLFAME.DAT only once it
 // is written and closed whole; the old file is set aside meanwhile and put back on failure.
 // A set-aside file that an earlier write cut short left behind is replaced by this one's,
-// said in one line. True when the new file took the name.
-bool hall_write(u16 records, u16 names) {
+// said in one line; what stands in the way of a name the write uses (a folder, a file that may
+// not be removed) stops the write, named with the host's reason.
+hall_written hall_write(u16 records, u16 names) {
     const u16 temp = static_cast<u16>(names + TEMP_NAME_AT);
     const u16 aside = static_cast<u16>(names + SET_ASIDE_NAME_AT);
     put_write_names(names);
     const u16 hall = HALL_WRITE_NAME;
-    bool ok = false;
+    hall_written w;
+    w.had_file = dos_exists(hall);
+    dos_host_error_clear();
     const u16 stream = call_crt_fopen(temp, HALL_WRITE_MODE);
-    if (stream != 0) {
-        const u16 written = call_crt_fwrite(records, HALL_FILE_SIZE, 1, stream);
-        const u16 closed = call_crt_fclose(stream);
-        ok = written == 1 && closed == 0;
-        if (ok) {
-            if (dos_exists(aside) && call_crt_remove(aside) == 0)
-                std::fprintf(stderr, "kestu: HALLFAME.BAK, an older hall of honour left by a "
-                                     "write cut short, is removed\n");
-            const bool set_aside = dos_rename(hall, aside);
-            ok = dos_rename(temp, hall);
-            if (!ok && set_aside) dos_rename(aside, hall);
-            if (ok && set_aside) call_crt_remove(aside);
-        }
-        if (!ok) call_crt_remove(temp);
+    if (stream == 0) {
+        w.failed = failed_at("HALLFAME.TMP");
+        return w;
     }
-    return ok;
+    // The run-time looks for an existing file before it makes one: that miss is no fault.
+    dos_host_error_clear();
+    const u16 written = call_crt_fwrite(records, HALL_FILE_SIZE, 1, stream);
+    const u16 closed = call_crt_fclose(stream);
+    if (written != 1 || closed != 0) w.failed = failed_at("HALLFAME.TMP");
+    if (w.failed.empty() && dos_exists(aside)) {
+        dos_host_error_clear();
+        if (call_crt_remove(aside) == 0)
+            std::fprintf(stderr, "kestu: HALLFAME.BAK, an older hall of honour left by a write "
+                                 "cut short, is removed\n");
+        else
+            w.failed = failed_at("HALLFAME.BAK");
+    }
+    bool set_aside = false;
+    if (w.failed.empty() && w.had_file) {
+        dos_host_error_clear();
+        set_aside = dos_rename(hall, aside);
+        // A folder or another thing in HALLFAME.BAK's place is that name's fault, else the
+        // hall's own (its data could not be flushed, the folder may not be written).
+        if (!set_aside)
+            w.failed = failed_at(dos_host_error_is_not_a_file() ? "HALLFAME.BAK" : "HALLFAME.DAT");
+    }
+    if (w.failed.empty()) {
+        dos_host_error_clear();
+        w.recorded = dos_rename(temp, hall);
+        if (w.recorded) {
+            w.unflushed = unflushed_said();
+            if (set_aside) call_crt_remove(aside);
+            return w;
+        }
+        w.failed = failed_at(dos_host_error_is_not_a_file() ? "HALLFAME.DAT" : "HALLFAME.TMP");
+        // The old hall takes its name back; should that fail too, both halls stay whole under
+        // their other names, which the next reading of the hall puts back (the newer first).
+        if (set_aside && !dos_rename(aside, hall)) {
+            w.left_aside = true;
+            return w;
+        }
+    }
+    call_crt_remove(temp);
+    return w;
 }
 
 // Reads HALLFAME.DAT into the six places, the sixth cleared: a missing or short file reads as
@@ -257,9 +322,11 @@ i16 hall_insert(u16 records, u16 record) {
     return at;
 }
 
-// The record as the lines name it: its leader and percentage.
+// The record as the lines name it: its leader and percentage, the colonial rating that the page
+// shows under the place.
 std::string place_named(u16 record) {
-    return "the place of " + settings_shown(score_near_string(record, HALL_NAME_SIZE)) + " (" +
+    return "the place of " + settings_shown(score_near_string(record, HALL_NAME_SIZE)) +
+           " (colonial rating " +
            std::to_string(static_cast<i16>(ds_read16(static_cast<u16>(record + HALL_PERCENT)))) +
            "%)";
 }
@@ -272,12 +339,11 @@ std::string place_named(u16 record) {
 // another place), not high enough for the hall as it now stands, or not recorded and why.
 void hall_record(u16 record, u16 records, u16 names, i16 shown, bool damage_said) {
     const std::string whose = place_named(record);
-    if (const long holder = dos_save_hold_take(true)) {
+    if (const long holder = dos_save_hold_take(true, DOS_HOLD_HALL_WRITE)) {
         const std::string who = dos_save_hold_holder(holder);
         std::fprintf(stderr,
-                     "kestu: HALLFAME.DAT could not be written: %s is saving in the game folder; "
-                     "%s is not recorded\n",
-                     who.c_str(), whose.c_str());
+                     "kestu: HALLFAME.DAT could not be written: %s %s; %s is not recorded\n",
+                     who.c_str(), dos_save_hold_doing(), whose.c_str());
         return;
     }
     host_files_written(); // what the folder held before the hold may have changed since
@@ -299,13 +365,22 @@ void hall_record(u16 record, u16 records, u16 names, i16 shown, bool damage_said
                      whose.c_str());
         return;
     }
-    const bool written = hall_write(records, names);
+    const hall_written written = hall_write(records, names);
     dos_save_hold_release();
-    if (!written) {
+    if (written.left_aside) {
         std::fprintf(stderr,
-                     "kestu: HALLFAME.DAT could not be written; the hall of honour keeps its old "
-                     "file and %s is not recorded\n",
-                     whose.c_str());
+                     "kestu: HALLFAME.DAT could not be written: %s; the hall of honour with %s is "
+                     "left whole in HALLFAME.TMP and the one before it in HALLFAME.BAK, and the "
+                     "hall's next showing puts the newer back as HALLFAME.DAT\n",
+                     written.failed.c_str(), whose.c_str());
+        return;
+    }
+    if (!written.recorded) {
+        std::fprintf(stderr,
+                     "kestu: HALLFAME.DAT could not be written: %s; the hall of honour %s and %s "
+                     "is not recorded\n",
+                     written.failed.c_str(),
+                     written.had_file ? "keeps its old file" : "still has no file", whose.c_str());
         return;
     }
     std::string moved;
@@ -314,8 +389,8 @@ void hall_record(u16 record, u16 records, u16 names, i16 shown, bool damage_said
                     ? "; the page showed it below the five places, the hall having changed since"
                     : "; the page showed place " + std::to_string(shown + 1) +
                           ", the hall having changed since";
-    std::fprintf(stderr, "kestu: %s is recorded as place %d of the hall of honour%s\n",
-                 whose.c_str(), at + 1, moved.c_str());
+    std::fprintf(stderr, "kestu: %s is recorded as place %d of the hall of honour%s%s\n",
+                 whose.c_str(), at + 1, moved.c_str(), written.unflushed.c_str());
 }
 
 // The three lines of place i, numbered d + 1; the y after them.
@@ -359,6 +434,44 @@ i16 place_draw(u16 record, i16 d, i16 y, u8 colour, u16 text_at) {
     return static_cast<i16>(y + large_h + 1);
 }
 
+// The page's read when another program held the game folder past the wait (a write stopped
+// midway, say): HALLFAME.DAT was read as it stands, without the put-back, and one line says so.
+// Where that write has set HALLFAME.DAT aside the page shows the newer whole one of its files,
+// read only: the renames are the holder's.
+void hall_look_while_held(u16 records, u16 names, long holder, const hall_read &read) {
+    const std::string who = dos_save_hold_holder(holder) + " " + dos_save_hold_doing();
+    if (read.read || !read.unread.empty() || dos_exists(HALL_READ_NAME)) {
+        std::fprintf(stderr, "kestu: %s; the page shows HALLFAME.DAT as it stands meanwhile\n",
+                     who.c_str());
+        return;
+    }
+    put_write_names(names);
+    auto place = [&](i16 i) { return static_cast<u16>(records + HALL_RECORD_SIZE * i); };
+    const char *shown = nullptr;
+    for (const u16 source :
+         {static_cast<u16>(names + TEMP_NAME_AT), static_cast<u16>(names + SET_ASIDE_NAME_AT)}) {
+        if (!hall_file_whole(source, records)) continue;
+        shown = source == names + TEMP_NAME_AT ? "HALLFAME.TMP" : "HALLFAME.BAK";
+        break;
+    }
+    for (i16 i = 0; i <= static_cast<i16>(HALL_PLACES); ++i) {
+        if (i == static_cast<i16>(HALL_PLACES) || !shown)
+            place_clear(place(i));
+        else
+            place_check(place(i));
+    }
+    if (shown)
+        std::fprintf(stderr,
+                     "kestu: %s; HALLFAME.DAT is missing meanwhile, and the page shows the hall "
+                     "from %s\n",
+                     who.c_str(), shown);
+    else
+        std::fprintf(stderr,
+                     "kestu: %s; HALLFAME.DAT is missing meanwhile, and the page shows no "
+                     "places\n",
+                     who.c_str());
+}
+
 } // namespace
 
 void hall_of_fame_show(u16 record) {
@@ -367,12 +480,18 @@ void hall_of_fame_show(u16 record) {
     const u16 records = local(BP_RECORDS);
     auto place = [&](i16 i) { return static_cast<u16>(records + HALL_RECORD_SIZE * i); };
 
+    // A quit while a page with a new record is up records it as the page's dismissal would.
+    if (record != 0) dos_quit_hold_for_record(true);
     // The put-back of a file cut short renames files that another program's write may be
     // renaming that moment: it waits for the game folder's hold, as that write holds it.
-    const bool held = dos_save_hold_take(true) == 0;
+    const long holder = dos_save_hold_take(true, DOS_HOLD_HALL_READ);
+    const bool held = holder == 0;
     if (held) host_files_written();
     const hall_read read = hall_load(records, local(BP_TEXT), held, false);
-    if (held) dos_save_hold_release();
+    if (held)
+        dos_save_hold_release();
+    else
+        hall_look_while_held(records, local(BP_TEXT), holder, read);
     mem_write16(cpu.SS, local(BP_STREAM), 0);
     mem_write16(cpu.SS, local(BP_READ), read.read ? 1 : 0);
 
@@ -401,7 +520,9 @@ void hall_of_fame_show(u16 record) {
     call_wait_for_key_or_click();
     // A page without a new record writes nothing: the file stays as the other programs on the
     // game folder leave it.
-    if (record != 0) hall_record(record, records, text_at, new_place, read.damaged);
+    if (record == 0) return;
+    hall_record(record, records, text_at, new_place, read.damaged);
+    dos_quit_hold_for_record(false);
 }
 
 void game_end_show_score() {
@@ -410,6 +531,9 @@ void game_end_show_score() {
     const u16 rank = frame.at(END_FRAME_SIZE - END_BP_RANK);
     const u16 n = static_cast<u16>(game_header_human_nation());
     const u8 state = game_header_state_flags();
+    // The game's place is at stake from here: a quit on the score or exploits page ends their
+    // waits at once and the hall records the place as on the dismissal of its page.
+    dos_quit_hold_for_record(true);
     mem_copy(cpu.SS, record, DATA_SEGMENT, player_leader_name_offset(n), HALL_NAME_SIZE);
     mem_write8(cpu.SS, static_cast<u16>(record + HALL_NAME_SIZE - 1), 0);
     set_word(record, HALL_NATION, static_cast<i16>(n));
@@ -422,4 +546,5 @@ void game_end_show_score() {
     set_word(record, HALL_PERCENT, static_cast<i16>(call_score_show_exploits(1, rank)));
     set_word(record, HALL_RANK, static_cast<i16>(mem_read16(cpu.SS, rank)));
     call_hall_of_fame_show(record);
+    dos_quit_hold_for_record(false);
 }

@@ -1,6 +1,7 @@
 // The keyboard and mouse helpers (see input_helpers.h).
 #include "input_helpers.h"
 
+#include "dos.h"
 #include "glue_draw.h"
 #include "glue_input_helpers.h"
 #include "glue_keyboard.h"
@@ -72,6 +73,9 @@ u16 wait_for_key_or_click() {
     call_mouse_reset_events();
     for (;;) {
         machine_poll_count();
+        // A quit that the poll did not act on is held (dos_quit_must_wait: the hall of honour's
+        // page records its place first): it ends the wait as a key would.
+        if (dos_links.quit_requested()) return 0;
         message_needs.music_update();
         call_mouse_poll();
         if (call_key_available()) return call_key_read();

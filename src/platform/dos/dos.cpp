@@ -114,6 +114,11 @@ void fail(u16 code) {
 int host_error = 0;
 // What stands in a file's place when that is the reason (host_path_not_regular), else null.
 const char *host_error_in_place = nullptr;
+// The host's reason why the folder could not be flushed after the last rename that was done
+// (an errno value), 0 when none.
+int folder_unflushed = 0;
+// Whether a quit waits for the hall of honour's record (dos_quit_hold_for_record).
+bool record_holds_quit = false;
 
 void fail_host(u16 code, int error) {
     host_error = error != 0 ? error : EIO;
@@ -445,8 +450,7 @@ void dos_rename() {
     // The file's data is on the disk before its new name is (a file written through a handle
     // was flushed as it closed; a file put back at the start may not have been), and the
     // folder after the rename: a power cut then leaves the old name or the new one, each with
-    // its whole file. A flush that fails refuses the rename, or fails it after the rename (the
-    // new name is there, but not surely on the disk).
+    // its whole file. A data flush that fails refuses the rename.
     std::FILE *old_file = std::fopen(old_path, "rbe");
     if (!old_file) return fail_host(ERR_ACCESS, errno);
     const int synced = dos_links.sync_file(fileno(old_file));
@@ -454,8 +458,11 @@ void dos_rename() {
     if (synced != 0) return fail_host(ERR_ACCESS, synced);
     if (std::rename(old_path, new_path) != 0) return fail_host(ERR_ACCESS, errno);
     host_files_written();
-    if (const int error = dos_links.sync_folder(folder_of(new_path).c_str()))
-        return fail_host(ERR_ACCESS, error);
+    // The rename has happened whatever the folder's flush gives: the file answers to its new
+    // name, and the caller's line must say so. A flush that fails (a folder that may be written
+    // but not read cannot even be opened for it) is kept for the caller to say that the new
+    // name is not surely on the disk yet.
+    folder_unflushed = dos_links.sync_folder(folder_of(new_path).c_str());
     succeed();
 }
 
@@ -771,13 +778,16 @@ bool dos_quit_must_wait() {
     bool writing = false;
     for (int h = DOS_FIRST_FILE_HANDLE; h < DOS_HANDLES && !writing; ++h)
         writing = handles[h].file && handles[h].writable && !handles[h].device;
-    if (!writing && !slot_file_deleted) {
+    if (!writing && !slot_file_deleted && !record_holds_quit) {
         quit_held_since = 0;
         return false;
     }
     const unsigned long long now = dos_links.host_ms() + 1;
     if (quit_held_since == 0) quit_held_since = now;
-    return now - quit_held_since < DOS_QUIT_WAIT_MS;
+    // A record of the hall of honour may first wait for the game folder's hold.
+    const unsigned long long bound =
+        DOS_QUIT_WAIT_MS + (record_holds_quit ? dos_save_hold_wait_ms : 0);
+    return now - quit_held_since < bound;
 }
 
 const char *dos_host_error_text() {
@@ -796,6 +806,16 @@ bool dos_host_error_is_not_a_file() {
 void dos_host_error_clear() {
     host_error = 0;
     host_error_in_place = nullptr;
+    folder_unflushed = 0;
+}
+
+const char *dos_folder_unflushed_text() {
+    return folder_unflushed != 0 ? std::strerror(folder_unflushed) : nullptr;
+}
+
+void dos_quit_hold_for_record(bool on) {
+    record_holds_quit = on;
+    if (!on) quit_held_since = 0;
 }
 
 std::FILE *dos_handle_file(int handle) {
@@ -860,6 +880,7 @@ void dos_close_all() {
     find_cursor = 0;
     slot_file_deleted = false;
     quit_held_since = 0;
+    record_holds_quit = false;
     ++dos_writes; // a fresh start: what readers kept of files goes
 }
 

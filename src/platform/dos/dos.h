@@ -81,7 +81,14 @@ bool dos_host_error_is_missing();
 // Whether it failed for what stands in the file's place: a folder, a FIFO, a device, a socket,
 // a link to a missing file.
 bool dos_host_error_is_not_a_file();
+// Forgets the last failure, and why the folder could not be flushed after a rename.
 void dos_host_error_clear();
+// Why the game folder could not be put on the disk after the last rename that was done since
+// the last clear (the host's text: "Input/output error", or "Permission denied" for a folder
+// that may be written but not read, which cannot be opened for its flush), else null. The
+// rename stands: the file answers to its new name, whose entry the system writes to the disk
+// later.
+const char *dos_folder_unflushed_text();
 // The host file behind a DOS handle (null for the standard handles and free ones).
 std::FILE *dos_handle_file(int handle);
 
@@ -93,6 +100,10 @@ std::FILE *dos_handle_file(int handle);
 // file open for good still ends.
 bool dos_quit_must_wait();
 constexpr unsigned DOS_QUIT_WAIT_MS = 2000;
+// While on, a quit waits too: the end of a game's pages lead to a new place of the hall of
+// honour, which a quit records as the hall page's dismissal would (each wait for a key ends at
+// once). Its bound is longer by the wait for the game folder's hold (dos_save_hold_wait_ms).
+void dos_quit_hold_for_record(bool on);
 
 // ---- Saves of one game folder by several programs ---------------------------------------------
 // A save of a slot, from its first DOS call to its rename into the slot, and the put-back of a
@@ -105,10 +116,22 @@ constexpr unsigned DOS_QUIT_WAIT_MS = 2000;
 // this program holds the folder now, or when the folder cannot be held (it does not exist yet,
 // or its file system keeps no locks: the save goes on as before); else the process id of the
 // program holding it, or -1 when that cannot be told.
-long dos_save_hold_take(bool wait);
+// What a program holds the game folder for; another program that finds the folder held says
+// it (dos_save_hold_doing).
+enum dos_hold_purpose : int {
+    DOS_HOLD_SAVE = 1,      // a save of a slot
+    DOS_HOLD_SLOT_PUT_BACK, // the put-back of slots from their temporary files
+    DOS_HOLD_HALL_READ,     // the hall of honour's read, with its put-back of a write cut short
+    DOS_HOLD_HALL_WRITE,    // the record of a place in the hall of honour
+};
+long dos_save_hold_take(bool wait, dos_hold_purpose purpose = DOS_HOLD_SAVE);
 // The holder that dos_save_hold_take gave, as a line names it: "another program (pid N)", or
 // "another program" when its process id cannot be told.
 std::string dos_save_hold_holder(long holder);
+// What the holder that the last refused dos_save_hold_take found is doing, as a line goes on
+// after its name: "is saving in the game folder", "is writing the hall of honour", ...; "holds
+// the game folder" when that cannot be told.
+const char *dos_save_hold_doing();
 // Ends this program's hold on the game folder (nothing when it holds none).
 void dos_save_hold_release();
 constexpr unsigned DOS_SAVE_HOLD_WAIT_MS = 5000;
