@@ -641,6 +641,10 @@ bool script_slot_audit() {
     return script.active && script.slot_audit;
 }
 
+int script_audit_faults() {
+    return script.audit_faults;
+}
+
 void script_audit_fault(const char *text) {
     ++script.audit_faults;
     std::fprintf(stderr, "script: %s: audit: %s\n", script.path_shown.c_str(), text);

@@ -37,6 +37,8 @@ bool script_slot_audit();
 // One fault the audit found: "script: FILE: audit: TEXT" on the standard error stream, and the
 // script's end (a quit line, or the last line under KESTU_SCRIPT_QUIT) has status 1.
 void script_audit_fault(const char *text);
+// How many faults the audit has named since the script was loaded.
+int script_audit_faults();
 
 // The game's screen in script pixels: 320 x 200, or the wide map mode's plane while it is on.
 void script_screen_size(int &width, int &height);
