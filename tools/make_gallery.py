@@ -548,8 +548,10 @@ def play(program, work, run):
     os.makedirs(shots)
     os.makedirs(game)
     script = os.path.join(folder, "script.txt")
+    # Every run audits the text boxes' slots: a box that shows a slot its caller did not set
+    # ends the run with status 1, and the gallery is not made.
     with open(script, "w") as f:
-        f.write(script_text(steps) + wait(1) + "quit\n")
+        f.write("audit slots\n" + script_text(steps) + wait(1) + "quit\n")
     env = {k: v for k, v in os.environ.items() if not k.startswith("KESTU_")}
     env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KESTU_VCLOCK="1",
                KESTU_OPENING="0", KESTU_NO_AUDIO="1", KESTU_RESIZABLE="0", KESTU_SEED=str(seed),

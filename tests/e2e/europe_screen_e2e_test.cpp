@@ -135,6 +135,36 @@ TEST_F(EuropeScreenE2E, GoodsAreTradedAColonistArmedAnExpertTrainedAndTheShipSai
     EXPECT_GT(unit_turns(static_cast<u16>(ship)), 0) << "the crossing takes turns";
 }
 
+// The RECRUIT button after Sugar was bought: the recruit's box names only what its caller sets
+// (the price), not the goods' name that the purchase left in a text slot. The scripted game
+// audits every box's slots (run_game): a box that shows a slot its caller did not set ends the
+// run with status 1 and names the box.
+TEST_F(EuropeScreenE2E, TheRecruitBoxAfterAPurchaseShowsOnlyWhatItsCallerSet) {
+    standard_world(world);
+    world.unit(COLONIST, 0, 30, 30);
+    world.unit(CARAVEL, 0, -20, -20);
+    nation_set_gold_field(0, 3000);
+    ASSERT_EQ(world_check(), "");
+    temp_folder t;
+    write_saved_game(t.root, 0);
+    const auto r =
+        run_game(t, load_game_script(0) +
+                        "key e\nwait 2\nshot europe\n"
+                        "press 29 190\nwait 1\nmove 100 170\nwait 0.3\nmove 155 153\nwait 0.3\n"
+                        "release 155 153\nwait 1\nshot bought\n"
+                        "click 299 94\nwait 1\nshot recruit\nkey Escape\nwait 1\n");
+    EXPECT_EQ(r.err.find("audit:"), std::string::npos) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    bmp_image europe, bought, recruit;
+    std::string why;
+    ASSERT_TRUE(read_bmp(t.path("shots/europe.bmp"), europe, why)) << why;
+    ASSERT_TRUE(read_bmp(t.path("shots/bought.bmp"), bought, why)) << why;
+    ASSERT_TRUE(read_bmp(t.path("shots/recruit.bmp"), recruit, why)) << why;
+    EXPECT_GT(shots_differing(europe, bought, {143, 160, 30, 16}), 20) << "the Sugar bought";
+    EXPECT_GT(shots_differing(bought, recruit, {70, 40, 180, 100}), 180 * 100 / 3)
+        << "the recruit's box";
+}
+
 // Played by keys only: Right moves the market's frame to Sugar, Tab gives the focus to the ship
 // in port, Tab again to the docks. In each shot (taken at once after the key, in the bright
 // phase of the blink) the focused part's frame is bright (14 on the market, 15 on the ship and

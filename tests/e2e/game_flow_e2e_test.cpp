@@ -49,11 +49,12 @@ std::string stopped_at(const std::string &err) {
     return start == std::string::npos ? "" : err.substr(start + 7, end - start - 7);
 }
 
-// Writes a script of the runner into the run's folder; the setting that loads it.
+// Writes a script of the runner into the run's folder, first auditing the boxes' slots (a box that
+// shows a slot its caller did not set ends the run with status 1); the setting that loads it.
 std::string script(const temp_folder &t, const std::string &lines) {
     const std::string path = t.root + "/run.txt";
     if (FILE *f = std::fopen(path.c_str(), "wb")) {
-        std::fputs(lines.c_str(), f);
+        std::fputs(("audit slots\n" + lines).c_str(), f);
         std::fclose(f);
     }
     return "KESTU_SCRIPT=" + shell_quote(path) + " KESTU_SCRIPT_QUIT=1";

@@ -50,10 +50,11 @@ std::string shots(const std::string &name, int count) {
 
 class map_run {
   public:
-    // Runs the whole program with the script after to_the_map(); the settings pick the layout.
+    // Runs the whole program with the script after to_the_map() (and the slot audit, script.h);
+    // the settings pick the layout.
     map_run(const std::string &settings, const std::string &script) {
         t.make_folder("shots");
-        const std::string script_path = t.write("run.txt", to_the_map() + script);
+        const std::string script_path = t.write("run.txt", "audit slots\n" + to_the_map() + script);
         const std::string out_path = t.path("stdout.txt");
         result = run_command(
             "cd " + shell_quote(t.root) +

@@ -96,10 +96,11 @@ struct session {
     int status = -1;
     std::string err;
 
-    // Runs kestu-standalone with the script; shots go into the folder's "shots".
+    // Runs kestu-standalone with the script (after the slot audit's line, script.h); shots go
+    // into the folder's "shots".
     void run(const std::string &lines) {
         folder.make_folder("shots");
-        const std::string script = folder.write("run.txt", lines);
+        const std::string script = folder.write("run.txt", "audit slots\n" + lines);
         const auto r = run_command(
             "cd " + shell_quote(folder.root) +
             " && env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "

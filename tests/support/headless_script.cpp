@@ -35,7 +35,8 @@ bool wide_display_frame(std::vector<u8> &pixels, int &width, int &height) {
 headless_script::headless_script(const std::string &script_text)
     : saved_hooks(poll_hooks), saved_outputs(script_out), saved_poll_hook(glue_poll_hook) {
     const std::string shots = folder.make_folder("shots");
-    const std::string path = folder.write("run.script", script_text);
+    // The text boxes' slot audit watches every box the run builds (script.h).
+    const std::string path = folder.write("run.script", "audit slots\n" + script_text);
     {
         const scoped_environment env({{"KESTU_SHOTS", shots.c_str()},
                                       {"KESTU_SCRIPT_QUIT", nullptr},
@@ -69,6 +70,8 @@ headless_script::headless_script(const std::string &script_text)
 }
 
 headless_script::~headless_script() {
+    EXPECT_EQ(script_audit_faults(), 0)
+        << "a box showed a slot that its caller did not set (the audit's lines name it)";
     script_reset();
     machine_clock_use_virtual(false);
     poll_hooks = saved_hooks;

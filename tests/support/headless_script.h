@@ -28,7 +28,9 @@ constexpr u16 HEADLESS_VGA_SEGMENT = 0xA000;
 
 class headless_script {
   public:
-    // Writes the script into a fresh folder, loads it and prepares the machine as said above.
+    // Writes the script into a fresh folder (after the line "audit slots": a box that shows a
+    // slot its caller did not set fails the test when the run ends), loads it and prepares the
+    // machine as said above.
     explicit headless_script(const std::string &script_text);
     // Forgets the script and gives the poll, the clock and the runner's outputs back.
     ~headless_script();

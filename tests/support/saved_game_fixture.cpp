@@ -77,7 +77,9 @@ std::string load_game_script(u16 slot) {
 
 game_run_result run_game(const temp_folder &folder, const std::string &script_lines,
                          const std::string &settings) {
-    const std::string script = folder.write("run.txt", script_lines);
+    // Every scripted game audits the text boxes' slots: a box that shows a slot its caller did
+    // not set ends the run with status 1 (script.h).
+    const std::string script = folder.write("run.txt", "audit slots\n" + script_lines);
     folder.make_folder("shots");
     const std::string out_file = folder.root + "/stdout.txt";
     const auto r = run_command(

@@ -1,9 +1,12 @@
 #include "text_box_double.h"
 
 #include "dispatch.h"
+#include "game_text.h"
 #include "glue_text_build.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 namespace kestu_test {
 
@@ -52,6 +55,36 @@ u32 far_result(u16 offset) {
     cpu.DX = DATA_SEGMENT;
     cpu.AX = offset;
     return (static_cast<u32>(cpu.DX) << 16) | cpu.AX;
+}
+
+// The slots after each show while the double poisons them.
+constexpr const char *POISON_TEXT = "<slot not set>";
+constexpr i32 POISON_NUMBER = 987654321;
+
+void poison_slots() {
+    const std::string text = POISON_TEXT;
+    for (u16 n = 0; n < 5; ++n)
+        mem_write_block(DATA_SEGMENT, string_slot(n), text.c_str(),
+                        static_cast<u32>(text.size() + 1));
+    for (u16 n = 0; n < 6; ++n) set_number_slot(n, POISON_NUMBER);
+}
+
+// The slots whose poison a show's words would show.
+std::string poisoned_slots(const text_box_call &call) {
+    text_box_call marked = call;
+    for (std::string &s : marked.strings)
+        if (s == POISON_TEXT) s = "\x01";
+    std::string named;
+    for (std::size_t n = 0; n < marked.strings.size(); ++n) {
+        text_box_call one = marked;
+        for (std::size_t k = 0; k < one.strings.size(); ++k)
+            if (k != n && one.strings[k] == "\x01") one.strings[k] = "";
+        if (marked.strings[n] == "\x01" && built_text(one).find('\x01') != std::string::npos)
+            named += " %STRING" + std::to_string(n);
+    }
+    const std::string words = built_text(call);
+    if (words.find(std::to_string(POISON_NUMBER)) != std::string::npos) named += " a %NUMBER";
+    return named;
 }
 
 } // namespace
@@ -175,12 +208,67 @@ struct text_box_double_glue {
             if (next.number)
                 ds_write16(recording_text_boxes::LAST_NUMBER, static_cast<u16>(next.value));
         }
+        if (boxes.poison && call.file == "GAME") {
+            const std::string named = poisoned_slots(call);
+            if (!named.empty())
+                ADD_FAILURE() << "text box " << name << " shows GAME section \"" << call.section
+                              << "\" with slots its caller did not set:" << named << " (\""
+                              << built_text(call) << "\")";
+        }
         boxes.calls.push_back(call);
+        if (boxes.poison) poison_slots();
         cpu.AX = static_cast<u16>(call.answer);
         cpu.SP = static_cast<u16>(cpu.SP + pops);
         return cpu.AX;
     }
 };
+
+std::string built_text(const text_box_call &call) {
+    const embedded_file *file = game_text_builtin("GAME.TXT");
+    if (file == nullptr) return "(no section)";
+    const std::string text(file->data, file->length);
+    std::size_t at = text.find("\n@" + call.section + "\n");
+    if (at == std::string::npos) return "(no section)";
+    std::string out;
+    for (at = text.find('\n', at + 1) + 1; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.pop_back();
+        if (line.empty()) break; // the text ends; choices follow
+        if (line[0] == '@') {
+            if (line.find('=') != std::string::npos) continue; // a directive with a value
+            break;                                             // the next section
+        }
+        if (line[0] == ';') continue;
+        std::string words;
+        for (std::size_t p = 0; p < line.size(); ++p) {
+            const char c = line[p];
+            if (c == '{' || c == '}' || c == '~') continue;
+            if (c != '%') {
+                words += c;
+                continue;
+            }
+            const std::string key = line.substr(p + 1, 6);
+            const std::size_t n =
+                p + 7 < line.size() ? static_cast<std::size_t>(line[p + 7] - '0') : 99;
+            if (key == "STRING" && n < call.strings.size()) {
+                words += call.strings[n];
+                p += 7;
+            } else if (key == "NUMBER" && n < call.numbers.size()) {
+                words += std::to_string(call.numbers[n]);
+                p += 7;
+            } else if (p + 1 < line.size() && line[p + 1] == '%') {
+                words += '%';
+                ++p;
+            }
+        }
+        out += (out.empty() ? "" : " ") + words;
+    }
+    return out;
+}
 
 recording_text_boxes::recording_text_boxes() {
     if (active) ADD_FAILURE() << "a second recording_text_boxes while one is installed";
@@ -208,6 +296,11 @@ recording_text_boxes::~recording_text_boxes() {
     active = nullptr;
     if (!script.empty())
         ADD_FAILURE() << script.size() << " scripted text-box answer(s) were never asked for";
+}
+
+void recording_text_boxes::poison_slots_after_each_show(bool on) {
+    poison = on;
+    if (on) poison_slots();
 }
 
 void recording_text_boxes::answer(i16 choice) {

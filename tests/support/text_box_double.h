@@ -61,6 +61,13 @@ struct text_box_call {
     i16 answer = 0;
 };
 
+// The words a recorded show of a GAME.TXT section puts in its box: the section's text lines (up
+// to its choices) of the built-in GAME.TXT, their placeholders filled from the slots as they
+// were when it was shown (%STRINGn, %NUMBERn, %%), the highlight and hot-key marks ("{", "}",
+// "~") left out and the lines joined by blanks. "(no section)" when GAME.TXT has none of that
+// name.
+std::string built_text(const text_box_call &call);
+
 class recording_text_boxes {
   public:
     static constexpr u16 STRING_SLOTS = 0x9CD2;
@@ -89,6 +96,10 @@ class recording_text_boxes {
     void intercept(const std::string &function, text_box_form form);
     // Whether the slot setters are recorded (true) or reach their own bodies (false).
     void intercept_setters(bool on) { setters = on; }
+    // On: every slot holds a poison after each show ("<slot not set>", 987654321), and a show
+    // of a GAME.TXT section whose placeholders name a slot that still holds it fails the test
+    // (its caller did not set that slot for this box). For tests that run a whole caller.
+    void poison_slots_after_each_show(bool on);
 
     std::vector<text_box_call> calls;      // the shows, in order
     std::vector<std::string> setter_calls; // "message_set_number 0 = 42", ...
@@ -104,6 +115,7 @@ class recording_text_boxes {
     std::deque<scripted> script;
     std::map<std::string, text_box_form> forms;
     bool setters = true;
+    bool poison = false;
 
     friend struct text_box_double_glue;
 };

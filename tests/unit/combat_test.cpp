@@ -15,12 +15,14 @@
 #include "glue_combat_strength.h"
 #include "glue_contacts.h"
 #include "glue_names.h"
+#include "glue_nation.h"
 #include "glue_native_raid.h"
 #include "glue_treasure.h"
 #include "glue_unit_table.h"
 #include "map_layers.h"
 #include "message.h"
 #include "names.h"
+#include "nation.h"
 #include "nation_record.h"
 #include "random_draws.h"
 #include "recording_renderer.h"
@@ -128,6 +130,28 @@ class Combat : public WorldTest {
                                static_cast<u8>(nation_father_bits(n, f / 8) | (1 << (f % 8))));
     }
     static u8 defender_flags() { return ds_read8(COMBAT_DEFENDER_FLAGS); }
+    // A string table whose entry n reads "Xn", and the tribes' people names and adjectives as
+    // entries of their own (tribe t: 40 + 2t and 41 + 2t), so that a box's words show which
+    // name the game put in.
+    static void name_the_tribes() {
+        constexpr u16 STRINGS = 0x6000;
+        u16 at = 0;
+        for (int n = 0; n < 60; ++n) {
+            const std::string text = "X" + std::to_string(n);
+            mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
+            at = static_cast<u16>(at + text.size() + 1);
+        }
+        ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
+        for (u16 t = 0; t < 8; ++t) {
+            const u16 record = static_cast<u16>(NATION_TRIBE_NAMES + NAMES_TRIBE_SIZE * t);
+            ds_write16(record, static_cast<u16>(40 + 2 * t));
+            ds_write16(static_cast<u16>(record + 2), static_cast<u16>(41 + 2 * t));
+        }
+    }
+    // The people name of a nation as its boxes show it.
+    static std::string people_of(i16 nation) {
+        return "X" + std::to_string(call_nation_people_name(nation));
+    }
     static u8 defender_high() { return ds_read8(COMBAT_DEFENDER_HIGH); }
     static void clear_modifiers() {
         ds_write32(COMBAT_FLAGS, 0);
@@ -289,6 +313,7 @@ TEST_F(Combat, NoMovesLeft) {
 }
 
 TEST_F(Combat, BravesNeverBeatAHumansArtillery) {
+    name_the_tribes();
     // Whatever the draw, unarmed Braves lose against the human power's artillery: the Braves
     // are destroyed and the guns stay whole.
     const i16 gun = world.unit(ARTILLERY, 0, 6, 2);
@@ -301,6 +326,10 @@ TEST_F(Combat, BravesNeverBeatAHumansArtillery) {
     ASSERT_GE(drawn.size(), 1u);
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].section, "INDIANLOSE");
+    const std::string words = built_text(boxes.calls[0]);
+    EXPECT_EQ(words.substr(words.size() - std::min(words.size(), people_of(5).size() + 21)),
+              " the raiders of the " + people_of(5) + "!")
+        << words;
     EXPECT_EQ(game_header_unit_count(), units - 1);
     EXPECT_EQ(unit_type(static_cast<u16>(gun)), ARTILLERY);
     EXPECT_EQ(unit_status(static_cast<u16>(gun)) & 0x80, 0);
@@ -716,7 +745,42 @@ TEST_F(Combat, EveryRaiseOfTheTribesArmsAndHorseHerdsStopsAt127) {
     }
 }
 
+// The reports of a native victory over a computer power's colony name the tribe as a people
+// ("braves of the Incas"), never its plural before another noun ("Incas braves"), and the
+// colony by its name.
+TEST_F(Combat, ReportsOfANativeVictoryNameTheTribeAsAPeople) {
+    struct row {
+        const char *what;
+        int colonists;
+        const char *section, *deed;
+    };
+    const row rows[] = {
+        {"a colony of one burned", 1, "INDIANBURNCOLONY2", "have burned"},
+        {"a colony of three struck", 3, "INDIANWINCOLONY2", "have struck"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        build_world();
+        name_the_tribes();
+        game_header_set_difficulty(2);
+        game_header_set_turn(100);
+        boxes.calls.clear();
+        draws.clear();
+        world.colony(2, 7, 4, "Other"); // natives cannot burn a power's only colony
+        const i16 c = world.colony(2, 5, 2, "Veracruz");
+        for (int k = 0; k < r.colonists; ++k) world.colonist(c, 0, 28);
+        const i16 brave = world.unit(BRAVES, 5, 6, 2);
+        boxes.answer(0); // the power's advisor tells of it
+        call_unit_attack(brave, 5, 2, 0, 1);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].section, r.section);
+        EXPECT_EQ(built_text(boxes.calls[0]),
+                  "Our agents say braves of the " + people_of(5) + " " + r.deed + " Veracruz.");
+    }
+}
+
 TEST_F(Combat, GoldRaidTakesADrawnShareOrNothing) {
+    name_the_tribes();
     struct row {
         const char *name;
         i32 gold;
@@ -754,6 +818,9 @@ TEST_F(Combat, GoldRaidTakesADrawnShareOrNothing) {
         EXPECT_EQ(nation_gold_field(2), r.gold_after);
         ASSERT_EQ(boxes.calls.size(), 1u);
         EXPECT_EQ(boxes.calls[0].section, r.box);
+        // The tribe named as a people, as the game's names give it.
+        EXPECT_EQ(built_text(boxes.calls[0]).rfind("Raiders of the " + people_of(5) + " ", 0), 0u)
+            << built_text(boxes.calls[0]);
         EXPECT_EQ(village_tension(static_cast<u16>(v), 2), 0);
         if (r.gold_after != r.gold) {
             EXPECT_EQ(boxes.calls[0].numbers[0], r.amount);
@@ -981,6 +1048,7 @@ TEST_F(Combat, CapitalTreasureOfALevelThreeTribe) {
 }
 
 TEST_F(Combat, ConvertsFromAMissionOfTheWinner) {
+    name_the_tribes();
     struct row {
         const char *name;
         u8 mission;
@@ -1032,6 +1100,9 @@ TEST_F(Combat, ConvertsFromAMissionOfTheWinner) {
             EXPECT_EQ(unit_x(convert), x);
             ASSERT_EQ(boxes.calls.size(), 1u);
             EXPECT_EQ(boxes.calls[0].section, "INDIANSLAVES");
+            EXPECT_EQ(built_text(boxes.calls[0]).rfind("Converts of the " + people_of(5) + " ", 0),
+                      0u)
+                << built_text(boxes.calls[0]);
         } else {
             EXPECT_TRUE(boxes.calls.empty());
         }

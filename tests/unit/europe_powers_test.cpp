@@ -568,6 +568,12 @@ TEST_F(Powers, BreakAwayAtSixtyOfSixtyAndTheWarningAtForty) {
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].section, "OTHERMIGHT");
     EXPECT_EQ(boxes.calls[0].numbers[0], 40);
+    // The count that frees the colonies is said as colonists in favour, 80 - 10 x difficulty.
+    EXPECT_NE(built_text(boxes.calls[0])
+                  .find("40 of its 150 colonists favour a break with their crown. When 60 of "
+                        "them do, the "),
+              std::string::npos)
+        << built_text(boxes.calls[0]);
     EXPECT_EQ(nation_warned_rebel_share(1), 40);
     call_nation_rivals_break_away(); // not again at the same count
     EXPECT_EQ(boxes.calls.size(), 1u);

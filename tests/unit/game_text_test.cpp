@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 
 using kestu_test::bytes;
@@ -196,6 +198,36 @@ TEST_F(GameText, PlayerTextsSayWhatHappensAndUseNamesAsNouns) {
         EXPECT_EQ(lines.find(r.absent), std::string::npos) << lines;
         EXPECT_NE(lines.find(r.present), std::string::npos) << lines;
     }
+}
+
+// The natives' braves, raiders and converts belong to a people, named as a noun: "braves of the
+// Incas", "raiders of the Aztecs", never the people's name before them as if it were an
+// adjective ("Incas braves"), whatever section shows them (the battles, the raids, the
+// missions). Only a slot that its caller fills with the tribe's adjective ("Inca") stands
+// before them: the demands of HERESY1, INDIANWAGONS and INDIANCITY.
+TEST_F(GameText, NoSlotStandsBeforeTheNativesBravesRaidersOrConverts) {
+    const embedded_file *file = game_text_builtin("GAME.TXT");
+    ASSERT_NE(file, nullptr);
+    const std::string text(file->data, file->length);
+    const std::regex before_a_noun(R"(%STRING[0-9]\}? (braves|raiders|converts)\b)",
+                                   std::regex::icase);
+    std::string section, found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("@", 0) == 0 && line.find('=') == std::string::npos) section = line;
+        if (section == "@HERESY1" || section == "@INDIANWAGONS" || section == "@INDIANCITY")
+            continue;
+        if (std::regex_search(line, before_a_noun)) found += section + ": " + line + "\n";
+    }
+    EXPECT_EQ(found, "");
+    for (const char *name : {"RAIDSHIP", "RAIDGOLD", "RAIDNOTHING", "RAIDSCALP", "INDIANSURPRISE"})
+        EXPECT_NE(section_lines("GAME.TXT", name).find("Raiders of the {%STRING0}"),
+                  std::string::npos)
+            << name;
+    for (const char *name : {"INDIANBURNCOLONY2", "INDIANWINCOLONY2"})
+        EXPECT_NE(section_lines("GAME.TXT", name).find("Our agents say braves of the {%STRING0}"),
+                  std::string::npos)
+            << name;
 }
 
 TEST_F(GameText, ElevenFilesNameThemselves) {

@@ -562,6 +562,29 @@ TEST_F(Script, EndStatusTable) {
     }
 }
 
+// "audit slots" turns the text boxes' slot audit on from its line on; a fault the boxes report
+// is named with the script and fails the end; another audit's name is refused.
+TEST_F(Script, TheSlotAuditIsOnFromItsLineAndItsFaultsFailTheEnd) {
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    load("wait 1\naudit slots\naudit words\nwait 1\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    EXPECT_FALSE(script_slot_audit()) << "not before its line";
+    script_step(2000);
+    EXPECT_TRUE(script_slot_audit());
+    script_audit_fault("SECTION shows a slot that was not set: \"in <slot not set>\"");
+    step_until_the_end(2000, 4000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string file = "script: " + (dir / "test.script").string();
+    EXPECT_EQ(err, at(3) + "audit: unknown audit \"words\" (slots)\n" + file +
+                       ": audit: SECTION shows a slot that was not set: \"in <slot not set>\"\n" +
+                       file + ": 1 line refused or not carried out; status 1\n" + file +
+                       ": 1 box showed a slot that was not set; status 1\n");
+    EXPECT_EQ(seen.exits, std::vector<int>{1});
+    script_reset();
+    EXPECT_FALSE(script_slot_audit()) << "no script, no audit";
+}
+
 TEST_F(Script, InTheWideMapModeTheScreenIsThePlane) {
     seen.screen_w = 320;
     seen.screen_h = 240;

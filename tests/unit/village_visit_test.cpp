@@ -469,7 +469,11 @@ TEST_F(Visits, AVillageTeachesTheSameSkillEveryTime) {
     EXPECT_GE(first, 0);
 }
 
+// Each outcome's box names the people and the trade its lesson is about: after the question
+// LEARNSTAY, the answer's box LEARNDONE or LEARNLATER gets its slots set again (the double
+// poisons them after each box).
 TEST_F(Visits, LessonOutcomes) {
+    boxes.poison_slots_after_each_show(true);
     struct row {
         const char *name;
         u8 specialty;

@@ -129,8 +129,13 @@ i16 unit_learn_from_village(i16 unit, i16 nation, i16 tribe, i16 query) {
     const u16 u = static_cast<u16>(unit);
     const u8 s = unit_specialty(u);
     const i16 alarm = call_tribe_alarm(static_cast<i16>(t), nation);
-    call_message_set_table_string(0, call_nation_people_name(tribe));
-    call_message_set_table_string(1, job_worker_name(static_cast<u16>(k)));
+    // The people and the trade taught, for each box that names them (a box after the question
+    // sets them again: every box's caller sets the slots it shows).
+    const auto name_people_and_trade = [&] {
+        call_message_set_table_string(0, call_nation_people_name(tribe));
+        call_message_set_table_string(1, job_worker_name(static_cast<u16>(k)));
+    };
+    name_people_and_trade();
     if (call_percent_quarter(static_cast<u16>(alarm)) >= 2) {
         call_tribe_change_alarm(static_cast<i16>(t), nation, 3, 0);
         const u16 relation = call_nation_relation(nation, tribe);
@@ -155,6 +160,7 @@ i16 unit_learn_from_village(i16 unit, i16 nation, i16 tribe, i16 query) {
         } else {
             bool stays = true;
             if (human) stays = learn_show(frame, human, VISIT_TEXT_LEARN_STAY, t) == 1;
+            if (human) name_people_and_trade();
             if (stays) {
                 unit_set_specialty(u, static_cast<u8>(k));
                 village_set_flags(v, static_cast<u8>(village_flags(v) | VILLAGE_HAS_TAUGHT));

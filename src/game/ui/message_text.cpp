@@ -11,6 +11,7 @@
 #include "glue_text_build.h"
 #include "glue_text_file.h"
 #include "message.h"
+#include "script.h"
 
 #include <cctype>
 #include <cstdio>
@@ -120,6 +121,58 @@ void report_missing_section(u16 section, u16 file) {
                  name.c_str());
 }
 
+// The slot audit of scripted runs ("audit slots", script.h): the poison that the slots hold
+// after each box, as a string and as the numbers show it (%NUMBER, %HEX).
+constexpr const char *POISON_TEXT = "<slot not set>";
+constexpr u32 POISON_NUMBER = 987654321;
+constexpr const char *POISON_DECIMAL = "987654321", *POISON_HEX = "3ade68b1";
+
+std::string far_string(far_pointer p) {
+    std::string s;
+    for (u16 i = 0; i < MESSAGE_LINE_MAX && p; ++i) {
+        const u8 c = far_read8(far_add(p, i));
+        if (c == 0) break;
+        s += static_cast<char>(c);
+    }
+    return s;
+}
+
+// Names each text of the built box (its lines, choices and field labels) that shows the
+// poison: a slot that nobody set since the last box.
+void audit_box(u16 section, far_pointer m) {
+    std::string shown;
+    const auto look = [&](far_pointer text) {
+        const std::string s = far_string(text);
+        if (s.find(POISON_TEXT) == std::string::npos &&
+            s.find(POISON_DECIMAL) == std::string::npos && s.find(POISON_HEX) == std::string::npos)
+            return;
+        shown += (shown.empty() ? "\"" : " / \"") + s + "\"";
+    };
+    for (far_pointer l = message_far(m, MESSAGE_FIRST_LINE); l; l = message_far(l, LINE_NEXT))
+        look(message_far(l, LINE_TEXT));
+    for (far_pointer e = message_far(m, MESSAGE_FIRST_ELEMENT); e; e = message_far(e, ELEMENT_NEXT))
+        look(message_far(e, ELEMENT_TEXT));
+    for (far_pointer f = message_far(m, MESSAGE_FIRST_FIELD); f; f = message_far(f, FIELD_NEXT))
+        look(message_far(f, FIELD_LABEL));
+    if (!shown.empty())
+        script_audit_fault((ds_read_string(section, ERROR_SECTION_MAX) +
+                            " shows a slot that was not set: " + shown)
+                               .c_str());
+}
+
+// Fills every string and number slot with the poison for the next box.
+void poison_slots() {
+    for (u16 n = 0; n < MESSAGE_STRING_SLOT_COUNT; ++n) {
+        const u16 slot = message_string_slot(n);
+        u16 i = 0;
+        for (; POISON_TEXT[i]; ++i)
+            ds_write8(static_cast<u16>(slot + i), static_cast<u8>(POISON_TEXT[i]));
+        ds_write8(static_cast<u16>(slot + i), 0);
+    }
+    for (u16 n = 0; n < MESSAGE_NUMBER_SLOT_COUNT; ++n)
+        ds_write32(message_number_slot(n), POISON_NUMBER);
+}
+
 void reset_after_failure() {
     ds_write16(MESSAGE_TRIBE_PORTRAIT, 0xFFFF);
     ds_write16(MESSAGE_ADVISOR_PORTRAIT, 0xFFFF);
@@ -212,6 +265,10 @@ far_pointer message_load(u16 section, u16 file, u16 default_choice) {
             if (e && id == default_choice) message_set_far(m, MESSAGE_SELECTED_ELEMENT, e);
             ++id;
         }
+    }
+    if (script_slot_audit()) {
+        audit_box(section, m);
+        poison_slots();
     }
     return m;
 }

@@ -11,6 +11,9 @@
 //   any other "@" line ends the section; an empty line moves from text to choices, and from
 //   choices to the end.
 // Placeholders: %STRINGn, %NUMBERn, %HEXn (n one digit), %COUNTRY, %YEAR, %%.
+// Under a script's slot audit ("audit slots", script.h) message_load checks each box it built
+// for the poison that the slots then hold after every box, names a box that shows it (a slot its
+// caller did not set), and poisons the slots for the next box.
 //
 // message_text_slots (DS):
 //   9CB0h + 4n  i32 number slot n, n = 0-5      9CC8h i16 last_number

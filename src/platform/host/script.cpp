@@ -69,6 +69,8 @@ struct script_state {
     bool shot_info = false;    // KESTU_SHOT_INFO
     bool shot_pointer = false; // KESTU_SHOT_POINTER
     bool hd_shots = false;     // KESTU_HD_SHOTS
+    bool slot_audit = false;   // "audit slots" was run
+    int audit_faults = 0;      // boxes the audit named
 };
 
 script_state script;
@@ -128,9 +130,14 @@ bool blank_only(const char *text) {
 
 // The status of an end by the script: 0, or 1 when a line was refused (said in one line).
 int end_status() {
-    if (script.refused == 0) return 0;
-    std::fprintf(stderr, "script: %s: %d line%s refused or not carried out; status 1\n",
-                 script.path_shown.c_str(), script.refused, script.refused == 1 ? "" : "s");
+    if (script.refused == 0 && script.audit_faults == 0) return 0;
+    if (script.refused != 0)
+        std::fprintf(stderr, "script: %s: %d line%s refused or not carried out; status 1\n",
+                     script.path_shown.c_str(), script.refused, script.refused == 1 ? "" : "s");
+    if (script.audit_faults != 0)
+        std::fprintf(stderr, "script: %s: %d box%s showed a slot that was not set; status 1\n",
+                     script.path_shown.c_str(), script.audit_faults,
+                     script.audit_faults == 1 ? "" : "es");
     return 1;
 }
 
@@ -482,6 +489,11 @@ bool run_line(const char *line, u32 now) {
                                        static_cast<int>(std::max(sh, 200L)));
     } else if (w == "shot") {
         command_shot(trimmed_right(arg));
+    } else if (w == "audit") {
+        if (trimmed_right(arg) == "slots")
+            script.slot_audit = true;
+        else
+            refuse("audit: unknown audit \"%s\" (slots)\n", settings_shown(arg).c_str());
     } else if (w == "quit") {
         script_out.exit(end_status());
         return false;
@@ -623,6 +635,19 @@ void script_boot() {
 
 bool script_active() {
     return script.active;
+}
+
+bool script_slot_audit() {
+    return script.active && script.slot_audit;
+}
+
+int script_audit_faults() {
+    return script.audit_faults;
+}
+
+void script_audit_fault(const char *text) {
+    ++script.audit_faults;
+    std::fprintf(stderr, "script: %s: audit: %s\n", script.path_shown.c_str(), text);
 }
 
 script_mouse_state script_mouse() {

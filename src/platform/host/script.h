@@ -30,6 +30,16 @@ bool script_load(const char *path);
 // Forgets the script and its mouse: no script is active afterwards.
 void script_reset();
 
+// The line "audit slots" turns on the text boxes' slot audit for the rest of the run: after each
+// box that message_load builds, the placeholder slots hold a poison value, so a later box that
+// shows it names a slot that its caller did not set. True while it is on.
+bool script_slot_audit();
+// One fault the audit found: "script: FILE: audit: TEXT" on the standard error stream, and the
+// script's end (a quit line, or the last line under KESTU_SCRIPT_QUIT) has status 1.
+void script_audit_fault(const char *text);
+// How many faults the audit has named since the script was loaded.
+int script_audit_faults();
+
 // The game's screen in script pixels: 320 x 200, or the wide map mode's plane while it is on.
 void script_screen_size(int &width, int &height);
 
