@@ -1159,9 +1159,8 @@ TEST_F(SaveQuit, AGameFolderThatCannotBeListedIsSavedIntoWhole) {
     const std::string whole = read("COLONY01.SAV");
     const uid_t nobody = 65534;
     const bool root = getuid() == 0;
-    if (root) {
-        ASSERT_EQ(chown(folder.c_str(), nobody, nobody), 0);
-    }
+    if (root && chown(folder.c_str(), nobody, nobody) != 0)
+        GTEST_SKIP() << "the folder cannot be given to another user here";
     ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
     // What a flush of a folder that cannot be read does is another matter: here it is left out.
     dos_links.sync_folder = [](const char *) { return 0; };
@@ -1192,6 +1191,7 @@ TEST_F(SaveQuit, AGameFolderThatCannotBeListedIsSavedIntoWhole) {
     const std::string said((std::istreambuf_iterator<char>(said_file)), {});
     std::remove(said_name);
     ASSERT_TRUE(WIFEXITED(status)) << said;
+    if (WEXITSTATUS(status) == 98) GTEST_SKIP() << "no other user can be taken on here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << said;
     EXPECT_EQ(read("COLONY01.SAV"), whole);
     EXPECT_EQ(read("COLONY02.SAV"), whole);
