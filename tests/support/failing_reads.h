@@ -60,8 +60,12 @@ inline std::FILE *open(const char *file, const char *mode) {
     if (!f || !it || mode[0] != 'r' || std::strchr(mode, '+')) return f;
     ++opened;
     cookie_io_functions_t io{read_some, nullptr, seek, close};
-    std::FILE *wrapped = fopencookie(new cookie{f, 0}, "rb", io);
-    if (!wrapped) std::fclose(f);
+    auto *c = new cookie{f, 0};
+    std::FILE *wrapped = fopencookie(c, "rb", io);
+    if (!wrapped) {
+        std::fclose(f);
+        delete c;
+    }
     return wrapped;
 }
 
