@@ -178,29 +178,8 @@ def strip_comments(text):
 
 def split_arguments(text):
     """The top-level arguments of a call's argument text."""
-    out, depth, current, i = [], 0, [], 0
-    while i < len(text):
-        c = text[i]
-        if c in "\"'":
-            j = i + 1
-            while text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            current.append(text[i:j + 1])
-            i = j + 1
-            continue
-        if c in "([{":
-            depth += 1
-        elif c in ")]}":
-            depth -= 1
-        if c == "," and depth == 0:
-            out.append("".join(current).strip())
-            current = []
-        else:
-            current.append(c)
-        i += 1
-    if "".join(current).strip():
-        out.append("".join(current).strip())
-    return out
+    parts = top_level_split(text, ",")
+    return [] if parts == [""] else parts
 
 
 def calls(text):
