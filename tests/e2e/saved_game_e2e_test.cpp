@@ -62,6 +62,28 @@ TEST_F(SavedGameE2E, AStaleTemporaryFileLongerThanTheSaveNeverReachesTheSlot) {
     read_saved_game(t.root, 1);
 }
 
+// A save cut short after its header lists as a game, as the game has it, and the list's line
+// says that it does not load and why; chosen, its load fails with the game's box and one line
+// that says why.
+TEST_F(SavedGameE2E, ASaveCutShortAfterItsHeaderIsSaidAtTheListAndAtTheLoad) {
+    temp_folder t;
+    ASSERT_NO_FATAL_FAILURE(save_a_colonist_in_slot_0(t));
+    const std::string whole = read_file(t.path("COLONY00.SAV"));
+    ASSERT_GT(whole.size(), 1000u);
+    t.write("COLONY00.SAV", whole.substr(0, whole.size() - 417));
+    const auto r = run_game(t, load_game_script(0));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string listed = "kestu: COLONY00.SAV lists as a game but does not load: it is cut "
+                               "short (417 bytes missing)\n";
+    const std::size_t at = r.err.find(listed);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(listed, at + 1), std::string::npos) << "once a listing: " << r.err;
+    EXPECT_NE(r.err.find("kestu: COLONY00.SAV could not be loaded: it is cut short (417 bytes "
+                         "missing)\n"),
+              std::string::npos)
+        << r.err;
+}
+
 // A slot that cannot be written (a folder in its place): the game's box says so, the host's
 // reason goes to the standard error on one line, and no temporary file stays behind.
 TEST_F(SavedGameE2E, AFailedSaveTellsTheHostsReasonAndLeavesNoTemporaryFile) {

@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -478,6 +481,34 @@ TEST_F(AudioTest, WavHeaderIsCompleteWhenTheProcessExits) {
     ASSERT_EQ(wav.size(), 44u + 2 * 1837);
     EXPECT_EQ(get32(wav.data() + 40), 2u * 1837);
     EXPECT_EQ(get32(wav.data() + 4), 36u + 2 * 1837);
+}
+
+// A capture cut short by a file-size limit (as by a full disk) ends in one line that says how
+// far it got and why, and its header counts just the samples in the file.
+TEST_F(AudioTest, ACaptureCutShortSaysSoAndItsHeaderMatchesTheFile) {
+    const std::string path = sound_test_path("limited.wav");
+    const auto capture_under_a_limit = [&path] {
+        audio_shutdown();
+        std::signal(SIGXFSZ, SIG_IGN); // as both programs do as they start
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 10000;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(98);
+        setenv("KESTU_WAV", path.c_str(), 1);
+        audio_boot_at(T0);
+        audio_step(T0 + 2000);
+        audio_step(T0 + 3000);
+        audio_shutdown();
+        std::exit(0);
+    };
+    EXPECT_EXIT(
+        capture_under_a_limit(), ::testing::ExitedWithCode(0),
+        "^kestu: the sound capture .*limited\\.wav ends after 0\\.2 seconds: File too large; the "
+        "file holds the sound written until then\n$");
+    const std::vector<u8> wav = read_file(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(wav.size(), 10000u);
+    EXPECT_EQ(get32(wav.data() + 40), 10000u - 44);
+    EXPECT_EQ(get32(wav.data() + 4), 10000u - 8);
 }
 
 TEST_F(AudioTest, UnwritableCaptureIsReported) {

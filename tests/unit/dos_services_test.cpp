@@ -1,5 +1,6 @@
 // DOS services through dos_int21: handles and files in a temporary game folder, memory blocks,
 // directory search, exec and the sound-driver overlay load.
+#include "failing_reads.h"
 #include "pc_fixture.h"
 
 #include <csignal>
@@ -104,6 +105,30 @@ TEST_F(DosFiles, CloseThatCannotFinishTheFileIsReported) {
     close(fileno(dos_handle_file(h))); // the host file is gone underneath
     EXPECT_EQ(dos_close(h), -5);
     EXPECT_EQ(dos_open("GAME.SAV", 0), h) << "the handle is released all the same";
+}
+
+// A read that the host's read fails (a bad sector, a network folder gone) is a read fault, as
+// DOS reports one: carry set and error 1Eh, the host's reason kept for the callers' lines,
+// never the end of the file. The bytes before the failing one read as ever, and the read is
+// tried again at the next call.
+TEST_F(DosFiles, AReadThatFailsIsAReadFaultNotTheEnd) {
+    write_file("HALLFAME.DAT", std::string(300, 'h'));
+    failing_reads::next = dos_links.open;
+    dos_links.open = failing_reads::open;
+    failing_reads::name = "HALLFAME.DAT";
+    failing_reads::from = 100;
+    failing_reads::error = EIO;
+    const int h = dos_open("HALLFAME.DAT", 0);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(dos_read(h, 60), std::string(60, 'h'));
+    dos_host_error_clear();
+    EXPECT_EQ(dos_read(h, 100), "<error 30>") << "the read that meets the failing byte";
+    ASSERT_NE(dos_host_error_text(), nullptr);
+    EXPECT_STREQ(dos_host_error_text(), "Input/output error");
+    EXPECT_EQ(dos_read(h, 100), "<error 30>") << "tried again, it fails again";
+    EXPECT_EQ(dos_close(h), 0);
+    failing_reads::name.clear();
+    dos_host_error_clear();
 }
 
 TEST_F(DosFiles, DotNamesAndFoldersNeverReachTheHost) {

@@ -10,6 +10,7 @@
 #include "crt_pc_fixture.h"
 #include "dos.h"
 #include "exe_load.h"
+#include "failing_reads.h"
 #include "game_header.h"
 #include "glue_hall_of_fame.h"
 #include "hall_of_fame.h"
@@ -268,6 +269,46 @@ TEST_F(Hall, AHallThatCannotBeReadIsNeverReplaced) {
         "recorded\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find("is recorded"), std::string::npos) << err;
+}
+
+// A read of HALLFAME.DAT that fails (an I/O error from its first byte, or after the first
+// places) is no file cut short: the hall keeps its file, nothing is written, and the line says
+// why the place is not recorded, with the host's reason.
+TEST_F(Hall, AReadThatFailsIsNoShortFileAndTheHallKeepsItsFile) {
+    const std::string old = hall({player("A", 90), player("B", 80), player("C", 70), EMPTY, EMPTY});
+    struct row {
+        long from;
+        int error;
+        const char *reason;
+    };
+    const row rows[] = {{0, EIO, "Input/output error"},
+                        {100, EIO, "Input/output error"},
+                        {0, ENOTCONN, "Transport endpoint is not connected"}};
+    failing_reads::next = dos_links.open;
+    dos_links.open = failing_reads::open;
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.from);
+        write_file("HALLFAME.DAT", old);
+        failing_reads::name = "HALLFAME.DAT";
+        failing_reads::from = r.from;
+        failing_reads::error = r.error;
+        failing_reads::opened = 0;
+        const place mine = player("Mine", 95);
+        testing::internal::CaptureStderr();
+        show(&mine);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_GT(failing_reads::opened, 0) << "the failing file was read";
+        EXPECT_EQ(read_file("HALLFAME.DAT"), old);
+        EXPECT_FALSE(exists("HALLFAME.TMP"));
+        EXPECT_FALSE(exists("HALLFAME.BAK"));
+        const std::string line = std::string("kestu: HALLFAME.DAT could not be read: ") + r.reason +
+                                 "; the hall of honour keeps its file and the place of Mine (95%) "
+                                 "is not recorded\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find("cut short"), std::string::npos) << err;
+        EXPECT_EQ(err.find("is recorded"), std::string::npos) << err;
+    }
+    failing_reads::name.clear();
 }
 
 // The game folder as a kill leaves it at each step of a write of the hall (the temporary file

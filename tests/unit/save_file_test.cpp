@@ -6,13 +6,18 @@
 #include "crt_fixture.h"
 #include "dispatch.h"
 #include "dos.h"
+#include "failing_reads.h"
 #include "game_header.h"
+#include "glue_save_dialogs.h"
 #include "glue_save_file.h"
 #include "host_files.h"
 #include "map_file.h"
 #include "map_layers.h"
 #include "own_lines.h"
+#include "message_show.h"
+#include "new_game_texts.h"
 #include "poll.h"
+#include "save_dialogs.h"
 #include "save_file.h"
 #include "sdl_host.h"
 #include "settings.h"
@@ -1021,6 +1026,196 @@ TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
     failing = 0;
 }
 
+namespace {
+
+// The slots' listing with its message stood in: the lines it lists land in listed.
+void listing_stood_in(call_recorder &fakes, std::vector<std::string> &listed) {
+    fakes.take("message_load", 0,
+               [&listed](const auto &) {
+                   listed.clear();
+                   return 0x12340000u;
+               },
+               {"ax", "bx", "dx"});
+    fakes.take("message_add_element", 5, [&listed](const auto &a) -> u32 {
+        char text[200];
+        mem_read_string(a[3], a[2], text, sizeof text);
+        listed.push_back(text);
+        return 0x12340000u;
+    });
+    fakes.take("memory_free", 2);
+    fakes.take("message_set_font", 3);
+    fakes.take("font_text_width", 4, [](const auto &) -> u32 { return 6; }, {"ax"});
+    fakes.take("string_table_entry_far", 1,
+               [](const auto &) -> u32 { return static_cast<u32>(DATA_SEGMENT) << 16 | 0xE900; });
+    ds_write8(0xE900, 0);
+}
+
+} // namespace
+
+// A folder or a FIFO in a slot's place is named once each listing, by the slot's own line (the
+// host's line about a file it does not read is not said besides); an empty slot is opened once
+// a listing, so the emulated DOS's line about the file it did not find comes once.
+TEST_F(SaveQuit, AFolderOrAFifoInASlotsPlaceIsNamedOnceAListing) {
+    call_recorder fakes;
+    std::vector<std::string> listed_lines;
+    listing_stood_in(fakes, listed_lines);
+    ASSERT_EQ(mkdir((folder + "/COLONY01.SAV").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((folder + "/COLONY02.SAV").c_str(), 0600), 0);
+    host_files_written();
+    const std::string tail = "; its slot lists as empty, and a save into it fails while that "
+                             "stands there\n";
+    alarm(60); // a FIFO that blocked an open would end the test here
+    for (int listing = 0; listing < 2; ++listing) {
+        SCOPED_TRACE(listing);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(far_is_null(call_save_slots_message_create(TEXT_LOADGAME, 3)));
+        const std::string err = testing::internal::GetCapturedStderr();
+        // The empty slot 0 is opened once a listing: the emulated DOS says so once.
+        std::size_t opens = 0;
+        for (std::size_t at = err.find("dos: open COLONY00.SAV"); at != std::string::npos;
+             at = err.find("dos: open COLONY00.SAV", at + 1))
+            ++opens;
+        EXPECT_EQ(opens, 1u) << err;
+        EXPECT_EQ(own_lines(err),
+                  "kestu: COLONY01.SAV does not read as a saved game: Is a directory" + tail +
+                      "kestu: COLONY02.SAV does not read as a saved game: not a regular file (a "
+                      "FIFO)" +
+                      tail);
+    }
+    alarm(0);
+}
+
+// A read that fails (an I/O error under the file, injected where the emulated DOS opens it) is
+// no file cut short. Failing from the first byte, the slot lists as empty with the host's
+// reason; failing after the header, it lists as a game that does not load, with its reason.
+// Either way a save into the slot is refused with one line and the file stays as it was, and a
+// load says why it failed. A file cut short after its header lists as a game and its listing
+// and load say that it is cut short.
+TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
+    call_recorder fakes;
+    std::vector<std::string> listed_lines;
+    listing_stood_in(fakes, listed_lines);
+
+    ASSERT_EQ(save(1), 0);
+    const std::string whole = read("COLONY01.SAV");
+    failing_reads::next = dos_links.open;
+    dos_links.open = failing_reads::open;
+    const std::string refused =
+        "kestu: COLONY01.SAV could not be saved: the file in the slot could not be read "
+        "(Input/output error); it is kept, so move it away to save into this slot\n";
+    struct row {
+        const char *what;
+        long from;       // the first byte whose read fails; -1: none
+        std::size_t cut; // the file cut to so many bytes; 0: whole
+        bool listed;     // as a game
+        std::string listing, loading, saving;
+    };
+    const std::string unread = "kestu: COLONY01.SAV does not read as a saved game: it could not "
+                               "be read: Input/output error; its slot lists as empty, and a save "
+                               "into it is refused while the file stands there\n";
+    const std::string unloadable = "kestu: COLONY01.SAV lists as a game but does not load: it "
+                                   "could not be read: Input/output error; a save into it is "
+                                   "refused while the file stands there\n";
+    const std::string not_loaded =
+        "kestu: COLONY01.SAV could not be loaded: it could not be read: Input/output error\n";
+    const row rows[] = {
+        {"a read failing from the first byte", 0, 0, false, unread, not_loaded, refused},
+        {"a read failing after the header", 1000, 0, true, unloadable, not_loaded, refused},
+        {"a file cut short in its records", -1, 1000, true,
+         "kestu: COLONY01.SAV lists as a game but does not load: it is cut short (it ends in its "
+         "records)\n",
+         "kestu: COLONY01.SAV could not be loaded: it is cut short (it ends in its records)\n", ""},
+        {"a file cut short in its map", -1, whole.size() - 417, true,
+         "kestu: COLONY01.SAV lists as a game but does not load: it is cut short (417 bytes "
+         "missing)\n",
+         "kestu: COLONY01.SAV could not be loaded: it is cut short (417 bytes missing)\n", ""},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string file = r.cut ? whole.substr(0, r.cut) : whole;
+        write("COLONY01.SAV", file);
+        host_files_written();
+        failing_reads::name = r.from >= 0 ? "COLONY01.SAV" : "";
+        failing_reads::from = r.from;
+        failing_reads::error = EIO;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(far_is_null(call_save_slots_message_create(TEXT_LOADGAME, 3)));
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.listing);
+        ASSERT_EQ(listed_lines.size(), 3u);
+        EXPECT_EQ(listed_lines[1] != listed_lines[2], r.listed) << listed_lines[1];
+        testing::internal::CaptureStderr();
+        EXPECT_NE(load("COLONY01.SAV"), SAVE_LOADED);
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.loading);
+        if (r.saving.empty()) continue;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(save(1), 1);
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.saving);
+        failing_reads::name.clear();
+        EXPECT_EQ(read("COLONY01.SAV"), file) << "the slot's file is kept";
+        EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
+    }
+    failing_reads::name.clear();
+    // A file that reads to its end, cut short or not, is replaced by a save as ever.
+    write("COLONY01.SAV", whole.substr(0, 1000));
+    host_files_written();
+    EXPECT_EQ(save(1), 0);
+    EXPECT_EQ(read("COLONY01.SAV"), whole);
+}
+
+// A game folder that may be written and searched but not listed (no read right) is saved into
+// as any other: its files are found by their names as they stand, and one line says once that
+// it cannot be listed. Before, a save there made COLONY01.TMP, could not find it again to write
+// it and left it empty behind, each save failing. Run as another user when the test is root
+// (whom no right stops).
+TEST_F(SaveQuit, AGameFolderThatCannotBeListedIsSavedIntoWhole) {
+    ASSERT_EQ(save(1), 0);
+    const std::string whole = read("COLONY01.SAV");
+    const uid_t nobody = 65534;
+    const bool root = getuid() == 0;
+    if (root && chown(folder.c_str(), nobody, nobody) != 0)
+        GTEST_SKIP() << "the folder cannot be given to another user here";
+    ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+    // What a flush of a folder that cannot be read does is another matter: here it is left out.
+    dos_links.sync_folder = [](const char *) { return 0; };
+    char said_name[] = "/tmp/kestu-unlisted-said-XXXXXX";
+    const int said_fd = mkstemp(said_name);
+    ASSERT_GE(said_fd, 0);
+    if (root) {
+        ASSERT_EQ(fchown(said_fd, nobody, nobody), 0);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        machine_exit_hook = [](int status) { std::_Exit(status); };
+        if (dup2(said_fd, 2) < 0) std::_Exit(97);
+        if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) std::_Exit(98);
+        host_files_written();
+        const u16 first = save(1), second = save(2);
+        std::_Exit(first == 0 && second == 0 ? 0 : 99);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(said_fd);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    if (root) {
+        ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
+    }
+    host_files_written();
+    std::ifstream said_file(said_name);
+    const std::string said((std::istreambuf_iterator<char>(said_file)), {});
+    std::remove(said_name);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    if (WEXITSTATUS(status) == 98) GTEST_SKIP() << "no other user can be taken on here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_EQ(read("COLONY01.SAV"), whole);
+    EXPECT_EQ(read("COLONY02.SAV"), whole);
+    EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
+    EXPECT_EQ(read("COLONY02.TMP"), "<missing>");
+    EXPECT_EQ(own_lines(said),
+              "kestu: the folder " + folder +
+                  " cannot be listed: Permission denied; its files are found only "
+                  "by their names as they stand (upper case for the game's own)\n");
+}
+
 // Under a file-size limit (ulimit -f) below a save's size, the save fails as on a full disk:
 // the program goes on (SIGXFSZ, which would end it at once without a line, is ignored as it
 // starts), the slot keeps its old file, no temporary file stays, and one line says why.
@@ -1098,8 +1293,8 @@ TEST_F(SaveQuit, WhatStandsInTheSlotsPlaceIsNamedByItsRealCause) {
         EXPECT_EQ(save(1), 1);
         call_save_file_name(NAME, 1);
         const u16 result = call_save_file_read_header(NAME, 0xE100, 0xE200);
-        bool replaced = true;
-        const std::string reason = save_file_unread_reason(NAME, result, &replaced);
+        slot_unread kind = slot_unread::replaced;
+        const std::string reason = save_file_unread_reason(NAME, result, &kind);
         const std::string err = testing::internal::GetCapturedStderr();
         alarm(0);
         EXPECT_NE(
@@ -1110,7 +1305,7 @@ TEST_F(SaveQuit, WhatStandsInTheSlotsPlaceIsNamedByItsRealCause) {
             EXPECT_EQ(result, SAVE_LOADED);
         } else {
             EXPECT_EQ(reason, r.reason);
-            EXPECT_FALSE(replaced);
+            EXPECT_EQ(kind, slot_unread::fails);
         }
         struct stat after {};
         ASSERT_EQ(lstat(slot.c_str(), &after), 0);

@@ -14,6 +14,7 @@
 #include "glue_save_dialogs.h"
 #include "glue_save_file.h"
 #include "glue_text_file.h"
+#include "host_files.h"
 #include "message.h"
 #include "message_show.h"
 #include "names.h"
@@ -118,21 +119,39 @@ void set_string(u16 slot, u16 text) {
 
 // A slot whose file is there but does not read lists as empty, and a save into it replaces
 // the file without a question, as the game has it: one line, each time the slots are listed,
-// names the file and says why, so that nothing the player kept there goes unsaid.
+// names the file and says why, so that nothing the player kept there goes unsaid. A file whose
+// read fails is not replaced: it may be a game the player keeps.
 void say_unread_slot(u16 name, u16 result) {
-    bool replaced = true;
-    const std::string why = save_file_unread_reason(name, result, &replaced);
+    slot_unread kind = slot_unread::replaced;
+    const std::string why = save_file_unread_reason(name, result, &kind);
     if (why.empty()) return;
+    const char *save = kind == slot_unread::replaced ? "and a save into it replaces the file"
+                       : kind == slot_unread::fails
+                           ? "and a save into it fails while that stands there"
+                           : "and a save into it is refused while the file stands there";
     std::fprintf(stderr,
                  "kestu: %s does not read as a saved game: %s; its slot lists as empty, %s\n",
+                 ds_read_string(name, SAVE_NAME_SIZE).c_str(), why.c_str(), save);
+}
+
+// A slot whose header reads lists as a game, as the game has it; when the rest of its file
+// would not load, one line says so and why before the player picks it.
+void say_unloadable_slot(u16 name) {
+    bool read_failed = false;
+    const std::string why = save_file_load_fault(name, &read_failed);
+    if (why.empty()) return;
+    std::fprintf(stderr, "kestu: %s lists as a game but does not load: %s%s\n",
                  ds_read_string(name, SAVE_NAME_SIZE).c_str(), why.c_str(),
-                 replaced ? "and a save into it replaces the file"
-                          : "and a save into it fails while that stands there");
+                 read_failed ? "; a save into it is refused while the file stands there" : "");
 }
 
 } // namespace
 
 far_pointer save_slots_message_create(u16 section, u16 count) {
+    // A folder, a FIFO or a device in a slot's place is named by the slot's own line below,
+    // once a listing: the host's line about a file it does not read is left out meanwhile.
+    const bool quiet = host_refusals_quiet;
+    host_refusals_quiet = true;
     // A slot that a save cut short left only in its temporary file is listed again.
     save_file_recover_slots();
     const u16 space = ds_read16(MESSAGE_TEXT_SPACE);
@@ -152,6 +171,7 @@ far_pointer save_slots_message_create(u16 section, u16 count) {
             ds_write8(static_cast<u16>(SAVE_SLOT_FILE_TABLE + slot), readable ? 1 : 0);
             if (readable) {
                 write_text(line, slot_line_fitted(header, players), LINE_BUFFER);
+                say_unloadable_slot(name);
             } else {
                 call_crt_strcpy(line, TEXT_EMPTY);
                 say_unread_slot(name, result);
@@ -159,6 +179,7 @@ far_pointer save_slots_message_create(u16 section, u16 count) {
             call_message_add_element(m, far_make(DATA_SEGMENT, line), static_cast<u16>(slot + 1));
         }
     }
+    host_refusals_quiet = quiet;
     call_message_set_font(ds_read_far(FLOW_MAIN_FONT), space);
     return m;
 }

@@ -3,6 +3,7 @@
 #include "new_game_texts.h"
 
 #include "colony_record.h"
+#include "crt_stream.h"
 #include "dos.h"
 #include "game_header.h"
 #include "glue_crt_data.h"
@@ -21,6 +22,7 @@
 #include "glue_sound_music.h"
 #include "map_file.h"
 #include "map_layers.h"
+#include "settings.h"
 #include "sound_music.h"
 #include "trade_route_record.h"
 #include "unit.h"
@@ -142,6 +144,15 @@ bool dos_rename(u16 from, u16 to) {
     return call_crt_dos_call() == 0;
 }
 
+// Why the reads of an open stream came short: the host's reason when a read failed (a bad
+// sector, a folder on a network gone), or empty at the file's end. A read that fails is never
+// taken for a file cut short.
+std::string read_fault(u16 stream) {
+    if (!(stream_flags(stream) & CRT_STREAM_ERROR)) return {};
+    const char *why = dos_host_error_text();
+    return why ? why : "a read fault";
+}
+
 // The bytes of a file after its first 16 (signature, version, block 0), read whole.
 std::vector<u8> read_rest(u16 stream, u32 limit) {
     std::vector<u8> data;
@@ -240,6 +251,49 @@ u32 largest_rest() {
     }
     return limit;
 }
+
+// Why staged_whole refuses the staged rest of a file, as a line says it.
+std::string staged_fault(const std::vector<u8> &data, i16 w, i16 h) {
+    if (!map_size_playable(w, h))
+        return "its map of " + std::to_string(w) + " x " + std::to_string(h) +
+               " tiles is no size the game plays";
+    std::vector<u32> starts;
+    u32 end = 0;
+    if (!place_blocks(data, starts, end)) {
+        // A count out of its table's room, or records that run past the bytes there are.
+        std::vector<u8> longer = data;
+        longer.resize(largest_rest());
+        if (place_blocks(longer, starts, end)) return "it is cut short (it ends in its records)";
+        return "a count of its records is out of range";
+    }
+    const u32 tiles = static_cast<u32>(w) * static_cast<u32>(h);
+    const u32 whole = end + 4 * tiles + trailer_bytes();
+    if (data.size() < whole)
+        return "it is cut short (" + std::to_string(whole - data.size()) + " bytes missing)";
+    if (data.size() > whole) return "it is longer than a save of its map size";
+    if (!places_inside(data, starts, end, w, h))
+        return "a colony, village or unit of it lies outside its map of " + std::to_string(w) +
+               " x " + std::to_string(h) + " tiles";
+    return {};
+}
+
+// Why an open file's header could not be read whole: its read failed, or it ends too soon.
+std::string header_fault(u16 stream) {
+    const std::string fault = read_fault(stream);
+    if (!fault.empty()) return "it could not be read: " + fault;
+    return call_crt_ftell(stream) == 0 ? "it is empty (0 bytes)" : "it is cut short";
+}
+
+// What the last save_file_read_header found when it refused its file for a failed open or
+// read, for the listing's line (so that the slot's file is not opened again).
+struct header_outcome {
+    bool opened = false;
+    std::string why;         // the host's reason, or how the file ended
+    bool missing = false;    // no file stands there
+    bool not_a_file = false; // a folder, a FIFO, a device, a link to a missing file
+    bool read_failed = false;
+};
+header_outcome last_header;
 
 // The data-segment bytes that allocating the layers writes, kept to undo a failed load.
 struct allocation_snapshot {
@@ -406,6 +460,17 @@ u16 game_save_file(u16 name) {
                      dos_save_hold_doing());
         return result;
     }
+    // A file in the slot that cannot be read may be a game the player keeps: it is not
+    // replaced without the player's word (the file moved away by hand), as the listing says.
+    if (const std::string fault = save_file_read_fault(name); !fault.empty()) {
+        dos_save_hold_release();
+        std::fprintf(stderr,
+                     "kestu: %s could not be saved: the file in the slot could not be read (%s); "
+                     "it is kept, so move it away to save into this slot\n",
+                     settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60)).c_str(),
+                     fault.c_str());
+        return result;
+    }
     stack_frame frame(SAVE_NAME_SIZE + 64);
     const u16 temporary = frame.at();
     temporary_name(temporary, name);
@@ -459,8 +524,19 @@ u16 save_file_check_header(u16 file, u16 signature_buffer, u16 version, u16 size
 }
 
 u16 save_file_read_header(u16 name, u16 header_buffer, u16 player_buffer) {
+    last_header = {};
+    dos_host_error_clear();
     const u16 stream = call_crt_fopen(name, TEXT_READ);
-    if (stream == 0) return failure_code();
+    if (stream == 0) {
+        const char *why = dos_host_error_text();
+        last_header.missing = !why || dos_host_error_is_missing();
+        last_header.not_a_file = dos_host_error_is_not_a_file();
+        if (why) last_header.why = why;
+        dos_host_error_clear();
+        return failure_code();
+    }
+    last_header.opened = true;
+    dos_host_error_clear(); // the run-time's look for the file is no fault of its read
     i16 w = 0, h = 0;
     u16 result = check_file(stream, w, h);
     if (result == 0) {
@@ -469,17 +545,37 @@ u16 save_file_read_header(u16 name, u16 header_buffer, u16 player_buffer) {
              call_crt_fread(player_buffer, PLAYER_RECORDS_SIZE, 1, stream) != 1))
             result = failure_code();
     }
+    if (result == SAVE_FAILED || result == SAVE_FAILED_MAP_TOO_LARGE) {
+        last_header.read_failed = !read_fault(stream).empty();
+        last_header.why = header_fault(stream);
+    }
+    dos_host_error_clear();
     call_crt_fclose(stream);
     return result;
 }
 
+// Says why a load of the file failed, in one line: the box says only that it could not.
+void say_not_loaded(u16 name, const std::string &why) {
+    std::fprintf(stderr, "kestu: %s could not be loaded: %s\n",
+                 settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60)).c_str(), why.c_str());
+}
+
 u16 game_load_file(u16 name) {
     const u16 failed = failure_code();
+    dos_host_error_clear();
     const u16 stream = call_crt_fopen(name, TEXT_READ);
-    if (stream == 0) return failed;
+    if (stream == 0) {
+        const char *why = dos_host_error_text();
+        say_not_loaded(name, !why || dos_host_error_is_missing() ? "it is not there" : why);
+        dos_host_error_clear();
+        return failed;
+    }
+    dos_host_error_clear(); // the run-time's look for the file is no fault of its read
     i16 w = 0, h = 0;
     u16 result = check_file(stream, w, h);
     if (result != 0) {
+        if (result == failed) say_not_loaded(name, header_fault(stream));
+        dos_host_error_clear();
         call_crt_fclose(stream);
         return result;
     }
@@ -487,10 +583,19 @@ u16 game_load_file(u16 name) {
     // even when its tile count matches the layers of the game being played; a file whose
     // length or places disagree with its size was written with another size.
     const std::vector<u8> data = read_rest(stream, largest_rest());
+    const std::string fault = read_fault(stream);
+    dos_host_error_clear();
     call_crt_fclose(stream);
     std::vector<u32> starts;
     u32 end = 0;
-    if (!staged_whole(data, w, h, starts, end)) return failed;
+    if (!fault.empty()) {
+        say_not_loaded(name, "it could not be read: " + fault);
+        return failed;
+    }
+    if (!staged_whole(data, w, h, starts, end)) {
+        say_not_loaded(name, staged_fault(data, w, h));
+        return failed;
+    }
     const u32 tiles = static_cast<u32>(w) * static_cast<u32>(h);
     const bool allocated = map_layer_bytes() != 0;
 
@@ -583,30 +688,68 @@ void save_file_recover_slots() {
     if (held) dos_save_hold_release();
 }
 
-std::string save_file_unread_reason(u16 name, u16 result, bool *replaced) {
-    *replaced = true;
+std::string save_file_unread_reason(u16 name, u16 result, slot_unread *kind) {
+    (void)name;
+    *kind = slot_unread::replaced;
     switch (result) {
     case SAVE_NOT_SAVED_GAME: return "it is another kind of file, or a save of a newer version";
     case SAVE_OLDER_VERSION: return "it is a save of an older version";
     case SAVE_OTHER_MAP_SIZE: return "its map is not the size of the game being played";
     default: break;
     }
-    // The header could not be read: the file is missing, cannot be opened, or ends too soon.
+    // The header could not be read: the file is missing, cannot be opened, cannot be read, or
+    // ends too soon. The header's read said which; the file is not opened again.
+    if (!last_header.opened) {
+        if (last_header.missing) return {};
+        // A regular file that cannot be opened is deleted by a save as any other; a folder, a
+        // FIFO, a device or a dangling link is not.
+        if (last_header.not_a_file) *kind = slot_unread::fails;
+        return last_header.why;
+    }
+    if (last_header.read_failed) *kind = slot_unread::refused;
+    return last_header.why;
+}
+
+std::string save_file_load_fault(u16 name, bool *read_failed) {
+    *read_failed = false;
     dos_host_error_clear();
     const u16 stream = call_crt_fopen(name, TEXT_READ);
     if (stream == 0) {
-        const char *why = dos_host_error_text();
-        std::string reason;
-        if (why && !dos_host_error_is_missing()) {
-            // A regular file that cannot be read is deleted by a save as any other; a folder,
-            // a FIFO, a device or a dangling link is not.
-            reason = why;
-            *replaced = !dos_host_error_is_not_a_file();
-        }
         dos_host_error_clear();
-        return reason;
+        return {};
     }
-    const bool empty = call_crt_getc(stream) == 0xFFFF;
+    dos_host_error_clear();
+    std::string why;
+    i16 w = 0, h = 0;
+    if (check_file(stream, w, h) == 0) {
+        const std::vector<u8> data = read_rest(stream, largest_rest());
+        why = read_fault(stream);
+        if (!why.empty()) {
+            *read_failed = true;
+            why = "it could not be read: " + why;
+        } else {
+            why = staged_fault(data, w, h);
+        }
+    }
+    dos_host_error_clear();
     call_crt_fclose(stream);
-    return empty ? "it is empty (0 bytes)" : "it is cut short";
+    return why;
+}
+
+std::string save_file_read_fault(u16 name) {
+    if (!dos_file_exists(name)) return {};
+    dos_host_error_clear();
+    const u16 stream = call_crt_fopen(name, TEXT_READ);
+    if (stream == 0) {
+        dos_host_error_clear();
+        return {};
+    }
+    dos_host_error_clear();
+    stack_frame chunk(LOAD_CHUNK);
+    while (call_crt_fread(chunk.at(), 1, LOAD_CHUNK, stream) == LOAD_CHUNK) {
+    }
+    const std::string why = read_fault(stream);
+    dos_host_error_clear();
+    call_crt_fclose(stream);
+    return why;
 }

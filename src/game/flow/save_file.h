@@ -95,10 +95,26 @@ u16 game_save_slot(u16 slot);
 // not a game function
 void save_file_recover_slots();
 
-// Why a slot's file that save_file_read_header refused with result does not read as a saved
-// game, as a sentence ("it is empty (0 bytes)", "it is another kind of file, or a save of a
-// newer version", "it is cut short", "not a regular file (a FIFO)", a host's errno text...);
-// empty when no file is there (the slot is simply empty). replaced tells whether a save into
-// the slot replaces it (a regular file) or fails while it stands (a folder, a FIFO, a device).
+// What a save into a slot meets in a file there that does not read as a saved game.
+enum class slot_unread {
+    replaced, // a regular file: the save replaces it, as the game has it
+    fails,    // a folder, a FIFO, a device: the save fails while it stands there
+    refused,  // a file whose read fails: it may hold a game, and the save leaves it alone
+};
+// Why a slot's file that save_file_read_header refused with result (its last call, on the same
+// name) does not read as a saved game, as a sentence ("it is empty (0 bytes)", "it is another
+// kind of file, or a save of a newer version", "it is cut short", "it could not be read:
+// Input/output error", "not a regular file (a FIFO)", a host's errno text...); empty when no
+// file is there (the slot is simply empty). The file is not opened again. kind tells what a
+// save into the slot does.
 // not a game function
-std::string save_file_unread_reason(u16 name, u16 result, bool *replaced);
+std::string save_file_unread_reason(u16 name, u16 result, slot_unread *kind);
+// Why a file whose header reads would not load ("it is cut short (N of its M bytes missing)",
+// "it could not be read: REASON", ...), or empty when it loads; read_failed tells a read that
+// failed. Changes nothing in the game.
+// not a game function
+std::string save_file_load_fault(u16 name, bool *read_failed);
+// The host's reason why a read of the file failed somewhere in it, or empty when it is not
+// there, cannot be opened or reads to its end. A save never replaces such a file.
+// not a game function
+std::string save_file_read_fault(u16 name);

@@ -1,5 +1,6 @@
 #include "hall_of_fame.h"
 
+#include "crt_stream.h"
 #include "dos.h"
 #include "font.h"
 #include "game_header.h"
@@ -274,7 +275,14 @@ hall_read hall_load(u16 records, u16 names, bool recover, bool quiet) {
     dos_host_error_clear();
     const u16 stream = call_crt_fopen(HALL_READ_NAME, HALL_READ_MODE);
     if (stream != 0) {
+        dos_host_error_clear(); // the run-time's look for the file is no fault of its read
         r.read = call_crt_fread(records, HALL_FILE_SIZE, 1, stream) != 0;
+        // A read that fails (a bad sector, a folder on a network gone) is no short file: the
+        // hall it holds is unknown, and a write must not put a hall of one place in its stead.
+        if (!r.read && (stream_flags(stream) & CRT_STREAM_ERROR)) {
+            const char *why = dos_host_error_text();
+            r.unread = why ? why : "a read fault";
+        }
         call_crt_fclose(stream);
     } else if (const char *why = dos_host_error_text(); why && !dos_host_error_is_missing()) {
         // Something stands under the hall's name that cannot be read (no permission, not a
@@ -290,11 +298,12 @@ hall_read hall_load(u16 records, u16 names, bool recover, bool quiet) {
         else if (!place_check(place(i)))
             ++cleared;
     }
-    r.damaged = (stream != 0 && !r.read) || cleared > 0;
+    const bool short_file = stream != 0 && !r.read && r.unread.empty();
+    r.damaged = short_file || cleared > 0;
     // A damaged file is said once: the page shows what is left of it and the next write of a
     // new place puts the cleaned places back.
     if (quiet) return r;
-    if (stream != 0 && !r.read)
+    if (short_file)
         std::fprintf(stderr, "kestu: HALLFAME.DAT is damaged (cut short); the hall of honour "
                              "starts empty\n");
     else if (cleared > 0)

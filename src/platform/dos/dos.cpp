@@ -66,6 +66,7 @@ enum : u16 {
     ERR_FORMAT = 11,
     ERR_NO_MORE = 18,
     ERR_SEEK = 25,
+    ERR_READ_FAULT = 30, // 1Eh
 };
 
 struct dos_handle {
@@ -323,12 +324,24 @@ void dos_read() {
     u8 piece[4096];
     while (total < cpu.CX) {
         const size_t want = std::min<size_t>(sizeof piece, cpu.CX - total);
+        errno = 0;
         const size_t got = std::fread(piece, 1, want, f);
         for (size_t i = 0; i < got; ++i, ++linear) {
             if (linear < DOS_SNAPSHOT_SIZE) dos_memory[linear] = piece[i];
         }
         total += static_cast<u32>(got);
-        if (got < want) break;
+        if (got < want) {
+            // A read that fails (a bad sector, a network folder gone) is a read fault, as DOS
+            // reports one, never an end of file: a reader must not take a file it could not
+            // read for one cut short. The stream's error is cleared, so a later read tries
+            // again.
+            if (std::ferror(f)) {
+                const int error = errno;
+                std::clearerr(f);
+                return fail_host(ERR_READ_FAULT, error);
+            }
+            break;
+        }
     }
     if (d->config) dos_patch_music_config(cpu.DS, cpu.DX, position, total);
     cpu.AX = static_cast<u16>(total);

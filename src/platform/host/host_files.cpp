@@ -105,6 +105,7 @@ struct folder_index {
     timespec changed{}, status_changed{};
     bool trusted = false;
     bool missing = false;          // not there, or not a folder, when last asked
+    bool unlisted = false;         // a folder that cannot be listed (searched but not read)
     long long checked_ns = 0;      // host_files_clock() when last asked
     unsigned long long writes = 0; // folder_writes then
     std::unordered_set<std::string> names;
@@ -125,6 +126,16 @@ std::string lower_case(const char *name) {
     std::string s(name);
     for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// A folder that cannot be listed is said once a path, in one line.
+std::unordered_set<std::string> unlisted_said;
+void say_unlisted(const char *folder, int error) {
+    if (unlisted_said.insert(folder).second)
+        std::fprintf(stderr,
+                     "kestu: the folder %s cannot be listed: %s; its files are found only by "
+                     "their names as they stand (upper case for the game's own)\n",
+                     settings_shown(folder).c_str(), std::strerror(error));
 }
 
 bool same_time(const timespec &a, const timespec &b) {
@@ -166,8 +177,14 @@ const folder_index *index_of(const char *folder) {
     index.listed.clear();
     index.missing = !dir;
     index.trusted = !dir;
+    index.unlisted = false;
     if (!dir) {
+        // A folder that may be searched but not read (write and search rights, no read): its
+        // files are found by their names as they stand, which is how the game writes them.
+        const int error = errno;
         ++host_file_count.failed_opens;
+        index.unlisted = access(folder, X_OK) == 0;
+        if (index.unlisted) say_unlisted(folder, error);
         return nullptr;
     }
     while (const dirent *entry = readdir(dir)) {
@@ -205,7 +222,17 @@ int host_find_file(const char *folder, const char *name, char *out, std::size_t 
         return index && index->names.count(slash + 1) ? 1 : 0;
     }
     const folder_index *index = index_of(folder);
-    if (!index) return 0;
+    if (!index) {
+        // A folder that cannot be listed: the name is found only as it stands. Without this a
+        // save there made its temporary file and then could not find it again, leaving it
+        // empty behind.
+        const auto at = folder_indexes.find(std::string_view(folder));
+        struct stat st {};
+        return at != folder_indexes.end() && at->second.unlisted &&
+                       format_path(out, size, folder, name) && lstat(out, &st) == 0
+                   ? 1
+                   : 0;
+    }
     if (index->names.count(name)) return format_path(out, size, folder, name) ? 1 : 0;
     const auto found = index->folded.find(lower_case(name));
     if (found == index->folded.end()) return 0;
@@ -226,13 +253,17 @@ int host_folder_names(const char *folder, std::vector<std::string> *names) {
     return 1;
 }
 
+bool host_refusals_quiet = false;
+
 namespace {
 
 std::mutex refused_paths_lock;
 std::unordered_set<std::string> refused_paths;
 
-// The read refused: said once a path, however often the file is asked for.
+// The read refused: said once a path, however often the file is asked for (unless the caller
+// says its own line about it).
 void say_not_regular(const char *path) {
+    if (host_refusals_quiet) return;
     std::lock_guard<std::mutex> hold(refused_paths_lock);
     if (refused_paths.insert(path).second)
         std::fprintf(stderr, "kestu: %s is not a regular file; it is not read\n",

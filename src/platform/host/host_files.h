@@ -22,6 +22,9 @@ int host_find_file(const char *folder, const char *name, char *out, std::size_t 
 // ENODEV) rather than read as empty or waited on (a pipe's open waits for its writer). A read
 // refused so is said in one line naming the path, once a run.
 std::FILE *host_open_regular(const char *path, const char *mode);
+// While set, host_open_regular refuses such a file without its line: set by a caller that says
+// its own line about each file it looks at (the listing of the save slots).
+extern bool host_refusals_quiet;
 
 // host_open_regular, counted as a host open in host_file_count.
 std::FILE *host_open_path(const char *path, const char *mode);

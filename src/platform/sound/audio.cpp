@@ -10,10 +10,14 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 i32 mix_ring[MIX_RING_SIZE];
 std::uint64_t mix_samples_done = 0;
@@ -28,6 +32,7 @@ SDL_AudioDeviceID audio_device = 0;
 int audio_on = 0;
 std::FILE *wav_file = nullptr;
 std::uint64_t wav_samples = 0;
+std::string wav_path; // as KESTU_WAV names it
 bool exit_hook_installed = false;
 bool audio_booted = false;
 
@@ -67,6 +72,28 @@ void wav_write_header() {
     std::fseek(wav_file, 0, SEEK_SET);
     std::fwrite(h, 1, sizeof h, wav_file);
     std::fseek(wav_file, 0, SEEK_END);
+}
+
+// A write of the capture that failed (a full disk, a file-size limit): the capture ends with
+// the samples that reached the file whole, its header counting just those, and one line says
+// so. The header's bytes are already there, so rewriting them needs no room.
+void wav_stop(int error) {
+    const int fd = fileno(wav_file);
+    struct stat st {};
+    const long long size = fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 44;
+    wav_samples = size > 44 ? static_cast<std::uint64_t>(size - 44) / 2 : 0;
+    if (ftruncate(fd, static_cast<off_t>(44 + 2 * wav_samples)) != 0) {
+        // The file keeps an odd byte past its samples; the header counts only the samples.
+    }
+    std::clearerr(wav_file);
+    wav_write_header();
+    std::fclose(wav_file);
+    wav_file = nullptr;
+    std::fprintf(stderr,
+                 "kestu: the sound capture %s ends after %.1f seconds: %s; the file holds the "
+                 "sound written until then\n",
+                 settings_shown(wav_path.c_str()).c_str(),
+                 static_cast<double>(wav_samples) / AUDIO_RATE_HZ, std::strerror(error));
 }
 
 void audio_at_exit() {
@@ -190,6 +217,9 @@ void audio_boot_at(u32 now_ms) {
     if (wav && *wav) {
         wav_file = std::fopen(wav, "wb");
         if (wav_file) {
+            // Unbuffered: a write that fails shows in the call that made it.
+            std::setvbuf(wav_file, nullptr, _IONBF, 0);
+            wav_path = wav;
             audio_on = 1;
             wav_samples = 0;
             wav_write_header();
@@ -248,9 +278,13 @@ void audio_step(u32 now_ms) {
         if (wav_file) {
             u8 bytes[AUDIO_BLOCK_SAMPLES * 2];
             for (u32 i = 0; i < n; ++i) put16(bytes + 2 * i, static_cast<u16>(block[i]));
-            std::fwrite(bytes, 1, n * 2u, wav_file);
-            wav_samples += n;
-            if (wav_samples % AUDIO_RATE_HZ < n) wav_write_header();
+            errno = 0;
+            if (std::fwrite(bytes, 1, n * 2u, wav_file) != n * 2u) {
+                wav_stop(errno != 0 ? errno : EIO);
+            } else {
+                wav_samples += n;
+                if (wav_samples % AUDIO_RATE_HZ < n) wav_write_header();
+            }
         }
         mix_samples_done += n;
     }
