@@ -302,8 +302,8 @@ TEST_F(Hall, AReadThatFailsIsNoShortFileAndTheHallKeepsItsFile) {
         EXPECT_FALSE(exists("HALLFAME.TMP"));
         EXPECT_FALSE(exists("HALLFAME.BAK"));
         const std::string line = std::string("kestu: HALLFAME.DAT could not be read: ") + r.reason +
-                                 "; the hall of honour keeps its file and the place of Mine (95%) "
-                                 "is not recorded\n";
+                                 "; the hall of honour keeps its file and the place of Mine "
+                                 "(colonial rating 95%) is not recorded\n";
         EXPECT_NE(err.find(line), std::string::npos) << err;
         EXPECT_EQ(err.find("cut short"), std::string::npos) << err;
         EXPECT_EQ(err.find("is recorded"), std::string::npos) << err;

@@ -647,7 +647,8 @@ int script_audit_faults() {
 
 void script_audit_fault(const char *text) {
     ++script.audit_faults;
-    std::fprintf(stderr, "script: %s: audit: %s\n", script.path_shown.c_str(), text);
+    std::fprintf(stderr, "script: %s: audit: %s\n", script.path_shown.c_str(),
+                 settings_shown(text).c_str());
 }
 
 script_mouse_state script_mouse() {
