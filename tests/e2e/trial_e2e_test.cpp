@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -125,11 +126,16 @@ TEST(TrialE2E, ATrialMakesNoGameFolder) {
 // open costs one host open (a built-in text, a kept picture: none), not one or more per folder
 // tried. The profile's counters: the DOS opens, and the host opens of files and folders. The
 // sound files driver asks the same indexes for its pieces: the silent trial tries no open of a
-// file that is not there (its game folder has no sound folder, nor a custom folder).
+// file that is not there (its game folder has no sound folder, nor a custom folder). A folder
+// changed within the last moments is listed again at every look (its time may not yet tell a
+// later change), so the game folder made here is dated back first: the count is the index's
+// own, whatever the machine's speed.
 TEST(TrialE2E, DosOpensCostAtMostTwoHostOpensEach) {
     temp_folder game;
     game.write("ostrell.pal", std::string(768, '\0'));
-    const auto r = run_trial(game, game.make_folder("out"), "KESTU_PROFILE=1");
+    const std::string out = game.make_folder("out");
+    fs::last_write_time(game.root, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    const auto r = run_trial(game, out, "KESTU_PROFILE=1");
     ASSERT_EQ(r.status, 0) << r.err;
     unsigned long long dos_opens = 0, host_opens = 0;
     const auto dos_at = r.err.find("profile: dos file open");
