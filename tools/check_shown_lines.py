@@ -96,6 +96,7 @@ KNOWN = {
     ("game/reports/hall_of_fame.cpp", "", "who.c_str()"): OWN,
     ("game/reports/hall_of_fame.cpp", "", "whose.c_str()"): BUILT,
     ("game/reports/hall_of_fame.cpp", "", "now.unread.c_str()"): HOST,
+    ("game/reports/hall_of_fame.cpp", "", "read.unread.c_str()"): HOST,
     ("game/reports/hall_of_fame.cpp", "", "moved.c_str()"): OWN,
     ("trial/trial_output.cpp", "", "ai_nation_name(power)"): OWN,
     ("trial/trial_output.cpp", "", "good_name(good)"): OWN,

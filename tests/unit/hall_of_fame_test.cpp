@@ -308,6 +308,19 @@ TEST_F(Hall, AReadThatFailsIsNoShortFileAndTheHallKeepsItsFile) {
         EXPECT_EQ(err.find("cut short"), std::string::npos) << err;
         EXPECT_EQ(err.find("is recorded"), std::string::npos) << err;
     }
+    // A page without a new place (the menu's) shows no places and says why: its empty page is
+    // no empty hall.
+    write_file("HALLFAME.DAT", old);
+    failing_reads::from = 0;
+    failing_reads::error = EIO;
+    testing::internal::CaptureStderr();
+    show(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file("HALLFAME.DAT"), old);
+    EXPECT_NE(err.find("kestu: HALLFAME.DAT could not be read: Input/output error; the page shows "
+                       "no places, and the file is kept as it is\n"),
+              std::string::npos)
+        << err;
     failing_reads::name.clear();
 }
 

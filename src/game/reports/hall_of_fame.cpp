@@ -501,6 +501,14 @@ void hall_of_fame_show(u16 record) {
         dos_save_hold_release();
     else
         hall_look_while_held(records, local(BP_TEXT), holder, read);
+    // A page without a new place writes nothing; a file it could not read is said all the same,
+    // so that its empty page is not taken for an empty hall (a page with one says it as the
+    // place is recorded or not).
+    if (record == 0 && !read.unread.empty())
+        std::fprintf(stderr,
+                     "kestu: HALLFAME.DAT could not be read: %s; the page shows no places, and the "
+                     "file is kept as it is\n",
+                     read.unread.c_str());
     mem_write16(cpu.SS, local(BP_STREAM), 0);
     mem_write16(cpu.SS, local(BP_READ), read.read ? 1 : 0);
 
