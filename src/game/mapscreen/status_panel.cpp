@@ -4,12 +4,14 @@
 
 #include "colony_record.h"
 #include "draw.h"
+#include "europe_screen_state.h"
 #include "font.h"
 #include "game_header.h"
 #include "glue_colony_table.h"
 #include "glue_crt_string.h"
 #include "glue_draw.h"
 #include "glue_font.h"
+#include "glue_game_flow_needs.h"
 #include "glue_game_header.h"
 #include "glue_keyboard.h"
 #include "glue_map.h"
@@ -32,6 +34,7 @@
 #include "glue_village_table.h"
 #include "map_layers.h"
 #include "map_view.h"
+#include "map_view_draw.h"
 #include "map_view_needs.h"
 #include "names.h"
 #include "nation_record.h"
@@ -642,6 +645,19 @@ void status_panel_draw(u16 show) {
     surface_view_from(&plane, {static_cast<u16>(height), static_cast<u16>(width),
                                HOST_BUFFER_WIDE_PLANE0, SURFACE_HOST_SEGMENT});
     wide_surface_blit(&plane, p, 200, p, 200, width - p, height - 200);
+}
+
+void status_panel_draw_for_unit(i16 unit) {
+    if (unit < 0 || unit != map_screen_word(MAP_SCREEN_SELECTED_UNIT) ||
+        map_screen_in_view_mode() || unit >= game_header_unit_count())
+        return;
+    const i16 viewing = game_header_viewing_nation();
+    if (unit_nation(static_cast<u16>(unit)) != viewing || game_header_current_nation() != viewing)
+        return;
+    // Another screen stands over the map screen.
+    if (ds_read16(MAP_VIEW_COLONY_SCREEN_OPEN) != 0 || ds_read16(ES_OPEN) != 0) return;
+    if (call_ai_trial_settings() != 0) return;
+    call_status_panel_draw(1);
 }
 
 void status_panel_draw_background() {
