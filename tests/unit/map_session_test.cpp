@@ -47,6 +47,7 @@
 #include "unit.h"
 #include "unit_selection.h"
 #include "village_record.h"
+#include "village_table.h"
 #include "world_fixture.h"
 
 #include <cstdio>
@@ -703,6 +704,64 @@ TEST_F(PanelShots, ThePanelForAMoveIsDrawnOnlyOverTheMapForTheSelectedUnit) {
     ds_write16(MAP_VIEW_COLONY_SCREEN_OPEN, 0);
     ds_write16(ES_OPEN, 0);
     game_header_set_current_nation(ENGLAND);
+}
+
+// The panel drawn in the middle of a move sorts the unit's stack and selects the colony there,
+// as the panel's drawing does; the game draws no panel there, so the helper puts both back:
+// the unit table, the tile's bytes and the selections are as they were, and the panel drawn
+// shows the unit. (A plain drawing of the panel does reorder this stack.)
+TEST_F(PanelShots, ThePanelForAMoveLeavesTheGameAsItWas) {
+    fakes->forget("status_panel_draw");
+    recording_renderer r;
+    map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
+    const i16 haven = world.colony(ENGLAND, 4, 3, "Haven");
+    struct state {
+        std::vector<u8> bytes;
+        bool operator==(const state &) const = default;
+    };
+    const auto now = [] {
+        state s;
+        for (u16 i = 0; i < UNIT_RECORD_SIZE * game_header_unit_count(); ++i)
+            s.bytes.push_back(ds_read8(static_cast<u16>(UNIT_RECORDS + i)));
+        s.bytes.push_back(map_tile_flags(4, 3));
+        s.bytes.push_back(map_tile_occupation(4, 3));
+        for (const u16 word : {SELECTED_COLONY_INDEX, SELECTED_COLONY_POINTER, TRIBE_SELECTED_INDEX,
+                               TRIBE_SELECTED_NATION, TRIBE_SELECTED_POINTER}) {
+            s.bytes.push_back(static_cast<u8>(ds_read16(word)));
+            s.bytes.push_back(static_cast<u8>(ds_read16(word) >> 8));
+        }
+        s.bytes.push_back(ds_read8(SELECTED_COLONY_PLAYER_OWNED));
+        return s;
+    };
+    // A soldier, then a colonist and a wagon train on top: the panel's sort reorders them.
+    for (const bool helper : {false, true}) {
+        SCOPED_TRACE(helper ? "the helper" : "a plain drawing");
+        while (game_header_unit_count() > 0) call_unit_delete(0);
+        world.unit(SOLDIER, ENGLAND, 4, 3);
+        const i16 colonist = world.unit(COLONIST, ENGLAND, 4, 3);
+        world.unit(WAGON, ENGLAND, 4, 3);
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, colonist);
+        map_view_set_word(MAP_CURSOR_X, 2);
+        map_view_set_word(MAP_CURSOR_Y, 2);
+        ds_write16(SELECTED_COLONY_INDEX, 0xFFFF);
+        const state before = now();
+        const std::size_t ops = r.ops.size();
+        if (helper)
+            status_panel_draw_for_unit(colonist);
+        else
+            call_status_panel_draw(1);
+        EXPECT_GT(r.ops.size(), ops) << "drawn";
+        const std::vector<std::string> lines = last_panel_lines(r.ops);
+        EXPECT_TRUE(has_line(lines, "At: (4, 3)")) << joined(lines);
+        EXPECT_TRUE(has_line(lines, "Haven")) << joined(lines);
+        if (helper) {
+            EXPECT_TRUE(now() == before) << "the game is as it was";
+        } else {
+            EXPECT_FALSE(now() == before) << "the plain drawing sorts the stack";
+        }
+    }
+    call_colony_delete(haven);
+    while (game_header_unit_count() > 0) call_unit_delete(0);
 }
 
 // ---- village visits --------------------------------------------------------------------------
