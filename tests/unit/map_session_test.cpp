@@ -12,6 +12,7 @@
 
 #include "call_recorder.h"
 #include "colony_record.h"
+#include "europe_screen_state.h"
 #include "game_header.h"
 #include "glue_colony_table.h"
 #include "glue_map.h"
@@ -20,17 +21,20 @@
 #include "glue_menu_commands.h"
 #include "glue_names.h"
 #include "glue_status_panel.h"
+#include "glue_tribe_relations.h"
 #include "glue_unit_actions.h"
 #include "glue_unit_orders.h"
 #include "glue_unit_query.h"
 #include "glue_unit_selection.h"
 #include "glue_unit_table.h"
+#include "glue_village_learning.h"
 #include "glue_village_table.h"
 #include "glue_village_visit.h"
 #include "headless_script.h"
 #include "map_input.h"
 #include "map_layers.h"
 #include "map_view.h"
+#include "map_view_draw.h"
 #include "names.h"
 #include "nation_record.h"
 #include "pack_figures.h"
@@ -38,10 +42,12 @@
 #include "recording_renderer.h"
 #include "sprite.h"
 #include "sprite_sizes.h"
+#include "status_panel.h"
 #include "tribe_record.h"
 #include "unit.h"
 #include "unit_selection.h"
 #include "village_record.h"
+#include "village_table.h"
 #include "world_fixture.h"
 
 #include <cstdio>
@@ -550,6 +556,212 @@ TEST_F(PanelShots, TheBoxOverTheMapShowsTheSelectedUnitOnItsOwnSquare) {
         call_colony_delete(haven);
         while (game_header_unit_count() > 0) call_unit_delete(0);
     }
+}
+
+// A box that comes up inside a unit's move, after the unit changed, stands over a panel that
+// shows the unit as it now is: a rumour's outcome over the unit on the rumour's square (walked
+// onto, and landed on from a ship: not the ship's square), and a lesson's outcome in a village
+// over the colonist with its new trade. The panel before the move is the human turn's loop's;
+// the boxes are caught as they come up, each with the panel's lines of that moment.
+TEST_F(PanelShots, TheBoxesInsideAMoveShowTheUnitAsItNowIs) {
+    constexpr u8 CARAVEL = 13;
+    struct seen_box {
+        std::string section;
+        std::vector<std::string> panel;
+    };
+    recording_renderer r;
+    std::vector<seen_box> boxes;
+    const auto catch_box = [&](u16 section) {
+        std::string name;
+        for (u16 i = 0; i < 16 && ds_read8(static_cast<u16>(section + i)) != 0; ++i)
+            name += static_cast<char>(ds_read8(static_cast<u16>(section + i)));
+        boxes.push_back({name, last_panel_lines(r.ops)});
+    };
+    fakes->forget("status_panel_draw");
+    fakes->take("message_show", 3, [&](const std::vector<u16> &a) {
+        catch_box(a[0]);
+        return 0u;
+    });
+    fakes->take("message_show_with_tribe_leader", 2, [&](const std::vector<u16> &a) {
+        catch_box(a[0]);
+        return 1u; // the colonist stays to learn
+    });
+    for (const char *name : {"orders_menu_update", "view_mode_enter", "map_view_draw_area"})
+        fakes->take(name, name[0] == 'm' ? 5 : 0);
+    fakes->take("map_view_redraw_area", 5);
+    fakes->take("unit_animate_move", 7);
+    fakes->take("music_play_track", 1);
+    map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
+    player_set_flags(ENGLAND, static_cast<u8>(player_flags(ENGLAND) | 0x80));
+    game_header_set_turn(1);
+    // The human turn's loop draws the panel for the unit that wants orders.
+    const auto wants_orders = [](i16 unit) {
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, unit);
+        map_view_set_word(MAP_CURSOR_X, unit_x(static_cast<u16>(unit)));
+        map_view_set_word(MAP_CURSOR_Y, unit_y(static_cast<u16>(unit)));
+        call_status_panel_draw(1);
+    };
+    struct rumour_case {
+        const char *what;
+        u8 type;
+        i16 x, y, dx, dy; // where the unit starts and its step onto the rumour
+        const char *unit, *at, *terrain;
+    };
+    const rumour_case rumours[] = {
+        {"a colonist lands on a rumour", COLONIST, 8, 1, -1, 0, "Eng. Colonists", "At: (7, 1)",
+         "(Plains)"},
+        {"a scout walks onto a rumour", SCOUT, 4, 3, 1, 0, "Eng. Scouts", "At: (5, 3)", "(Plains)"},
+    };
+    for (const rumour_case &c : rumours) {
+        SCOPED_TRACE(c.what);
+        const i16 tx = static_cast<i16>(c.x + c.dx), ty = static_cast<i16>(c.y + c.dy);
+        u16 seed = 1;
+        for (map_set_seed_word(seed); seed < 64 && call_map_has_rumour(tx, ty) == 0;)
+            map_set_seed_word(++seed);
+        ASSERT_EQ(call_map_has_rumour(tx, ty), 1u);
+        const i16 ship = c.type == COLONIST ? world.unit(CARAVEL, ENGLAND, c.x, c.y) : -1;
+        const i16 unit = world.unit(c.type, ENGLAND, c.x, c.y);
+        wants_orders(unit);
+        boxes.clear();
+        call_selected_unit_move_by(c.dx, c.dy);
+        ASSERT_EQ(boxes.size(), 1u) << "the rumour's outcome";
+        EXPECT_TRUE(has_line(boxes[0].panel, c.unit)) << c.unit << " in " << joined(boxes[0].panel);
+        EXPECT_TRUE(has_line(boxes[0].panel, c.at)) << c.at << " in " << joined(boxes[0].panel);
+        EXPECT_TRUE(has_line(boxes[0].panel, c.terrain))
+            << c.terrain << " in " << joined(boxes[0].panel);
+        EXPECT_EQ(unit_x(static_cast<u16>(unit)), tx);
+        if (ship >= 0) {
+            EXPECT_EQ(unit_x(static_cast<u16>(ship)), c.x) << "the ship stays";
+        }
+        while (game_header_unit_count() > 0) call_unit_delete(0);
+    }
+    map_set_seed_word(0);
+    {
+        SCOPED_TRACE("a lesson in a village");
+        const i16 v = world.village(SIOUX, 5, 3, 3);
+        meet(SIOUX, ENGLAND, MET | PEACE);
+        tribe_set_alarm_field(SIOUX, ENGLAND, 0);
+        const i16 colonist = world.unit(COLONIST, ENGLAND, 4, 3);
+        wants_orders(colonist);
+        const std::vector<std::string> before = last_panel_lines(r.ops);
+        call_village_select(v);
+        call_tribe_select(SIOUX);
+        boxes.clear();
+        call_unit_learn_from_village(colonist, ENGLAND, static_cast<i16>(4 + SIOUX), 0);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].section, "LEARNDONE");
+        ASSERT_NE(unit_specialty(static_cast<u16>(colonist)), UNIT_SPECIALTY_NONE);
+        // The panel as the game now stands, drawn after the lesson: it names the new trade,
+        // which the panel before the lesson did not.
+        call_status_panel_draw(1);
+        const std::vector<std::string> now = last_panel_lines(r.ops);
+        EXPECT_NE(joined(now), joined(before));
+        EXPECT_EQ(joined(boxes[1].panel), joined(now));
+        EXPECT_EQ(joined(boxes[0].panel), joined(before)) << "the question before the lesson";
+    }
+}
+
+// The panel drawn for a unit's move comes only for the selected unit of the power that looks
+// at the map in its own turn, in move mode, with the map screen shown: over the colony screen,
+// Europe, in view mode, for another unit or another power's, and in an AI trial nothing is drawn.
+TEST_F(PanelShots, ThePanelForAMoveIsDrawnOnlyOverTheMapForTheSelectedUnit) {
+    const i16 scout = world.unit(SCOUT, ENGLAND, 4, 3);
+    const i16 other = world.unit(SOLDIER, ENGLAND, 2, 2);
+    const i16 french = world.unit(SOLDIER, FRANCE, 6, 4);
+    bool trial = false;
+    fakes->take("ai_trial_settings", 0, [&](const std::vector<u16> &) -> u32 { return trial; });
+    struct guard_case {
+        const char *what;
+        i16 unit, selected, mode;
+        u16 colony_screen, europe, current;
+        bool in_trial, drawn;
+    };
+    const guard_case cases[] = {
+        {"the selected unit on the map", scout, scout, MAP_MODE_MOVE, 0, 0, ENGLAND, false, true},
+        {"another unit than the selected", other, scout, MAP_MODE_MOVE, 0, 0, ENGLAND, false,
+         false},
+        {"another power's selected unit", french, french, MAP_MODE_MOVE, 0, 0, ENGLAND, false,
+         false},
+        {"another power's turn", scout, scout, MAP_MODE_MOVE, 0, 0, FRANCE, false, false},
+        {"the view mode", scout, scout, MAP_MODE_VIEW, 0, 0, ENGLAND, false, false},
+        {"over the colony screen", scout, scout, MAP_MODE_MOVE, 1, 0, ENGLAND, false, false},
+        {"over Europe", scout, scout, MAP_MODE_MOVE, 0, 1, ENGLAND, false, false},
+        {"in an AI trial", scout, scout, MAP_MODE_MOVE, 0, 0, ENGLAND, true, false},
+        {"no unit", -1, -1, MAP_MODE_MOVE, 0, 0, ENGLAND, false, false},
+    };
+    for (const guard_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, c.selected);
+        map_screen_set_word(MAP_SCREEN_MODE, c.mode);
+        ds_write16(MAP_VIEW_COLONY_SCREEN_OPEN, c.colony_screen);
+        ds_write16(ES_OPEN, c.europe);
+        game_header_set_current_nation(static_cast<i16>(c.current));
+        trial = c.in_trial;
+        const std::size_t before = fakes->count("status_panel_draw");
+        status_panel_draw_for_unit(c.unit);
+        EXPECT_EQ(fakes->count("status_panel_draw") - before, c.drawn ? 1u : 0u);
+    }
+    ds_write16(MAP_VIEW_COLONY_SCREEN_OPEN, 0);
+    ds_write16(ES_OPEN, 0);
+    game_header_set_current_nation(ENGLAND);
+}
+
+// The panel drawn in the middle of a move sorts the unit's stack and selects the colony there,
+// as the panel's drawing does; the game draws no panel there, so the helper puts both back:
+// the unit table, the tile's bytes and the selections are as they were, and the panel drawn
+// shows the unit. (A plain drawing of the panel does reorder this stack.)
+TEST_F(PanelShots, ThePanelForAMoveLeavesTheGameAsItWas) {
+    fakes->forget("status_panel_draw");
+    recording_renderer r;
+    map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
+    const i16 haven = world.colony(ENGLAND, 4, 3, "Haven");
+    struct state {
+        std::vector<u8> bytes;
+        bool operator==(const state &) const = default;
+    };
+    const auto now = [] {
+        state s;
+        for (u16 i = 0; i < UNIT_RECORD_SIZE * game_header_unit_count(); ++i)
+            s.bytes.push_back(ds_read8(static_cast<u16>(UNIT_RECORDS + i)));
+        s.bytes.push_back(map_tile_flags(4, 3));
+        s.bytes.push_back(map_tile_occupation(4, 3));
+        for (const u16 word : {SELECTED_COLONY_INDEX, SELECTED_COLONY_POINTER, TRIBE_SELECTED_INDEX,
+                               TRIBE_SELECTED_NATION, TRIBE_SELECTED_POINTER}) {
+            s.bytes.push_back(static_cast<u8>(ds_read16(word)));
+            s.bytes.push_back(static_cast<u8>(ds_read16(word) >> 8));
+        }
+        s.bytes.push_back(ds_read8(SELECTED_COLONY_PLAYER_OWNED));
+        return s;
+    };
+    // A soldier, then a colonist and a wagon train on top: the panel's sort reorders them.
+    for (const bool helper : {false, true}) {
+        SCOPED_TRACE(helper ? "the helper" : "a plain drawing");
+        while (game_header_unit_count() > 0) call_unit_delete(0);
+        world.unit(SOLDIER, ENGLAND, 4, 3);
+        const i16 colonist = world.unit(COLONIST, ENGLAND, 4, 3);
+        world.unit(WAGON, ENGLAND, 4, 3);
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, colonist);
+        map_view_set_word(MAP_CURSOR_X, 2);
+        map_view_set_word(MAP_CURSOR_Y, 2);
+        ds_write16(SELECTED_COLONY_INDEX, 0xFFFF);
+        const state before = now();
+        const std::size_t ops = r.ops.size();
+        if (helper)
+            status_panel_draw_for_unit(colonist);
+        else
+            call_status_panel_draw(1);
+        EXPECT_GT(r.ops.size(), ops) << "drawn";
+        const std::vector<std::string> lines = last_panel_lines(r.ops);
+        EXPECT_TRUE(has_line(lines, "At: (4, 3)")) << joined(lines);
+        EXPECT_TRUE(has_line(lines, "Haven")) << joined(lines);
+        if (helper) {
+            EXPECT_TRUE(now() == before) << "the game is as it was";
+        } else {
+            EXPECT_FALSE(now() == before) << "the plain drawing sorts the stack";
+        }
+    }
+    call_colony_delete(haven);
+    while (game_header_unit_count() > 0) call_unit_delete(0);
 }
 
 // ---- village visits --------------------------------------------------------------------------

@@ -226,6 +226,7 @@ unit_needs_table stand_ins() {
         note("animate", {u, f, ux, uy, x, y});
     };
     t.status_hide = [](u16 f) { note("status_hide", {f}); };
+    t.status_panel_draw_for_unit = [](i16) {}; // the map screen's panel: not looked at here
     t.status_append_table_string = [](u16 e) { note("status_entry", {e}); };
     t.status_append = [](u16 text) { current->log.push_back("status_text " + ds_text(text)); };
     t.status_show_now = [](u16 f, u16 ticks) { note("status_show", {f, ticks}); };

@@ -4,12 +4,14 @@
 
 #include "colony_record.h"
 #include "draw.h"
+#include "europe_screen_state.h"
 #include "font.h"
 #include "game_header.h"
 #include "glue_colony_table.h"
 #include "glue_crt_string.h"
 #include "glue_draw.h"
 #include "glue_font.h"
+#include "glue_game_flow_needs.h"
 #include "glue_game_header.h"
 #include "glue_keyboard.h"
 #include "glue_map.h"
@@ -32,6 +34,7 @@
 #include "glue_village_table.h"
 #include "map_layers.h"
 #include "map_view.h"
+#include "map_view_draw.h"
 #include "map_view_needs.h"
 #include "names.h"
 #include "nation_record.h"
@@ -42,10 +45,13 @@
 #include "unit.h"
 #include "unit_selection.h"
 #include "village_record.h"
+#include "village_table.h"
 #include "wide_mode.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -642,6 +648,44 @@ void status_panel_draw(u16 show) {
     surface_view_from(&plane, {static_cast<u16>(height), static_cast<u16>(width),
                                HOST_BUFFER_WIDE_PLANE0, SURFACE_HOST_SEGMENT});
     wide_surface_blit(&plane, p, 200, p, 200, width - p, height - 200);
+}
+
+void status_panel_draw_for_unit(i16 unit) {
+    if (unit < 0 || unit != map_screen_word(MAP_SCREEN_SELECTED_UNIT) ||
+        map_screen_in_view_mode() || unit >= game_header_unit_count())
+        return;
+    const i16 viewing = game_header_viewing_nation();
+    if (unit_nation(static_cast<u16>(unit)) != viewing || game_header_current_nation() != viewing)
+        return;
+    // Another screen stands over the map screen.
+    if (ds_read16(MAP_VIEW_COLONY_SCREEN_OPEN) != 0 || ds_read16(ES_OPEN) != 0) return;
+    if (call_ai_trial_settings() != 0) return;
+    // The panel's drawing sorts the described tile's stack and selects its colony (and, with the
+    // debug detail, each tribe): in the middle of a move, where the game draws no panel, all of
+    // that is put back as it was, so that the move goes on from the same state.
+    i16 x = 0, y = 0;
+    described_tile(x, y);
+    const bool inner = call_map_is_inner_tile(x, y) != 0;
+    const u8 flags = inner ? map_tile_flags(x, y) : 0,
+             occupation = inner ? map_tile_occupation(x, y) : 0;
+    const u16 units = static_cast<u16>(UNIT_RECORD_SIZE * game_header_unit_count());
+    std::vector<u8> records(units);
+    for (u16 i = 0; i < units; ++i) records[i] = ds_read8(static_cast<u16>(UNIT_RECORDS + i));
+    const u16 words[] = {SELECTED_COLONY_INDEX, SELECTED_COLONY_POINTER, TRIBE_SELECTED_INDEX,
+                         TRIBE_SELECTED_NATION, TRIBE_SELECTED_POINTER};
+    u16 kept[std::size(words)];
+    for (std::size_t i = 0; i < std::size(words); ++i) kept[i] = ds_read16(words[i]);
+    const u8 owned = ds_read8(SELECTED_COLONY_PLAYER_OWNED);
+
+    call_status_panel_draw(1);
+
+    for (u16 i = 0; i < units; ++i) ds_write8(static_cast<u16>(UNIT_RECORDS + i), records[i]);
+    for (std::size_t i = 0; i < std::size(words); ++i) ds_write16(words[i], kept[i]);
+    ds_write8(SELECTED_COLONY_PLAYER_OWNED, owned);
+    if (inner) {
+        map_tile_set_flags(x, y, flags);
+        map_tile_set_occupation(x, y, occupation);
+    }
 }
 
 void status_panel_draw_background() {

@@ -59,6 +59,11 @@ void map_screen_redraw_panels();
 void screen_redraw_all();
 // The panel with its background (and, in the wide map mode, its margins).
 void status_panel_draw(u16 show);
+// The panel drawn again and shown for the boxes that follow a change of `unit` inside its move
+// (its new square, a trade learnt), so that they stand over the unit as it now is. Only for the
+// selected unit in move mode, of the viewing power in its own turn, with the map screen shown
+// (no colony screen, no Europe) and outside an AI trial; else nothing.
+void status_panel_draw_for_unit(i16 unit); // not a game function
 void status_panel_draw_background();
 // A unit's cargo as goods icons from (x, y), the cheapest first.
 void status_panel_draw_cargo(i16 unit, u16 x, u16 y);

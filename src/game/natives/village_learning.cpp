@@ -22,6 +22,7 @@
 #include "message.h"
 #include "names.h"
 #include "poll.h"
+#include "status_panel.h"
 #include "trade_values.h"
 #include "tribe_record.h"
 #include "unit.h"
@@ -164,6 +165,8 @@ i16 unit_learn_from_village(i16 unit, i16 nation, i16 tribe, i16 query) {
             if (stays) {
                 unit_set_specialty(u, static_cast<u8>(k));
                 village_set_flags(v, static_cast<u8>(village_flags(v) | VILLAGE_HAS_TAUGHT));
+                // The outcome stands over the panel of the unit with its new trade.
+                status_panel_draw_for_unit(unit);
                 learn_show(frame, human, VISIT_TEXT_LEARN_DONE, t);
             } else {
                 learn_show(frame, human, VISIT_TEXT_LEARN_LATER, t);
@@ -270,6 +273,7 @@ i16 unit_speak_with_chief(i16 unit, i16 nation, i16 tribe) {
                                       NAMES_VILLAGE_LEVEL_SIZE * tribe_level(t) + 2)));
     unit_set_specialty(u, LEARN_SPECIALTY_SCOUT);
     if (human) {
+        status_panel_draw_for_unit(unit);
         call_message_show_with_tribe_leader(VISIT_TEXT_CHIEFGUIDES, t);
         call_map_view_redraw(1);
         call_message_show_with_advisor(VISIT_TEXT_WELLSEASONED, 3);

@@ -314,9 +314,13 @@ void unit_try_move_to(i16 unit, i16 x, i16 y) {
                 call_unit_stack_add_seen_by(behind, unit_nation_seen_by(w(unit)) & 0xF0);
         }
         call_unit_reveal_surroundings(unit);
-        if (show && drawn)
+        if (show && drawn) {
             unit_needs.map_view_draw_area(static_cast<i16>(x - 3), static_cast<i16>(y - 3), 7, 7,
                                           1);
+            // The boxes that follow (a rumour's, a first meeting's) stand over the panel of the
+            // unit on its new square, not over the one drawn before the move.
+            unit_needs.status_panel_draw_for_unit(unit);
+        }
         if (rumour && european(n)) call_unit_explore_rumour(unit, x, y);
         if (table_changed()) return;
         if (call_map_find_adjacent_foreign_nation(x, y, n))

@@ -28,6 +28,7 @@
 
 #include "glue_treasure.h"
 #include "glue_unit_animation.h"
+#include "status_panel.h"
 #include "unit_needs.h"
 
 namespace {
@@ -104,6 +105,7 @@ const unit_needs_table unit_needs_default = {
     [](i16 unit, u16 flags, i16 other, i16 x0, i16 y0, i16 x1, i16 y1) {
         call_unit_animate_move(unit, flags, other, x0, y0, x1, y1);
     },
+    status_panel_draw_for_unit,
     call_status_hide,
     call_status_append_table_string,
     [](u16 text) { call_status_append(far_make(DATA_SEGMENT, text)); },

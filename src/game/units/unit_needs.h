@@ -70,6 +70,9 @@ struct unit_needs_table {
     u16 (*map_view_redraw_area)(i16 x1, i16 y1, i16 x2, i16 y2, u16 flag);
     void (*map_view_draw_area)(i16 x, i16 y, i16 width, i16 height, u16 flag);
     void (*unit_animate_move)(i16 unit, u16 flags, i16 unused, i16 ux, i16 uy, i16 x, i16 y);
+    // The status panel drawn again for the boxes that follow the unit's move (the map screen's
+    // status_panel_draw_for_unit, which draws only for the selected unit with the map shown).
+    void (*status_panel_draw_for_unit)(i16 unit);
     void (*status_hide)(u16 flag);
     void (*status_append_table_string)(u16 entry);
     void (*status_append)(u16 text);
