@@ -1054,13 +1054,14 @@ TEST_F(Hall, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
 
 namespace {
 
-// The hall over the host's events (a window of SDL's dummy driver): a quit reaches the program
-// as the window's close button, SIGTERM or SIGINT bring it, through the host's event queue.
-class HallQuit : public Hall {
+// A fixture over the host's events (a window of SDL's dummy driver): a quit reaches the
+// program as the window's close button, SIGTERM or SIGINT bring it, through the host's event
+// queue.
+template <class Base> class OverHostEvents : public Base {
   protected:
     void (*present)(int, int) = nullptr;
     void SetUp() override {
-        Hall::SetUp();
+        Base::SetUp();
         present = poll_hooks.present;
         poll_hooks.present = [](int, int) {};
         sdl_host_start(320, 200, false);
@@ -1068,9 +1069,12 @@ class HallQuit : public Hall {
     void TearDown() override {
         sdl_host_stop();
         poll_hooks.present = present;
-        Hall::TearDown();
+        Base::TearDown();
     }
 };
+
+// The hall over the host's events.
+class HallQuit : public OverHostEvents<Hall> {};
 
 } // namespace
 
@@ -1243,21 +1247,7 @@ TEST_F(EndOfGames, FirstGameCreatesTheHallAndTheSecondGoesAbove) {
 namespace {
 
 // The end of a game over the host's events, as HallQuit has them.
-class EndOfGamesQuit : public EndOfGames {
-  protected:
-    void (*present)(int, int) = nullptr;
-    void SetUp() override {
-        EndOfGames::SetUp();
-        present = poll_hooks.present;
-        poll_hooks.present = [](int, int) {};
-        sdl_host_start(320, 200, false);
-    }
-    void TearDown() override {
-        sdl_host_stop();
-        poll_hooks.present = present;
-        EndOfGames::TearDown();
-    }
-};
+class EndOfGamesQuit : public OverHostEvents<EndOfGames> {};
 
 } // namespace
 
