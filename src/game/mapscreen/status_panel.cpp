@@ -671,17 +671,19 @@ void status_panel_draw_for_unit(i16 unit) {
     const u16 units = static_cast<u16>(UNIT_RECORD_SIZE * game_header_unit_count());
     std::vector<u8> records(units);
     for (u16 i = 0; i < units; ++i) records[i] = ds_read8(static_cast<u16>(UNIT_RECORDS + i));
-    const u16 words[] = {SELECTED_COLONY_INDEX, SELECTED_COLONY_POINTER, TRIBE_SELECTED_INDEX,
-                         TRIBE_SELECTED_NATION, TRIBE_SELECTED_POINTER};
+    const u16 words[] = {SELECTED_COLONY_INDEX, SELECTED_COLONY_POINTER, COLONY_EMPTIED,
+                         TRIBE_SELECTED_INDEX,  TRIBE_SELECTED_NATION,   TRIBE_SELECTED_POINTER};
     u16 kept[std::size(words)];
     for (std::size_t i = 0; i < std::size(words); ++i) kept[i] = ds_read16(words[i]);
-    const u8 owned = ds_read8(SELECTED_COLONY_PLAYER_OWNED);
+    const u8 owned = ds_read8(SELECTED_COLONY_PLAYER_OWNED), reach = ds_read8(COLONY_REACH_VALID);
 
     call_status_panel_draw(1);
 
     for (u16 i = 0; i < units; ++i) ds_write8(static_cast<u16>(UNIT_RECORDS + i), records[i]);
     for (std::size_t i = 0; i < std::size(words); ++i) ds_write16(words[i], kept[i]);
     ds_write8(SELECTED_COLONY_PLAYER_OWNED, owned);
+    // The colony's reach table stays valid unless the drawing computed it for another colony.
+    ds_write8(COLONY_REACH_VALID, ds_read8(COLONY_REACH_VALID) != 0 ? 0 : reach);
     if (inner) {
         map_tile_set_flags(x, y, flags);
         map_tile_set_occupation(x, y, occupation);
