@@ -497,6 +497,20 @@ void dos_attributes() {
     char name[64];
     read_dos_name(cpu.DS, cpu.DX, name);
     if (const u16 refused = refuse_name(name)) return fail(refused);
+    // A file of the game folder answers by its entry, whether or not it can be opened just then:
+    // a file whose open fails (a bad sector, a network folder gone) still stands there, and the
+    // callers that ask before they write over a name must not take it for a missing one. An
+    // entry that cannot be looked at for another reason than its absence fails with the host's
+    // reason.
+    char path[2048];
+    if (dos_links.game_path(name, path) != 0) {
+        struct stat st;
+        if (stat(path, &st) == 0) {
+            cpu.CX = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
+            return succeed();
+        }
+        if (errno != ENOENT && errno != ENOTDIR) return fail_at_path(ERR_ACCESS, path, errno);
+    }
     std::FILE *f = dos_links.open(name, "rb");
     if (!f) {
         // The shows run as C loops: their programs answer without a file, so that the game's
