@@ -686,8 +686,6 @@ TEST_F(SaveFile, AWordOutOfItsTablesRangeIsRefusedWithItsLineAndChangesNothing) 
          "colony 1's population -1 is out of range", 0},
         {"job", first_colonist(COLONY_COLONIST_JOB), 19,
          "colony 1's colonist 0's job 19 is out of range", 18},
-        {"colonist's specialty", first_colonist(COLONY_COLONIST_SPECIALTY), 29,
-         "colony 1's colonist 0's specialty 29 is out of range", 28},
         {"tile worker", colony8(COLONY_TILE_WORKER + 7), 32,
          "colony 1's worker of tile 7 32 is out of range", 0xFF},
         {"production", colony8(COLONY_PRODUCTION_CODE), 49,
@@ -753,6 +751,12 @@ TEST_F(SaveFile, AWordOutOfItsTablesRangeIsRefusedWithItsLineAndChangesNothing) 
             }
         }
     }
+    // A treasure keeps its worth (in hundreds) where a colonist keeps its specialty.
+    game_as_built();
+    unit_set_type(0, UNIT_TREASURE);
+    unit_set_specialty(0, 50);
+    ASSERT_EQ(save(7), 0);
+    EXPECT_EQ(load("COLONY07.SAV"), SAVE_LOADED);
 }
 
 // A refused tory power leaves the ".SAV" text (770 bytes past the nation colours) as it was: the

@@ -145,13 +145,12 @@ std::string check_colonies(const staged &s) {
         const i8 population = static_cast<i8>(s.field8(r, COLONY_POPULATION));
         if (!within(population, 0, COLONY_COLONISTS_MAX))
             return out_of_range(colony + "population", population);
+        // The colonists' specialties are not checked: a computer power's teaching writes
+        // values past 28 in games it plays.
         for (u16 i = 0; i < static_cast<u16>(population); ++i) {
             const u8 job = s.field8(r, static_cast<u16>(COLONY_COLONIST_JOB + i));
             if (job > LAST_COLONY_JOB)
                 return out_of_range(colony + "colonist " + n(i) + "'s job", job);
-            const u8 specialty = s.field8(r, static_cast<u16>(COLONY_COLONIST_SPECIALTY + i));
-            if (specialty > LAST_SPECIALTY)
-                return out_of_range(colony + "colonist " + n(i) + "'s specialty", specialty);
         }
         for (u16 k = 0; k < COLONY_TILE_WORKERS; ++k) {
             const u8 worker = s.field8(r, static_cast<u16>(COLONY_TILE_WORKER + k));
@@ -187,8 +186,10 @@ std::string check_units(const staged &s) {
         const u8 home = s.field8(r, UNIT_HOME);
         const u16 homes = nation <= LAST_POWER ? COLONY_MAX : VILLAGE_MAX;
         if (home < HOME_NONE && home >= homes) return out_of_range(unit + "home", home);
-        // A carrier keeps its trade route and next stop where other units keep their specialty.
+        // A carrier keeps its trade route and next stop where other units keep their specialty,
+        // and a treasure its worth in hundreds.
         const u8 specialty = s.field8(r, UNIT_SPECIALTY);
+        if (type == UNIT_TREASURE) continue;
         if (unit_type_record_holds(type) != 0) {
             if (orders != UNIT_ORDERS_TRADE_ROUTE) continue;
             if ((specialty & 0x0F) >= TRADE_ROUTE_MAX)

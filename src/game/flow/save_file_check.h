@@ -8,7 +8,7 @@
 // Checked: the header's powers (current, viewing, human, tory, intervening, forced view),
 // difficulty, season, selected unit and trade-route count; the map view's zoom and each power's
 // saved view zoom; the players' controllers; the powers' founding father being chosen; each live
-// colony's power, population, its colonists' jobs and specialties, its tile workers and what it
+// colony's power, population, its colonists' jobs, its tile workers and what it
 // builds; each live unit's type, nation, orders, holds, stack links, home, specialty or trade
 // route and stop; each live village's tribe, mission and goods; each tribe's level; each live
 // trade route's stop count, stop colonies and list counts. The counts of the counted blocks and
