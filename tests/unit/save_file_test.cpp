@@ -2,6 +2,7 @@
 // run-time's streams over the test double of DOS, crafted damaged files, and the save that must
 // not lose the slot's good file.
 #include "call_recorder.h"
+#include "colony_record.h"
 #include "crt_data.h"
 #include "crt_fixture.h"
 #include "dispatch.h"
@@ -24,6 +25,7 @@
 #include "stepped_programs.h"
 #include "trade_route_record.h"
 #include "unit.h"
+#include "village_record.h"
 #include "world_fixture.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/poll.h>
@@ -148,6 +151,12 @@ class SaveFile : public WorldTest {
             for (u16 i = 0; i < save_block_size(b); ++i)
                 ds_write8(static_cast<u16>(save_block_offset(b) + i), static_cast<u8>(b * 7 + i));
         }
+        // Words of those blocks that the game takes as indices hold what a game writes: the
+        // powers' saved map view zooms (block 3) and the tribes' levels (block 8).
+        for (u16 p = 0; p < 4; ++p)
+            ds_write16(static_cast<u16>(save_block_offset(3) + 6 * p + 4), static_cast<u16>(p));
+        for (u16 t = 0; t < 8; ++t)
+            ds_write8(static_cast<u16>(save_block_offset(8) + 78 * t + 2), static_cast<u8>(t % 4));
         for (const range &r : TRAILER)
             for (u16 i = 0; i < r.size; ++i)
                 mem_write8(r.segment, static_cast<u16>(r.offset + i), static_cast<u8>(i * 3 + 1));
@@ -569,6 +578,220 @@ TEST_F(SaveFile, FilledTradeRoutesAndTheirCarrierComeBackWhole) {
     EXPECT_EQ(unit_specialty(ship) >> 4, 2);
     EXPECT_EQ(unit_orders(ship), UNIT_ORDERS_TRADE_ROUTE);
     EXPECT_EQ(world_check(), "");
+}
+
+// A data-segment word of a colony, unit or village record, of a tribe or power record.
+void put8(u16 table, u16 size, u16 i, u16 field, int v) {
+    ds_write8(static_cast<u16>(table + size * i + field), static_cast<u8>(v));
+}
+void put16(u16 table, u16 size, u16 i, u16 field, int v) {
+    ds_write16(static_cast<u16>(table + size * i + field), static_cast<u16>(v));
+}
+
+// What a refused load must leave alone: the data segment below the test's name buffer (the
+// run-time's own globals, which count the streams it opened, apart), the layers and the routes.
+std::vector<u8> whole_game() {
+    constexpr u16 RUNTIME_DATA_END = 0x2D38; // the run-time's globals end with its sprintf stream
+    std::vector<u8> m(NAME);
+    mem_read_block(DATA_SEGMENT, 0, m.data(), NAME);
+    std::fill(m.begin() + CRT_EXIT_ROUTINE, m.begin() + RUNTIME_DATA_END, 0);
+    for (const auto &p : game_state()) m.insert(m.end(), p.begin(), p.end());
+    return m;
+}
+
+// Each word that the load or the next turn takes as an index or a count, out of its table's
+// range in a saved game, is refused at the load with a line that names it, and the load changes
+// nothing; the same word holding a value (or the "none") that the game writes loads.
+TEST_F(SaveFile, AWordOutOfItsTablesRangeIsRefusedWithItsLineAndChangesNothing) {
+    constexpr u16 VIEWS = 0x948E, ZOOM = 0x0184, NATION_RECORDS_AT = 0x8808, TRIBES = 0x5AD6;
+    const auto header = [](u16 field) {
+        return [field](int v) { ds_write16(game_header_field(field), static_cast<u16>(v)); };
+    };
+    const auto colony8 = [](u16 field) {
+        return [field](int v) { put8(COLONY_RECORDS, COLONY_RECORD_SIZE, 1, field, v); };
+    };
+    const auto unit8 = [](u16 i, u16 field) {
+        return [i, field](int v) { put8(UNIT_RECORDS, UNIT_RECORD_SIZE, i, field, v); };
+    };
+    const auto village8 = [](u16 field) {
+        return [field](int v) { put8(VILLAGE_RECORDS, VILLAGE_RECORD_SIZE, 0, field, v); };
+    };
+    const auto first_colonist = [](u16 field) {
+        return [field](int v) {
+            put8(COLONY_RECORDS, COLONY_RECORD_SIZE, 1, COLONY_POPULATION, 1);
+            put8(COLONY_RECORDS, COLONY_RECORD_SIZE, 1, field, v);
+        };
+    };
+    // Route 0 with four stops at colony 0 that move nothing, one of its words given.
+    const auto route = [](u16 word) {
+        return [word](int v) {
+            trade_route_set_stop_count(0, word == 0 ? static_cast<u8>(v) : 4);
+            for (u16 s = 0; s < 4; ++s) {
+                trade_route_set_stop_colony(0, s, word == 1 ? static_cast<u16>(v) : 0);
+                trade_route_set_stop_list_counts(0, s, word == 2 ? static_cast<u8>(v) : 0);
+            }
+            game_header_set_trade_route_count(1);
+        };
+    };
+    const auto carrier = [](int specialty) {
+        unit_set_orders(1, UNIT_ORDERS_TRADE_ROUTE);
+        unit_set_specialty(1, static_cast<u8>(specialty));
+    };
+    struct word_case {
+        const char *what;
+        std::function<void(int)> put;
+        int bad;
+        const char *line; // after "could not be loaded: "
+        int good;         // a value the game writes: it loads
+    };
+    const std::vector<word_case> cases = {
+        {"tory", header(GAME_HEADER_TORY_NATION), 770, "its tory power 770 is no power of the game",
+         -1},
+        {"tory 4", header(GAME_HEADER_TORY_NATION), 4, "its tory power 4 is no power of the game",
+         3},
+        {"current", header(GAME_HEADER_CURRENT_NATION), 4,
+         "its current power 4 is no power of the game", 3},
+        {"viewing", header(GAME_HEADER_VIEWING_NATION), -1,
+         "its viewing power -1 is no power of the game", 2},
+        {"human", header(GAME_HEADER_HUMAN_NATION), 9, "its human power 9 is no power of the game",
+         1},
+        {"intervening", header(GAME_HEADER_INTERVENTION_NATION), -2,
+         "its intervening power -2 is no power of the game", -1},
+        {"forced view", header(GAME_HEADER_VIEW_OVERRIDE), 12,
+         "its forced view power 12 is no power of the game", -1},
+        {"mercenary", header(GAME_HEADER_RESERVED_WORD), 300,
+         "its mercenary power 300 is no power of the game", -1},
+        {"difficulty", [](int v) { game_header_set_difficulty(static_cast<u8>(v)); }, 5,
+         "its difficulty 5 is out of range", 4},
+        {"season", header(GAME_HEADER_SEASON), 2, "its season 2 is out of range", 1},
+        {"selected unit", header(GAME_HEADER_SELECTED_UNIT), 300,
+         "its selected unit 300 is out of range", -1},
+        {"route count", header(GAME_HEADER_TRADE_ROUTE_COUNT), 13,
+         "its count of trade routes 13 is out of range", 0},
+        {"zoom", [](int v) { ds_write16(ZOOM, static_cast<u16>(v)); }, 4,
+         "its map view's zoom 4 is out of range", 3},
+        {"power's zoom", [](int v) { ds_write16(VIEWS + 6 * 2 + 4, static_cast<u16>(v)); }, -1,
+         "power 2's map view zoom -1 is out of range", 0},
+        {"controller", [](int v) { player_set_controller(3, static_cast<u8>(v)); }, 3,
+         "power 3's controller 3 is out of range", 2},
+        {"father", [](int v) { put16(NATION_RECORDS_AT, 316, 1, 18, v); }, 25,
+         "power 1's founding father being chosen 25 is out of range", -1},
+        {"tribe level", [](int v) { put8(TRIBES, 78, 5, 2, v); }, 4,
+         "tribe 5's level 4 is out of range", 3},
+        {"colony power", colony8(COLONY_NATION), 4, "colony 1's power 4 is no power of the game",
+         3},
+        {"population", colony8(COLONY_POPULATION), 33, "colony 1's population 33 is out of range",
+         32},
+        {"negative population", colony8(COLONY_POPULATION), 0xFF,
+         "colony 1's population -1 is out of range", 0},
+        {"job", first_colonist(COLONY_COLONIST_JOB), 19,
+         "colony 1's colonist 0's job 19 is out of range", 18},
+        {"tile worker", colony8(COLONY_TILE_WORKER + 7), 32,
+         "colony 1's worker of tile 7 32 is out of range", 0xFF},
+        {"production", colony8(COLONY_PRODUCTION_CODE), 49,
+         "colony 1's production 49 is out of range", 0x80},
+        {"unit type", unit8(0, UNIT_TYPE), 41, "unit 0's type 41 is out of range", 22},
+        {"unit nation", unit8(0, UNIT_NATION_SEEN_BY), 0x1C, "unit 0's nation 12 is out of range",
+         0x1B},
+        {"orders", unit8(0, UNIT_ORDERS), 13, "unit 0's orders 13 is out of range", 12},
+        {"holds", unit8(1, UNIT_HOLDS_USED), 7, "unit 1's count of holds used 7 is out of range",
+         6},
+        {"previous", [](int v) { put16(UNIT_RECORDS, UNIT_RECORD_SIZE, 0, UNIT_PREVIOUS, v); }, 300,
+         "unit 0's previous unit in its stack 300 is out of range", -1},
+        {"next", [](int v) { put16(UNIT_RECORDS, UNIT_RECORD_SIZE, 1, UNIT_NEXT, v); }, -2,
+         "unit 1's next unit in its stack -2 is out of range", 299},
+        {"home colony", unit8(0, UNIT_HOME), 48, "unit 0's home 48 is out of range", 47},
+        {"no home", unit8(0, UNIT_HOME), 127, "unit 0's home 127 is out of range", 0x80},
+        {"specialty", unit8(0, UNIT_SPECIALTY), 29, "unit 0's specialty 29 is out of range", 28},
+        {"carrier's route", carrier, 0x0C, "unit 1's trade route 12 is out of range", 0x3B},
+        {"carrier's stop", carrier, 0x40, "unit 1's next stop 4 is out of range", 0x30},
+        {"village tribe", village8(VILLAGE_NATION), 12,
+         "village 0's tribe 12 is no tribe of the game", 11},
+        {"mission", village8(VILLAGE_MISSION), 0x04, "village 0's mission 4 is out of range", 0x13},
+        {"failed good", village8(VILLAGE_FAILED_GOOD), 16,
+         "village 0's good of a failed trade 16 is out of range", 254},
+        {"sold", village8(VILLAGE_LAST_SOLD), 200, "village 0's good last sold 200 is out of range",
+         255},
+        {"bought", village8(VILLAGE_LAST_BOUGHT), 16,
+         "village 0's good last bought 16 is out of range", 15},
+        {"stops", route(0), 5, "trade route 0's count of stops 5 is out of range", 4},
+        {"stop colony", route(1), 48, "trade route 0's stop 0's colony 48 is out of range",
+         TRADE_ROUTE_EUROPE},
+        {"cargo counts", route(2), 0x07, "trade route 0's stop 0's cargo counts 7 is out of range",
+         0x66},
+    };
+    game_header_set_state_flags(STATE_FLAG_INDEPENDENCE);
+    game_header_set_tory_nation(2);
+    for (u16 i = 0; i < 888; ++i) mem_write8(TRADE_ROUTE_SEGMENT, i, 0);
+    std::vector<u8> segment(0x10000);
+    mem_read_block(DATA_SEGMENT, 0, segment.data(), 0x10000);
+    const auto game_as_built = [&] { mem_write_block(DATA_SEGMENT, 0, segment.data(), 0x10000); };
+    for (const word_case &c : cases) {
+        for (const bool bad : {true, false}) {
+            const int v = bad ? c.bad : c.good;
+            game_as_built();
+            for (u16 i = 0; i < 888; ++i) mem_write8(TRADE_ROUTE_SEGMENT, i, 0);
+            c.put(v);
+            ASSERT_EQ(save(7), 0) << c.what;
+            game_as_built();
+            for (u16 i = 0; i < 888; ++i) mem_write8(TRADE_ROUTE_SEGMENT, i, 0);
+            const std::vector<u8> before = whole_game();
+            testing::internal::CaptureStderr();
+            const u16 loaded = load("COLONY07.SAV");
+            const std::string said = own_lines(testing::internal::GetCapturedStderr());
+            if (bad) {
+                EXPECT_EQ(loaded, SAVE_FAILED) << c.what;
+                EXPECT_EQ(said,
+                          std::string("kestu: COLONY07.SAV could not be loaded: ") + c.line + "\n")
+                    << c.what;
+                EXPECT_TRUE(whole_game() == before)
+                    << c.what << ": the refused load changed the game";
+            } else {
+                EXPECT_EQ(loaded, SAVE_LOADED) << c.what << " " << v << ": " << said;
+            }
+        }
+    }
+    // A treasure keeps its worth (in hundreds) where a colonist keeps its specialty.
+    game_as_built();
+    unit_set_type(0, UNIT_TREASURE);
+    unit_set_specialty(0, 50);
+    ASSERT_EQ(save(7), 0);
+    EXPECT_EQ(load("COLONY07.SAV"), SAVE_LOADED);
+}
+
+// A refused tory power leaves the ".SAV" text (770 bytes past the nation colours) as it was: the
+// session's next save goes to its slot's file.
+TEST_F(SaveFile, ASessionAfterARefusedToryPowerSavesIntoItsSlot) {
+    game_header_set_state_flags(STATE_FLAG_INDEPENDENCE);
+    game_header_set_tory_nation(770);
+    ASSERT_EQ(save(3), 0);
+    game_header_set_tory_nation(2);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load("COLONY03.SAV"), SAVE_FAILED);
+    EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()),
+              "kestu: COLONY03.SAV could not be loaded: its tory power 770 is no power of the "
+              "game\n");
+    fake.files.clear();
+    ASSERT_EQ(save(1), 0);
+    EXPECT_EQ(fake.files.size(), 1u);
+    EXPECT_TRUE(fake.files.count("COLONY01.SAV"));
+    char text[8];
+    mem_read_string(DATA_SEGMENT, TEXT_SAV, text, sizeof text);
+    EXPECT_STREQ(text, ".SAV");
+}
+
+// A tory power of none while independence is declared, which the game may leave, writes no
+// colour byte (the byte before the nation colours stays).
+TEST_F(SaveFile, ALoadWithoutAToryPowerWritesNoColourOutsideTheTable) {
+    game_header_set_state_flags(STATE_FLAG_INDEPENDENCE);
+    game_header_set_tory_nation(-1);
+    ASSERT_EQ(save(2), 0);
+    const u8 below = ds_read8(NATION_COLOURS - 1);
+    ASSERT_EQ(load("COLONY02.SAV"), SAVE_LOADED);
+    EXPECT_EQ(ds_read8(NATION_COLOURS - 1), below);
+    const u8 colours[4] = {12, 9, 14, 13};
+    for (u16 n = 0; n < 4; ++n)
+        EXPECT_EQ(ds_read8(static_cast<u16>(NATION_COLOURS + n)), colours[n]);
 }
 
 namespace {

@@ -227,5 +227,9 @@ void nation_colors_reset() {
 }
 
 void tory_nation_set_color() {
-    ds_write8(static_cast<u16>(NATION_COLOURS + game_header_tory_nation()), NATION_TORY_COLOUR);
+    // A tory power of none (-1) or out of the powers' range has no colour byte: the write would
+    // land on another datum of the data segment.
+    const i16 tory = game_header_tory_nation();
+    if (tory < 0 || tory >= static_cast<i16>(NATION_COUNT)) return;
+    ds_write8(static_cast<u16>(NATION_COLOURS + tory), NATION_TORY_COLOUR);
 }

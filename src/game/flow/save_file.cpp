@@ -1,4 +1,5 @@
 #include "save_file.h"
+#include "save_file_check.h"
 
 #include "new_game_texts.h"
 
@@ -239,7 +240,7 @@ bool staged_whole(const std::vector<u8> &data, i16 w, i16 h, std::vector<u32> &s
     if (!map_size_playable(w, h) || !place_blocks(data, starts, end)) return false;
     const u32 tiles = static_cast<u32>(w) * static_cast<u32>(h);
     if (data.size() != end + 4 * tiles + trailer_bytes()) return false;
-    return places_inside(data, starts, end, w, h);
+    return places_inside(data, starts, end, w, h) && save_file_check_records(data, starts).empty();
 }
 
 // Every block at its largest, the layers and the trailer: no file is read further.
@@ -274,7 +275,7 @@ std::string staged_fault(const std::vector<u8> &data, i16 w, i16 h) {
     if (!places_inside(data, starts, end, w, h))
         return "a colony, village or unit of it lies outside its map of " + std::to_string(w) +
                " x " + std::to_string(h) + " tiles";
-    return {};
+    return save_file_check_records(data, starts);
 }
 
 // Why an open file's header could not be read whole: its read failed, or it ends too soon.
