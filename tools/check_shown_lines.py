@@ -91,6 +91,8 @@ HELPERS = {
     ("platform/dos/dos.cpp", "dos_folder_unflushed_text"): HOST,
     # the host's reason, or how the file's header ended (header_fault): a member it keeps
     ("game/flow/save_file.cpp", "save_file_unread_reason"): HOST,
+    # a record's word as the program names it (a fixed field name) and its number
+    ("game/flow/save_file_check.cpp", "save_file_check_records"): OWN,
     ("platform/cpu/verify.cpp", "verify_compared_name"): DEBUG,
     ("game/text/text_file.cpp", "machine_difference"): DEBUG,
     ("platform/sound/midi_driver.cpp", "driver_name"): OWN,  # the sound-driver table's name
