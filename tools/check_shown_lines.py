@@ -11,6 +11,15 @@ host's reason for a failure, a name the program makes itself, a text already bui
 settings_shown). A new line that prints a path, a file's name or a file's text raw fails the
 check until it shows it; an entry of KNOWN that matches nothing fails too.
 
+A text built by a helper is not taken on trust: when a %s argument is a call of a function
+defined in the source folder, or a local variable that such a call builds, the check reads the
+helper's return expressions (and the variable's assignments) and applies the same rule to each
+part of them: the literals, settings_shown(...), std::to_string(...) and the choices between
+them that a text is joined from, the helper's own parameters as the call gives them, and the
+further helpers they call. A helper whose text cannot be seen through that way must be named in
+HELPERS with why it can carry no user's or file's text; KNOWN does not cover a line whose text a
+helper builds. An entry of HELPERS that no line reaches fails the check too.
+
 Usage: check_shown_lines.py [SOURCE_FOLDER]   (default: src beside this tool's folder)
 """
 
@@ -34,7 +43,6 @@ DEBUG = "a name of the program's own code (functions, knobs, variables) in a dev
 
 # (file under src, the start of the format, the argument) -> why it is not shown.
 KNOWN = {
-    ("platform/sound/midi_driver.cpp", "kestu: the %s's", "driver_name()"): OWN,
     ("platform/host/script.cpp", "%s: ", "word"): OWN,  # a command of the runner's own, matched
     ("platform/sound/adlib_driver.cpp", "kestu: ", "what"): OWN,
     ("platform/sound/sound_driver.cpp", "", "r->name"): DEBUG,
@@ -42,7 +50,6 @@ KNOWN = {
     ("platform/sound/audio.cpp", "", "SDL_GetError()"): HOST,
     ("platform/assets/asset_pack.cpp", "", 'error > 123 ? "unknown error code" : lodepng_error_text(error)'): HOST,
     ("platform/render/renderer_tee.cpp", "", "what"): OWN,
-    ("platform/render/renderer.cpp", "", "choice"): OWN,
     ("platform/cpu/placeholder.cpp", "", "name"): DEBUG,
     ("platform/cpu/dispatch.cpp", "", "place"): DEBUG,
     ("platform/cpu/dispatch.cpp", "", "variables[k]"): DEBUG,
@@ -56,60 +63,42 @@ KNOWN = {
     ("platform/host/script.cpp", "script: %s: %d line%s", "script.path_shown.c_str()"): BUILT,
     ("platform/host/script.cpp", "", "script.path_shown.c_str()"): BUILT,
     ("platform/host/poll.cpp", "", "slot.name"): DEBUG,
-    ("platform/host/poll.cpp", "", 'name ? name : "?"'): DEBUG,
     ("platform/host/host_files.cpp", "kestu: the folder %s cannot be listed", "std::strerror(error)"): HOST,
     ("platform/host/host_main.cpp", "", "text"): OWN,
     ("platform/host/host_main.cpp", "", "SDL_GetError()"): HOST,
-    ("platform/video/mpeg_video.cpp", "", "why"): HOST,
     ("game/flow/names.cpp", "kestu: %s.TXT has no section", "open_file"): OWN,
     ("game/flow/names.cpp", "kestu: %s.TXT has no section", "section"): OWN,
-    ("game/flow/new_game.cpp", "", "why"): HOST,
-    ("game/flow/save_dialogs.cpp", "", "ds_read_string(name, SAVE_NAME_SIZE).c_str()"): OWN,
-    ("game/flow/save_dialogs.cpp", "", "why.c_str()"): HOST,
-    ("game/flow/save_dialogs.cpp", "", "save"): OWN,
-    ("game/flow/save_file.cpp", "", "slot.c_str()"): OWN,
-    ("game/flow/save_file.cpp", "", "who.c_str()"): OWN,
-    ("game/flow/save_file.cpp", "", "fault.c_str()"): HOST,
-    ("game/flow/save_file.cpp", "", "why"): HOST,
     ("game/flow/save_file.cpp", "", "why.c_str()"): HOST,
-    ("game/flow/save_file.cpp", "", "ds_read_string(failed, SAVE_NAME_SIZE + 60).c_str()"): OWN,
-    ("game/flow/save_file.cpp", "", "slot_text.c_str()"): OWN,
-    ("game/flow/save_file.cpp", "", "temporary_text.c_str()"): OWN,
-    ("game/flow/save_file.cpp", "", "why ? why : \"\""): HOST,
-    ("game/flow/save_file.cpp", "", "dos_save_hold_doing()"): OWN,
-    ("game/flow/save_file.cpp", "", "ds_read_string(name, SAVE_NAME_SIZE + 60).c_str()"): OWN,
-    ("game/flow/save_file.cpp", "", "unflushed ? unflushed : \"\""): HOST,
-    ("game/reports/hall_of_fame.cpp", "", "dos_save_hold_doing()"): OWN,
-    ("game/reports/hall_of_fame.cpp", "", "why ? why : \"\""): HOST,
-    ("game/reports/hall_of_fame.cpp", "", "unflushed.c_str()"): HOST,
     ("game/reports/hall_of_fame.cpp", "", "written.failed.c_str()"): HOST,
     ("game/reports/hall_of_fame.cpp", "", "written.unflushed.c_str()"): HOST,
-    ("game/reports/hall_of_fame.cpp", "", "shown"): OWN,
-    ("platform/dos/exe_load.cpp", "", "game_folder_shown().c_str()"): BUILT,
     ("game/flow/game_flow.cpp", "", "what"): OWN,
-    ("game/ui/message_text.cpp", "kestu: %s has no section", "in.c_str()"): OWN,
-    ("game/ui/message_text.cpp", "kestu: %s has no section", "name.c_str()"): OWN,
-    ("game/text/text_file.cpp", "kestu: text cache check", "d.c_str()"): DEBUG,
     ("game/text/text_file.cpp", "kestu: text cache check", "name.c_str()"): OWN,
     ("game/gfx/wide_mode.cpp", "", "screen_picture_name"): OWN,
-    ("game/reports/hall_of_fame.cpp", "", "name"): OWN,
-    ("game/reports/hall_of_fame.cpp", "", "who.c_str()"): OWN,
-    ("game/reports/hall_of_fame.cpp", "", "whose.c_str()"): BUILT,
     ("game/reports/hall_of_fame.cpp", "", "now.unread.c_str()"): HOST,
     ("game/reports/hall_of_fame.cpp", "", "read.unread.c_str()"): HOST,
-    ("game/reports/hall_of_fame.cpp", "", "moved.c_str()"): OWN,
-    ("trial/trial_output.cpp", "", "ai_nation_name(power)"): OWN,
-    ("trial/trial_output.cpp", "", "good_name(good)"): OWN,
     ("trial/trial_output.cpp", "", "reason"): OWN,
-    ("trial/trial_output.cpp", "", "season_name(game_header_season())"): OWN,
-    ("trial/trial_output.cpp", "", "seconds_text(trial_clock_seconds() - trial_start_seconds).c_str()"): OWN,
     ("trial/trial_output.cpp", "", "std::strerror(errno)"): HOST,
     ("trial/ai_strategy.cpp", "", "variable"): OWN,
     ("trial/ai_strategy.cpp", "", "reason"): OWN,
     ("trial/ai_strategy.cpp", "", "k.name"): DEBUG,
-    ("trial/trial.cpp", "", "ai_nation_name(static_cast<u16>(game_header_human_nation()))"): OWN,
-    ("trial/trial.cpp", "", "ai_nation_name(n)"): OWN,
     ("trial/trial.cpp", "", "ai_strategy_table[ai_nation_strategy[n]].name"): DEBUG,
+}
+
+# (file under src, the helper's name) -> why its text can carry no user's or file's text, for
+# the helpers whose return expressions the check cannot see through.
+HELPERS = {
+    ("platform/dos/dos.cpp", "dos_host_error_text"): HOST,  # strerror, or how the path stands
+    ("platform/dos/dos.cpp", "dos_folder_unflushed_text"): HOST,
+    # the host's reason, or how the file's header ended (header_fault): a member it keeps
+    ("game/flow/save_file.cpp", "save_file_unread_reason"): HOST,
+    # a record's word as the program names it (a fixed field name) and its number
+    ("game/flow/save_file_check.cpp", "save_file_check_records"): OWN,
+    ("platform/cpu/verify.cpp", "verify_compared_name"): DEBUG,
+    ("game/text/text_file.cpp", "machine_difference"): DEBUG,
+    ("platform/sound/midi_driver.cpp", "driver_name"): OWN,  # the sound-driver table's name
+    ("trial/ai_strategy.cpp", "ai_nation_name"): OWN,
+    ("trial/trial_output.cpp", "good_name"): OWN,
+    ("trial/trial_output.cpp", "seconds_text"): OWN,  # a number written out
 }
 
 LITERAL = r'"(?:[^"\\]|\\.)*"'
@@ -214,12 +203,266 @@ def calls(text):
             depth += c == "("
             depth -= c == ")"
             j += 1
-        yield text.count("\n", 0, m.start()) + 1, m.group(1), text[i:j - 1]
+        yield text.count("\n", 0, m.start()) + 1, m.group(1), text[i:j - 1], m.start()
 
 
-def check(source):
-    """The findings (file:line: text) and the entries of KNOWN that matched nothing."""
-    findings, used = [], set()
+# Words that stand before a "(" without being a function's name.
+KEYWORDS = {"if", "for", "while", "switch", "return", "catch", "sizeof", "alignof", "decltype",
+            "static_assert", "else", "do", "new", "delete", "throw", "case", "alignas", "noexcept"}
+# How deep the check follows helpers and variables before it gives up on a text.
+DEPTH_MOST = 16
+
+
+def blank_strings(text):
+    """The text with the insides of its string and character literals blanked, same length: the
+    brackets and semicolons left are the code's own (a digit separator is no quote)."""
+    out, i, n = list(text), 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == "\\" else 1
+            for k in range(i + 1, min(j, n)):
+                if out[k] != "\n":
+                    out[k] = " "
+            i = j + 1
+        else:
+            i += 1
+    return "".join(out)
+
+
+def closer(blank, at):
+    """The index of the bracket that closes the one at `at` (in blanked text)."""
+    depth = 0
+    for j in range(at, len(blank)):
+        if blank[j] in "([{":
+            depth += 1
+        elif blank[j] in ")]}":
+            depth -= 1
+            if depth == 0:
+                return j
+    return len(blank) - 1
+
+
+def statement_end(blank, at, limit, comma=False):
+    """The index of the ";" (or unmatched closer, or with `comma` a top-level ",": the next
+    name of a declaration) that ends the statement starting at `at`."""
+    depth = 0
+    for j in range(at, limit):
+        c = blank[j]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                return j
+            depth -= 1
+        elif (c == ";" or (comma and c == ",")) and depth == 0:
+            return j
+    return limit
+
+
+def parameter_name(parameter):
+    """The name of a function's parameter ("const std::string &s = x" -> "s"), or None."""
+    parameter = top_level_split(parameter, "=")[0]
+    parameter = re.sub(r"\[[^\]]*\]\s*$", "", parameter).strip()
+    words = re.findall(r"\w+", parameter)
+    return words[-1] if len(words) > 1 else None
+
+
+class SourceFile:
+    """One file of the source folder, with its comments stripped and its literals blanked."""
+
+    def __init__(self, relative, text):
+        self.relative, self.text, self.blank = relative, text, blank_strings(text)
+
+
+class Function:
+    """A function defined in the source folder: its file, parameters and body."""
+
+    def __init__(self, source, name, parameters, body, end):
+        self.source, self.name, self.parameters = source, name, parameters
+        self.body, self.end = body, end
+
+    def returns(self):
+        """(expression, where) of each of its return statements."""
+        b = self.source.blank
+        for m in re.finditer(r"\breturn\b", b[self.body:self.end]):
+            at = self.body + m.end()
+            stop = statement_end(b, at, self.end)
+            yield self.source.text[at:stop].strip(), at
+
+
+DEFINITION = re.compile(r"(?<![\w.>:~])((?:\w+::)*)(\w+)\s*\(")
+AFTER_PARAMETERS = re.compile(r"\s*(?:(?:const|noexcept|override|final)\s*|->\s*[\w:<>,\s\*&]+?\s*)*\{")
+
+
+def definitions(source):
+    """The functions the file defines."""
+    b, out = source.blank, []
+    for m in DEFINITION.finditer(b):
+        name = m.group(2)
+        if name in KEYWORDS:
+            continue
+        before = b[max(0, m.start() - 200):m.start()].rstrip()
+        if not before or not (before[-1].isalnum() or before[-1] in "_*&>"):
+            continue
+        word = re.search(r"(\w+)\W*$", before)
+        if word and word.group(1) in KEYWORDS:
+            continue
+        close = closer(b, m.end() - 1)
+        after = AFTER_PARAMETERS.match(b, close + 1)
+        if not after:
+            continue
+        body = after.end() - 1
+        parameters = [parameter_name(p) for p in split_arguments(source.text[m.end():close])]
+        out.append(Function(source, name, parameters, body, closer(b, body)))
+    return out
+
+
+class Verdict:
+    """What the check makes of a text: seen through to shown words and literals (ok), whether a
+    helper of the source folder builds it, and else the part it cannot see through."""
+
+    def __init__(self, ok, helper=False, bad=None, via=()):
+        self.ok, self.helper, self.bad, self.via = ok, helper, bad, tuple(via)
+
+
+def joined_verdict(verdicts):
+    helper = any(v.helper for v in verdicts)
+    for v in verdicts:
+        if not v.ok:
+            return Verdict(False, helper, v.bad, v.via)
+    return Verdict(True, helper)
+
+
+class Context:
+    """Where a text is judged: the function it stands in (up to `limit`) and what that
+    function's parameters are in the call being followed (None: not known)."""
+
+    def __init__(self, source, start, limit, arguments=None):
+        self.source, self.start, self.limit, self.arguments = source, start, limit, arguments
+
+    def before(self, limit):
+        return Context(self.source, self.start, limit, self.arguments)
+
+
+class Judge:
+    """Judges the %s arguments of the lines, following helpers and local variables."""
+
+    def __init__(self, functions, helpers):
+        self.functions, self.helpers, self.used = functions, helpers, set()
+
+    def judge(self, expression, context, depth=0):
+        e = " ".join(expression.split())
+        while e.startswith("(") and closer(blank_strings(e), 0) == len(e) - 1:
+            e = e[1:-1].strip()
+        if depth > DEPTH_MOST:
+            return Verdict(False, bad=e)
+        # A character, no text (nullptr, an empty string) or a number written out.
+        if shown_or_literal(e) or re.fullmatch(r"'(?:[^'\\]|\\.)+'|nullptr|\{\}", e):
+            return Verdict(True)
+        b = blank_strings(e)
+        question = top_level_mark(b, "?")
+        if question >= 0:
+            branches = top_level_split(e[question + 1:], ":")
+            return joined_verdict([self.judge(branches[0], context, depth + 1),
+                                   self.judge(":".join(branches[1:]), context, depth + 1)])
+        terms = top_level_split(e, "+")
+        if len(terms) > 1:
+            return joined_verdict([self.judge(t, context, depth + 1) for t in terms])
+        for suffix in (".c_str()", ".data()"):
+            if e.endswith(suffix):
+                return self.judge(e[:-len(suffix)], context, depth + 1)
+        if re.fullmatch(r"std::to_string\s*\(.*\)", e):
+            return Verdict(True)
+        made = re.fullmatch(r"std::string\s*[({](.*)[)}]", e)
+        if made:
+            if not made.group(1).strip():
+                return Verdict(True)
+            return self.judge(made.group(1), context, depth + 1)
+        call = re.match(r"((?:\w+::)*)(\w+)\s*\(", e)
+        if call and closer(b, call.end() - 1) == len(e) - 1 and call.group(1) != "std::":
+            return self.judge_call(call.group(2), split_arguments(e[call.end():-1]), context, depth)
+        if re.fullmatch(r"\w+", e):
+            return self.judge_variable(e, context, depth)
+        return Verdict(False, bad=e)
+
+    def judge_call(self, name, arguments, context, depth):
+        here = [f for f in self.functions.get(name, []) if f.source is context.source]
+        candidates = here or self.functions.get(name, [])
+        if not candidates:
+            return Verdict(False, bad="%s(...)" % name)
+        verdicts = []
+        for f in candidates:
+            key = (f.source.relative, name)
+            if key in self.helpers:
+                self.used.add(key)
+                verdicts.append(Verdict(True, True))
+                continue
+            bound = {p: (a, context) for p, a in zip(f.parameters, arguments) if p}
+            results = [self.judge(r, Context(f.source, f.body, at, bound), depth + 1)
+                       for r, at in f.returns()]
+            if not results:
+                results = [Verdict(False, bad="%s(...)" % name)]
+            v = joined_verdict(results)
+            via = () if v.ok else ("%s (%s)" % (name, f.source.relative),) + v.via
+            verdicts.append(Verdict(v.ok, True, v.bad, via))
+        return joined_verdict(verdicts)
+
+    def judge_variable(self, name, context, depth):
+        if context.arguments is not None and name in context.arguments:
+            argument, caller = context.arguments[name]
+            return self.judge(argument, caller, depth + 1)
+        source = context.source
+        b, text = source.blank, source.text
+        region = b[context.start:context.limit]
+        word = re.escape(name)
+        # Passed by address to be filled: its words cannot be followed.
+        if re.search(r"[(,]\s*&\s*%s\b(?!\s*[.\[])" % word, region):
+            return Verdict(False, bad=name)
+        found, verdicts = False, []
+        for m in re.finditer(r"(?<![\w.>])%s\s*(\+?=)(?!=)" % word, region):
+            at = context.start + m.end()
+            found = True
+            stop = statement_end(b, at, context.limit, comma=True)
+            # Its earlier words are those before this assignment.
+            earlier = context.before(context.start + m.start())
+            verdicts.append(self.judge(text[at:stop], earlier, depth + 1))
+        for m in re.finditer(r"[\w>*&]\s*[*&]?\s*(?<![\w.>])%s\s*([({])" % word, region):
+            preceding = re.search(r"(\w+)\W*$", region[max(0, m.start() - 40):m.start() + 1])
+            if preceding and preceding.group(1) in KEYWORDS:
+                continue
+            at = context.start + m.end()
+            found = True
+            earlier = context.before(context.start + m.start())
+            verdicts.append(self.judge(text[at:closer(b, at - 1)], earlier, depth + 1))
+        for m in re.finditer(r"(?<![\w.>])%s\s*\.\s*(?:append|assign|insert)\s*\(" % word, region):
+            at = context.start + m.end()
+            found = True
+            earlier = context.before(context.start + m.start())
+            verdicts.append(self.judge(text[at:closer(b, at - 1)], earlier, depth + 1))
+        if not found:
+            return Verdict(False, bad=name)
+        return joined_verdict(verdicts)
+
+
+def top_level_mark(blank, mark):
+    """The index of the first top-level mark in blanked text ("::" is no mark), or -1."""
+    depth = 0
+    for i, c in enumerate(blank):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == mark and depth == 0:
+            return i
+    return -1
+
+
+def read_sources(source):
+    """The .cpp and .h files under the folder, in a steady order."""
+    out = []
     for folder, _, files in sorted(os.walk(source)):
         for name in sorted(files):
             if not name.endswith((".cpp", ".h")):
@@ -227,40 +470,70 @@ def check(source):
             path = os.path.join(folder, name)
             relative = os.path.relpath(path, source).replace(os.sep, "/")
             with open(path, encoding="utf-8") as f:
-                text = strip_comments(f.read())
-            for line, printer, arguments in calls(text):
-                args = split_arguments(arguments)
-                at = PRINTERS[printer]
-                if printer == "fprintf":
-                    if not args or args[0] != "stderr":
-                        continue
-                if len(args) <= at:
+                out.append(SourceFile(relative, strip_comments(f.read())))
+    return out
+
+
+def check(source):
+    """The findings (file:line: text) and the entries of KNOWN and HELPERS that matched
+    nothing."""
+    findings, used = [], set()
+    sources = read_sources(source)
+    functions = {}
+    for s in sources:
+        for f in definitions(s):
+            functions.setdefault(f.name, []).append(f)
+    judge = Judge(functions, HELPERS)
+    for s in sources:
+        relative, text = s.relative, s.text
+        enclosing = [f for fs in functions.values() for f in fs if f.source is s]
+        for line, printer, arguments, position in calls(text):
+            args = split_arguments(arguments)
+            at = PRINTERS[printer]
+            if printer == "fprintf":
+                if not args or args[0] != "stderr":
                     continue
-                fmt = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', args[at]))
-                if not re.fullmatch(r"\s*(?:%s\s*)+" % LITERAL, args[at]):
-                    findings.append("%s:%d: a format that is no literal: %s" % (relative, line, args[at]))
+            if len(args) <= at:
+                continue
+            fmt = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', args[at]))
+            if not re.fullmatch(r"\s*(?:%s\s*)+" % LITERAL, args[at]):
+                findings.append("%s:%d: a format that is no literal: %s" % (relative, line, args[at]))
+                continue
+            inner = [f for f in enclosing if f.body <= position < f.end]
+            start = max((f.body for f in inner), default=0)
+            context = Context(s, start, position)
+            specs = [x for x in SPEC.findall(fmt) if x != "%"]
+            values = args[at + 1:]
+            for spec, value in zip(specs, values):
+                if spec != "s":
                     continue
-                specs = [s for s in SPEC.findall(fmt) if s != "%"]
-                values = args[at + 1:]
-                for spec, value in zip(specs, values):
-                    if spec != "s":
-                        continue
-                    value = " ".join(value.split())
-                    if shown_or_literal(value):
-                        continue
-                    key = None
-                    for k in KNOWN:
-                        if k[0] == relative and k[2] == value and fmt.startswith(k[1]):
-                            if key is None or len(k[1]) > len(key[1]):
-                                key = k
-                    if key is not None:
-                        used.add(key)
-                        continue
+                value = " ".join(value.split())
+                if shown_or_literal(value):
+                    continue
+                verdict = judge.judge(value, context)
+                if verdict.ok:
+                    continue
+                if verdict.helper:
                     findings.append(
-                        '%s:%d: "%s": %s is printed as it stands; show it with settings_shown, '
-                        "or name it in KNOWN with why it can carry no user's or file's text"
-                        % (relative, line, fmt, value))
+                        '%s:%d: "%s": %s is built by %s, which gives %s as it stands; show it with '
+                        "settings_shown, or name the helper in HELPERS with why it can carry no "
+                        "user's or file's text"
+                        % (relative, line, fmt, value, " -> ".join(verdict.via), verdict.bad))
+                    continue
+                key = None
+                for k in KNOWN:
+                    if k[0] == relative and k[2] == value and fmt.startswith(k[1]):
+                        if key is None or len(k[1]) > len(key[1]):
+                            key = k
+                if key is not None:
+                    used.add(key)
+                    continue
+                findings.append(
+                    '%s:%d: "%s": %s is printed as it stands; show it with settings_shown, '
+                    "or name it in KNOWN with why it can carry no user's or file's text"
+                    % (relative, line, fmt, value))
     stale = sorted(k for k in KNOWN if k not in used)
+    stale += sorted(k for k in HELPERS if k not in judge.used)
     return findings, stale
 
 
@@ -270,7 +543,10 @@ def main(argv):
     for f in findings:
         print(f)
     for k in stale:
-        print("KNOWN entry that matches no line: %s, %r, %s" % k)
+        if len(k) == 3:
+            print("KNOWN entry that matches no line: %s, %r, %s" % k)
+        else:
+            print("HELPERS entry that no line reaches: %s, %s" % k)
     if findings or stale:
         return 1
     print("shown lines: every %s of a line on the standard error stream checked")

@@ -3,7 +3,10 @@
 error stream passes when it is settings_shown(...), a literal, a choice between such, or an
 entry of KNOWN for its file and format; any other argument (a path printed as it stands, as in
 the emulated DOS's open line) is reported with its line; a stream other than stderr and text in
-comments are not read; an entry of KNOWN that matches no line is reported as stale."""
+comments are not read; an entry of KNOWN that matches no line is reported as stale. A text that
+a helper of the source folder builds is seen through: a raw name inside the helper's return
+fails the line whatever KNOWN says, a helper that shows it passes, and a helper named in HELPERS
+passes (an entry that no line reaches is stale)."""
 
 import os
 import sys
@@ -30,18 +33,25 @@ CASES = [
 ]
 
 
+def check_tree(files, known, helpers):
+    """The checker's findings and stale entries for a toy source folder of the given files
+    (name under platform/ -> text), with the given KNOWN and HELPERS."""
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "platform"))
+        for name, text in files.items():
+            with open(os.path.join(root, "platform", name), "w") as f:
+                f.write(text)
+        saved = check_shown_lines.KNOWN, check_shown_lines.HELPERS
+        check_shown_lines.KNOWN, check_shown_lines.HELPERS = known, helpers
+        try:
+            return check_shown_lines.check(root)
+        finally:
+            check_shown_lines.KNOWN, check_shown_lines.HELPERS = saved
+
+
 class CheckShownLines(unittest.TestCase):
     def run_case(self, code, known):
-        with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, "platform"))
-            with open(os.path.join(root, "platform", "toy.cpp"), "w") as f:
-                f.write("void toy() {\n%s\n}\n" % code)
-            saved = check_shown_lines.KNOWN
-            check_shown_lines.KNOWN = known
-            try:
-                return check_shown_lines.check(root)
-            finally:
-                check_shown_lines.KNOWN = saved
+        return check_tree({"toy.cpp": "void toy() {\n%s\n}\n" % code}, known, {})
 
     def test_cases(self):
         known = {("platform/toy.cpp", "kestu: the toy", "toy_name"): check_shown_lines.OWN}
@@ -62,6 +72,67 @@ class CheckShownLines(unittest.TestCase):
         known = {("platform/toy.cpp", "kestu: the toy", "toy_name"): check_shown_lines.OWN}
         findings, _ = self.run_case('std::fprintf(stderr, "dos: open %s\\n", toy_name);', known)
         self.assertEqual(len(findings), 1, findings)
+
+
+# Helpers of the toy source folder: a leader's name read from a table, places built around it
+# raw and shown, a season from literals, a quoting helper that gives back its parameter.
+HELPER_SOURCE = """
+const char *leader_name(int i) { return leaders[i]; }
+std::string place_named(int i) {
+    return "the place of " + std::string(leader_name(i)) + " (rating " + std::to_string(i) + "%)";
+}
+std::string place_shown(int i) {
+    return "the place of " + settings_shown(leader_name(i)) + " (rating " + std::to_string(i) + "%)";
+}
+const char *season_name(int s) {
+    if (s < 0) return "?";
+    return s == 0 ? "spring" : "autumn";
+}
+std::string quoted(const std::string &text) { return "'" + text + "'"; }
+"""
+
+# (a function body's lines, reported): %s arguments built by the helpers above.
+HELPER_CASES = [
+    ('const std::string whose = place_named(1);\nstd::fprintf(stderr, "kestu: %s is recorded\\n", whose.c_str());', True),
+    ('std::fprintf(stderr, "kestu: %s is recorded\\n", place_named(1).c_str());', True),
+    ('const std::string whose = place_shown(1);\nstd::fprintf(stderr, "kestu: %s is recorded\\n", whose.c_str());', False),
+    ('std::fprintf(stderr, "kestu: %s is recorded\\n", place_shown(2).c_str());', False),
+    ('std::fprintf(stderr, "kestu: in %s\\n", season_name(s));', False),
+    ('std::fprintf(stderr, "kestu: %s\\n", quoted(settings_shown(path)).c_str());', False),
+    ('std::fprintf(stderr, "kestu: %s\\n", quoted(path).c_str());', True),
+    ('std::string said = "by ";\nsaid += leader_name(0);\nstd::fprintf(stderr, "kestu: %s\\n", said.c_str());', True),
+    ('std::string said = "by ";\nsaid += season_name(0);\nstd::fprintf(stderr, "kestu: %s\\n", said.c_str());', False),
+    ('std::fprintf(stderr, "kestu: %s\\n", leader_name(3));', True),
+]
+
+
+class HelpersAreSeenThrough(unittest.TestCase):
+    def run_case(self, code, known, helpers):
+        toy = "void toy(const char *path, int s) {\n%s\n}\n" % code
+        return check_tree({"names.cpp": HELPER_SOURCE, "toy.cpp": toy}, known, helpers)
+
+    def test_cases(self):
+        # KNOWN names the line's argument as built with settings_shown: the helpers decide all
+        # the same.
+        known = {("platform/toy.cpp", "", "whose.c_str()"): check_shown_lines.BUILT}
+        for code, reported in HELPER_CASES:
+            with self.subTest(code=code):
+                findings, _ = self.run_case(code, known, {})
+                self.assertEqual(bool(findings), reported, findings)
+
+    def test_the_finding_names_the_helpers_and_the_raw_part(self):
+        findings, _ = self.run_case(HELPER_CASES[0][0], {}, {})
+        self.assertEqual(len(findings), 1, findings)
+        self.assertTrue(findings[0].startswith("platform/toy.cpp:3:"), findings)
+        self.assertIn("place_named (platform/names.cpp) -> leader_name (platform/names.cpp)", findings[0])
+        self.assertIn("leaders[i]", findings[0])
+
+    def test_a_helper_named_in_helpers_passes_and_an_unreached_one_is_stale(self):
+        helpers = {("platform/names.cpp", "leader_name"): check_shown_lines.OWN,
+                   ("platform/names.cpp", "gone"): check_shown_lines.OWN}
+        findings, stale = self.run_case(HELPER_CASES[0][0], {}, helpers)
+        self.assertEqual(findings, [])
+        self.assertEqual(stale, [("platform/names.cpp", "gone")])
 
 
 if __name__ == "__main__":

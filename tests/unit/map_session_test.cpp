@@ -12,6 +12,8 @@
 
 #include "call_recorder.h"
 #include "colony_record.h"
+#include "colony_table.h"
+#include "colony_tiles.h"
 #include "europe_screen_state.h"
 #include "game_header.h"
 #include "glue_colony_table.h"
@@ -708,13 +710,17 @@ TEST_F(PanelShots, ThePanelForAMoveIsDrawnOnlyOverTheMapForTheSelectedUnit) {
 
 // The panel drawn in the middle of a move sorts the unit's stack and selects the colony there,
 // as the panel's drawing does; the game draws no panel there, so the helper puts both back:
-// the unit table, the tile's bytes and the selections are as they were, and the panel drawn
-// shows the unit. (A plain drawing of the panel does reorder this stack.)
+// the unit table, the tile's bytes, the selections and the selected colony's emptied mark are
+// as they were, and the panel drawn shows the unit. (A plain drawing of the panel does reorder
+// this stack and clears the mark.) The selected colony's reach table stays valid when the
+// drawing only selected the panel's colony, and is no longer valid when the drawing computed
+// the table for the panel's colony.
 TEST_F(PanelShots, ThePanelForAMoveLeavesTheGameAsItWas) {
     fakes->forget("status_panel_draw");
     recording_renderer r;
     map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
     const i16 haven = world.colony(ENGLAND, 4, 3, "Haven");
+    const i16 elsewhere = world.colony(ENGLAND, 6, 5, "Elsewhere");
     struct state {
         std::vector<u8> bytes;
         bool operator==(const state &) const = default;
@@ -725,41 +731,77 @@ TEST_F(PanelShots, ThePanelForAMoveLeavesTheGameAsItWas) {
             s.bytes.push_back(ds_read8(static_cast<u16>(UNIT_RECORDS + i)));
         s.bytes.push_back(map_tile_flags(4, 3));
         s.bytes.push_back(map_tile_occupation(4, 3));
-        for (const u16 word : {SELECTED_COLONY_INDEX, SELECTED_COLONY_POINTER, TRIBE_SELECTED_INDEX,
-                               TRIBE_SELECTED_NATION, TRIBE_SELECTED_POINTER}) {
+        for (const u16 word :
+             {SELECTED_COLONY_INDEX, SELECTED_COLONY_POINTER, COLONY_EMPTIED, TRIBE_SELECTED_INDEX,
+              TRIBE_SELECTED_NATION, TRIBE_SELECTED_POINTER}) {
             s.bytes.push_back(static_cast<u8>(ds_read16(word)));
             s.bytes.push_back(static_cast<u8>(ds_read16(word) >> 8));
         }
         s.bytes.push_back(ds_read8(SELECTED_COLONY_PLAYER_OWNED));
         return s;
     };
-    // A soldier, then a colonist and a wagon train on top: the panel's sort reorders them.
-    for (const bool helper : {false, true}) {
-        SCOPED_TRACE(helper ? "the helper" : "a plain drawing");
+    struct draw_case {
+        const char *what;
+        bool helper;
+        i16 selected;           // the colony selected before the drawing (-1: none)
+        bool emptied;           // its population dropped to 0 in the move
+        bool reach_valid;       // its reach table was computed before the drawing
+        bool drawing_computes;  // the drawing computes the reach table of the panel's colony
+        bool reach_valid_after; // for the helper
+    };
+    const draw_case cases[] = {
+        {"a plain drawing", false, elsewhere, true, false, false, false},
+        {"no colony selected", true, -1, false, false, false, false},
+        {"another colony selected, emptied", true, elsewhere, true, false, false, false},
+        {"another colony's reach table valid, the drawing only selects", true, elsewhere, false,
+         true, false, true},
+        {"another colony's reach table valid, the drawing computes the panel colony's", true,
+         elsewhere, false, true, true, false},
+    };
+    for (const draw_case &c : cases) {
+        SCOPED_TRACE(c.what);
         while (game_header_unit_count() > 0) call_unit_delete(0);
+        // A soldier, then a colonist and a wagon train on top: the panel's sort reorders them.
         world.unit(SOLDIER, ENGLAND, 4, 3);
         const i16 colonist = world.unit(COLONIST, ENGLAND, 4, 3);
         world.unit(WAGON, ENGLAND, 4, 3);
         map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, colonist);
         map_view_set_word(MAP_CURSOR_X, 2);
         map_view_set_word(MAP_CURSOR_Y, 2);
-        ds_write16(SELECTED_COLONY_INDEX, 0xFFFF);
+        colony_select(c.selected);
+        if (c.reach_valid) selected_colony_cache_tiles_in_reach();
+        ASSERT_EQ(ds_read8(COLONY_REACH_VALID), c.reach_valid ? 1 : 0);
+        ds_write16(COLONY_EMPTIED, c.emptied ? 1 : 0);
+        // The panel's drawing selects its colony; here it also computes that colony's reach
+        // table, as a drawing that asks the colony's tiles would.
+        fakes->take("colony_select", 1, [&](const std::vector<u16> &a) -> u32 {
+            colony_select(static_cast<i16>(a[0]));
+            if (c.drawing_computes) selected_colony_cache_tiles_in_reach();
+            return 0;
+        });
         const state before = now();
         const std::size_t ops = r.ops.size();
-        if (helper)
+        if (c.helper)
             status_panel_draw_for_unit(colonist);
         else
             call_status_panel_draw(1);
+        fakes->forget("colony_select");
+        EXPECT_EQ(fakes->calls_of("colony_select").back(), "colony_select " + std::to_string(haven))
+            << "the drawing selects the panel's colony";
         EXPECT_GT(r.ops.size(), ops) << "drawn";
         const std::vector<std::string> lines = last_panel_lines(r.ops);
         EXPECT_TRUE(has_line(lines, "At: (4, 3)")) << joined(lines);
         EXPECT_TRUE(has_line(lines, "Haven")) << joined(lines);
-        if (helper) {
+        if (c.helper) {
             EXPECT_TRUE(now() == before) << "the game is as it was";
+            EXPECT_EQ(ds_read16(COLONY_EMPTIED), c.emptied ? 1 : 0);
+            EXPECT_EQ(ds_read8(COLONY_REACH_VALID), c.reach_valid_after ? 1 : 0);
         } else {
             EXPECT_FALSE(now() == before) << "the plain drawing sorts the stack";
+            EXPECT_EQ(ds_read16(COLONY_EMPTIED), 0) << "and selects the panel's colony";
         }
     }
+    call_colony_delete(elsewhere);
     call_colony_delete(haven);
     while (game_header_unit_count() > 0) call_unit_delete(0);
 }

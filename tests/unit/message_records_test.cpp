@@ -8,10 +8,13 @@
 #include "glue_message.h"
 #include "glue_message_show.h"
 #include "glue_message_text.h"
+#include "script.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace message_test;
 
@@ -310,6 +313,131 @@ TEST_F(Placeholders, CountryNames) {
     EXPECT_EQ(slot(1), "The Netherlands");
     call_message_set_country_name(2, 0, 0);
     EXPECT_EQ(slot(2), "Spain");
+}
+
+} // namespace
+
+// ---- the slot audit of scripted runs -----------------------------------------------------------
+
+namespace {
+
+// The poison that the slot audit leaves in the slots after each box: the string slots' text, and
+// the number slots' value as %NUMBER and %HEX show it.
+constexpr const char *POISON_TEXT = "<slot not set>";
+constexpr u32 POISON_NUMBER = 987654321;
+
+// One placeholder in a section of its own, how its caller sets it, and what it shows set and
+// unset.
+struct slot_case {
+    std::string section, placeholder;
+    bool number;
+    u16 slot;
+    std::string shown_set, shown_unset;
+};
+
+std::vector<slot_case> slot_cases() {
+    std::vector<slot_case> cases;
+    for (u16 n = 0; n < MESSAGE_STRING_SLOT_COUNT; ++n)
+        cases.push_back({"STRING" + std::to_string(n), "%STRING" + std::to_string(n), false, n,
+                         "Haven", POISON_TEXT});
+    for (u16 n = 0; n < MESSAGE_NUMBER_SLOT_COUNT; ++n) {
+        cases.push_back({"NUMBER" + std::to_string(n), "%NUMBER" + std::to_string(n), true, n, "42",
+                         "987654321"});
+        cases.push_back(
+            {"HEX" + std::to_string(n), "%HEX" + std::to_string(n), true, n, "002a", "3ade68b1"});
+    }
+    return cases;
+}
+
+// The audit on, as the line "audit slots" of a script turns it on, with AUDIT.TXT holding one
+// section a placeholder ("Shows %STRING0.") and a section that shows every slot as a choice.
+class SlotAudit : public MessageTest {
+  protected:
+    void SetUp() override {
+        MessageTest::SetUp();
+        std::string sections, every;
+        for (const slot_case &c : slot_cases()) {
+            sections += "@" + c.section + "\nShows " + c.placeholder + ".\n\n";
+            every += c.placeholder + "\n";
+        }
+        write_file("AUDIT.TXT", sections + "@EVERY\nAll of them.\n@options\n" + every + "\n");
+        write_file("audit.script", "audit slots\n");
+        unsetenv("KESTU_SCRIPT_QUIT");
+        ASSERT_TRUE(script_load(path("audit.script").c_str()));
+        script_step(1);
+        ASSERT_TRUE(script_slot_audit());
+    }
+    void TearDown() override {
+        script_reset();
+        MessageTest::TearDown();
+    }
+    static void set(const slot_case &c) {
+        if (c.number)
+            call_message_set_number(c.slot, 42);
+        else
+            call_message_set_string(c.slot, ds_far(name("Haven", 3)));
+    }
+    // The box's first line, and what the audit wrote on the standard error stream for it.
+    std::string shown(const std::string &section, std::string &said) {
+        testing::internal::CaptureStderr();
+        const far_pointer m = load(section.c_str(), 0, "AUDIT");
+        said = testing::internal::GetCapturedStderr();
+        if (!m) return "(no box)";
+        const std::string first = far_text(message_far(line(m, 0), LINE_TEXT));
+        call_memory_free(m);
+        return first;
+    }
+    std::string fault_line(const std::string &text) const {
+        return "script: " + path("audit.script") + ": audit: " + text + "\n";
+    }
+};
+
+// A box whose caller set its slot shows the value and passes; the same box shown again without
+// a caller setting the slot shows the poison and is named, with its section, in one line.
+TEST_F(SlotAudit, ABoxThatShowsASlotNobodySetSinceTheLastBoxIsNamed) {
+    int faults = script_audit_faults();
+    for (const slot_case &c : slot_cases()) {
+        SCOPED_TRACE(c.placeholder);
+        std::string said;
+        set(c);
+        EXPECT_EQ(shown(c.section, said), "Shows " + c.shown_set + ".");
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(script_audit_faults(), faults);
+
+        const std::string unset = "Shows " + c.shown_unset + ".";
+        EXPECT_EQ(shown(c.section, said), unset);
+        EXPECT_EQ(said,
+                  fault_line(c.section + " shows a slot that was not set: \"" + unset + "\""));
+        EXPECT_EQ(script_audit_faults(), ++faults);
+    }
+}
+
+// After each box every string and number slot holds the poison, whatever its caller set, and a
+// box that shows them all (as choices) names each.
+TEST_F(SlotAudit, AfterEachBoxEverySlotHoldsThePoison) {
+    for (const slot_case &c : slot_cases()) set(c);
+    std::string said;
+    EXPECT_EQ(shown("STRING0", said), "Shows Haven.");
+    for (u16 n = 0; n < MESSAGE_STRING_SLOT_COUNT; ++n) EXPECT_EQ(slot(n), POISON_TEXT) << n;
+    for (u16 n = 0; n < MESSAGE_NUMBER_SLOT_COUNT; ++n)
+        EXPECT_EQ(ds_read32(message_number_slot(n)), POISON_NUMBER) << n;
+
+    const int faults = script_audit_faults();
+    EXPECT_EQ(shown("EVERY", said), "All of them.");
+    std::string texts;
+    for (const slot_case &c : slot_cases())
+        texts += (texts.empty() ? "\"" : " / \"") + c.shown_unset + "\"";
+    EXPECT_EQ(said, fault_line("EVERY shows a slot that was not set: " + texts));
+    EXPECT_EQ(script_audit_faults(), faults + 1) << "one line for the box";
+
+    // Without the audit (no script) a box leaves the slots as their callers set them.
+    script_reset();
+    for (const slot_case &c : slot_cases()) set(c);
+    EXPECT_EQ(shown("STRING0", said), "Shows Haven.");
+    EXPECT_EQ(said, "");
+    for (u16 n = 0; n < MESSAGE_STRING_SLOT_COUNT; ++n) EXPECT_EQ(slot(n), "Haven") << n;
+    for (u16 n = 0; n < MESSAGE_NUMBER_SLOT_COUNT; ++n)
+        EXPECT_EQ(ds_read32(message_number_slot(n)), 42u) << n;
 }
 
 } // namespace

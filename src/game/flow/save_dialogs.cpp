@@ -20,6 +20,7 @@
 #include "names.h"
 #include "new_game_texts.h"
 #include "save_file.h"
+#include "settings.h"
 
 #include <cstdio>
 #include <string>
@@ -131,7 +132,7 @@ void say_unread_slot(u16 name, u16 result) {
                            : "and a save into it is refused while the file stands there";
     std::fprintf(stderr,
                  "kestu: %s does not read as a saved game: %s; its slot lists as empty, %s\n",
-                 ds_read_string(name, SAVE_NAME_SIZE).c_str(), why.c_str(), save);
+                 settings_shown(ds_read_string(name, SAVE_NAME_SIZE)).c_str(), why.c_str(), save);
 }
 
 // A slot whose header reads lists as a game, as the game has it; when the rest of its file
@@ -141,7 +142,7 @@ void say_unloadable_slot(u16 name) {
     const std::string why = save_file_load_fault(name, &read_failed);
     if (why.empty()) return;
     std::fprintf(stderr, "kestu: %s lists as a game but does not load: %s%s\n",
-                 ds_read_string(name, SAVE_NAME_SIZE).c_str(), why.c_str(),
+                 settings_shown(ds_read_string(name, SAVE_NAME_SIZE)).c_str(), why.c_str(),
                  read_failed ? "; a save into it is refused while the file stands there" : "");
 }
 

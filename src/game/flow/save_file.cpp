@@ -455,7 +455,7 @@ u16 game_save_file(u16 name) {
     // temporary file: the save waits for the folder (a while), or saves nothing and says who
     // holds it.
     if (const long holder = dos_save_hold_take(true)) {
-        const std::string slot = ds_read_string(name, SAVE_NAME_SIZE + 60);
+        const std::string slot = settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60));
         const std::string who = dos_save_hold_holder(holder);
         std::fprintf(stderr, "kestu: %s could not be saved: %s %s\n", slot.c_str(), who.c_str(),
                      dos_save_hold_doing());
@@ -485,17 +485,18 @@ u16 game_save_file(u16 name) {
             std::fprintf(stderr,
                          "kestu: %s is saved, but not surely on the disk yet: the game folder "
                          "could not be flushed: %s\n",
-                         ds_read_string(name, SAVE_NAME_SIZE + 60).c_str(), why);
+                         settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60)).c_str(), why);
     } else {
         // The game's box says that the save failed; the host's reason goes to the standard
         // error, after the temporary file's name when that is the file that failed.
         if (const char *why = dos_host_error_text()) {
-            const std::string slot = ds_read_string(name, SAVE_NAME_SIZE + 60);
+            const std::string slot = settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60));
             if (failed == name)
                 std::fprintf(stderr, "kestu: %s could not be saved: %s\n", slot.c_str(), why);
             else
                 std::fprintf(stderr, "kestu: %s could not be saved: %s: %s\n", slot.c_str(),
-                             ds_read_string(failed, SAVE_NAME_SIZE + 60).c_str(), why);
+                             settings_shown(ds_read_string(failed, SAVE_NAME_SIZE + 60)).c_str(),
+                             why);
         }
     }
     return r;
@@ -660,8 +661,9 @@ void save_file_recover_slots() {
         std::vector<u32> starts;
         u32 end = 0;
         if (!whole || !staged_whole(data, w, h, starts, end)) continue;
-        const std::string slot_text = ds_read_string(slot_name, SAVE_NAME_SIZE),
-                          temporary_text = ds_read_string(temporary, SAVE_NAME_SIZE);
+        const std::string slot_text = settings_shown(ds_read_string(slot_name, SAVE_NAME_SIZE)),
+                          temporary_text =
+                              settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE));
         dos_host_error_clear();
         if (!dos_rename(temporary, slot_name)) {
             // A read-only game folder, say: the whole save stays in the temporary file, where

@@ -12,6 +12,7 @@
 #include "glue_text_file.h"
 #include "message.h"
 #include "script.h"
+#include "settings.h"
 
 #include <cctype>
 #include <cstdio>
@@ -117,8 +118,8 @@ void report_missing_section(u16 section, u16 file) {
     const std::string name = ds_read_string(section, ERROR_SECTION_MAX),
                       in = ds_read_string(file, ERROR_SECTION_MAX) + ".TXT";
     if (!builtin_has_section(in, name) || !reported.insert(name).second) return;
-    std::fprintf(stderr, "kestu: %s has no section %s; its box is not shown\n", in.c_str(),
-                 name.c_str());
+    std::fprintf(stderr, "kestu: %s has no section %s; its box is not shown\n",
+                 settings_shown(in).c_str(), settings_shown(name).c_str());
 }
 
 // The slot audit of scripted runs ("audit slots", script.h): the poison that the slots hold

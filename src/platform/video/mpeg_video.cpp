@@ -257,7 +257,9 @@ mpeg_video *mpeg_video_open(const char *show) {
     if (const char *why = mpeg_decoder_library_error()) {
         // Said once a run; each show then plays its animation.
         static bool said = false;
-        if (!said) std::fprintf(stderr, "kestu: videos: %s; the animations play instead\n", why);
+        if (!said)
+            std::fprintf(stderr, "kestu: videos: %s; the animations play instead\n",
+                         settings_shown(why).c_str());
         said = true;
         return nullptr;
     }
