@@ -18,15 +18,16 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace kestu_test;
 
 namespace {
 
-constexpr u8 CARAVEL = 13;
+constexpr u8 COLONIST = 0, CARAVEL = 13;
 constexpr u8 FARMER = 0, WEAVER = 11, CARPENTER = 13, BLACKSMITH = 14, STATESMAN = 17;
 constexpr u8 NO_SPECIALTY = 28, NO_WORKER = 0xFF;
-constexpr u16 FOOD = 0, SUGAR = 1, LUMBER = 5, TOOLS = 14;
+constexpr u16 FOOD = 0, SUGAR = 1, LUMBER = 5, CLOTH = 11, TOOLS = 14;
 constexpr u16 CUSTOM_HOUSE = 18;
 
 class ColonyScreenE2E : public WorldTest {
@@ -329,6 +330,123 @@ TEST_F(ColonyScreenE2E, TheLandShowsEachSquareAsTheMapDrawsIt) {
         EXPECT_GE(tile.agreement(hd_cell), 0.7) << where;
         EXPECT_LE(std::abs(tile.mean() - cell.mean()), 30) << where;
         EXPECT_LE(std::abs(tile.mean() - hd_cell.mean()), 30) << where;
+    }
+}
+
+// Havenfield as above, and besides: a farmer on the land cell west of the colony (the fourth of
+// the reach offsets: cell 1, 2), a free colonist standing on the colony's tile (the units
+// present, and the last icon of the population row) and 60 Cloth in the Caravel's first hold.
+// Every help page of the screen (a right click, or F1 on the focus) is closed by Escape or a
+// click, and the screen must then be what it was before the page, pixel for pixel, in the 8-bit
+// frame and in the HD frame: the page's picture takes the background surface that the panels are
+// restored from, so a screen that is not built again from its own picture keeps the page under
+// whatever is drawn next.
+//
+// What "before" is: a right click selects what it is on (the focus, the chosen colonist, the
+// carrier or the goods) before its page shows, and that selection stays. So each row first makes
+// the same selection the way that changes nothing else (the keys, or a left click where a left
+// click only chooses), then rests the pointer where the page is asked for, so that the names the
+// pointer shows on the buildings, the land and the goods row are in both frames. The focused
+// element blinks every 20 ticks from the last redraw, and the page stops the clock of the blink;
+// the frame before the page is therefore taken six times 0.15 s apart, through more than a
+// whole blink (20 ticks of the game's clock, a third of a second, each phase), and the frame
+// after the page must equal one of them whole.
+TEST_F(ColonyScreenE2E, TheScreenIsWholeAgainAfterEachHelpPage) {
+    constexpr int BEFORE_SHOTS = 6;
+    const struct {
+        const char *name;
+        const char *select; // script lines: the selection, made without the page
+        int x, y;           // where the pointer rests and the right click is made
+        bool f1;            // the page is asked for by F1 instead of the right click
+        bool closed_by_click;
+    } rows[] = {
+        // The colony's own cell: the keys' focus is on it when the screen opens.
+        {"land_own", "", 260, 68, false, false},
+        // The farmer's cell, chosen by Left from the colony's own; closed by Escape or a click.
+        {"land_worked", "key Left\n", 236, 68, false, false},
+        {"land_click", "key Left\n", 236, 68, false, true},
+        // The blacksmith in his house, chosen by a left click on his icon (not a carpenter: the
+        // first is the chosen colonist as the screen opens, and a click on him opens his menu).
+        {"building_worker", "click 45 66\n", 45, 66, false, false},
+        // The weaver's house, where nobody works: a right click on it selects nothing.
+        {"building", "", 184, 30, false, false},
+        // The third icon of the population row, chosen by a left click.
+        {"population", "click 52 150\n", 52, 150, false, false},
+        // The free colonist outside the colony, first of the units present: the units' tab
+        // ("2"), then the focus on its list.
+        {"unit", "key 2\nkey Tab\nkey Tab\nkey Tab\n", 220, 170, false, false},
+        // The Caravel in port and its hold of Cloth: the focus on the port.
+        {"ship", "key Tab\nkey Tab\n", 138, 155, false, false},
+        {"cargo", "key Tab\nkey Tab\n", 131, 172, false, false},
+        // Sugar in the goods row: the focus on the goods row, then Right.
+        {"goods", "key Tab\nkey Tab\nkey Tab\nkey Right\n", 29, 188, false, false},
+        // F1 on each focus, the pointer resting on the info panel, which names nothing: a key
+        // leaves the item the pointer named remembered, so after the page its name comes back
+        // only when the pointer moves to another item.
+        {"f1_land", "key Left\n", 250, 150, true, false},
+        {"f1_colonist", "click 45 66\n", 250, 150, true, false},
+        {"f1_port", "key Tab\nkey Tab\n", 250, 150, true, false},
+        {"f1_unit", "key 2\nkey Tab\nkey Tab\nkey Tab\n", 250, 150, true, false},
+        {"f1_goods", "key Tab\nkey Tab\nkey Tab\nkey Right\n", 250, 150, true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        build();
+        world.colonist(colony, FARMER, NO_SPECIALTY);
+        colony_set_tile_worker(static_cast<u16>(colony), 3, 4);
+        world.unit(COLONIST, 0, 40, 30);
+        world.cargo(ship, static_cast<u8>(CLOTH), 60);
+        ASSERT_EQ(world_check(), "");
+        temp_folder t;
+        write_saved_game(t.root, 0);
+        const std::string n = row.name, at = std::to_string(row.x) + " " + std::to_string(row.y);
+        std::string script = load_game_script(0) + "click 120 128\nwait 2\n" + row.select +
+                             "move " + at + "\nwait 0.2\n";
+        std::vector<std::string> names;
+        for (int k = 0; k < BEFORE_SHOTS; ++k) {
+            names.push_back(n + "_before" + std::to_string(k));
+            script += "shot " + names.back() + "\nwait 0.15\n";
+        }
+        script += (row.f1 ? "key F1\n" : "click " + at + " right\n") + "wait 0.2\nshot " + n +
+                  "_page\n" + (row.closed_by_click ? "click " + at + "\n" : "key Escape\n") +
+                  "wait 0.2\nshot " + n + "_after\n";
+        const auto r = run_game(t, script, "KESTU_HD_SHOTS=1");
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        names.push_back(n + "_page");
+        names.push_back(n + "_after");
+        const std::map<std::string, bmp_image> shots = read_shots(t, names);
+        for (const auto &[name, s] : shots) {
+            ASSERT_EQ(s.bits, 8) << name;
+            ASSERT_EQ(s.height, 200) << name;
+        }
+        const bmp_image &page = shots.at(n + "_page"), &after = shots.at(n + "_after");
+        const shot_region whole{0, 0, 320, 200};
+        // The page was shown: it covers most of the screen.
+        EXPECT_GT(shots_differing(shots.at(names[0]), page, whole), 320 * 200 / 2);
+        // The frame before the page that the frame after it equals, if any.
+        std::string same;
+        int fewest = 320 * 200;
+        for (int k = 0; k < BEFORE_SHOTS && same.empty(); ++k) {
+            const int d = shots_differing(shots.at(names[k]), after, whole);
+            fewest = std::min(fewest, d);
+            if (d == 0) same = names[k];
+        }
+        EXPECT_NE(same, "") << "the screen after the page differs from the screen before it in "
+                            << fewest << " pixels at least";
+        if (same.empty()) continue;
+        // The HD frame, against the HD frame taken with the same 8-bit frame.
+        bmp_image hd_before, hd_after;
+        std::string why;
+        ASSERT_TRUE(read_bmp(t.path("shots/" + same + ".hd.bmp"), hd_before, why)) << why;
+        ASSERT_TRUE(read_bmp(t.path("shots/" + n + "_after.hd.bmp"), hd_after, why)) << why;
+        ASSERT_EQ(hd_before.width, hd_after.width);
+        ASSERT_EQ(hd_before.height, hd_after.height);
+        ASSERT_GE(hd_after.width, 320);
+        int hd_differing = 0;
+        for (int y = 0; y < hd_after.height; ++y)
+            for (int x = 0; x < hd_after.width; ++x)
+                hd_differing += hd_before.rgb(x, y) != hd_after.rgb(x, y) ? 1 : 0;
+        EXPECT_EQ(hd_differing, 0) << "HD pixels that differ from the screen before the page";
     }
 }
 

@@ -344,6 +344,46 @@ TEST_F(ColonyInput, ADroppedColonistWorksAFreeCellAndAFreeCellDragsNobody) {
     EXPECT_EQ(call_selected_colony_colonist_job(0), 0);
 }
 
+// A right click released on an inner land cell shows its terrain's page, and the screen is then
+// built again from its picture, as after every other page of the screen; a cell whose reach
+// value is 16 shows no page and rebuilds nothing.
+TEST_F(ColonyInput, ARightClickOnLandShowsItsPageThenBuildsTheScreenAgain) {
+    constexpr u16 REACH = 0x8DF0;
+    const struct {
+        u8 reach;
+        std::vector<std::string> calls;
+    } rows[] = {
+        {0, {"pedia_show_terrain", "colony_screen_reload"}},    // a cell that can be worked
+        {0x40, {"pedia_show_terrain", "colony_screen_reload"}}, // worked by another colony
+        {16, {}},
+    };
+    for (const auto &row : rows) {
+        call_recorder fakes;
+        fakes.take("colony_screen_area_at_mouse", 0, [](const auto &) -> u32 { return 1; });
+        fakes.take("colony_screen_redraw_and_check_shortage", 0);
+        fakes.take("colony_screen_put_colonist_on_tile", 0);
+        fakes.take("pedia_show_terrain", 1);
+        fakes.take("colony_screen_reload", 0);
+        ds_write8(REACH + 5 * 1 + 3, row.reach);
+        ds_write16(0x07E8, 230); // column 1
+        ds_write16(0x07EA, 85);  // row 3
+        cs_set_word(CS_FOCUS, 0);
+        cs_set_word(CS_TILE_X, 1);
+        cs_set_word(CS_TILE_Y, 3);
+        ds_write16(0x07E4, 1); // the right button
+        ds_write16(CS_MOUSE_ACTIVE, 1);
+        ds_write16(CS_MOUSE_BUTTONS, 0);
+        ds_write16(CS_MOUSE_RELEASED, 1);
+        call_colony_screen_click_land();
+        std::vector<std::string> calls;
+        for (const std::string &c : fakes.calls)
+            if (c.rfind("pedia_show_terrain", 0) == 0 || c.rfind("colony_screen_reload", 0) == 0)
+                calls.push_back(c.substr(0, c.find(' ')));
+        EXPECT_EQ(calls, row.calls) << "reach " << int{row.reach};
+        EXPECT_EQ(fakes.count("colony_screen_put_colonist_on_tile"), 0u);
+    }
+}
+
 TEST_F(ColonyInput, SecondClickOnTheChosenColonistOpensTheJobMenu) {
     world.colonist(colony, 0, 28);
     call_recorder fakes;

@@ -219,7 +219,10 @@ void colony_screen_click_land() {
     if (!right_click()) {
         call_colony_screen_put_colonist_on_tile();
     } else if (reach(column, row) != REACH_NO_PAGE) {
+        // The page's picture takes the background surface that the panels are restored from:
+        // the screen is built again from its own picture, as after every other help page.
         show_terrain_page(column, row);
+        call_colony_screen_reload();
     }
 }
 
