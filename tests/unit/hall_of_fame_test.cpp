@@ -2,7 +2,8 @@
 // the new record put in its place, the page's numbering and colours, and the file written
 // whole with the new record (empty hall, a tie falling out, an insert at place 3, view only,
 // short and damaged files, a pipe in the file's place, a write that fails, a write cut short at
-// each of its steps, a missing background); other programs on the same game folder recording
+// each of its steps, each open and read of the hall's files failing in turn, a missing
+// background); other programs on the same game folder recording
 // places while the page is up, at the same time, or holding the folder; and the record of
 // game_end_show_score.
 #include "call_recorder.h"
@@ -528,8 +529,10 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
         }
         if (recorded != std::string::npos) {
             EXPECT_EQ(after[0], r.recorded);
+            const auto places = places_of(r.recorded);
+            const auto at = std::find(places.begin(), places.end(), mine) - places.begin();
             EXPECT_EQ(said.substr(recorded, 25),
-                      " is recorded as place " + std::to_string(r.places) + " o");
+                      " is recorded as place " + std::to_string(at + 1) + " o");
         } else {
             for (std::size_t g = 0; g < 3; ++g) EXPECT_FALSE(held_by(mine, g)) << names[g];
         }
