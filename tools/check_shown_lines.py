@@ -74,8 +74,10 @@ KNOWN = {
     ("game/flow/game_flow.cpp", "", "what"): OWN,
     ("game/text/text_file.cpp", "kestu: text cache check", "name.c_str()"): OWN,
     ("game/gfx/wide_mode.cpp", "", "screen_picture_name"): OWN,
-    ("game/reports/hall_of_fame.cpp", "", "now.unread.c_str()"): HOST,
-    ("game/reports/hall_of_fame.cpp", "", "read.unread.c_str()"): HOST,
+    # the hall's own file names and the host's reason for a failed open or read
+    ("game/reports/hall_of_fame.cpp", "", "moved.c_str()"): HOST,
+    ("game/reports/hall_of_fame.cpp", "", "unread.name"): OWN,
+    ("game/reports/hall_of_fame.cpp", "", "unread.why.c_str()"): HOST,
     ("trial/trial_output.cpp", "", "reason"): OWN,
     ("trial/trial_output.cpp", "", "std::strerror(errno)"): HOST,
     ("trial/ai_strategy.cpp", "", "variable"): OWN,
@@ -93,6 +95,8 @@ HELPERS = {
     ("game/flow/save_file.cpp", "save_file_unread_reason"): HOST,
     # a record's word as the program names it (a fixed field name) and its number
     ("game/flow/save_file_check.cpp", "save_file_check_records"): OWN,
+    # the hall's own file names (HALLFAME.DAT, .TMP, .BAK) and the host's reason
+    ("game/reports/hall_of_fame.cpp", "unread_said"): HOST,
     ("platform/cpu/verify.cpp", "verify_compared_name"): DEBUG,
     ("game/text/text_file.cpp", "machine_difference"): DEBUG,
     ("platform/sound/midi_driver.cpp", "driver_name"): OWN,  # the sound-driver table's name

@@ -2,7 +2,8 @@
 // the new record put in its place, the page's numbering and colours, and the file written
 // whole with the new record (empty hall, a tie falling out, an insert at place 3, view only,
 // short and damaged files, a pipe in the file's place, a write that fails, a write cut short at
-// each of its steps, a missing background); other programs on the same game folder recording
+// each of its steps, each open and read of the hall's files failing in turn, a missing
+// background); other programs on the same game folder recording
 // places while the page is up, at the same time, or holding the folder; and the record of
 // game_end_show_score.
 #include "call_recorder.h"
@@ -393,6 +394,219 @@ TEST_F(Hall, AWriteCutShortAtAnyStepLosesNoPlace) {
         EXPECT_FALSE(exists("HALLFAME.TMP"));
         EXPECT_FALSE(exists("HALLFAME.BAK"));
     }
+}
+
+// The places of a hall's bytes (whole records whose nation is not -1), each as its 42 bytes.
+std::vector<std::string> places_of(const std::string &file) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at + HALL_RECORD_SIZE <= file.size() && at < HALL_FILE_SIZE;
+         at += HALL_RECORD_SIZE)
+        if (file[at + HALL_NATION] != '\xFF' || file[at + HALL_NATION + 1] != '\xFF')
+            out.push_back(file.substr(at, HALL_RECORD_SIZE));
+    return out;
+}
+
+// The program's own lines, one string each.
+std::vector<std::string> lines_of(const std::string &said) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < said.size();) {
+        const std::size_t end = said.find('\n', at);
+        out.push_back(said.substr(at, end - at));
+        at = end == std::string::npos ? said.size() : end + 1;
+    }
+    return out;
+}
+
+// The hall's three files, their bytes or none.
+struct hall_files {
+    static constexpr const char *names[] = {"HALLFAME.DAT", "HALLFAME.TMP", "HALLFAME.BAK"};
+    const std::string *file[3];
+
+    // The index of the file named in text (last before its end), 3 for none.
+    static std::size_t named(const std::string &text) {
+        std::size_t which = 3, where = 0;
+        for (std::size_t f = 0; f < 3; ++f) {
+            const std::size_t at = text.rfind(names[f]);
+            if (at != std::string::npos && (which == 3 || at > where)) {
+                which = f;
+                where = at;
+            }
+        }
+        return which;
+    }
+};
+
+// Every open and every read of each file of the hall that a page reads, made to fail in turn
+// (that one alone, and that one and every one after), over the folder states that a write of
+// the hall leaves: HALLFAME.DAT alone; HALLFAME.TMP or HALLFAME.BAK alone or both, as a write
+// cut short between its renames leaves them; a HALLFAME.BAK left over beside HALLFAME.DAT; for
+// the end of a game (a page with a new place) and the menu's page. After each run no place of
+// any file is lost, a place recorded goes into the newest hall with all its places, and every
+// line is true: a file it puts back or removes is so on the disk, a file it says is kept has its
+// bytes, and a page that did not show the hall says that it could not read it. A file that none
+// of its opens or reads reaches keeps its bytes under its name.
+TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
+    const place a = player("A", 90), n = player("N", 85), b = player("B", 80), c = player("C", 70);
+    const place late = player("Late", 75);
+    const std::string three = hall({a, b, c, EMPTY, EMPTY});
+    const std::string four = hall({a, n, b, c, EMPTY});
+    const std::string *none = nullptr;
+    struct row {
+        const char *state;
+        hall_files before;
+        std::size_t places;   // of the newest hall the folder holds
+        std::string recorded; // that hall with the new place
+    };
+    const row rows[] = {
+        {"HALLFAME.DAT alone", {{&three, none, none}}, 3, hall({a, b, late, c, EMPTY})},
+        {"HALLFAME.TMP alone", {{none, &three, none}}, 3, hall({a, b, late, c, EMPTY})},
+        {"HALLFAME.BAK alone", {{none, none, &three}}, 3, hall({a, b, late, c, EMPTY})},
+        {"HALLFAME.TMP beside HALLFAME.BAK", {{none, &four, &three}}, 4, hall({a, n, b, late, c})},
+        {"HALLFAME.DAT beside a left-over HALLFAME.BAK",
+         {{&four, none, &three}},
+         4,
+         hall({a, n, b, late, c})},
+    };
+    const auto &names = hall_files::names;
+    failing_reads::next = dos_links.open;
+    dos_links.open = failing_reads::open;
+    // One run: the page shown over the folder with the fault planned; whether the fault was
+    // reached.
+    auto run = [&](const row &r, bool with_record, std::size_t watched, bool opens, int k,
+                   bool onward) -> bool {
+        for (const char *name : names) std::remove(path(name).c_str());
+        for (std::size_t f = 0; f < 3; ++f)
+            if (r.before.file[f]) write_file(names[f], *r.before.file[f]);
+        failing_reads::reset();
+        if (opens) {
+            failing_reads::open_fails_at = k;
+            failing_reads::open_fails_on = onward;
+        } else {
+            failing_reads::read_fails_at = k;
+            failing_reads::read_fails_on = onward;
+        }
+        failing_reads::name = names[watched];
+        lines.clear();
+        testing::internal::CaptureStderr();
+        show(with_record ? &late : nullptr);
+        const std::string said = own_lines(testing::internal::GetCapturedStderr());
+        const long made = opens ? failing_reads::opened : failing_reads::reads;
+        failing_reads::name.clear();
+        SCOPED_TRACE(said);
+        std::string after[3];
+        bool there[3];
+        for (std::size_t f = 0; f < 3; ++f) {
+            there[f] = exists(names[f]);
+            if (there[f]) after[f] = read_file(names[f]);
+        }
+        auto held_by = [&](const std::string &p, std::size_t g) {
+            const auto now = places_of(after[g]);
+            return there[g] && std::find(now.begin(), now.end(), p) != now.end();
+        };
+        // No place of any file is lost.
+        for (std::size_t f = 0; f < 3; ++f) {
+            if (!r.before.file[f]) continue;
+            for (const std::string &p : places_of(*r.before.file[f])) {
+                EXPECT_TRUE(held_by(p, 0) || held_by(p, 1) || held_by(p, 2))
+                    << "a place of " << names[f] << " is lost";
+            }
+        }
+        // A file that no open or read reaches is neither written over, renamed nor removed.
+        if (onward && k == 0) {
+            EXPECT_TRUE(there[watched]) << names[watched] << " is gone";
+            EXPECT_EQ(after[watched], *r.before.file[watched]) << names[watched];
+        }
+        // The new place: recorded into the newest hall with all its places, at the place its
+        // line says, or said not recorded and in no file.
+        const std::string mine = record_bytes(late);
+        const std::size_t recorded = said.find(" is recorded as place ");
+        if (with_record) {
+            EXPECT_NE(recorded == std::string::npos,
+                      said.find(" is not recorded") == std::string::npos)
+                << "one line says what became of the place";
+        } else {
+            EXPECT_EQ(recorded, std::string::npos);
+        }
+        if (recorded != std::string::npos) {
+            EXPECT_EQ(after[0], r.recorded);
+            const auto places = places_of(r.recorded);
+            const auto at = std::find(places.begin(), places.end(), mine) - places.begin();
+            EXPECT_EQ(said.substr(recorded, 25),
+                      " is recorded as place " + std::to_string(at + 1) + " o");
+        } else {
+            for (std::size_t g = 0; g < 3; ++g) EXPECT_FALSE(held_by(mine, g)) << names[g];
+        }
+        // Nothing else changed the hall: no other program, and every file whole.
+        EXPECT_EQ(said.find("having changed since"), std::string::npos);
+        EXPECT_EQ(said.find("is damaged"), std::string::npos);
+        // A page that does not show the hall's places says that it could not read it.
+        const std::size_t shown = (lines.size() - 1) / 3;
+        if (shown < r.places + (with_record ? 1 : 0)) {
+            EXPECT_TRUE(said.find("could not be read") != std::string::npos ||
+                        said.find("could not read") != std::string::npos)
+                << "the page showed " << shown << " places";
+        }
+        for (const std::string &line : lines_of(said)) {
+            // A file that could not be read is kept as it was.
+            if (const std::size_t at = line.find(" could not be read"); at != std::string::npos) {
+                const std::size_t f = hall_files::named(line.substr(0, at));
+                if (f == 3 || !r.before.file[f]) {
+                    ADD_FAILURE() << "no file of the folder is named: " << line;
+                    continue;
+                }
+                EXPECT_TRUE(line.find("kept") != std::string::npos ||
+                            line.find("keeps") != std::string::npos)
+                    << line;
+                EXPECT_TRUE(there[f]) << line;
+                EXPECT_EQ(after[f], *r.before.file[f]) << line;
+            }
+            // A file put back holds its places as HALLFAME.DAT.
+            if (const std::size_t at = line.find("put back from "); at != std::string::npos) {
+                const std::size_t f = hall_files::named(line.substr(at, 26));
+                if (f == 3 || !r.before.file[f]) {
+                    ADD_FAILURE() << "no file of the folder is named: " << line;
+                    continue;
+                }
+                EXPECT_FALSE(r.before.file[0]) << line;
+                for (const std::string &p : places_of(*r.before.file[f])) {
+                    EXPECT_TRUE(held_by(p, 0)) << line;
+                }
+            }
+            // A file removed is gone.
+            if (line.find(" is removed") != std::string::npos) {
+                const std::size_t f = hall_files::named(line);
+                EXPECT_TRUE(f < 3 && r.before.file[f] && !there[f]) << line;
+            }
+        }
+        // The menu's page writes nothing: the files' bytes stay, under their names or put back.
+        if (!with_record) {
+            std::vector<std::string> was, is;
+            for (std::size_t f = 0; f < 3; ++f) {
+                if (r.before.file[f]) was.push_back(*r.before.file[f]);
+                if (there[f]) is.push_back(after[f]);
+            }
+            std::sort(was.begin(), was.end());
+            std::sort(is.begin(), is.end());
+            EXPECT_EQ(was, is);
+        }
+        return made > k;
+    };
+    for (const row &r : rows)
+        for (const bool with_record : {true, false})
+            for (std::size_t watched = 0; watched < 3; ++watched) {
+                if (!r.before.file[watched]) continue;
+                for (const bool opens : {true, false})
+                    for (const bool onward : {false, true})
+                        for (int k = 0;; ++k) {
+                            SCOPED_TRACE(std::string(r.state) +
+                                         (with_record ? ", a new place, " : ", the menu's page, ") +
+                                         names[watched] + (opens ? " open " : " read ") +
+                                         std::to_string(k) + (onward ? " and on" : " once"));
+                            if (!run(r, with_record, watched, opens, k, onward) || k > 40) break;
+                        }
+            }
+    dos_links.open = failing_reads::next;
+    failing_reads::reset(); // the plan is no other test's
 }
 
 // A pipe in place of HALLFAME.DAT is neither waited on nor replaced: one line names it, the

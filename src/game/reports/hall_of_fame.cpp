@@ -101,15 +101,30 @@ bool dos_rename(u16 from, u16 to) {
     return !failed;
 }
 
-// DOS get attributes (4300h) of a name of the stack segment: true when the file is there.
-bool dos_exists(u16 name) {
+// What the folder's entry says of a name.
+enum class entry { missing, there, unknown };
+
+// DOS get attributes (4300h) of a name of the stack segment. A look that fails for another
+// reason than the file's absence (an I/O error on the folder) is no absence: the file may stand
+// there, and why takes the host's reason.
+entry dos_entry(u16 name, std::string &why) {
     const u16 ds = cpu.DS;
+    dos_host_error_clear();
     cpu.AX = DOS_ATTRIBUTES;
     cpu.DS = cpu.SS;
     cpu.DX = name;
     const bool failed = call_crt_dos_call() != 0;
     cpu.DS = ds;
-    return !failed;
+    const char *host = dos_host_error_text();
+    entry e = entry::there;
+    if (failed && (!host || dos_host_error_is_missing())) {
+        e = entry::missing;
+    } else if (failed) {
+        e = entry::unknown;
+        why = host;
+    }
+    dos_host_error_clear();
+    return e;
 }
 
 // The names of the write's temporary and set-aside files into the buffer at names.
@@ -118,22 +133,82 @@ void put_write_names(u16 names) {
     score_put_text(static_cast<u16>(names + SET_ASIDE_NAME_AT), "HALLFAME.BAK", 16);
 }
 
-// Whether the file is a whole hall as the read takes one: its first 210 bytes are there (read
-// into records) and every place is one the read keeps.
-bool hall_file_whole(u16 name, u16 records) {
-    if (!dos_exists(name)) return false;
+// What a look at one of the hall's files found.
+enum class hall_found {
+    missing, // nothing stands there
+    unread,  // something stands there that could not be opened or read: its hall is unknown
+    damaged, // read, but cut short or with a place the read does not keep
+    other,   // no file (a folder, a FIFO): no write of the hall left it, and it holds no hall
+    whole,   // a whole hall as the read takes one
+};
+struct hall_look {
+    hall_found found = hall_found::missing;
+    std::string why; // unread: the host's reason
+};
+
+// Reads the file's five places, the whole hall into buffer or, with one_place, each place in
+// turn into the 42 bytes at buffer; the hall is whole when its first 210 bytes are there and
+// every place is one the read keeps. A file whose open or read fails is told from one cut
+// short: the hall it holds is unknown, so it may be neither replaced nor dropped.
+hall_look hall_file_look(u16 name, u16 buffer, bool one_place) {
+    std::string why;
+    const entry e = dos_entry(name, why);
+    if (e == entry::missing) return {};
+    if (e == entry::unknown) return {hall_found::unread, why};
     const u16 stream = call_crt_fopen(name, HALL_READ_MODE);
-    if (stream == 0) return false;
-    const bool read = call_crt_fread(records, HALL_FILE_SIZE, 1, stream) == 1;
-    call_crt_fclose(stream);
-    if (!read) return false;
+    if (stream == 0) {
+        // Gone since the look at the folder's entry, or no file; else it stands there unread.
+        const char *host = dos_host_error_text();
+        hall_look look{hall_found::unread, host ? host : "it could not be opened"};
+        if (host && dos_host_error_is_missing())
+            look = {};
+        else if (host && dos_host_error_is_not_a_file())
+            look.found = hall_found::other;
+        dos_host_error_clear();
+        return look;
+    }
+    dos_host_error_clear(); // the run-time's look for the file is no fault of its read
+    bool whole = true;
     for (u16 i = 0; i < HALL_PLACES; ++i) {
-        const u16 record = static_cast<u16>(records + HALL_RECORD_SIZE * i);
+        const u16 record = one_place ? buffer : static_cast<u16>(buffer + HALL_RECORD_SIZE * i);
+        if (call_crt_fread(record, HALL_RECORD_SIZE, 1, stream) != 1) {
+            whole = false;
+            break;
+        }
         const i16 nation = word_at(record, HALL_NATION);
         const i16 difficulty = word_at(record, HALL_DIFFICULTY);
-        if (nation < -1 || nation > 3 || difficulty < 0 || difficulty > 4) return false;
+        if (nation < -1 || nation > 3 || difficulty < 0 || difficulty > 4) whole = false;
     }
-    return true;
+    hall_look look{whole ? hall_found::whole : hall_found::damaged, ""};
+    if (stream_flags(stream) & CRT_STREAM_ERROR) {
+        const char *host = dos_host_error_text();
+        look = {hall_found::unread, host ? host : "a read fault"};
+    }
+    call_crt_fclose(stream);
+    dos_host_error_clear();
+    return look;
+}
+
+// A file of the hall that stands in the folder but could not be read, so that the hall is
+// unknown: its name and the host's reason; none when name is null. Stuck: a whole file left by
+// a write cut short that could not be put back as HALLFAME.DAT (its own line said so); the next
+// write would go through its name or drop it.
+struct hall_unread {
+    const char *name = nullptr;
+    std::string why;
+    bool stuck = false;
+};
+
+// The start of a line about a hall that could not be read: the file and the host's reason.
+std::string unread_said(const hall_unread &u) {
+    const std::string name = u.name;
+    if (u.stuck)
+        return "HALLFAME.DAT is missing, and " + name +
+               ", which holds the hall of honour whole, could not be put back in its place: " +
+               u.why;
+    if (name == "HALLFAME.DAT") return name + " could not be read: " + u.why;
+    return "HALLFAME.DAT is missing, and " + name +
+           ", left by a write cut short, could not be read: " + u.why;
 }
 
 // The host's reason for the last DOS call that failed, after the name of the file it concerns.
@@ -154,24 +229,33 @@ std::string unflushed_said() {
 
 // A write cut short between its renames (a kill, a crash, a power cut) leaves no HALLFAME.DAT:
 // the new hall whole in HALLFAME.TMP, the old one in HALLFAME.BAK. Before the hall is read the
-// newer whole one of them takes the name again, said in one line.
-void hall_recover(u16 records, u16 names) {
-    if (dos_exists(HALL_READ_NAME)) return;
+// newer whole one of them takes the name again, said in one line. HALLFAME.TMP is the newer
+// only when it can be read: one that cannot may hold the newest hall, so the older one is not
+// put back (the next write would go through HALLFAME.TMP) and the hall is unknown while it
+// stands there; the same for a HALLFAME.BAK that cannot be read when it is the only one left.
+hall_unread hall_recover(u16 records, u16 names) {
+    std::string why;
+    const entry hall = dos_entry(HALL_READ_NAME, why);
+    if (hall == entry::there) return {};
+    if (hall == entry::unknown) return {"HALLFAME.DAT", why};
     put_write_names(names);
     const u16 temp = static_cast<u16>(names + TEMP_NAME_AT);
     const u16 aside = static_cast<u16>(names + SET_ASIDE_NAME_AT);
     for (const u16 source : {temp, aside}) {
-        if (!hall_file_whole(source, records)) continue;
         const char *name = source == temp ? "HALLFAME.TMP" : "HALLFAME.BAK";
+        const hall_look look = hall_file_look(source, records, false);
+        if (look.found == hall_found::unread) return {name, look.why};
+        if (look.found != hall_found::whole) continue;
         dos_host_error_clear();
         if (!dos_rename(source, HALL_WRITE_NAME)) {
-            const char *why = dos_host_error_text();
+            const char *host = dos_host_error_text();
+            const hall_unread stuck{name, host ? host : "it could not be renamed", true};
             std::fprintf(stderr,
                          "kestu: HALLFAME.DAT is missing; %s holds the hall of honour whole but "
                          "could not be put back in its place%s%s; it stays as it is\n",
-                         name, why ? ": " : "", why ? why : "");
+                         name, host ? ": " : "", host ? host : "");
             dos_host_error_clear();
-            return;
+            return stuck;
         }
         const std::string unflushed = unflushed_said();
         dos_host_error_clear();
@@ -185,8 +269,9 @@ void hall_recover(u16 records, u16 names) {
                          "kestu: HALLFAME.DAT was missing; put back from HALLFAME.BAK, the hall "
                          "of honour set aside by a write cut short%s\n",
                          unflushed.c_str());
-        return;
+        return {};
     }
+    return {};
 }
 
 // What a write of the hall left in the game folder.
@@ -202,19 +287,33 @@ struct hall_written {
 // Writes the five places: a temporary file first, which replaces HALLFAME.DAT only once it
 // is written and closed whole; the old file is set aside meanwhile and put back on failure.
 // A set-aside file that an earlier write cut short left behind is replaced by this one's,
-// said in one line; what stands in the way of a name the write uses (a folder, a file that may
-// not be removed) stops the write, named with the host's reason.
+// said in one line, once it is read (into the sixth place, which the write does not write):
+// one that cannot be read may hold a hall that the folder has nowhere else, so it is kept and
+// nothing is written. What stands in the way of a name the write uses (a folder, a file that
+// may not be removed) stops the write, named with the host's reason.
 hall_written hall_write(u16 records, u16 names) {
     const u16 temp = static_cast<u16>(names + TEMP_NAME_AT);
     const u16 aside = static_cast<u16>(names + SET_ASIDE_NAME_AT);
     put_write_names(names);
     const u16 hall = HALL_WRITE_NAME;
     hall_written w;
-    w.had_file = dos_exists(hall);
+    std::string why;
+    w.had_file = dos_entry(hall, why) != entry::missing;
+    const hall_look left =
+        hall_file_look(aside, static_cast<u16>(records + HALL_RECORD_SIZE * HALL_PLACES), true);
+    if (left.found == hall_found::unread) {
+        w.failed = "HALLFAME.BAK, an older hall of honour left by a write cut short, could not be "
+                   "read (" +
+                   left.why + ") and is kept";
+        return w;
+    }
+    const bool temp_was_there = dos_entry(temp, why) != entry::missing;
     dos_host_error_clear();
     const u16 stream = call_crt_fopen(temp, HALL_WRITE_MODE);
     if (stream == 0) {
         w.failed = failed_at("HALLFAME.TMP");
+        // The run-time makes the file before it opens it: a file made here goes again.
+        if (!temp_was_there && dos_entry(temp, why) == entry::there) call_crt_remove(temp);
         return w;
     }
     // The run-time looks for an existing file before it makes one: that miss is no fault.
@@ -222,7 +321,7 @@ hall_written hall_write(u16 records, u16 names) {
     const u16 written = call_crt_fwrite(records, HALL_FILE_SIZE, 1, stream);
     const u16 closed = call_crt_fclose(stream);
     if (written != 1 || closed != 0) w.failed = failed_at("HALLFAME.TMP");
-    if (w.failed.empty() && dos_exists(aside)) {
+    if (w.failed.empty() && left.found != hall_found::missing) {
         dos_host_error_clear();
         if (call_crt_remove(aside) == 0)
             std::fprintf(stderr, "kestu: HALLFAME.BAK, an older hall of honour left by a write "
@@ -262,33 +361,37 @@ hall_written hall_write(u16 records, u16 names) {
 // Reads HALLFAME.DAT into the six places, the sixth cleared: a missing or short file reads as
 // five empty places, a damaged place as an empty one. With recover, a file that a write cut
 // short left under another name is put back first (only while no other program may be
-// writing it). The damage is said in one line unless quiet; whether it was found.
+// writing it). The damage is said in one line unless quiet; whether it was found. A file that
+// stands there but could not be read leaves the hall unknown: five empty places, and no write.
 struct hall_read {
     bool read = false;    // 210 bytes were read
     bool damaged = false; // a short file, or places cleared
-    std::string unread;   // why a file that stands there could not be opened, else empty
+    hall_unread unread;   // the file that stands there but could not be read, if any
 };
 hall_read hall_load(u16 records, u16 names, bool recover, bool quiet) {
     auto place = [&](i16 i) { return static_cast<u16>(records + HALL_RECORD_SIZE * i); };
-    if (recover) hall_recover(records, names);
     hall_read r;
+    if (recover) r.unread = hall_recover(records, names);
     dos_host_error_clear();
-    const u16 stream = call_crt_fopen(HALL_READ_NAME, HALL_READ_MODE);
-    if (stream != 0) {
+    const u16 stream = r.unread.name ? 0 : call_crt_fopen(HALL_READ_NAME, HALL_READ_MODE);
+    if (r.unread.name) {
+        // HALLFAME.DAT is missing or unknown, and a file that may hold the hall could not be
+        // read or put back.
+    } else if (stream != 0) {
         dos_host_error_clear(); // the run-time's look for the file is no fault of its read
         r.read = call_crt_fread(records, HALL_FILE_SIZE, 1, stream) != 0;
         // A read that fails (a bad sector, a folder on a network gone) is no short file: the
         // hall it holds is unknown, and a write must not put a hall of one place in its stead.
         if (!r.read && (stream_flags(stream) & CRT_STREAM_ERROR)) {
             const char *why = dos_host_error_text();
-            r.unread = why ? why : "a read fault";
+            r.unread = {"HALLFAME.DAT", why ? why : "a read fault"};
         }
         call_crt_fclose(stream);
     } else if (const char *why = dos_host_error_text(); why && !dos_host_error_is_missing()) {
         // Something stands under the hall's name that cannot be read (no permission, not a
         // file): the page shows no places, and a write must not put a hall of one place in
         // its stead.
-        r.unread = why;
+        r.unread = {"HALLFAME.DAT", why};
     }
     dos_host_error_clear();
     int cleared = 0;
@@ -298,7 +401,7 @@ hall_read hall_load(u16 records, u16 names, bool recover, bool quiet) {
         else if (!place_check(place(i)))
             ++cleared;
     }
-    const bool short_file = stream != 0 && !r.read && r.unread.empty();
+    const bool short_file = stream != 0 && !r.read && !r.unread.name;
     r.damaged = short_file || cleared > 0;
     // A damaged file is said once: the page shows what is left of it and the next write of a
     // new place puts the cleaned places back.
@@ -345,8 +448,9 @@ std::string place_named(u16 record) {
 // folder's hold (which the saves take too, so one program at a time writes HALLFAME.TMP) the
 // file is read again, the record put into it by the rule of the page and the five places
 // written. One line says what became of the record: recorded (and where, when the page showed
-// another place), not high enough for the hall as it now stands, or not recorded and why.
-void hall_record(u16 record, u16 records, u16 names, i16 shown, bool damage_said) {
+// another place or could not read the hall), not high enough for the hall as it now stands, or
+// not recorded and why.
+void hall_record(u16 record, u16 records, u16 names, i16 shown, const hall_read &page) {
     const std::string whose = place_named(record);
     if (const long holder = dos_save_hold_take(true, DOS_HOLD_HALL_WRITE)) {
         const std::string who = dos_save_hold_holder(holder);
@@ -356,13 +460,13 @@ void hall_record(u16 record, u16 records, u16 names, i16 shown, bool damage_said
         return;
     }
     host_files_written(); // what the folder held before the hold may have changed since
-    const hall_read now = hall_load(records, names, true, damage_said);
-    if (!now.unread.empty()) {
+    const hall_read now = hall_load(records, names, true, page.damaged);
+    if (now.unread.name) {
         dos_save_hold_release();
-        std::fprintf(stderr,
-                     "kestu: HALLFAME.DAT could not be read: %s; the hall of honour keeps its "
-                     "file and %s is not recorded\n",
-                     now.unread.c_str(), whose.c_str());
+        const bool own = std::string(now.unread.name) == "HALLFAME.DAT";
+        std::fprintf(
+            stderr, "kestu: %s; %s and %s is not recorded\n", unread_said(now.unread).c_str(),
+            own ? "the hall of honour keeps its file" : "it is kept as it is,", whose.c_str());
         return;
     }
     const i16 at = hall_insert(records, record);
@@ -393,7 +497,12 @@ void hall_record(u16 record, u16 records, u16 names, i16 shown, bool damage_said
         return;
     }
     std::string moved;
-    if (shown != at)
+    if (page.unread.name)
+        // The page showed the record in an empty hall: it is no hall that changed since.
+        moved = std::string("; the page could not ") + (page.unread.stuck ? "put back " : "read ") +
+                page.unread.name + " (" + page.unread.why + ") and showed " +
+                (shown < HALL_PLACES ? "it alone" : "no places");
+    else if (shown != at)
         moved = shown >= static_cast<i16>(HALL_PLACES)
                     ? "; the page showed it below the five places, the hall having changed since"
                     : "; the page showed place " + std::to_string(shown + 1) +
@@ -446,10 +555,12 @@ i16 place_draw(u16 record, i16 d, i16 y, u8 colour, u16 text_at) {
 // The page's read when another program held the game folder past the wait (a write stopped
 // midway, say): HALLFAME.DAT was read as it stands, without the put-back, and one line says so.
 // Where that write has set HALLFAME.DAT aside the page shows the newer whole one of its files,
-// read only: the renames are the holder's.
+// read only: the renames are the holder's. A HALLFAME.TMP that cannot be read may be the newer:
+// the page then shows no places and says why.
 void hall_look_while_held(u16 records, u16 names, long holder, const hall_read &read) {
     const std::string who = dos_save_hold_holder(holder) + " " + dos_save_hold_doing();
-    if (read.read || !read.unread.empty() || dos_exists(HALL_READ_NAME)) {
+    std::string why;
+    if (read.read || read.unread.name || dos_entry(HALL_READ_NAME, why) != entry::missing) {
         std::fprintf(stderr, "kestu: %s; the page shows HALLFAME.DAT as it stands meanwhile\n",
                      who.c_str());
         return;
@@ -457,11 +568,16 @@ void hall_look_while_held(u16 records, u16 names, long holder, const hall_read &
     put_write_names(names);
     auto place = [&](i16 i) { return static_cast<u16>(records + HALL_RECORD_SIZE * i); };
     const char *shown = nullptr;
+    hall_unread unread;
     for (const u16 source :
          {static_cast<u16>(names + TEMP_NAME_AT), static_cast<u16>(names + SET_ASIDE_NAME_AT)}) {
-        if (!hall_file_whole(source, records)) continue;
-        shown = source == names + TEMP_NAME_AT ? "HALLFAME.TMP" : "HALLFAME.BAK";
-        break;
+        const char *name = source == names + TEMP_NAME_AT ? "HALLFAME.TMP" : "HALLFAME.BAK";
+        const hall_look look = hall_file_look(source, records, false);
+        if (look.found == hall_found::unread) unread = {name, look.why};
+        if (look.found == hall_found::unread || look.found == hall_found::whole) {
+            if (look.found == hall_found::whole) shown = name;
+            break;
+        }
     }
     for (i16 i = 0; i <= static_cast<i16>(HALL_PLACES); ++i) {
         if (i == static_cast<i16>(HALL_PLACES) || !shown)
@@ -474,6 +590,12 @@ void hall_look_while_held(u16 records, u16 names, long holder, const hall_read &
                      "kestu: %s; HALLFAME.DAT is missing meanwhile, and the page shows the hall "
                      "from %s\n",
                      who.c_str(), shown);
+    else if (unread.name)
+        std::fprintf(stderr,
+                     "kestu: %s; HALLFAME.DAT is missing meanwhile, and the page shows no "
+                     "places: %s, left by that write, could not be read: %s; it is kept as it "
+                     "is\n",
+                     who.c_str(), unread.name, unread.why.c_str());
     else
         std::fprintf(stderr,
                      "kestu: %s; HALLFAME.DAT is missing meanwhile, and the page shows no "
@@ -504,11 +626,9 @@ void hall_of_fame_show(u16 record) {
     // A page without a new place writes nothing; a file it could not read is said all the same,
     // so that its empty page is not taken for an empty hall (a page with one says it as the
     // place is recorded or not).
-    if (record == 0 && !read.unread.empty())
-        std::fprintf(stderr,
-                     "kestu: HALLFAME.DAT could not be read: %s; the page shows no places, and the "
-                     "file is kept as it is\n",
-                     read.unread.c_str());
+    if (record == 0 && read.unread.name && !read.unread.stuck)
+        std::fprintf(stderr, "kestu: %s; the page shows no places, and the file is kept as it is\n",
+                     unread_said(read.unread).c_str());
     mem_write16(cpu.SS, local(BP_STREAM), 0);
     mem_write16(cpu.SS, local(BP_READ), read.read ? 1 : 0);
 
@@ -538,7 +658,7 @@ void hall_of_fame_show(u16 record) {
     // A page without a new record writes nothing: the file stays as the other programs on the
     // game folder leave it.
     if (record == 0) return;
-    hall_record(record, records, text_at, new_place, read.damaged);
+    hall_record(record, records, text_at, new_place, read);
     dos_quit_hold_for_record(false);
 }
 
