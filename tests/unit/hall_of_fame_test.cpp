@@ -439,12 +439,12 @@ struct hall_files {
 // Every open and every read of each file of the hall that a page reads, made to fail in turn
 // (that one alone, and that one and every one after), over the folder states that a write of
 // the hall leaves: HALLFAME.DAT alone; HALLFAME.TMP or HALLFAME.BAK alone or both, as a write
-// cut short between its renames leaves them; a HALLFAME.BAK left over beside HALLFAME.DAT; for
-// the end of a game (a page with a new place) and the menu's page. After each run no place of
-// any file is lost, a place recorded goes into the newest hall with all its places, and every
-// line is true: a file it puts back or removes is so on the disk, a file it says is kept has its
-// bytes, and a page that did not show the hall says that it could not read it. A file that none
-// of its opens or reads reaches keeps its bytes under its name.
+// cut short between its renames leaves them; a HALLFAME.BAK or HALLFAME.TMP left over beside
+// HALLFAME.DAT; for the end of a game (a page with a new place) and the menu's page. After each
+// run no place of any file is lost, a place recorded goes into the newest hall with all its
+// places, and every line is true: a file it puts back or removes is so on the disk, a file it
+// says is kept has its bytes, and a page that did not show the hall says that it could not read
+// it. A file that none of its opens or reads reaches keeps its bytes under its name.
 TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
     const place a = player("A", 90), n = player("N", 85), b = player("B", 80), c = player("C", 70);
     const place late = player("Late", 75);
@@ -466,6 +466,12 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
          {{&four, none, &three}},
          4,
          hall({a, n, b, late, c})},
+        // A write cut short before its renames: its HALLFAME.TMP is made anew, but not over a
+        // file that could not be read.
+        {"HALLFAME.DAT beside a left-over HALLFAME.TMP",
+         {{&three, &three, none}},
+         3,
+         hall({a, b, late, c, EMPTY})},
     };
     const auto &names = hall_files::names;
     failing_reads::next = dos_links.open;

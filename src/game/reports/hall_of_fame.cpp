@@ -299,15 +299,24 @@ hall_written hall_write(u16 records, u16 names) {
     hall_written w;
     std::string why;
     w.had_file = dos_entry(hall, why) != entry::missing;
-    const hall_look left =
-        hall_file_look(aside, static_cast<u16>(records + HALL_RECORD_SIZE * HALL_PLACES), true);
+    const u16 sixth = static_cast<u16>(records + HALL_RECORD_SIZE * HALL_PLACES);
+    const hall_look left = hall_file_look(aside, sixth, true);
     if (left.found == hall_found::unread) {
         w.failed = "HALLFAME.BAK, an older hall of honour left by a write cut short, could not be "
                    "read (" +
                    left.why + ") and is kept";
         return w;
     }
-    const bool temp_was_there = dos_entry(temp, why) != entry::missing;
+    // A HALLFAME.TMP beside HALLFAME.DAT is what a write cut short before its renames left;
+    // the write makes it anew, but only over a file it could read: one it could not may hold a
+    // hall that is nowhere else.
+    const hall_look before = hall_file_look(temp, sixth, true);
+    if (before.found == hall_found::unread) {
+        w.failed = "HALLFAME.TMP, left by a write cut short, could not be read (" + before.why +
+                   ") and is kept";
+        return w;
+    }
+    const bool temp_was_there = before.found != hall_found::missing;
     dos_host_error_clear();
     const u16 stream = call_crt_fopen(temp, HALL_WRITE_MODE);
     if (stream == 0) {
