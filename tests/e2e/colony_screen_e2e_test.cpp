@@ -380,10 +380,13 @@ TEST_F(ColonyScreenE2E, TheScreenIsWholeAgainAfterEachHelpPage) {
         {"cargo", "key Tab\nkey Tab\n", 131, 172, false, false},
         // Sugar in the goods row: the focus on the goods row, then Right.
         {"goods", "key Tab\nkey Tab\nkey Tab\nkey Right\n", 29, 188, false, false},
-        // F1 on each focus, the pointer resting on the info panel, which names nothing: a key
-        // leaves the item the pointer named remembered, so after the page its name comes back
-        // only when the pointer moves to another item.
+        // F1 on each focus, the pointer resting on the info panel, which names nothing, and on a
+        // building and the goods row, whose names come back with the screen. (Over the land the
+        // name stops the focused cell's blink in whatever phase it finds it, so the frame after
+        // the page need not be one of those before it.)
         {"f1_land", "key Left\n", 250, 150, true, false},
+        {"f1_building_named", "click 45 66\n", 45, 66, true, false},
+        {"f1_goods_named", "key Tab\nkey Tab\nkey Tab\nkey Right\n", 29, 188, true, false},
         {"f1_colonist", "click 45 66\n", 250, 150, true, false},
         {"f1_port", "key Tab\nkey Tab\n", 250, 150, true, false},
         {"f1_unit", "key 2\nkey Tab\nkey Tab\nkey Tab\n", 250, 150, true, false},

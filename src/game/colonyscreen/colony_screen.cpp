@@ -206,9 +206,9 @@ void colony_screen_update() {
     if (after[0] == 0 && before[0] != 0) call_colony_screen_draw_buildings(1);
     if (after[1] == 0 && before[1] != 0) call_colony_screen_draw_goods(1);
     if (after[2] == 0 && before[2] != 0) call_colony_screen_draw_land(1);
-    if (after[0] == 0) ds_write8(CS_HOVER_BUILDING, 0xFE);
-    if (after[1] == 0) ds_write8(CS_HOVER_GOODS, 0xFE);
-    if (after[2] == 0) ds_write8(CS_HOVER_LAND, 0xFE);
+    if (after[0] == 0) ds_write8(CS_HOVER_BUILDING, CS_HOVER_NONE);
+    if (after[1] == 0) ds_write8(CS_HOVER_GOODS, CS_HOVER_NONE);
+    if (after[2] == 0) ds_write8(CS_HOVER_LAND, CS_HOVER_NONE);
 }
 
 void colony_screen_blink() {

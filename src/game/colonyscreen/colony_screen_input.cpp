@@ -174,6 +174,11 @@ void encyclopaedia_of_focus() {
     default: break;
     }
     call_colony_screen_reload();
+    // The rebuilt screen has no name under the pointer: the items last named are forgotten, so
+    // that the name of the one the pointer rests on comes back at once, as after a right click.
+    ds_write8(CS_HOVER_BUILDING, CS_HOVER_NONE);
+    ds_write8(CS_HOVER_GOODS, CS_HOVER_NONE);
+    ds_write8(CS_HOVER_LAND, CS_HOVER_NONE);
 }
 
 // Stage 1: the general keys. Returns whether the screen is redrawn after it (stage 3).

@@ -85,6 +85,7 @@ constexpr u16 CS_HOVER_GOODS = 0x0B9C;
 constexpr u16 CS_HOVER_GOODS_FLAG = 0x0B9D;
 constexpr u16 CS_HOVER_LAND = 0x0B9E;
 constexpr u16 CS_HOVER_LAND_FLAG = 0x0B9F;
+constexpr u8 CS_HOVER_NONE = 0xFE; // a hover byte that names no item
 constexpr u16 CS_PLACE_CLASS = 0x8D62;
 constexpr u16 CS_PLACE_BUILDING = 0x8E82;
 constexpr u16 CS_RANK_PLACE = 0x8E92;
