@@ -97,24 +97,51 @@ void save_file_recover_slots();
 
 // What a save into a slot meets in a file there that does not read as a saved game.
 enum class slot_unread {
-    replaced, // a regular file: the save replaces it, as the game has it
+    replaced, // a regular file that reads: the save replaces it, as the game has it
     fails,    // a folder, a FIFO, a device: the save fails while it stands there
-    refused,  // a file whose read fails: it may hold a game, and the save leaves it alone
+    refused,  // a file that could not be opened or read: it may hold a game, and the save
+              // leaves it alone
 };
 // Why a slot's file that save_file_read_header refused with result (its last call, on the same
 // name) does not read as a saved game, as a sentence ("it is empty (0 bytes)", "it is another
 // kind of file, or a save of a newer version", "it is cut short", "it could not be read:
-// Input/output error", "not a regular file (a FIFO)", a host's errno text...); empty when no
-// file is there (the slot is simply empty). The file is not opened again. kind tells what a
-// save into the slot does.
+// Input/output error", "it could not be opened: Permission denied", "not a regular file (a
+// FIFO)"...); empty when no file is there (the slot is simply empty). The file is not opened
+// again. kind tells what a save into the slot does.
 // not a game function
 std::string save_file_unread_reason(u16 name, u16 result, slot_unread *kind);
-// Why a file whose header reads would not load ("it is cut short (N of its M bytes missing)",
-// "it could not be read: REASON", ...), or empty when it loads; read_failed tells a read that
-// failed. Changes nothing in the game.
+// Why the file that the last save_file_read_header read whole (result 0, on the same name)
+// would not load ("it is cut short (N bytes missing)", "the rest of it could not be read just
+// now: REASON", ...), or empty when it loads; read_failed tells a read that failed. The header's
+// reader reads the rest of the file in the same opening, so that the listing looks at each file
+// once and its lines say what that one look found.
 // not a game function
 std::string save_file_load_fault(u16 name, bool *read_failed);
-// The host's reason why a read of the file failed somewhere in it, or empty when it is not
-// there, cannot be opened or reads to its end. A save never replaces such a file.
+// Why the last put-back (save_file_recover_slots) left the temporary file beside the missing
+// slot's file (a whole save, or one it could not read: "it could not be read: REASON"), or empty
+// when it left none there that it could not read.
 // not a game function
-std::string save_file_read_fault(u16 name);
+std::string save_file_temporary_fault(u16 name);
+
+// What the slots' listing showed of a slot: the save through the dialog that follows keeps to it,
+// so that the save does what the listing's line promised whatever a second look would find.
+enum class slot_shown {
+    empty,     // no file
+    game,      // its header reads: a save replaces it, as the game has it
+    replaced,  // a file that is no saved game: a save replaces it
+    fails,     // a folder, a FIFO, a device: a save fails
+    kept,      // a file that could not be opened or read: a save is refused
+    temporary, // missing, while COLONYnn.TMP beside it could not be read: a save is refused
+};
+// Notes what the listing showed of the slot (why: the reason its line gave, for a refusal).
+// not a game function
+void save_file_listing_note(u16 name, slot_shown shown, const std::string &why);
+// The next game_save_file of that name keeps to what the listing showed of it (the save dialog
+// calls it for the slot picked in the list it has just shown); one save only.
+// not a game function
+void save_file_keep_to_listing(u16 name);
+// The host's reason why the file could not be opened or read somewhere in it, or empty when it
+// is not there, is no regular file (a save fails at it anyway) or reads to its end. A save never
+// replaces, renames over or removes such a file. game tells a file whose header reads.
+// not a game function
+std::string save_file_read_fault(u16 name, bool *game = nullptr);
