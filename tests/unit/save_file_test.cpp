@@ -898,8 +898,11 @@ int record_file_flush(int fd) {
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = readlink(link, target, sizeof target - 1);
     const std::string name = n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?";
-    flushes.push_back("data of " + name.substr(name.rfind('/') + 1) + " (" + folder_state() + ")");
-    return failing == 'd' ? fail_with : host_sync_file(fd);
+    const std::string state = folder_state();
+    flushes.push_back("data of " + name.substr(name.rfind('/') + 1) + " (" + state + ")");
+    // 'r': only the rename's flush, after the slot's older file went.
+    const bool fails = failing == 'd' || (failing == 'r' && state.rfind("slot missing", 0) == 0);
+    return fails ? fail_with : host_sync_file(fd);
 }
 int record_folder_flush(const char *folder) {
     flushes.push_back(std::string(folder) == flush_folder ? "folder (" + folder_state() + ")"
@@ -950,8 +953,10 @@ TEST_F(SaveQuit, ASaveIsOnTheDiskBeforeItsNameAndTheFolderAfter) {
 // folder holds: the slot keeps its old file when the new one's data could not be flushed (a
 // failed save); a folder that cannot be flushed after the rename (EIO, or a folder that may be
 // written but not read, which cannot be opened for its flush) leaves the new file in the slot:
-// the save is done, not surely on the disk yet. A put-back whose data cannot be flushed leaves
-// the temporary file; one whose folder cannot be flushed is done.
+// the save is done, not surely on the disk yet; a rename refused because the new file's data
+// could not be flushed again leaves the slot without its older file and the new game whole in
+// the temporary file, which the next put-back puts in the slot's place. A put-back whose data
+// cannot be flushed leaves the temporary file; one whose folder cannot be flushed is done.
 TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
     ASSERT_EQ(save(1), 0);
     flush_folder = folder;
@@ -969,15 +974,22 @@ TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
         char failing;
         int error;
         std::string line;
-        bool saved; // the slot holds the new game, else its old one
+        bool saved;        // the slot holds the new game, else its old one
+        bool in_temporary; // the slot is missing, the new game in the temporary file
     };
     const row rows[] = {
         {'d', EIO, "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: Input/output error\n",
-         false},
+         false, false},
         {'d', ENOSPC,
-         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: No space left on device\n", false},
-        {'f', EIO, unflushed + "Input/output error\n", true},
-        {'f', EACCES, unflushed + "Permission denied\n", true},
+         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: No space left on device\n", false,
+         false},
+        {'f', EIO, unflushed + "Input/output error\n", true, false},
+        {'f', EACCES, unflushed + "Permission denied\n", true, false},
+        {'r', EIO,
+         "kestu: COLONY01.SAV could not be saved in its place: Input/output error; the slot's "
+         "older file is gone; the new game is whole in COLONY01.TMP, not surely on the disk, and "
+         "the next listing of the slots or the next start puts it in the slot's place\n",
+         false, true},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.line);
@@ -988,7 +1000,16 @@ TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(save(1), r.saved ? 0 : 1);
         EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.line);
-        EXPECT_EQ(read("COLONY01.SAV"), r.saved ? flush_new : flush_old);
+        EXPECT_EQ(read("COLONY01.SAV"), r.in_temporary ? "<missing>"
+                                        : r.saved      ? flush_new
+                                                       : flush_old);
+        EXPECT_EQ(read("COLONY01.TMP"), r.in_temporary ? flush_new : "<missing>");
+        if (!r.in_temporary) continue;
+        failing = 0;
+        testing::internal::CaptureStderr();
+        save_file_recover_slots();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read("COLONY01.SAV"), flush_new);
         EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
     }
 
@@ -1089,9 +1110,10 @@ TEST_F(SaveQuit, AFolderOrAFifoInASlotsPlaceIsNamedOnceAListing) {
 // no file cut short. Failing from the first byte, the slot lists as empty with the host's
 // reason; failing after the header, it lists as a game whose rest could not be read just then,
 // with its reason.
-// Either way a save into the slot is refused with one line and the file stays as it was, and a
-// load says why it failed. A file cut short after its header lists as a game and its listing
-// and load say that it is cut short.
+// An opening that fails for any reason but the file's absence (an I/O error, no read right) is
+// kept as such a file is. Either way a save into the slot is refused with one line and the file
+// stays as it was, and a load says why it failed. A file cut short after its header lists as a
+// game and its listing and load say that it is cut short.
 TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
     call_recorder fakes;
     std::vector<std::string> listed_lines;
@@ -1110,6 +1132,7 @@ TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
         std::size_t cut; // the file cut to so many bytes; 0: whole
         bool listed;     // as a game
         std::string listing, loading, saving;
+        int open_error = 0; // every opening of the file fails with it; 0: none
     };
     const std::string unread = "kestu: COLONY01.SAV does not read as a saved game: it could not "
                                "be read: Input/output error; its slot lists as empty, and a save "
@@ -1130,15 +1153,31 @@ TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
          "kestu: COLONY01.SAV lists as a game but does not load: it is cut short (417 bytes "
          "missing)\n",
          "kestu: COLONY01.SAV could not be loaded: it is cut short (417 bytes missing)\n", ""},
+        {"an opening failing with an I/O error", -1, 0, false,
+         "kestu: COLONY01.SAV does not read as a saved game: it could not be opened: Input/output "
+         "error; its slot lists as empty, and a save into it is refused while the file stands "
+         "there\n",
+         "kestu: COLONY01.SAV could not be loaded: Input/output error\n", refused, EIO},
+        {"an opening without the read right", -1, 0, false,
+         "kestu: COLONY01.SAV does not read as a saved game: it could not be opened: Permission "
+         "denied; its slot lists as empty, and a save into it is refused while the file stands "
+         "there\n",
+         "kestu: COLONY01.SAV could not be loaded: Permission denied\n",
+         "kestu: COLONY01.SAV could not be saved: the file in the slot could not be read "
+         "(Permission denied); it is kept, so move it away to save into this slot\n",
+         EACCES},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
         const std::string file = r.cut ? whole.substr(0, r.cut) : whole;
         write("COLONY01.SAV", file);
         host_files_written();
-        failing_reads::name = r.from >= 0 ? "COLONY01.SAV" : "";
+        failing_reads::reset();
+        failing_reads::name = r.from >= 0 || r.open_error ? "COLONY01.SAV" : "";
         failing_reads::from = r.from;
-        failing_reads::error = EIO;
+        failing_reads::error = r.open_error ? r.open_error : EIO;
+        failing_reads::open_fails_at = r.open_error ? 0 : -1;
+        failing_reads::open_fails_on = true;
         testing::internal::CaptureStderr();
         EXPECT_FALSE(far_is_null(call_save_slots_message_create(TEXT_LOADGAME, 3)));
         EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.listing);
@@ -1377,6 +1416,72 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                 }
     failing_reads::reset();
     std::printf("%d runs\n", runs);
+}
+
+namespace {
+// What another program writes into slot 1 while the save dialog's list is shown.
+std::string written_meanwhile, meanwhile_path;
+} // namespace
+
+// The save through the dialog keeps to what the list said of the slot the player picked: a game
+// that another program saved there while the list was shown, where the list showed no file or a
+// file that is no saved game, is not replaced, and one line says so; where the list showed a
+// game, the player's save replaces what stands there.
+TEST_F(SaveQuit, ASaveThroughTheDialogKeepsToWhatTheListShowed) {
+    call_recorder fakes;
+    std::vector<std::string> listed;
+    listing_stood_in(fakes, listed);
+    fakes.take("message_run", 2, [](const auto &) -> u32 {
+        if (!written_meanwhile.empty()) {
+            std::ofstream(meanwhile_path, std::ios::binary) << written_meanwhile;
+            host_files_written();
+        }
+        return 2; // slot 1
+    });
+    fakes.take("message_set_string", 3);
+    fakes.take("message_show", 0, nullptr, {"ax", "bx", "dx"});
+    game_header_set_year(1600);
+    ASSERT_EQ(save(2), 0);
+    const std::string other = read("COLONY02.SAV");
+    game_header_set_year(1700);
+    ASSERT_EQ(save(2), 0);
+    const std::string mine = read("COLONY02.SAV");
+    meanwhile_path = folder + "/COLONY01.SAV";
+    struct row {
+        const char *what;
+        std::string listed, meanwhile; // the slot's file as listed, as saved into; "": none
+        std::string line;
+        bool replaced;
+    };
+    const std::string refused = "kestu: COLONY01.SAV could not be saved: a saved game now stands "
+                                "in the slot, which the list showed ";
+    const std::string kept = "; it is kept, so pick the slot again to save over it\n";
+    const row rows[] = {
+        {"an empty slot", "", other, refused + "as empty" + kept, false},
+        {"a file that is no saved game", "x", other,
+         "kestu: COLONY01.SAV does not read as a saved game: it is cut short; its slot lists as "
+         "empty, and a save into it replaces the file\n" +
+             refused + "as no saved game" + kept,
+         false},
+        {"a game", other, other, "", true},
+        {"an empty slot that stays empty", "", "", "", true},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::remove(meanwhile_path.c_str());
+        if (!r.listed.empty()) write("COLONY01.SAV", r.listed);
+        host_files_written();
+        written_meanwhile = r.meanwhile;
+        testing::internal::CaptureStderr();
+        game_save_dialog();
+        const std::string said = own_lines(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(said, r.line);
+        EXPECT_EQ(read("COLONY01.SAV") == mine, r.replaced);
+        if (!r.replaced) {
+            EXPECT_EQ(read("COLONY01.SAV"), r.meanwhile);
+        }
+        EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
+    }
 }
 
 // A game folder that may be written and searched but not listed (no read right) is saved into
