@@ -72,7 +72,11 @@ inline bool save_block_fixed(u16 b) {
 void save_file_name(u16 buffer, u16 slot);
 // Saves the game into the file (near name): 0 done, 1 failed, 2 failed while the map is too
 // large (DS:015Ah). The save holds the game folder against other programs' saves
-// (dos_save_hold_take) from its first DOS call to its rename.
+// (dos_save_hold_take) from its first DOS call to its rename. It replaces, renames over or
+// removes no file that it, or the listing the player picked the slot from, could not read (the
+// slot's file and COLONYnn.TMP beside it), and no game that the listing did not show; a whole
+// save in COLONYnn.TMP beside a missing slot's file takes the slot's name first. Each refusal and
+// each failure says in one line what stands on the disk.
 u16 game_save_file(u16 name);
 // Loads the game from the file: the codes above.
 u16 game_load_file(u16 name);
@@ -89,9 +93,10 @@ u16 game_save_slot(u16 slot);
 // holds a whole save, as a save cut short between its delete of the slot's old file and its
 // rename leaves it: the temporary file takes the slot's name, with one line on the standard
 // error; one that cannot take the slot's name (a read-only game folder) stays, with one line
-// that says so. A temporary file that is cut or damaged stays as it is, and while another
-// program holds the game folder (its save under way) none is touched. Run at the start and
-// before the slots are listed.
+// that says so; so does one that could not be opened or read (it may be the slot's only game,
+// and a save into the slot is refused while it stands there). A temporary file that is cut or
+// damaged stays as it is, and while another program holds the game folder (its save under way)
+// none is touched. Run at the start and before the slots are listed.
 // not a game function
 void save_file_recover_slots();
 
