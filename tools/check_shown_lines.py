@@ -74,6 +74,7 @@ KNOWN = {
     ("game/flow/game_flow.cpp", "", "what"): OWN,
     ("game/text/text_file.cpp", "kestu: text cache check", "name.c_str()"): OWN,
     ("game/gfx/wide_mode.cpp", "", "screen_picture_name"): OWN,
+    ("game/flow/save_file.cpp", "", "failure.why.c_str()"): HOST,
     # the hall's own file names and the host's reason for a failed open or read
     ("game/reports/hall_of_fame.cpp", "", "moved.c_str()"): HOST,
     ("game/reports/hall_of_fame.cpp", "", "unread.name"): OWN,
@@ -93,8 +94,8 @@ HELPERS = {
     ("platform/dos/dos.cpp", "dos_folder_unflushed_text"): HOST,
     # the host's reason, or how the file's header ended (header_fault): a member it keeps
     ("game/flow/save_file.cpp", "save_file_unread_reason"): HOST,
-    # a record's word as the program names it (a fixed field name) and its number
-    ("game/flow/save_file_check.cpp", "save_file_check_records"): OWN,
+    # the host's reason, or how the file's blocks or records stand, in the program's own words
+    ("game/flow/save_file.cpp", "save_file_load_fault"): HOST,
     # the hall's own file names (HALLFAME.DAT, .TMP, .BAK) and the host's reason
     ("game/reports/hall_of_fame.cpp", "unread_said"): HOST,
     ("platform/cpu/verify.cpp", "verify_compared_name"): DEBUG,

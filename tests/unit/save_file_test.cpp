@@ -1121,8 +1121,11 @@ int record_file_flush(int fd) {
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = readlink(link, target, sizeof target - 1);
     const std::string name = n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?";
-    flushes.push_back("data of " + name.substr(name.rfind('/') + 1) + " (" + folder_state() + ")");
-    return failing == 'd' ? fail_with : host_sync_file(fd);
+    const std::string state = folder_state();
+    flushes.push_back("data of " + name.substr(name.rfind('/') + 1) + " (" + state + ")");
+    // 'r': only the rename's flush, after the slot's older file went.
+    const bool fails = failing == 'd' || (failing == 'r' && state.rfind("slot missing", 0) == 0);
+    return fails ? fail_with : host_sync_file(fd);
 }
 int record_folder_flush(const char *folder) {
     flushes.push_back(std::string(folder) == flush_folder ? "folder (" + folder_state() + ")"
@@ -1173,8 +1176,10 @@ TEST_F(SaveQuit, ASaveIsOnTheDiskBeforeItsNameAndTheFolderAfter) {
 // folder holds: the slot keeps its old file when the new one's data could not be flushed (a
 // failed save); a folder that cannot be flushed after the rename (EIO, or a folder that may be
 // written but not read, which cannot be opened for its flush) leaves the new file in the slot:
-// the save is done, not surely on the disk yet. A put-back whose data cannot be flushed leaves
-// the temporary file; one whose folder cannot be flushed is done.
+// the save is done, not surely on the disk yet; a rename refused because the new file's data
+// could not be flushed again leaves the slot without its older file and the new game whole in
+// the temporary file, which the next put-back puts in the slot's place. A put-back whose data
+// cannot be flushed leaves the temporary file; one whose folder cannot be flushed is done.
 TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
     ASSERT_EQ(save(1), 0);
     flush_folder = folder;
@@ -1192,15 +1197,22 @@ TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
         char failing;
         int error;
         std::string line;
-        bool saved; // the slot holds the new game, else its old one
+        bool saved;        // the slot holds the new game, else its old one
+        bool in_temporary; // the slot is missing, the new game in the temporary file
     };
     const row rows[] = {
         {'d', EIO, "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: Input/output error\n",
-         false},
+         false, false},
         {'d', ENOSPC,
-         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: No space left on device\n", false},
-        {'f', EIO, unflushed + "Input/output error\n", true},
-        {'f', EACCES, unflushed + "Permission denied\n", true},
+         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: No space left on device\n", false,
+         false},
+        {'f', EIO, unflushed + "Input/output error\n", true, false},
+        {'f', EACCES, unflushed + "Permission denied\n", true, false},
+        {'r', EIO,
+         "kestu: COLONY01.SAV could not be saved in its place: Input/output error; the slot's "
+         "older file is gone; the new game is whole in COLONY01.TMP, not surely on the disk, and "
+         "the next listing of the slots or the next start puts it in the slot's place\n",
+         false, true},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.line);
@@ -1211,7 +1223,16 @@ TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(save(1), r.saved ? 0 : 1);
         EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.line);
-        EXPECT_EQ(read("COLONY01.SAV"), r.saved ? flush_new : flush_old);
+        EXPECT_EQ(read("COLONY01.SAV"), r.in_temporary ? "<missing>"
+                                        : r.saved      ? flush_new
+                                                       : flush_old);
+        EXPECT_EQ(read("COLONY01.TMP"), r.in_temporary ? flush_new : "<missing>");
+        if (!r.in_temporary) continue;
+        failing = 0;
+        testing::internal::CaptureStderr();
+        save_file_recover_slots();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read("COLONY01.SAV"), flush_new);
         EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
     }
 
@@ -1310,10 +1331,12 @@ TEST_F(SaveQuit, AFolderOrAFifoInASlotsPlaceIsNamedOnceAListing) {
 
 // A read that fails (an I/O error under the file, injected where the emulated DOS opens it) is
 // no file cut short. Failing from the first byte, the slot lists as empty with the host's
-// reason; failing after the header, it lists as a game that does not load, with its reason.
-// Either way a save into the slot is refused with one line and the file stays as it was, and a
-// load says why it failed. A file cut short after its header lists as a game and its listing
-// and load say that it is cut short.
+// reason; failing after the header, it lists as a game whose rest could not be read just then,
+// with its reason.
+// An opening that fails for any reason but the file's absence (an I/O error, no read right) is
+// kept as such a file is. Either way a save into the slot is refused with one line and the file
+// stays as it was, and a load says why it failed. A file cut short after its header lists as a
+// game and its listing and load say that it is cut short.
 TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
     call_recorder fakes;
     std::vector<std::string> listed_lines;
@@ -1332,13 +1355,14 @@ TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
         std::size_t cut; // the file cut to so many bytes; 0: whole
         bool listed;     // as a game
         std::string listing, loading, saving;
+        int open_error = 0; // every opening of the file fails with it; 0: none
     };
     const std::string unread = "kestu: COLONY01.SAV does not read as a saved game: it could not "
                                "be read: Input/output error; its slot lists as empty, and a save "
                                "into it is refused while the file stands there\n";
-    const std::string unloadable = "kestu: COLONY01.SAV lists as a game but does not load: it "
-                                   "could not be read: Input/output error; a save into it is "
-                                   "refused while the file stands there\n";
+    const std::string unloadable = "kestu: COLONY01.SAV lists as a game, but the rest of it "
+                                   "could not be read just now: Input/output error; a save into "
+                                   "it is refused while the file stands there\n";
     const std::string not_loaded =
         "kestu: COLONY01.SAV could not be loaded: it could not be read: Input/output error\n";
     const row rows[] = {
@@ -1352,15 +1376,31 @@ TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
          "kestu: COLONY01.SAV lists as a game but does not load: it is cut short (417 bytes "
          "missing)\n",
          "kestu: COLONY01.SAV could not be loaded: it is cut short (417 bytes missing)\n", ""},
+        {"an opening failing with an I/O error", -1, 0, false,
+         "kestu: COLONY01.SAV does not read as a saved game: it could not be opened: Input/output "
+         "error; its slot lists as empty, and a save into it is refused while the file stands "
+         "there\n",
+         "kestu: COLONY01.SAV could not be loaded: Input/output error\n", refused, EIO},
+        {"an opening without the read right", -1, 0, false,
+         "kestu: COLONY01.SAV does not read as a saved game: it could not be opened: Permission "
+         "denied; its slot lists as empty, and a save into it is refused while the file stands "
+         "there\n",
+         "kestu: COLONY01.SAV could not be loaded: Permission denied\n",
+         "kestu: COLONY01.SAV could not be saved: the file in the slot could not be read "
+         "(Permission denied); it is kept, so move it away to save into this slot\n",
+         EACCES},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
         const std::string file = r.cut ? whole.substr(0, r.cut) : whole;
         write("COLONY01.SAV", file);
         host_files_written();
-        failing_reads::name = r.from >= 0 ? "COLONY01.SAV" : "";
+        failing_reads::reset();
+        failing_reads::name = r.from >= 0 || r.open_error ? "COLONY01.SAV" : "";
         failing_reads::from = r.from;
-        failing_reads::error = EIO;
+        failing_reads::error = r.open_error ? r.open_error : EIO;
+        failing_reads::open_fails_at = r.open_error ? 0 : -1;
+        failing_reads::open_fails_on = true;
         testing::internal::CaptureStderr();
         EXPECT_FALSE(far_is_null(call_save_slots_message_create(TEXT_LOADGAME, 3)));
         EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), r.listing);
@@ -1383,6 +1423,288 @@ TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
     host_files_written();
     EXPECT_EQ(save(1), 0);
     EXPECT_EQ(read("COLONY01.SAV"), whole);
+}
+
+namespace {
+
+// The operations over slot 1 that the test over every read runs.
+enum class slot_op { listing, dialog_save, save, dialog_load, put_back };
+const char *op_name(slot_op op) {
+    switch (op) {
+    case slot_op::listing: return "the listing";
+    case slot_op::dialog_save: return "a save through the dialog";
+    case slot_op::save: return "a save without the dialog";
+    case slot_op::dialog_load: return "a load through the dialog";
+    case slot_op::put_back: return "the start's put-back";
+    }
+    return "?";
+}
+
+// The lines of a run, one string each.
+std::vector<std::string> lines_of(const std::string &said) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < said.size();) {
+        const std::size_t end = said.find('\n', at);
+        lines.push_back(said.substr(at, end - at));
+        at = end == std::string::npos ? said.size() : end + 1;
+    }
+    return lines;
+}
+
+bool has(const std::string &s, const char *part) {
+    return s.find(part) != std::string::npos;
+}
+
+} // namespace
+
+// Every opening and every read of slot 1's files (COLONY01.SAV, COLONY01.TMP) fails in turn, once
+// and from there on, under each operation over the slot (a listing, a save through the dialog and
+// without it, a load through the dialog, the start's put-back) and each state of the folder (the
+// slot's game alone; only in COLONY01.TMP, as a save cut before its rename leaves it; beside a
+// temporary file cut short). After each run no game that was on the disk is lost unless a save
+// that the player asked for replaced it, a file whose opening or read failed stands as it was,
+// the listing never shows a game's slot as empty without a line, and every line says what the
+// files hold afterwards.
+TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
+    call_recorder fakes;
+    std::vector<std::string> listed;
+    listing_stood_in(fakes, listed);
+    fakes.take("message_run", 2, [](const auto &) -> u32 { return 2; }); // slot 1
+    fakes.take("message_set_string", 3);
+    fakes.take("message_show", 0, nullptr, {"ax", "bx", "dx"});
+
+    game_header_set_year(1600);
+    ASSERT_EQ(save(1), 0);
+    const std::string older = read("COLONY01.SAV");
+    game_header_set_year(1700);
+    ASSERT_EQ(save(1), 0);
+    const std::string newer = read("COLONY01.SAV");
+    ASSERT_NE(older, newer);
+    const std::string cut = newer.substr(0, 1000); // a leftover of a save cut while it wrote
+    // What a file holds, by name: the test compares these.
+    const auto holds = [&](const std::string &bytes) -> std::string {
+        if (bytes == older) return "the older game";
+        if (bytes == newer) return "the new game";
+        if (bytes == cut) return "the cut leftover";
+        if (bytes == "<missing>") return bytes;
+        return "other bytes (" + std::to_string(bytes.size()) + ")";
+    };
+    const std::string older_game = "the older game", new_game = "the new game",
+                      missing = "<missing>";
+    failing_reads::next = dos_links.open;
+    dos_links.open = failing_reads::open;
+
+    struct state {
+        const char *what;
+        std::string sav, tmp; // what each file holds
+    };
+    const state states[] = {
+        {"the slot's game alone", older_game, missing},
+        {"the game only in COLONY01.TMP", missing, older_game},
+        {"the game beside a temporary file cut short", older_game, "the cut leftover"},
+    };
+    const slot_op ops[] = {slot_op::listing, slot_op::dialog_save, slot_op::save,
+                           slot_op::dialog_load, slot_op::put_back};
+    const char *watched[] = {"COLONY01.SAV", "COLONY01.TMP"};
+    int runs = 0;
+    for (const state &st : states)
+        for (const slot_op op : ops)
+            for (const char *w : watched)
+                for (int fault = 0; fault < 4; ++fault) {
+                    const bool opening = fault < 2, onward = fault % 2 == 1;
+                    for (int k = 0;; ++k) {
+                        SCOPED_TRACE(std::string(st.what) + ", " + op_name(op) + ", " + w +
+                                     (opening ? ": opening " : ": read ") + std::to_string(k) +
+                                     (onward ? " on" : " once"));
+                        for (const char *f : {"COLONY01.SAV", "COLONY01.TMP"})
+                            std::remove((folder + "/" + f).c_str());
+                        const auto bytes = [&](const std::string &held) {
+                            return held == older_game ? older : cut;
+                        };
+                        if (st.sav != missing) write("COLONY01.SAV", bytes(st.sav));
+                        if (st.tmp != missing) write("COLONY01.TMP", bytes(st.tmp));
+                        host_files_written();
+                        game_header_set_year(1700);
+                        listed.clear();
+                        failing_reads::reset();
+                        if (opening) {
+                            failing_reads::open_fails_at = k;
+                            failing_reads::open_fails_on = onward;
+                        } else {
+                            failing_reads::read_fails_at = k;
+                            failing_reads::read_fails_on = onward;
+                        }
+                        failing_reads::name = w;
+
+                        testing::internal::CaptureStderr();
+                        u16 r = 0;
+                        switch (op) {
+                        case slot_op::listing:
+                            call_save_slots_message_create(TEXT_LOADGAME, 3);
+                            break;
+                        case slot_op::dialog_save: game_save_dialog(); break;
+                        case slot_op::save: r = save(1); break;
+                        case slot_op::dialog_load: r = game_load_dialog(); break;
+                        case slot_op::put_back: save_file_recover_slots(); break;
+                        }
+                        const std::string said = own_lines(testing::internal::GetCapturedStderr());
+                        const bool fired =
+                            opening ? failing_reads::opened > k : failing_reads::reads > k;
+                        failing_reads::name.clear();
+                        ++runs;
+                        const std::string sav = holds(read("COLONY01.SAV")),
+                                          tmp = holds(read("COLONY01.TMP"));
+                        // What the files held before the operation, or after the put-back that
+                        // the line says was done.
+                        const bool put_back = has(said, "put back from COLONY01.TMP");
+                        const std::string &sav_before = put_back ? st.tmp : st.sav;
+                        const std::string &tmp_before = put_back ? missing : st.tmp;
+                        const std::vector<std::string> lines = lines_of(said);
+                        const bool saved = (op == slot_op::save && r == 0) ||
+                                           (op == slot_op::dialog_save && sav == new_game);
+                        const bool listing = op == slot_op::listing || op == slot_op::dialog_save ||
+                                             op == slot_op::dialog_load;
+                        const bool listed_game = listed.size() >= 3 && listed[1] != listed[2];
+
+                        // A file whose opening or read failed is never written over, renamed
+                        // over or removed (a save that failed in the temporary file it had
+                        // made itself, after the look at the one before, removes its own).
+                        if (fired && !has(said, "could not be saved: COLONY01.TMP: ")) {
+                            EXPECT_EQ(holds(read(w)), w[9] == 'S' ? sav_before : tmp_before)
+                                << "a file that could not be read was replaced\n"
+                                << said;
+                        }
+                        // No game is lost: the slot's game is still in one of its files,
+                        // unless a save replaced it, and a save through the dialog only where
+                        // the listing showed it as a game.
+                        if (sav != older_game && tmp != older_game) {
+                            EXPECT_TRUE(saved && (op == slot_op::save || listed_game))
+                                << "the game is lost\n"
+                                << said;
+                        }
+                        if (saved) {
+                            EXPECT_EQ(sav, new_game);
+                            EXPECT_EQ(tmp, missing);
+                        }
+                        // A listing that shows the slot empty while a game of it stands in
+                        // either file says why in a line naming that file.
+                        if (listing && !listed_game && listed.size() >= 3) {
+                            const bool in_sav = sav_before == older_game || sav == older_game;
+                            const bool in_tmp = tmp == older_game && sav == missing;
+                            bool named = false;
+                            for (const std::string &l : lines)
+                                if ((in_sav && has(l, "COLONY01.SAV")) ||
+                                    (in_tmp && has(l, "COLONY01.TMP")))
+                                    named = true;
+                            if (in_sav || in_tmp) {
+                                EXPECT_TRUE(named) << "a game's slot lists as empty without a "
+                                                      "line\n"
+                                                   << said;
+                            }
+                        }
+                        // The start's put-back says so of a whole save it leaves in COLONY01.TMP.
+                        if (op == slot_op::put_back && tmp == older_game && sav == missing) {
+                            EXPECT_TRUE(has(said, "COLONY01.TMP")) << said;
+                        }
+                        // Every line says what the files hold.
+                        for (const std::string &l : lines) {
+                            SCOPED_TRACE(l);
+                            EXPECT_FALSE(has(l, "lists as empty") && listed_game);
+                            EXPECT_FALSE(has(l, "lists as a game") && !listed_game);
+                            // A file that loads "does not load"; a game "is replaced".
+                            EXPECT_FALSE(has(l, "does not load") && sav == older_game);
+                            EXPECT_FALSE(has(l, "replaces the file") && sav_before == older_game);
+                            if (has(l, "refused") || has(l, "it is kept")) {
+                                EXPECT_EQ(has(l, "COLONY01.TMP") ? tmp : sav,
+                                          has(l, "COLONY01.TMP") ? tmp_before : sav_before);
+                            }
+                            if (has(l, "put back from COLONY01.TMP")) {
+                                EXPECT_EQ(tmp, missing);
+                                EXPECT_TRUE(sav == st.tmp || saved);
+                            }
+                            if (has(l, "could not be saved")) {
+                                EXPECT_FALSE(saved);
+                                EXPECT_TRUE(has(l, "is gone") || sav == sav_before);
+                            }
+                            if (has(l, "could not be loaded")) {
+                                EXPECT_NE(r, 0);
+                                EXPECT_EQ(game_header_year(), 1700);
+                            }
+                        }
+                        if (op == slot_op::dialog_load) {
+                            EXPECT_EQ(game_header_year(), r == 0 ? 1600 : 1700);
+                        }
+                        if (!fired) break;
+                    }
+                }
+    failing_reads::reset();
+    std::printf("%d runs\n", runs);
+}
+
+namespace {
+// What another program writes into slot 1 while the save dialog's list is shown.
+std::string written_meanwhile, meanwhile_path;
+} // namespace
+
+// The save through the dialog keeps to what the list said of the slot the player picked: a game
+// that another program saved there while the list was shown, where the list showed no file or a
+// file that is no saved game, is not replaced, and one line says so; where the list showed a
+// game, the player's save replaces what stands there.
+TEST_F(SaveQuit, ASaveThroughTheDialogKeepsToWhatTheListShowed) {
+    call_recorder fakes;
+    std::vector<std::string> listed;
+    listing_stood_in(fakes, listed);
+    fakes.take("message_run", 2, [](const auto &) -> u32 {
+        if (!written_meanwhile.empty()) {
+            std::ofstream(meanwhile_path, std::ios::binary) << written_meanwhile;
+            host_files_written();
+        }
+        return 2; // slot 1
+    });
+    fakes.take("message_set_string", 3);
+    fakes.take("message_show", 0, nullptr, {"ax", "bx", "dx"});
+    game_header_set_year(1600);
+    ASSERT_EQ(save(2), 0);
+    const std::string other = read("COLONY02.SAV");
+    game_header_set_year(1700);
+    ASSERT_EQ(save(2), 0);
+    const std::string mine = read("COLONY02.SAV");
+    meanwhile_path = folder + "/COLONY01.SAV";
+    struct row {
+        const char *what;
+        std::string listed, meanwhile; // the slot's file as listed, as saved into; "": none
+        std::string line;
+        bool replaced;
+    };
+    const std::string refused = "kestu: COLONY01.SAV could not be saved: a saved game now stands "
+                                "in the slot, which the list showed ";
+    const std::string kept = "; it is kept, so pick the slot again to save over it\n";
+    const row rows[] = {
+        {"an empty slot", "", other, refused + "as empty" + kept, false},
+        {"a file that is no saved game", "x", other,
+         "kestu: COLONY01.SAV does not read as a saved game: it is cut short; its slot lists as "
+         "empty, and a save into it replaces the file\n" +
+             refused + "as no saved game" + kept,
+         false},
+        {"a game", other, other, "", true},
+        {"an empty slot that stays empty", "", "", "", true},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::remove(meanwhile_path.c_str());
+        if (!r.listed.empty()) write("COLONY01.SAV", r.listed);
+        host_files_written();
+        written_meanwhile = r.meanwhile;
+        testing::internal::CaptureStderr();
+        game_save_dialog();
+        const std::string said = own_lines(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(said, r.line);
+        EXPECT_EQ(read("COLONY01.SAV") == mine, r.replaced);
+        if (!r.replaced) {
+            EXPECT_EQ(read("COLONY01.SAV"), r.meanwhile);
+        }
+        EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
+    }
 }
 
 // A game folder that may be written and searched but not listed (no read right) is saved into

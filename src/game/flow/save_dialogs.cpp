@@ -120,12 +120,20 @@ void set_string(u16 slot, u16 text) {
 
 // A slot whose file is there but does not read lists as empty, and a save into it replaces
 // the file without a question, as the game has it: one line, each time the slots are listed,
-// names the file and says why, so that nothing the player kept there goes unsaid. A file whose
-// read fails is not replaced: it may be a game the player keeps.
+// names the file and says why, so that nothing the player kept there goes unsaid. A file that
+// could not be opened or read is not replaced: it may be a game the player keeps. What the line
+// promised is noted for the save that follows.
 void say_unread_slot(u16 name, u16 result) {
     slot_unread kind = slot_unread::replaced;
     const std::string why = save_file_unread_reason(name, result, &kind);
-    if (why.empty()) return;
+    if (why.empty()) {
+        // No file: unless the put-back has just said that the temporary file beside it could
+        // not be read, the slot is simply empty.
+        const std::string temporary = save_file_temporary_fault(name);
+        save_file_listing_note(name, temporary.empty() ? slot_shown::empty : slot_shown::temporary,
+                               temporary);
+        return;
+    }
     const char *save = kind == slot_unread::replaced ? "and a save into it replaces the file"
                        : kind == slot_unread::fails
                            ? "and a save into it fails while that stands there"
@@ -133,17 +141,29 @@ void say_unread_slot(u16 name, u16 result) {
     std::fprintf(stderr,
                  "kestu: %s does not read as a saved game: %s; its slot lists as empty, %s\n",
                  settings_shown(ds_read_string(name, SAVE_NAME_SIZE)).c_str(), why.c_str(), save);
+    save_file_listing_note(name,
+                           kind == slot_unread::replaced ? slot_shown::replaced
+                           : kind == slot_unread::fails  ? slot_shown::fails
+                                                         : slot_shown::kept,
+                           why);
 }
 
 // A slot whose header reads lists as a game, as the game has it; when the rest of its file
-// would not load, one line says so and why before the player picks it.
+// would not load, or could not be read in the same look, one line says so and why before the
+// player picks it.
 void say_unloadable_slot(u16 name) {
     bool read_failed = false;
     const std::string why = save_file_load_fault(name, &read_failed);
+    save_file_listing_note(name, read_failed ? slot_shown::kept : slot_shown::game, why);
     if (why.empty()) return;
-    std::fprintf(stderr, "kestu: %s lists as a game but does not load: %s%s\n",
-                 settings_shown(ds_read_string(name, SAVE_NAME_SIZE)).c_str(), why.c_str(),
-                 read_failed ? "; a save into it is refused while the file stands there" : "");
+    if (read_failed)
+        std::fprintf(stderr,
+                     "kestu: %s lists as a game, but %s; a save into it is refused while the "
+                     "file stands there\n",
+                     settings_shown(ds_read_string(name, SAVE_NAME_SIZE)).c_str(), why.c_str());
+    else
+        std::fprintf(stderr, "kestu: %s lists as a game but does not load: %s\n",
+                     settings_shown(ds_read_string(name, SAVE_NAME_SIZE)).c_str(), why.c_str());
 }
 
 } // namespace
@@ -194,6 +214,8 @@ void game_save_dialog() {
     stack_frame frame(SAVE_NAME_SIZE + LINE_BUFFER);
     const u16 name = frame.at(), text = frame.at(SAVE_NAME_SIZE);
     call_save_file_name(name, static_cast<u16>(slot));
+    // The save keeps to what the list said of the slot the player picked.
+    save_file_keep_to_listing(name);
     const u16 r = call_game_save_file(name);
     set_string(0, name);
     u16 section = TEXT_SAVEERROR;

@@ -285,16 +285,32 @@ std::string header_fault(u16 stream) {
     return call_crt_ftell(stream) == 0 ? "it is empty (0 bytes)" : "it is cut short";
 }
 
-// What the last save_file_read_header found when it refused its file for a failed open or
-// read, for the listing's line (so that the slot's file is not opened again).
+// What the last save_file_read_header found, for the listing's lines (so that the slot's file
+// is not opened again): why it refused its file for a failed open or read, or why the rest of a
+// file whose header reads would not load.
 struct header_outcome {
     bool opened = false;
     std::string why;         // the host's reason, or how the file ended
     bool missing = false;    // no file stands there
     bool not_a_file = false; // a folder, a FIFO, a device, a link to a missing file
     bool read_failed = false;
+    std::string load_fault; // a header that reads: why the rest would not load
+    bool load_read_failed = false;
 };
 header_outcome last_header;
+
+// The temporary files that the last put-back could not read, by the slot's name, with why.
+std::vector<std::pair<std::string, std::string>> temporary_faults;
+
+// What the listing showed of each slot, and the one that the next save keeps to.
+struct listing_note {
+    std::string name;
+    slot_shown shown = slot_shown::empty;
+    std::string why;
+};
+std::vector<listing_note> listing_notes;
+listing_note listing_bound;
+bool listing_binds = false;
 
 // The data-segment bytes that allocating the layers writes, kept to undo a failed load.
 struct allocation_snapshot {
@@ -394,6 +410,12 @@ bool dos_file_exists(u16 name) {
     return call_crt_dos_call() == 0;
 }
 
+// Whether the DOS call that just failed found no file: its host reason, if it has one, is the
+// name's absence.
+bool host_missing() {
+    return !dos_host_error_text() || dos_host_error_is_missing();
+}
+
 // DOS delete (41h) of DS:name; 0 when it went, else the DOS error code.
 u16 dos_delete(u16 name) {
     cpu.AX = 0x4100;
@@ -402,22 +424,44 @@ u16 dos_delete(u16 name) {
     return call_crt_dos_call() == 0 ? 0 : cpu.AX;
 }
 
+// The host's reason of the last failed DOS call, or empty.
+std::string host_reason() {
+    const char *why = dos_host_error_text();
+    return why ? why : "";
+}
+
+// How a save through the temporary file ended when it failed: the file that failed (the
+// temporary file while it is made, written and closed, the slot's file at its delete and the
+// rename), the host's reason, and what the slot's delete gave (0 gone, 2 there was none).
+struct save_failure {
+    u16 file = 0;
+    std::string why;
+    u16 removed = DOS_FILE_NOT_FOUND;
+    bool in_temporary = false; // the new game stays whole in the temporary file
+};
+
 // The game is written whole into the slot's temporary file (its name at DS:temporary), which
-// then takes the slot's name. The file that failed comes back through failed: the temporary
-// file while it is made, written and closed, the slot's file at its delete and the rename.
-u16 save_through_temporary(u16 name, u16 temporary, u16 result, u16 &failed) {
-    // A temporary file left by a save that was cut short goes first: none of it may reach the
-    // slot. A host error of that delete (there was no such file) is not the save's.
+// then takes the slot's name.
+u16 save_through_temporary(u16 name, u16 temporary, u16 result, save_failure &failure) {
+    // A temporary file left by a save that was cut short goes first (the caller has read it):
+    // none of it may reach the slot. A host error of that delete (there was no such file) is
+    // not the save's.
     dos_delete(temporary);
     dos_host_error_clear();
-    failed = temporary;
+    failure.file = temporary;
     const u16 stream = call_crt_fopen(temporary, TEXT_WRITE);
-    if (stream == 0) return result;
+    if (stream == 0) {
+        // What stands there now is what this save made of it: an empty file, or none.
+        failure.why = host_reason();
+        dos_delete(temporary);
+        return result;
+    }
     // The run-time looks for an existing file before it makes one: that miss is no fault.
     dos_host_error_clear();
     const bool written = write_game(stream);
     const bool closed = call_crt_fclose(stream) == 0;
     if (!written || !closed) {
+        failure.why = host_reason();
         dos_delete(temporary);
         return result;
     }
@@ -427,17 +471,105 @@ u16 save_through_temporary(u16 name, u16 temporary, u16 result, u16 &failed) {
     // crash or a power cut too); should the old file still stand (a folder, a FIFO or a file
     // that may not be removed in its place), the temporary file goes, and the delete's reason
     // is the one said.
-    failed = name;
-    const u16 removed = dos_delete(name);
-    if (removed != 0 && removed != DOS_FILE_NOT_FOUND && dos_host_error_text()) {
+    failure.file = name;
+    failure.removed = dos_delete(name);
+    const bool stands = failure.removed != 0 && failure.removed != DOS_FILE_NOT_FOUND;
+    if (stands && dos_host_error_text()) {
+        failure.why = host_reason();
         dos_delete(temporary); // a regular file that goes: the delete's reason stands
         return result;
     }
     if (!dos_rename(temporary, name)) {
-        if (removed != 0 && removed != DOS_FILE_NOT_FOUND) dos_delete(temporary);
+        failure.why = host_reason();
+        if (stands)
+            dos_delete(temporary);
+        else
+            failure.in_temporary = true;
         return result;
     }
     return 0;
+}
+
+// Says that the temporary file beside the missing slot's file could not be read, and notes it
+// for the listing and the save; what a save refused for it says.
+std::string say_unread_temporary(u16 slot_name, u16 temporary, const std::string &why) {
+    const std::string slot = settings_shown(ds_read_string(slot_name, SAVE_NAME_SIZE)),
+                      temporary_text = settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE));
+    std::fprintf(stderr,
+                 "kestu: %s is missing; %s beside it could not be read: %s; it is kept, and a "
+                 "save into the slot is refused while it stands there\n",
+                 slot.c_str(), temporary_text.c_str(), why.c_str());
+    temporary_faults.emplace_back(slot, why);
+    return temporary_text + " beside it could not be read (" + why + ")";
+}
+
+// Puts the slot's game back from its temporary file beside the missing slot's file, when that
+// is a whole save (its length and blocks agree with its size: the length is all a save cut short
+// while it wrote can differ in), with one line; the game folder is held. When the temporary file
+// could not be read, or is a whole save that could not take the slot's name, it stays, a line
+// says so, and what a save refused for it says comes back; else empty.
+std::string put_back(u16 slot_name, u16 temporary) {
+    // The temporary file is a whole save when its length and blocks agree with its size
+    // (the length is all a save cut short while it wrote can differ in).
+    dos_host_error_clear();
+    const u16 stream = call_crt_fopen(temporary, TEXT_READ);
+    if (stream == 0) {
+        std::string fault;
+        if (!host_missing() && !dos_host_error_is_not_a_file())
+            fault = say_unread_temporary(slot_name, temporary, dos_host_error_text());
+        dos_host_error_clear();
+        return fault;
+    }
+    dos_host_error_clear();
+    i16 w = 0, h = 0;
+    stack_frame header(SIGNATURE_BUFFER + 2 + 4);
+    const u16 size = header.at(SIGNATURE_BUFFER + 2);
+    bool whole =
+        call_save_file_check_header(stream, header.at(), header.at(SIGNATURE_BUFFER), size) == 0;
+    std::vector<u8> data;
+    if (whole) {
+        w = static_cast<i16>(ds_read16(size));
+        h = static_cast<i16>(ds_read16(static_cast<u16>(size + 2)));
+        data = read_rest(stream, largest_rest());
+    }
+    // A file that could not be read may be the slot's only game: it stays, and the save into
+    // the slot is refused while it stands there.
+    const std::string fault = read_fault(stream);
+    dos_host_error_clear();
+    call_crt_fclose(stream);
+    if (!fault.empty()) return say_unread_temporary(slot_name, temporary, fault);
+    std::vector<u32> starts;
+    u32 end = 0;
+    if (!whole || !staged_whole(data, w, h, starts, end)) return {};
+    const std::string slot_text = settings_shown(ds_read_string(slot_name, SAVE_NAME_SIZE)),
+                      temporary_text = settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE));
+    dos_host_error_clear();
+    if (!dos_rename(temporary, slot_name)) {
+        // A read-only game folder, say: the whole save stays in the temporary file, where
+        // the player can find it.
+        const std::string why = host_reason();
+        std::fprintf(stderr,
+                     "kestu: %s is missing; %s beside it is a whole save but could not be "
+                     "put back in its place%s%s; it stays as it is\n",
+                     slot_text.c_str(), temporary_text.c_str(), why.empty() ? "" : ": ",
+                     why.c_str());
+        dos_host_error_clear();
+        return temporary_text +
+               " beside it is a whole save that could not be put back in its "
+               "place" +
+               (why.empty() ? "" : " (" + why + ")");
+    }
+    const char *unflushed = dos_folder_unflushed_text();
+    std::fprintf(stderr,
+                 "kestu: %s was missing; put back from %s, a whole save cut short "
+                 "before it took the slot's name%s%s\n",
+                 slot_text.c_str(), temporary_text.c_str(),
+                 unflushed ? "; not surely on the disk yet: the game folder could not be "
+                             "flushed: "
+                           : "",
+                 unflushed ? unflushed : "");
+    dos_host_error_clear();
+    return {};
 }
 
 } // namespace
@@ -448,35 +580,67 @@ void save_file_name(u16 buffer, u16 slot) {
     call_crt_strcat(buffer, TEXT_SAV);
 }
 
+// Why the save must leave what stands in the slot and beside it alone, as a line's words after
+// "could not be saved: ", or empty when the save may go on. The listing that the player picked
+// the slot from binds the save to what its line said; the save's own look refuses besides
+// whatever it could not read.
+std::string save_refusal(u16 name, u16 temporary) {
+    const bool bound = listing_binds && listing_bound.name == ds_read_string(name, SAVE_NAME_SIZE);
+    listing_binds = false;
+    const std::string temporary_text =
+        settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE + 60));
+    const std::string keep = "; it is kept, so move it away to save into this slot";
+    if (bound && listing_bound.shown == slot_shown::kept)
+        return "the file in the slot could not be read (" + listing_bound.why + ")" + keep;
+    if (bound && listing_bound.shown == slot_shown::temporary)
+        return temporary_text + " beside it could not be read (" + listing_bound.why + ")" + keep;
+    // A whole save that a save cut short left beside the missing slot's file is the slot's game:
+    // it takes the slot's name first, so that it goes only once the new game is whole.
+    dos_host_error_clear();
+    if (!dos_file_exists(name) && host_missing() && (dos_file_exists(temporary) || !host_missing()))
+        if (const std::string kept = put_back(name, temporary); !kept.empty()) return kept + keep;
+    // A file in the slot that cannot be read may be a game the player keeps: it is not
+    // replaced without the player's word (the file moved away by hand), as the listing says.
+    bool game = false;
+    if (const std::string fault = save_file_read_fault(name, &game); !fault.empty())
+        return "the file in the slot could not be read (" + fault + ")" + keep;
+    // So may the temporary file beside it: a leftover that reads goes as ever.
+    if (const std::string fault = save_file_read_fault(temporary); !fault.empty())
+        return temporary_text + " beside it could not be read (" + fault + ")" + keep;
+    // A game that another program saved there since the list was shown is not the one the
+    // player chose to replace.
+    if (bound && game && listing_bound.shown != slot_shown::game)
+        return std::string("a saved game now stands in the slot, which the list showed ") +
+               (listing_bound.shown == slot_shown::empty ? "as empty" : "as no saved game") +
+               "; it is kept, so pick the slot again to save over it";
+    return {};
+}
+
 u16 game_save_file(u16 name) {
     const u16 result = ds_read16(MAP_TOO_LARGE) != 0 ? 2 : 1;
     dos_host_error_clear();
+    const std::string slot = settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60));
     // Another program saving in the same game folder would write, delete and rename the same
     // temporary file: the save waits for the folder (a while), or saves nothing and says who
     // holds it.
     if (const long holder = dos_save_hold_take(true)) {
-        const std::string slot = settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60));
+        listing_binds = false;
         const std::string who = dos_save_hold_holder(holder);
         std::fprintf(stderr, "kestu: %s could not be saved: %s %s\n", slot.c_str(), who.c_str(),
                      dos_save_hold_doing());
         return result;
     }
-    // A file in the slot that cannot be read may be a game the player keeps: it is not
-    // replaced without the player's word (the file moved away by hand), as the listing says.
-    if (const std::string fault = save_file_read_fault(name); !fault.empty()) {
-        dos_save_hold_release();
-        std::fprintf(stderr,
-                     "kestu: %s could not be saved: the file in the slot could not be read (%s); "
-                     "it is kept, so move it away to save into this slot\n",
-                     settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60)).c_str(),
-                     fault.c_str());
-        return result;
-    }
     stack_frame frame(SAVE_NAME_SIZE + 64);
     const u16 temporary = frame.at();
     temporary_name(temporary, name);
-    u16 failed = name;
-    const u16 r = save_through_temporary(name, temporary, result, failed);
+    if (const std::string refusal = save_refusal(name, temporary); !refusal.empty()) {
+        dos_save_hold_release();
+        std::fprintf(stderr, "kestu: %s could not be saved: %s\n", settings_shown(slot).c_str(),
+                     settings_shown(refusal).c_str());
+        return result;
+    }
+    save_failure failure;
+    const u16 r = save_through_temporary(name, temporary, result, failure);
     dos_save_hold_release();
     if (r == 0) {
         // Saved: the slot holds the new file, whose data is on the disk. A folder that could not
@@ -485,19 +649,27 @@ u16 game_save_file(u16 name) {
             std::fprintf(stderr,
                          "kestu: %s is saved, but not surely on the disk yet: the game folder "
                          "could not be flushed: %s\n",
-                         settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60)).c_str(), why);
-    } else {
+                         slot.c_str(), why);
+    } else if (failure.in_temporary) {
+        // The rename refused (its flush of the new file failed, say) after the slot's older file
+        // went: the new game is whole in the temporary file, which the next put-back names.
+        std::fprintf(stderr,
+                     "kestu: %s could not be saved in its place%s%s; %sthe new game is whole in "
+                     "%s, not surely on the disk, and the next listing of the slots or the next "
+                     "start puts it in the slot's place\n",
+                     slot.c_str(), failure.why.empty() ? "" : ": ", failure.why.c_str(),
+                     failure.removed == 0 ? "the slot's older file is gone; " : "",
+                     settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE + 60)).c_str());
+    } else if (!failure.why.empty()) {
         // The game's box says that the save failed; the host's reason goes to the standard
         // error, after the temporary file's name when that is the file that failed.
-        if (const char *why = dos_host_error_text()) {
-            const std::string slot = settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60));
-            if (failed == name)
-                std::fprintf(stderr, "kestu: %s could not be saved: %s\n", slot.c_str(), why);
-            else
-                std::fprintf(stderr, "kestu: %s could not be saved: %s: %s\n", slot.c_str(),
-                             settings_shown(ds_read_string(failed, SAVE_NAME_SIZE + 60)).c_str(),
-                             why);
-        }
+        if (failure.file == name)
+            std::fprintf(stderr, "kestu: %s could not be saved: %s\n", slot.c_str(),
+                         failure.why.c_str());
+        else
+            std::fprintf(stderr, "kestu: %s could not be saved: %s: %s\n", slot.c_str(),
+                         settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE + 60)).c_str(),
+                         failure.why.c_str());
     }
     return r;
 }
@@ -550,6 +722,30 @@ u16 save_file_read_header(u16 name, u16 header_buffer, u16 player_buffer) {
     if (result == SAVE_FAILED || result == SAVE_FAILED_MAP_TOO_LARGE) {
         last_header.read_failed = !read_fault(stream).empty();
         last_header.why = header_fault(stream);
+    } else if (result == 0) {
+        // The rest is read in the same opening: a second look could find what the first did
+        // not, and the listing's line would then say what no look found.
+        std::vector<u8> data(GAME_HEADER_SIZE + PLAYER_RECORDS_SIZE);
+        mem_read_block(DATA_SEGMENT, header_buffer, data.data(), GAME_HEADER_SIZE);
+        stack_frame players(PLAYER_RECORDS_SIZE);
+        const u16 read_players = player_buffer != 0 ? player_buffer : players.at();
+        bool whole = true;
+        if (player_buffer == 0)
+            whole = call_crt_fread(read_players, PLAYER_RECORDS_SIZE, 1, stream) == 1;
+        mem_read_block(player_buffer != 0 ? DATA_SEGMENT : cpu.SS, read_players,
+                       data.data() + GAME_HEADER_SIZE, PLAYER_RECORDS_SIZE);
+        if (whole) {
+            const std::vector<u8> rest = read_rest(stream, largest_rest());
+            data.insert(data.end(), rest.begin(), rest.end());
+        } else {
+            data.resize(GAME_HEADER_SIZE);
+        }
+        if (const std::string fault = read_fault(stream); !fault.empty()) {
+            last_header.load_read_failed = true;
+            last_header.load_fault = "the rest of it could not be read just now: " + fault;
+        } else {
+            last_header.load_fault = staged_fault(data, w, h);
+        }
     }
     dos_host_error_clear();
     call_crt_fclose(stream);
@@ -629,11 +825,14 @@ void save_file_recover_slots() {
     stack_frame frame(2 * SAVE_NAME_SIZE);
     const u16 slot_name = frame.at(), temporary = frame.at(SAVE_NAME_SIZE);
     bool held = false;
+    temporary_faults.clear();
     for (u16 slot = 0; slot <= SAVE_SLOT_END; ++slot) {
         call_save_file_name(slot_name, slot);
-        if (dos_file_exists(slot_name)) continue;
+        dos_host_error_clear();
+        // A slot's file whose look fails for another reason than its absence is no missing one.
+        if (dos_file_exists(slot_name) || !host_missing()) continue;
         temporary_name(temporary, slot_name);
-        if (!dos_file_exists(temporary)) continue;
+        if (!dos_file_exists(temporary) && host_missing()) continue;
         // A temporary file beside a missing slot may be another program's save under way: it
         // is looked at only while this program holds the game folder, and not at all while
         // another program does (that save puts it in the slot itself).
@@ -642,51 +841,7 @@ void save_file_recover_slots() {
             held = true;
             if (dos_file_exists(slot_name) || !dos_file_exists(temporary)) continue;
         }
-        // The temporary file is a whole save when its length and blocks agree with its size
-        // (the length is all a save cut short while it wrote can differ in).
-        const u16 stream = call_crt_fopen(temporary, TEXT_READ);
-        if (stream == 0) continue;
-        i16 w = 0, h = 0;
-        stack_frame header(SIGNATURE_BUFFER + 2 + 4);
-        const u16 size = header.at(SIGNATURE_BUFFER + 2);
-        bool whole = call_save_file_check_header(stream, header.at(), header.at(SIGNATURE_BUFFER),
-                                                 size) == 0;
-        std::vector<u8> data;
-        if (whole) {
-            w = static_cast<i16>(ds_read16(size));
-            h = static_cast<i16>(ds_read16(static_cast<u16>(size + 2)));
-            data = read_rest(stream, largest_rest());
-        }
-        call_crt_fclose(stream);
-        std::vector<u32> starts;
-        u32 end = 0;
-        if (!whole || !staged_whole(data, w, h, starts, end)) continue;
-        const std::string slot_text = settings_shown(ds_read_string(slot_name, SAVE_NAME_SIZE)),
-                          temporary_text =
-                              settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE));
-        dos_host_error_clear();
-        if (!dos_rename(temporary, slot_name)) {
-            // A read-only game folder, say: the whole save stays in the temporary file, where
-            // the player can find it.
-            const char *why = dos_host_error_text();
-            std::fprintf(stderr,
-                         "kestu: %s is missing; %s beside it is a whole save but could not be "
-                         "put back in its place%s%s; it stays as it is\n",
-                         slot_text.c_str(), temporary_text.c_str(), why ? ": " : "",
-                         why ? why : "");
-            dos_host_error_clear();
-            continue;
-        }
-        const char *unflushed = dos_folder_unflushed_text();
-        std::fprintf(stderr,
-                     "kestu: %s was missing; put back from %s, a whole save cut short "
-                     "before it took the slot's name%s%s\n",
-                     slot_text.c_str(), temporary_text.c_str(),
-                     unflushed ? "; not surely on the disk yet: the game folder could not be "
-                                 "flushed: "
-                               : "",
-                     unflushed ? unflushed : "");
-        dos_host_error_clear();
+        put_back(slot_name, temporary);
     }
     if (held) dos_save_hold_release();
 }
@@ -704,54 +859,80 @@ std::string save_file_unread_reason(u16 name, u16 result, slot_unread *kind) {
     // ends too soon. The header's read said which; the file is not opened again.
     if (!last_header.opened) {
         if (last_header.missing) return {};
-        // A regular file that cannot be opened is deleted by a save as any other; a folder, a
-        // FIFO, a device or a dangling link is not.
-        if (last_header.not_a_file) *kind = slot_unread::fails;
-        return last_header.why;
+        // A folder, a FIFO, a device or a dangling link fails the save's delete; a file that
+        // could not be opened (an I/O error, no read right) may be a game the player keeps, and
+        // the save leaves it alone.
+        if (last_header.not_a_file) {
+            *kind = slot_unread::fails;
+            return last_header.why;
+        }
+        *kind = slot_unread::refused;
+        return "it could not be opened: " + last_header.why;
     }
     if (last_header.read_failed) *kind = slot_unread::refused;
     return last_header.why;
 }
 
 std::string save_file_load_fault(u16 name, bool *read_failed) {
-    *read_failed = false;
-    dos_host_error_clear();
-    const u16 stream = call_crt_fopen(name, TEXT_READ);
-    if (stream == 0) {
-        dos_host_error_clear();
-        return {};
-    }
-    dos_host_error_clear();
-    std::string why;
-    i16 w = 0, h = 0;
-    if (check_file(stream, w, h) == 0) {
-        const std::vector<u8> data = read_rest(stream, largest_rest());
-        why = read_fault(stream);
-        if (!why.empty()) {
-            *read_failed = true;
-            why = "it could not be read: " + why;
-        } else {
-            why = staged_fault(data, w, h);
-        }
-    }
-    dos_host_error_clear();
-    call_crt_fclose(stream);
-    return why;
+    (void)name;
+    *read_failed = last_header.load_read_failed;
+    return last_header.load_fault;
 }
 
-std::string save_file_read_fault(u16 name) {
-    if (!dos_file_exists(name)) return {};
+std::string save_file_temporary_fault(u16 name) {
+    const std::string slot = ds_read_string(name, SAVE_NAME_SIZE + 60);
+    for (const auto &[named, why] : temporary_faults)
+        if (named == slot) return why;
+    return {};
+}
+
+void save_file_listing_note(u16 name, slot_shown shown, const std::string &why) {
+    const std::string slot = ds_read_string(name, SAVE_NAME_SIZE + 60);
+    for (listing_note &n : listing_notes)
+        if (n.name == slot) {
+            n.shown = shown;
+            n.why = why;
+            return;
+        }
+    listing_notes.push_back({slot, shown, why});
+}
+
+void save_file_keep_to_listing(u16 name) {
+    const std::string slot = ds_read_string(name, SAVE_NAME_SIZE + 60);
+    listing_binds = false;
+    for (const listing_note &n : listing_notes)
+        if (n.name == slot) {
+            listing_bound = n;
+            listing_binds = true;
+        }
+}
+
+std::string save_file_read_fault(u16 name, bool *game) {
+    if (game) *game = false;
+    dos_host_error_clear();
+    if (!dos_file_exists(name)) {
+        // Only a name that is not there is no file; a look at it that failed for another reason
+        // (an I/O error under the folder) may hide a game.
+        const std::string fault = host_missing() ? "" : dos_host_error_text();
+        dos_host_error_clear();
+        return fault;
+    }
     dos_host_error_clear();
     const u16 stream = call_crt_fopen(name, TEXT_READ);
     if (stream == 0) {
+        std::string fault;
+        if (!host_missing() && !dos_host_error_is_not_a_file()) fault = dos_host_error_text();
         dos_host_error_clear();
-        return {};
+        return fault;
     }
     dos_host_error_clear();
+    i16 w = 0, h = 0;
+    const bool header = check_file(stream, w, h) == 0;
     stack_frame chunk(LOAD_CHUNK);
     while (call_crt_fread(chunk.at(), 1, LOAD_CHUNK, stream) == LOAD_CHUNK) {
     }
     const std::string why = read_fault(stream);
+    if (game) *game = header && why.empty();
     dos_host_error_clear();
     call_crt_fclose(stream);
     return why;

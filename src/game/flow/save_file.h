@@ -72,7 +72,11 @@ inline bool save_block_fixed(u16 b) {
 void save_file_name(u16 buffer, u16 slot);
 // Saves the game into the file (near name): 0 done, 1 failed, 2 failed while the map is too
 // large (DS:015Ah). The save holds the game folder against other programs' saves
-// (dos_save_hold_take) from its first DOS call to its rename.
+// (dos_save_hold_take) from its first DOS call to its rename. It replaces, renames over or
+// removes no file that it, or the listing the player picked the slot from, could not read (the
+// slot's file and COLONYnn.TMP beside it), and no game that the listing did not show; a whole
+// save in COLONYnn.TMP beside a missing slot's file takes the slot's name first. Each refusal and
+// each failure says in one line what stands on the disk.
 u16 game_save_file(u16 name);
 // Loads the game from the file: the codes above.
 u16 game_load_file(u16 name);
@@ -89,32 +93,60 @@ u16 game_save_slot(u16 slot);
 // holds a whole save, as a save cut short between its delete of the slot's old file and its
 // rename leaves it: the temporary file takes the slot's name, with one line on the standard
 // error; one that cannot take the slot's name (a read-only game folder) stays, with one line
-// that says so. A temporary file that is cut or damaged stays as it is, and while another
-// program holds the game folder (its save under way) none is touched. Run at the start and
-// before the slots are listed.
+// that says so; so does one that could not be opened or read (it may be the slot's only game,
+// and a save into the slot is refused while it stands there). A temporary file that is cut or
+// damaged stays as it is, and while another program holds the game folder (its save under way)
+// none is touched. Run at the start and before the slots are listed.
 // not a game function
 void save_file_recover_slots();
 
 // What a save into a slot meets in a file there that does not read as a saved game.
 enum class slot_unread {
-    replaced, // a regular file: the save replaces it, as the game has it
+    replaced, // a regular file that reads: the save replaces it, as the game has it
     fails,    // a folder, a FIFO, a device: the save fails while it stands there
-    refused,  // a file whose read fails: it may hold a game, and the save leaves it alone
+    refused,  // a file that could not be opened or read: it may hold a game, and the save
+              // leaves it alone
 };
 // Why a slot's file that save_file_read_header refused with result (its last call, on the same
 // name) does not read as a saved game, as a sentence ("it is empty (0 bytes)", "it is another
 // kind of file, or a save of a newer version", "it is cut short", "it could not be read:
-// Input/output error", "not a regular file (a FIFO)", a host's errno text...); empty when no
-// file is there (the slot is simply empty). The file is not opened again. kind tells what a
-// save into the slot does.
+// Input/output error", "it could not be opened: Permission denied", "not a regular file (a
+// FIFO)"...); empty when no file is there (the slot is simply empty). The file is not opened
+// again. kind tells what a save into the slot does.
 // not a game function
 std::string save_file_unread_reason(u16 name, u16 result, slot_unread *kind);
-// Why a file whose header reads would not load ("it is cut short (N of its M bytes missing)",
-// "it could not be read: REASON", ...), or empty when it loads; read_failed tells a read that
-// failed. Changes nothing in the game.
+// Why the file that the last save_file_read_header read whole (result 0, on the same name)
+// would not load ("it is cut short (N bytes missing)", "the rest of it could not be read just
+// now: REASON", ...), or empty when it loads; read_failed tells a read that failed. The header's
+// reader reads the rest of the file in the same opening, so that the listing looks at each file
+// once and its lines say what that one look found.
 // not a game function
 std::string save_file_load_fault(u16 name, bool *read_failed);
-// The host's reason why a read of the file failed somewhere in it, or empty when it is not
-// there, cannot be opened or reads to its end. A save never replaces such a file.
+// Why the last put-back (save_file_recover_slots) left the temporary file beside the missing
+// slot's file (a whole save, or one it could not read: "it could not be read: REASON"), or empty
+// when it left none there that it could not read.
 // not a game function
-std::string save_file_read_fault(u16 name);
+std::string save_file_temporary_fault(u16 name);
+
+// What the slots' listing showed of a slot: the save through the dialog that follows keeps to it,
+// so that the save does what the listing's line promised whatever a second look would find.
+enum class slot_shown {
+    empty,     // no file
+    game,      // its header reads: a save replaces it, as the game has it
+    replaced,  // a file that is no saved game: a save replaces it
+    fails,     // a folder, a FIFO, a device: a save fails
+    kept,      // a file that could not be opened or read: a save is refused
+    temporary, // missing, while COLONYnn.TMP beside it could not be read: a save is refused
+};
+// Notes what the listing showed of the slot (why: the reason its line gave, for a refusal).
+// not a game function
+void save_file_listing_note(u16 name, slot_shown shown, const std::string &why);
+// The next game_save_file of that name keeps to what the listing showed of it (the save dialog
+// calls it for the slot picked in the list it has just shown); one save only.
+// not a game function
+void save_file_keep_to_listing(u16 name);
+// The host's reason why the file could not be opened or read somewhere in it, or empty when it
+// is not there, is no regular file (a save fails at it anyway) or reads to its end. A save never
+// replaces, renames over or removes such a file. game tells a file whose header reads.
+// not a game function
+std::string save_file_read_fault(u16 name, bool *game = nullptr);
