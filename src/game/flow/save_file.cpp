@@ -486,6 +486,14 @@ u16 game_save_file(u16 name) {
                          "kestu: %s is saved, but not surely on the disk yet: the game folder "
                          "could not be flushed: %s\n",
                          settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60)).c_str(), why);
+        // A quit that came during the save (the window closed, a signal, the terminal closed)
+        // waited for it and ends the program at the next poll; whoever closed it learns that the
+        // game reached its slot first.
+        if (dos_links.quit_requested())
+            std::fprintf(stderr,
+                         "kestu: %s is saved; the quit that came during the save ends the "
+                         "program now\n",
+                         settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60)).c_str());
     } else {
         // The game's box says that the save failed; the host's reason goes to the standard
         // error, after the temporary file's name when that is the file that failed.
