@@ -244,10 +244,9 @@ void drain(int fd) {
 
 // The program's status once it has ended, waiting for it for at most a minute; -1 when it did
 // not end (it is then killed).
-int ended(pid_t pid, int drained) {
+int ended(pid_t pid) {
     int status = 0;
     for (int n = 0; n < 1200; ++n) {
-        drain(drained);
         if (waitpid(pid, &status, WNOHANG) == pid)
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         usleep(50000);
@@ -320,11 +319,9 @@ stopped_run run_and_stop(const temp_folder &t, const std::string &settings,
         if (drained >= 0) close(drained);
         return {-1, "ended before " + shown + " was shown: " + kestu_test::read_file(err_file)};
     }
-    if (where == lines_to::terminal || where == lines_to::closed_pipe) {
-        close(drained);
-    }
+    if (drained >= 0) close(drained);
     if (where != lines_to::terminal) kill(pid, sig);
-    const int code = ended(pid, -1);
+    const int code = ended(pid);
     return {code, kestu_test::read_file(err_file)};
 }
 
