@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,14 +55,15 @@ std::string stopped_at(const std::string &err) {
 }
 
 // Writes a script of the runner into the run's folder, first auditing the boxes' slots (a box that
-// shows a slot its caller did not set ends the run with status 1); the setting that loads it.
-std::string script(const temp_folder &t, const std::string &lines) {
+// shows a slot its caller did not set ends the run with status 1); the settings that load it
+// and, unless quit is false (the program then goes on after the script), end the run there.
+std::string script(const temp_folder &t, const std::string &lines, bool quit = true) {
     const std::string path = t.root + "/run.txt";
     if (FILE *f = std::fopen(path.c_str(), "wb")) {
         std::fputs(("audit slots\n" + lines).c_str(), f);
         std::fclose(f);
     }
-    return "KESTU_SCRIPT=" + shell_quote(path) + " KESTU_SCRIPT_QUIT=1";
+    return "KESTU_SCRIPT=" + shell_quote(path) + (quit ? " KESTU_SCRIPT_QUIT=1" : "");
 }
 
 TEST(GameFlowE2E, EscapeAtTheOpeningMenuEndsTheProgram) {
@@ -176,19 +182,27 @@ TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
     EXPECT_EQ(differing(before, after, 0, 8, 36, h), 0) << "map view, left";
 }
 
-// A new game retired at once through the game menu ("Retire", the game menu's eighth line,
-// answered "Retire now", Up from the "Play on" that the question starts on): the score, the
-// exploits and the hall of honour come up, and HALLFAME.DAT is written into the game folder (made
-// by the first write) with the leader in the first place.
+// The script's lines from the opening menu to a new game retired at once through the game menu
+// ("Retire", the game menu's eighth line, answered "Retire now", Up from the "Play on" that the
+// question starts on): the settings, the first advisor hint's Return, the game menu. The score
+// page comes up next.
+std::string retire_at_once() {
+    return "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 9) +
+           "wait 20\ndown Alt_L\nkey g\nup Alt_L\nwait 1\n" + repeat("key Down\nwait 0.2\n", 7) +
+           "key Return\nwait 2\nkey Up\nkey Return\n";
+}
+
+// The place that retiring at once with the settings' first choices gives: the leader's name in
+// 24 bytes of HALLFAME.DAT's first place.
+const std::string RETIRED_LEADER = std::string("Aldous Wrenfield") + std::string(8, '\0');
+
+// A new game retired at once: the score, the exploits and the hall of honour come up, and
+// HALLFAME.DAT is written into the game folder (made by the first write) with the leader in the
+// first place.
 TEST(GameFlowE2E, RetiringWritesTheHallOfHonour) {
     temp_folder t;
     const std::string game = t.path("game");
-    // The settings, then the first advisor hint's Return, then the game menu.
-    const std::string lines = "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 9) +
-                              "wait 20\ndown Alt_L\nkey g\nup Alt_L\nwait 1\n" +
-                              repeat("key Down\nwait 0.2\n", 7) + "key Return\nwait 2\n" +
-                              "key Up\nkey Return\n" + repeat("wait 3\nkey Return\n", 10) +
-                              "wait 5\n";
+    const std::string lines = retire_at_once() + repeat("wait 3\nkey Return\n", 10) + "wait 5\n";
     const auto r = run_standalone(t, "KESTU_GAME=" + shell_quote(game) + " " + script(t, lines));
     EXPECT_EQ(stopped_at(r.err), "") << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
@@ -200,11 +214,162 @@ TEST(GameFlowE2E, RetiringWritesTheHallOfHonour) {
     };
     // Place 1: the leader's name in 24 bytes, the nation (+24) 0, the year (+30) 1492 and the
     // difficulty (+34) of the settings' first choices; the other four places are empty.
-    EXPECT_EQ(hall.substr(0, 24), std::string("Aldous Wrenfield") + std::string(8, '\0'));
+    EXPECT_EQ(hall.substr(0, 24), RETIRED_LEADER);
     EXPECT_EQ(word(24), 0);
     EXPECT_EQ(word(30), 1492);
     EXPECT_EQ(word(34), 0);
     for (std::size_t place = 1; place < 5; ++place) EXPECT_EQ(word(42 * place + 24), -1) << place;
+}
+
+// Where the lines of a program that the test stops go.
+enum class lines_to {
+    file,        // a file the test reads
+    closed_pipe, // a pipe whose reader is gone when the stop comes (a `| tee` closed with it)
+    terminal,    // a terminal of the program's own, which the stop closes (a hang-up)
+};
+
+struct stopped_run {
+    int status; // the exit status, 128 + the signal that ended it, or -1 when it did not end
+    std::string lines;
+};
+
+// Reads what is there to read from fd (made non-blocking), so that the program's writes to it
+// never wait for the test.
+void drain(int fd) {
+    if (fd < 0) return;
+    char buffer[4096];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+// The program's status once it has ended, waiting for it for at most a minute; -1 when it did
+// not end (it is then killed).
+int ended(pid_t pid) {
+    int status = 0;
+    for (int n = 0; n < 1200; ++n) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        usleep(50000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// kestu-standalone in the run's folder with the settings, in a session of its own and with the
+// signals' default actions (as a terminal's shell starts it), until the file `shown` exists;
+// then it is stopped: by the signal sig, after the pipe of its lines lost its reader for
+// lines_to::closed_pipe, or by the close of its terminal for lines_to::terminal.
+stopped_run run_and_stop(const temp_folder &t, const std::string &settings,
+                         const std::string &shown, int sig, lines_to where) {
+    const std::string command =
+        "exec env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "
+        "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_OPENING=0 " +
+        settings + " " + shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone");
+    const std::string err_file = t.path("err.txt");
+    int master = -1, pipe_ends[2] = {-1, -1};
+    std::string terminal;
+    if (where == lines_to::terminal) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {-1, "no pty"};
+        terminal = ptsname(master);
+    }
+    if (where == lines_to::closed_pipe && pipe(pipe_ends) != 0) return {-1, "no pipe"};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        for (const int n : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) std::signal(n, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        int in = open("/dev/null", O_RDONLY), err = -1;
+        if (where == lines_to::terminal) {
+            err = open(terminal.c_str(), O_RDWR); // the session's terminal from now on
+            in = err;
+        } else if (where == lines_to::closed_pipe) {
+            err = pipe_ends[1];
+        } else {
+            err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+        const int out = open("/dev/null", O_WRONLY);
+        if (in < 0 || err < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0 || chdir(t.root.c_str()) != 0)
+            _exit(126);
+        // Only the test holds the terminal's other side and the pipe's reader: their close
+        // is the hang-up.
+        for (const int fd : {master, pipe_ends[0], pipe_ends[1], in, err, out})
+            if (fd > 2) close(fd);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const int drained = master >= 0 ? master : pipe_ends[0];
+    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+    if (drained >= 0) fcntl(drained, F_SETFL, fcntl(drained, F_GETFL) | O_NONBLOCK);
+    int status = 0;
+    bool up = false, gone = false;
+    for (int n = 0; n < 1200 && !up && !gone; ++n) {
+        drain(drained);
+        up = fs::exists(shown);
+        if (!up) {
+            gone = waitpid(pid, &status, WNOHANG) == pid;
+            usleep(50000);
+        }
+    }
+    if (gone) {
+        if (drained >= 0) close(drained);
+        return {-1, "ended before " + shown + " was shown: " + kestu_test::read_file(err_file)};
+    }
+    if (drained >= 0) close(drained);
+    if (where != lines_to::terminal) kill(pid, sig);
+    const int code = ended(pid);
+    return {code, kestu_test::read_file(err_file)};
+}
+
+// Closing the terminal that runs the game (SIGHUP), SIGQUIT, SIGTERM or SIGINT while the end of
+// a game's score page or hall page is up: the new place is recorded in HALLFAME.DAT with its
+// line, as on the page's dismissal, and the program ends in order (status 0). The terminal's
+// close also takes the lines' way out: their writes fail, and end nothing, where they go to the
+// closed terminal or into a pipe whose reader is gone.
+TEST(GameFlowE2E, AQuitOrAHangUpOnTheLastPagesStillRecordsThePlace) {
+    struct stop_row {
+        const char *what;
+        int sig;
+        lines_to where;
+    };
+    const stop_row stops[] = {
+        {"SIGTERM", SIGTERM, lines_to::file},
+        {"SIGINT", SIGINT, lines_to::file},
+        {"SIGHUP", SIGHUP, lines_to::file},
+        {"SIGQUIT", SIGQUIT, lines_to::file},
+        {"SIGTERM, the lines' pipe closed", SIGTERM, lines_to::closed_pipe},
+        {"SIGHUP, the lines' pipe closed", SIGHUP, lines_to::closed_pipe},
+        {"the terminal closed", 0, lines_to::terminal},
+    };
+    const std::string recorded = "kestu: the place of Aldous Wrenfield (colonial rating 0%) is "
+                                 "recorded as place 1 of the hall of honour\n";
+    for (const char *page : {"score", "hall"}) {
+        // The score page's shot, then for the hall its Return and its shot; the script ends
+        // there, and the page waits for a key.
+        const std::string lines =
+            retire_at_once() + "wait 3\nshot score\n" +
+            (std::string(page) == "hall" ? "key Return\nwait 3\nshot hall\n" : "");
+        for (const stop_row &stop : stops) {
+            SCOPED_TRACE(std::string(stop.what) + " on the " + page + " page");
+            temp_folder t;
+            const std::string game = t.path("game"), shots = t.make_folder("shots");
+            const stopped_run r = run_and_stop(t,
+                                               "KESTU_GAME=" + shell_quote(game) +
+                                                   " KESTU_SHOTS=" + shell_quote(shots) + " " +
+                                                   script(t, lines, false),
+                                               shots + "/" + page + ".bmp", stop.sig, stop.where);
+            EXPECT_EQ(r.status, 0) << r.lines;
+            EXPECT_EQ(kestu_test::read_file(game + "/HALLFAME.DAT").substr(0, 24), RETIRED_LEADER)
+                << r.lines;
+            if (stop.where == lines_to::file) {
+                EXPECT_NE(r.lines.find(recorded), std::string::npos) << r.lines;
+            }
+        }
+    }
 }
 
 // The pointer moved by a script into the opening menu's last pixel is in the shot: SDL's dummy

@@ -56,12 +56,12 @@ TEST(TrialE2E, AShortTrialWritesTheSameFilesForTheSameSeed) {
     }
 }
 
-// SIGTERM and SIGINT stop a trial at the next poll: status 5, the closing line with the turn,
-// and the four files of the game so far, results.json marked partial; the files an earlier run
-// left in the folder are gone from the start.
+// SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT stop a trial at the next poll:
+// status 5, the closing line with the turn, and the four files of the game so far, results.json
+// marked partial; the files an earlier run left in the folder are gone from the start.
 TEST(TrialE2E, ASignalStopsATrialWithItsOwnStatusAndPartialFiles) {
     const char *const names[] = {"timeline.csv", "timeline.json", "map.json", "results.json"};
-    for (const char *signal : {"TERM", "INT"}) {
+    for (const char *signal : {"TERM", "INT", "HUP", "QUIT"}) {
         SCOPED_TRACE(signal);
         temp_folder game;
         game.write("ostrell.pal", std::string(768, '\0'));
@@ -70,7 +70,7 @@ TEST(TrialE2E, ASignalStopsATrialWithItsOwnStatusAndPartialFiles) {
         // The trial in the background (with the signals' default actions, which a shell's
         // background job would not have for SIGINT) until its progress line of turn 20.
         const std::string trial =
-            "env --default-signal=INT,TERM SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+            "env --default-signal=INT,TERM,HUP,QUIT SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
             "KESTU_NO_AUDIO=1 timeout " +
             std::to_string(TRIAL_SECONDS) + " " +
             shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") + " " +

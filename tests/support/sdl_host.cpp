@@ -1,5 +1,6 @@
 #include "sdl_host.h"
 
+#include "input.h"
 #include "present.h"
 
 #include <SDL.h>
@@ -7,6 +8,7 @@
 namespace kestu_test {
 
 void sdl_host_start(int width, int height, bool resizable) {
+    input_catch_quit_signals();
     SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
     host_window = SDL_CreateWindow("keStu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                    height, SDL_WINDOW_RESIZABLE);
@@ -29,6 +31,7 @@ void sdl_host_stop() {
     // What the start began ends here: a timer or event thread left running would be missing in
     // a later death test's forked child, whose exit shuts SDL down and would wait for it.
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+    input_release_quit_signals();
 }
 
 void push_key(int scancode, bool down, bool alt, bool repeat) {

@@ -1276,7 +1276,7 @@ namespace {
 
 // A fixture over the host's events (a window of SDL's dummy driver): a quit reaches the
 // program as the window's close button, SIGTERM or SIGINT bring it, through the host's event
-// queue.
+// queue, or as SIGHUP (the terminal closed) or SIGQUIT bring it, through the host's flag.
 template <class Base> class OverHostEvents : public Base {
   protected:
     void (*present)(int, int) = nullptr;
@@ -1317,6 +1317,8 @@ TEST_F(HallQuit, AQuitWhileThePageIsUpRecordsThePlace) {
         {"the window's close button", push_quit, false},
         {"SIGTERM", [] { std::raise(SIGTERM); }, false},
         {"SIGINT", [] { std::raise(SIGINT); }, false},
+        {"SIGHUP", [] { std::raise(SIGHUP); }, false},
+        {"SIGQUIT", [] { std::raise(SIGQUIT); }, false},
         {"the window closed while another program saves", push_quit, true},
     };
     const unsigned wait_ms = dos_save_hold_wait_ms;
@@ -1357,7 +1359,7 @@ TEST_F(HallQuit, AQuitWhileThePageIsUpRecordsThePlace) {
         }
         const std::string lines_said = own_lines(file_text(said));
         std::remove(said.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << lines_said;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << lines_said;
         EXPECT_EQ(WEXITSTATUS(status), 0) << "99: the program went on after the quit";
         if (r.held) {
             const std::string who =

@@ -797,15 +797,16 @@ TEST_F(SaveFile, ALoadWithoutAToryPowerWritesNoColourOutsideTheTable) {
 namespace {
 
 // The emulated DOS over a game folder of the test's own. After the DOS call numbered
-// stop_after (from 1) the host asks to quit and the C poll runs, as a signal or the window's
-// close button arriving there would find it; or the process is killed there (kill -9).
+// stop_after (from 1) the quit comes (stop_with: the window's close button, a signal) and the
+// C poll runs, as it would find the quit there; or, without stop_with, the process is killed
+// there (kill -9).
 int dos_calls = 0, stop_after = -1;
-bool kill_there = false;
+void (*stop_with)() = nullptr;
 void dos_with_a_stop() {
     dos_int21();
     if (++dos_calls != stop_after) return;
-    if (kill_there) std::_Exit(9);
-    push_quit();
+    if (!stop_with) std::_Exit(9);
+    stop_with();
     next_frame_ms = 0;
     poll_from_c();
 }
@@ -862,14 +863,20 @@ class SaveQuit : public SaveFile {
         call_save_file_name(NAME, slot);
         return call_save_file_read_header(NAME, HEADER_COPY, PLAYER_COPY) == SAVE_LOADED;
     }
-    // A save over slot 1 in a child process, stopped after DOS call k; its exit status.
-    int stopped_save(int k, bool kill) {
+    // A save over slot 1 in a child process, stopped after DOS call k by stop (null: killed);
+    // its exit status (128 + the signal that ended it) and its own lines in said.
+    int stopped_save(int k, void (*stop)(), std::string &said) {
+        const std::string err = folder + "-said";
         const pid_t pid = fork();
         if (pid == 0) {
-            machine_exit_hook = [](int status) { std::_Exit(status); };
+            if (!std::freopen(err.c_str(), "w", stderr)) std::_Exit(96);
+            machine_exit_hook = [](int status) {
+                std::fflush(stderr);
+                std::_Exit(status);
+            };
             dos_calls = 0;
             stop_after = k;
-            kill_there = kill;
+            stop_with = stop;
             save(1);
             // A quit that waited for the save is acted on at the next poll.
             next_frame_ms = 0;
@@ -880,43 +887,66 @@ class SaveQuit : public SaveFile {
         waitpid(pid, &status, 0);
         // The child was another program to this one's folder index, as a restart begins anew.
         host_files_written();
+        std::ifstream lines(err, std::ios::binary);
+        said = own_lines(std::string(std::istreambuf_iterator<char>(lines), {}));
+        std::remove(err.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 };
 
-// A quit request (SIGTERM, SIGINT, the window's close button) that the poll finds after any DOS
-// call of a save over an existing slot ends the program with status 0 and leaves the slot's
-// old file or its new one, whole and listed: the quit waits while the temporary file is open
-// and from the delete of the slot's old file to the rename. A kill at any of those calls
-// leaves the old file, or the new one whole in the temporary file, which the next start puts
-// back in the slot.
+// A quit request that the poll finds after any DOS call of a save over an existing slot ends
+// the program with status 0 once the save is made: the slot holds the new save, whole and
+// listed, and a line says that it is saved. The quit waits while the save holds the game folder
+// (from its first DOS call to its rename: between the temporary file's close and the delete of the
+// slot's old file too), while a file is open for writing and from that delete to the rename. It
+// comes as the window's close button, SIGTERM or SIGINT (SDL's), SIGHUP (the terminal closed) or
+// SIGQUIT (the host's). A kill at any of those calls leaves the old file, or the new one whole in
+// the temporary file, which the next start puts back in the slot.
 TEST_F(SaveQuit, AQuitOrAKillAtAnyDosCallOfASaveLeavesTheSlotWholeAndListed) {
     ASSERT_EQ(save(1), 0);
     const std::string old_file = read("COLONY01.SAV");
     game_header_set_year(1600);
     dos_calls = 0;
-    ASSERT_EQ(save(2), 0);
+    ASSERT_EQ(save(1), 0);
     const int calls = dos_calls; // the DOS calls of a save over a slot with a file
-    const std::string new_file = read("COLONY02.SAV");
+    const std::string new_file = read("COLONY01.SAV");
     ASSERT_NE(old_file, new_file);
     ASSERT_GT(calls, 20);
-    std::remove((folder + "/COLONY02.SAV").c_str());
 
-    for (const bool kill : {false, true}) {
+    struct row {
+        const char *what;
+        void (*stop)(); // null: a kill
+    };
+    const row rows[] = {
+        {"a quit (the window's close)", push_quit}, {"SIGTERM", [] { std::raise(SIGTERM); }},
+        {"SIGINT", [] { std::raise(SIGINT); }},     {"SIGHUP", [] { std::raise(SIGHUP); }},
+        {"SIGQUIT", [] { std::raise(SIGQUIT); }},   {"a kill", nullptr},
+    };
+    for (const row &r : rows) {
         for (int k = 1; k <= calls; ++k) {
-            const std::string at =
-                (kill ? "a kill after DOS call " : "a quit after DOS call ") + std::to_string(k);
+            const std::string at = std::string(r.what) + " after DOS call " + std::to_string(k);
             write("COLONY01.SAV", old_file);
             std::remove((folder + "/COLONY01.TMP").c_str());
             host_files_written();
-            EXPECT_EQ(stopped_save(k, kill), kill ? 9 : 0) << at;
-            if (kill) {
+            std::string said;
+            EXPECT_EQ(stopped_save(k, r.stop, said), r.stop ? 0 : 9) << at;
+            if (!r.stop) {
                 testing::internal::CaptureStderr();
                 save_file_recover_slots();
                 testing::internal::GetCapturedStderr();
             }
             const std::string slot = read("COLONY01.SAV");
-            EXPECT_TRUE(slot == old_file || slot == new_file) << at;
+            const char *held = slot == new_file   ? "the new save"
+                               : slot == old_file ? "the old save"
+                                                  : "neither";
+            if (r.stop) {
+                EXPECT_STREQ(held, "the new save") << at;
+                EXPECT_EQ(said, "kestu: COLONY01.SAV is saved; the quit that came during the save "
+                                "ends the program now\n")
+                    << at;
+            } else {
+                EXPECT_STRNE(held, "neither") << at;
+            }
             EXPECT_TRUE(listed(1)) << at;
         }
     }

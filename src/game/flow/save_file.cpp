@@ -635,7 +635,7 @@ u16 game_save_file(u16 name) {
     temporary_name(temporary, name);
     if (const std::string refusal = save_refusal(name, temporary); !refusal.empty()) {
         dos_save_hold_release();
-        std::fprintf(stderr, "kestu: %s could not be saved: %s\n", settings_shown(slot).c_str(),
+        std::fprintf(stderr, "kestu: %s could not be saved: %s\n", slot.c_str(),
                      settings_shown(refusal).c_str());
         return result;
     }
@@ -650,6 +650,14 @@ u16 game_save_file(u16 name) {
                          "kestu: %s is saved, but not surely on the disk yet: the game folder "
                          "could not be flushed: %s\n",
                          slot.c_str(), why);
+        // A quit that came during the save (the window closed, a signal, the terminal closed)
+        // waited for it and ends the program at the next poll; whoever closed it learns that the
+        // game reached its slot first.
+        if (dos_links.quit_requested())
+            std::fprintf(stderr,
+                         "kestu: %s is saved; the quit that came during the save ends the "
+                         "program now\n",
+                         slot.c_str());
     } else if (failure.in_temporary) {
         // The rename refused (its flush of the new file failed, say) after the slot's older file
         // went: the new game is whole in the temporary file, which the next put-back names.

@@ -805,7 +805,7 @@ bool dos_quit_must_wait() {
     bool writing = false;
     for (int h = DOS_FIRST_FILE_HANDLE; h < DOS_HANDLES && !writing; ++h)
         writing = handles[h].file && handles[h].writable && !handles[h].device;
-    if (!writing && !slot_file_deleted && !record_holds_quit) {
+    if (!writing && !slot_file_deleted && !record_holds_quit && !dos_save_hold_held()) {
         quit_held_since = 0;
         return false;
     }

@@ -93,7 +93,9 @@ const char *dos_folder_unflushed_text();
 std::FILE *dos_handle_file(int handle);
 
 // Whether a quit request must wait, as the program could not end here without losing what is
-// being saved: a file is open for writing (a save's temporary file, the hall of honour, a map
+// being saved: this program holds the game folder (a save from its first DOS call to its
+// rename, between the close of its temporary file and the rename too; the hall of honour's
+// record), a file is open for writing (a save's temporary file, the hall of honour, a map
 // file), or the last DOS call deleted a saved game's file (COLONYnn.SAV) and the next call, the
 // save's rename of its temporary file into the slot, has not begun. A hold ends at the latest
 // DOS_QUIT_WAIT_MS of the host's time after it was first asked for, so that a program holding a
@@ -134,6 +136,8 @@ std::string dos_save_hold_holder(long holder);
 const char *dos_save_hold_doing();
 // Ends this program's hold on the game folder (nothing when it holds none).
 void dos_save_hold_release();
+// Whether this program holds the game folder now.
+bool dos_save_hold_held();
 constexpr unsigned DOS_SAVE_HOLD_WAIT_MS = 5000;
 extern unsigned dos_save_hold_wait_ms; // tests shorten it
 

@@ -112,6 +112,10 @@ void dos_save_hold_release() {
     save_hold = nullptr;
 }
 
+bool dos_save_hold_held() {
+    return save_hold != nullptr;
+}
+
 std::string dos_save_hold_holder(long holder) {
     return holder > 0 ? "another program (pid " + std::to_string(holder) + ")"
                       : std::string("another program");

@@ -6,6 +6,7 @@
 #include "fixes.h"
 #include "host.h"
 #include "host_files.h"
+#include "input.h"
 #include "machine_boot.h"
 #include "present.h"
 #include "renderer.h"
@@ -58,6 +59,7 @@ int files_not_found() {
 
 int main(int argc, char **argv) {
     host_files_ignore_size_limit_signal();
+    input_catch_quit_signals();
     startup_apply_arguments(argc, argv);
     // A misspelt name or a value a setting does not take is said now, not when it is first read
     // (or never); the rule corrections' list is read now for the same reason.

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <csignal>
 
 host_key_ring_record host_key_ring;
 machine_key_queue_record machine_key_queue;
@@ -20,6 +21,15 @@ namespace {
 
 bool quit_requested = false;
 int inside_picture = 1;
+
+// Set by the hang-up and quit signals' handler; the pump and the quit's readers turn it into the
+// quit request, outside the handler (which may do nothing else safely).
+volatile std::sig_atomic_t quit_signalled = 0;
+
+void on_quit_signal(int) {
+    quit_signalled = 1;
+}
+bool pipe_signal_ignored = false; // by input_catch_quit_signals
 
 // PC scan codes (set 1) by SDL scancode (the USB usage table); -1 for keys the PC lacks.
 constexpr std::array<i8, 231> scancode_table() {
@@ -195,10 +205,45 @@ int input_scancode_from_sdl(int sdl_scancode) {
 }
 
 bool input_quit_requested() {
+    if (quit_signalled) quit_requested = true;
     return quit_requested;
 }
 
+void input_catch_quit_signals() {
+    struct sigaction quit {};
+    quit.sa_handler = on_quit_signal;
+    sigemptyset(&quit.sa_mask);
+    // A write or a read that the signal finds under way goes on (a save's write must not fail
+    // for it).
+    quit.sa_flags = SA_RESTART;
+    for (const int n : {SIGHUP, SIGQUIT}) {
+        struct sigaction old {};
+        // A signal that whoever started the program chose to ignore (nohup) stays ignored.
+        if (sigaction(n, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            sigaction(n, &quit, nullptr);
+    }
+    // A terminal closed under the program (or the reader of a pipe that takes its lines gone)
+    // makes the lines of the quit's save or record fail with an error, which is harmless; the
+    // default action of SIGPIPE would end the program before they are made.
+    struct sigaction old_pipe {};
+    if (sigaction(SIGPIPE, nullptr, &old_pipe) == 0 && old_pipe.sa_handler == SIG_DFL) {
+        std::signal(SIGPIPE, SIG_IGN);
+        pipe_signal_ignored = true;
+    }
+}
+
+void input_release_quit_signals() {
+    for (const int n : {SIGHUP, SIGQUIT}) {
+        struct sigaction old {};
+        if (sigaction(n, nullptr, &old) == 0 && old.sa_handler == on_quit_signal)
+            std::signal(n, SIG_DFL);
+    }
+    if (pipe_signal_ignored) std::signal(SIGPIPE, SIG_DFL);
+    pipe_signal_ignored = false;
+}
+
 void input_pump_events() {
+    if (quit_signalled) quit_requested = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {

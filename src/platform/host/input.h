@@ -37,6 +37,14 @@ void input_reset();
 void input_pump_events();
 // Whether the host asked to quit (never cleared).
 bool input_quit_requested();
+// Makes SIGHUP (the terminal closed) and SIGQUIT a quit request as SDL makes one of SIGTERM and
+// SIGINT, so that a save or a record under way is finished first; and lets a write to a closed
+// pipe fail instead of ending the program (SIGPIPE ignored). A signal whose action is not the
+// default when this runs (ignored under nohup, say) is left as it is.
+void input_catch_quit_signals();
+// Gives SIGHUP, SIGQUIT and SIGPIPE their default actions back where input_catch_quit_signals
+// took them (tests).
+void input_release_quit_signals();
 // The PC scan code (set 1) of an SDL scancode, or -1.
 int input_scancode_from_sdl(int sdl_scancode);
 // The emulated mouse for the machine: position in the int 33h driver's range, buttons.
