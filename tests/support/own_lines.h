@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kestu_test {
 
@@ -15,6 +16,17 @@ inline std::string own_lines(const std::string &err) {
         at = end == std::string::npos ? err.size() : end + 1;
     }
     return said;
+}
+
+// The lines of a text, one string each, without their newlines.
+inline std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
 }
 
 } // namespace kestu_test

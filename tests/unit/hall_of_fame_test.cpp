@@ -406,17 +406,6 @@ std::vector<std::string> places_of(const std::string &file) {
     return out;
 }
 
-// The program's own lines, one string each.
-std::vector<std::string> lines_of(const std::string &said) {
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at < said.size();) {
-        const std::size_t end = said.find('\n', at);
-        out.push_back(said.substr(at, end - at));
-        at = end == std::string::npos ? said.size() : end + 1;
-    }
-    return out;
-}
-
 // The hall's three files, their bytes or none.
 struct hall_files {
     static constexpr const char *names[] = {"HALLFAME.DAT", "HALLFAME.TMP", "HALLFAME.BAK"};

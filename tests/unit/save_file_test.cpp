@@ -1470,17 +1470,6 @@ const char *op_name(slot_op op) {
     return "?";
 }
 
-// The lines of a run, one string each.
-std::vector<std::string> lines_of(const std::string &said) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < said.size();) {
-        const std::size_t end = said.find('\n', at);
-        lines.push_back(said.substr(at, end - at));
-        at = end == std::string::npos ? said.size() : end + 1;
-    }
-    return lines;
-}
-
 bool has(const std::string &s, const char *part) {
     return s.find(part) != std::string::npos;
 }

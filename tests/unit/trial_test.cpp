@@ -8,6 +8,7 @@
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
+#include "own_lines.h"
 #include "scoped_environment.h"
 #include "temp_folder.h"
 #include "trial.h"
@@ -65,18 +66,6 @@ u16 is_water_double(i16 x, i16 y) {
 
 double clock_double() {
     return 100.0;
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        const auto end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
 }
 
 // A trial on a 12 x 9 map: England, France and Spain have a colony each, the Netherlands
