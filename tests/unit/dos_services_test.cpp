@@ -131,6 +131,49 @@ TEST_F(DosFiles, AReadThatFailsIsAReadFaultNotTheEnd) {
     dos_host_error_clear();
 }
 
+// Get attributes (4300h) answers for a file of the game folder by its entry, not by opening
+// it: a file whose opening fails just then (a bad sector, a network folder gone) is there, and
+// only a name with no entry is missing. An entry that cannot be looked at for another reason
+// fails with 05h and the host's reason, which no caller takes for an absence.
+TEST_F(DosFiles, GetAttributesAnswersByTheEntryNotByAnOpening) {
+    write_file("KEPT.SAV", "a game");
+    ASSERT_EQ(mkdir(path("DIR.SAV").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("LOOP.SAV", path("LOOP.SAV").c_str()), 0);
+    failing_reads::next = dos_links.open;
+    dos_links.open = failing_reads::open;
+    failing_reads::reset();
+    failing_reads::open_fails_at = 0;
+    failing_reads::open_fails_on = true;
+    failing_reads::name = "KEPT.SAV";
+    struct row {
+        const char *name;
+        bool fails;
+        u16 ax_or_cx; // the error when it fails, else the attributes
+        const char *reason;
+    };
+    const row rows[] = {
+        {"KEPT.SAV", false, 0x20, nullptr},
+        {"DIR.SAV", false, 0x10, nullptr},
+        {"GONE.SAV", true, 2, nullptr},
+        {"LOOP.SAV", true, 5, "a link in a loop of links"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        dos_host_error_clear();
+        dos_name_call(0x4300, r.name);
+        EXPECT_EQ(carry(), r.fails);
+        EXPECT_EQ(r.fails ? cpu.AX : cpu.CX, r.ax_or_cx);
+        if (r.reason) {
+            ASSERT_NE(dos_host_error_text(), nullptr);
+            EXPECT_STREQ(dos_host_error_text(), r.reason);
+            EXPECT_FALSE(dos_host_error_is_missing());
+        }
+    }
+    EXPECT_EQ(failing_reads::opened, 0) << "no file was opened to be looked at";
+    failing_reads::reset();
+    dos_host_error_clear();
+}
+
 TEST_F(DosFiles, DotNamesAndFoldersNeverReachTheHost) {
     ASSERT_EQ(mkdir(path("SUBDIR").c_str(), 0755), 0);
     write_file("KEEP.SAV", "k");
