@@ -272,6 +272,58 @@ TEST_F(Hall, AHallThatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(err.find("is recorded"), std::string::npos) << err;
 }
 
+// A name of the hall whose entry cannot be looked at (a link in a loop of links stands there)
+// is no missing file: the hall is unknown while it stands there, so nothing is put back over
+// it, written or removed, and the line names it with the host's reason.
+TEST_F(Hall, ANameThatCannotBeLookedAtIsNoMissingFile) {
+    const std::string old = hall({player("A", 90), player("B", 80), EMPTY, EMPTY, EMPTY});
+    struct row {
+        const char *loop;  // the name a loop of links stands in
+        const char *whole; // the name that holds the old hall, or null
+        std::string line;
+    };
+    const row rows[] = {
+        {"HALLFAME.DAT", nullptr,
+         "kestu: HALLFAME.DAT could not be read: a link in a loop of links; the hall of honour "
+         "keeps its file and the place of Mine (colonial rating 95%) is not recorded\n"},
+        {"HALLFAME.TMP", "HALLFAME.BAK",
+         "kestu: HALLFAME.DAT is missing, and HALLFAME.TMP, left by a write cut short, could not "
+         "be read: a link in a loop of links; it is kept as it is, and the place of Mine "
+         "(colonial rating 95%) is not recorded\n"},
+        {"HALLFAME.BAK", "HALLFAME.DAT",
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.BAK, an older hall of honour left "
+         "by a write cut short, could not be read (a link in a loop of links) and is kept; the "
+         "hall of honour keeps its old file and the place of Mine (colonial rating 95%) is not "
+         "recorded\n"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.loop);
+        for (const char *name : {"HALLFAME.DAT", "HALLFAME.TMP", "HALLFAME.BAK"})
+            std::remove(path(name).c_str());
+        ASSERT_EQ(symlink(r.loop, path(r.loop).c_str()), 0);
+        if (r.whole) write_file(r.whole, old);
+        const place mine = player("Mine", 95);
+        testing::internal::CaptureStderr();
+        show(&mine);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(r.line), std::string::npos) << err;
+        EXPECT_EQ(err.find("is recorded"), std::string::npos) << err;
+        struct stat st {};
+        EXPECT_EQ(lstat(path(r.loop).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+        if (r.whole) {
+            EXPECT_EQ(read_file(r.whole), old);
+        }
+        for (const char *name : {"HALLFAME.DAT", "HALLFAME.TMP", "HALLFAME.BAK"}) {
+            const bool kept =
+                std::strcmp(name, r.loop) == 0 || (r.whole && std::strcmp(name, r.whole) == 0);
+            if (!kept) {
+                EXPECT_FALSE(exists(name)) << name;
+            }
+        }
+    }
+}
+
 // A read of HALLFAME.DAT that fails (an I/O error from its first byte, or after the first
 // places) is no file cut short: the hall keeps its file, nothing is written, and the line says
 // why the place is not recorded, with the host's reason.
