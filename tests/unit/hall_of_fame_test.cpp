@@ -1003,8 +1003,8 @@ TEST_F(Hall, AFolderHeldByAnotherProgramIsNamedAndNothingIsWritten) {
 // A page shown while another program holds the game folder past the wait (a writer of the hall
 // stopped midway, say) reads the hall without the put-back, whose renames are the holder's, and
 // says in one line what it shows: HALLFAME.DAT as it stands, or, while the holder's write has
-// set it aside, the newer whole one of HALLFAME.TMP and HALLFAME.BAK, or no places. Nothing is
-// renamed.
+// set it aside, the newer whole one of HALLFAME.TMP and HALLFAME.BAK, or no places (and why,
+// when HALLFAME.TMP, which may be the newer, could not be read). Nothing is renamed.
 TEST_F(Hall, APageWhileAWriterOfTheHallIsStoppedSaysWhatItShows) {
     const std::string before = hall({player("A", 90), player("B", 80), EMPTY, EMPTY, EMPTY});
     const std::string after =
@@ -1017,6 +1017,7 @@ TEST_F(Hall, APageWhileAWriterOfTheHallIsStoppedSaysWhatItShows) {
         const std::string *dat, *tmp, *bak;
         std::size_t places; // shown
         std::string shows;
+        bool temporary_unread = false; // every read of HALLFAME.TMP fails
     };
     const row rows[] = {
         {"before the set-aside", &before, &after, nullptr, 2,
@@ -1027,9 +1028,21 @@ TEST_F(Hall, APageWhileAWriterOfTheHallIsStoppedSaysWhatItShows) {
          "; HALLFAME.DAT is missing meanwhile, and the page shows the hall from HALLFAME.BAK"},
         {"nothing whole", nullptr, &cut, nullptr, 0,
          "; HALLFAME.DAT is missing meanwhile, and the page shows no places"},
+        {"the temporary file unreadable", nullptr, &after, &before, 0,
+         "; HALLFAME.DAT is missing meanwhile, and the page shows no places: HALLFAME.TMP, left "
+         "by that write, could not be read: Input/output error; it is kept as it is",
+         true},
     };
+    failing_reads::next = dos_links.open;
+    dos_links.open = failing_reads::open;
     for (const row &r : rows) {
         SCOPED_TRACE(r.state);
+        failing_reads::reset();
+        if (r.temporary_unread) {
+            failing_reads::read_fails_at = 0;
+            failing_reads::read_fails_on = true;
+            failing_reads::name = "HALLFAME.TMP";
+        }
         for (const char *name : {"HALLFAME.DAT", "HALLFAME.TMP", "HALLFAME.BAK"})
             std::remove(path(name).c_str());
         if (r.dat) write_file("HALLFAME.DAT", *r.dat);
@@ -1051,6 +1064,7 @@ TEST_F(Hall, APageWhileAWriterOfTheHallIsStoppedSaysWhatItShows) {
         EXPECT_EQ(read_file("HALLFAME.TMP"), r.tmp ? *r.tmp : "<missing>");
         EXPECT_EQ(read_file("HALLFAME.BAK"), r.bak ? *r.bak : "<missing>");
     }
+    failing_reads::reset();
     dos_save_hold_wait_ms = wait_ms;
 }
 
