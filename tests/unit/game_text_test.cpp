@@ -489,7 +489,7 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
         {"CAPTURED2", 0, k::people},
         {"CAPTURED3", 0, k::people},
         // A power's adjective: the attack that breaks a treaty fills "Rebel" in the war of
-        // independence; the yearly treaties and wars only the powers' own, before it.
+        // independence; the meetings of two computer powers only their own, before the war.
         {"DECLAREWAR", 0, k::power_adjective},
         {"DECLAREWAR", 1, k::power_adjective},
         {"SIGNTREATY", 0, k::nationality},
