@@ -173,8 +173,8 @@ std::string section_lines(const char *file_name, const std::string &section) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
         const std::string line = text.substr(at, end - at);
         at = end + 1;
-        if (line.rfind("@", 0) == 0 && line.find('=') == std::string::npos) break;
-        if (line.rfind(";", 0) == 0 || line.rfind("@", 0) == 0) continue;
+        if (std::regex_match(line, std::regex("@[A-Z0-9]+"))) break;      // the next section
+        if (line.rfind(";", 0) == 0 || line.rfind("@", 0) == 0) continue; // directives too
         out += line + "\n";
     }
     return out;
@@ -255,10 +255,17 @@ std::vector<std::vector<std::string>> section_rows(const char *file_name, const 
 enum class slot_kind {
     country,         // the country's name as text_append_country_name gives it with capital 0
     country_capital, // the same with capital 1 ("The Netherlands")
+    free_country,    // the country's name (capital 0) of a power that has broken from its crown
     adjective,       // a word that only qualifies a noun: a tribe's ("Inca"), "Rebel", "Tory"
+    power_adjective, // a European power's adjective ("English"), "Rebel" and "Tory" in the war
+    nationality,     // a European power's adjective before the war, also its people ("English")
     people,          // a people's name, a plural noun ("Incas", "Rebels", "English")
     plural,          // an expert's name, plural ("Expert Farmers", "Convicts")
     singular,        // a worker's name ("Ore Miner")
+    own_kind,        // a colonist's own kind, which is no trade ("Free Colonist")
+    defender,        // a battle's defender: its type's name ("Soldiers", "Artillery") or, for a
+                     // colonist, his worker's name ("Free Colonist")
+    goods,           // a cargo's name, plural or not ("Food", "Muskets")
     title,           // the difficulty's title ("Explorer")
 };
 
@@ -272,13 +279,22 @@ std::vector<std::string> slot_samples(slot_kind kind) {
     };
     const std::vector<std::string> misc = names("LABELS.TXT", "MISC", 0);
     std::vector<std::string> out;
+    const auto rows = [&names](const char *file, const char *section, std::size_t field,
+                               std::size_t first, std::size_t count) {
+        std::vector<std::string> all = names(file, section, field);
+        if (all.size() < first + count) return all;
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                        all.begin() + static_cast<std::ptrdiff_t>(first + count));
+    };
     switch (kind) {
     case slot_kind::country:
     case slot_kind::country_capital:
+    case slot_kind::free_country:
         out = names("NAMES.TXT", "COUNTRY", 0);
         if (out.size() == 4 && misc.size() > 36) {
             std::string prefix = misc[36];
-            if (kind == slot_kind::country) prefix[0] = static_cast<char>(std::tolower(prefix[0]));
+            if (kind != slot_kind::country_capital)
+                prefix[0] = static_cast<char>(std::tolower(prefix[0]));
             out[3] = prefix + " " + out[3];
         }
         break;
@@ -286,6 +302,11 @@ std::vector<std::string> slot_samples(slot_kind kind) {
         out = names("NAMES.TXT", "TRIBES", 1);
         if (misc.size() > 70) out.insert(out.end(), {misc[69], misc[70]});
         break;
+    case slot_kind::power_adjective:
+        out = names("NAMES.TXT", "NATIONALITY", 0);
+        if (misc.size() > 70) out.insert(out.end(), {misc[69], misc[70]});
+        break;
+    case slot_kind::nationality: out = names("NAMES.TXT", "NATIONALITY", 0); break;
     case slot_kind::people:
         out = names("NAMES.TXT", "TRIBES", 0);
         for (const std::string &n : names("NAMES.TXT", "NATIONALITY", 0)) out.push_back(n);
@@ -293,6 +314,15 @@ std::vector<std::string> slot_samples(slot_kind kind) {
         break;
     case slot_kind::plural: out = names("NAMES.TXT", "JOB", 1); break;
     case slot_kind::singular: out = names("NAMES.TXT", "JOB", 0); break;
+    case slot_kind::own_kind: // the free colonist (job 19) and the indentured servant (25)
+        out = rows("NAMES.TXT", "JOB", 0, 19, 1);
+        for (const std::string &n : rows("NAMES.TXT", "JOB", 0, 25, 1)) out.push_back(n);
+        break;
+    case slot_kind::defender: // the powers' unit types (0-18) and the workers
+        out = rows("NAMES.TXT", "UNIT", 0, 0, 19);
+        for (const std::string &n : names("NAMES.TXT", "JOB", 0)) out.push_back(n);
+        break;
+    case slot_kind::goods: out = rows("NAMES.TXT", "CARGO", 0, 0, 16); break;
     case slot_kind::title: out = names("NAMES.TXT", "DIFFICULTY", 0); break;
     }
     return out;
@@ -390,20 +420,21 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
         {"TUTORIAL17", 1, k::country},
         {"BUILD4", 0, k::country},
         {"LOSTCITY9", 0, k::country},
-        {"HEATHENUSA", 0, k::country},
         {"PIRACY", 2, k::country},
-        {"PIRACYUSA", 0, k::country},
-        {"SIEGESUSA", 0, k::country},
         {"TRIBUTE", 2, k::country},
-        {"TRIBUTEUSA", 0, k::country},
-        {"PEACEUSA", 0, k::country},
         {"HELLOMEEK", 1, k::country},
         {"HELLOMANLY", 1, k::country},
         {"HELLOAHOY", 1, k::country},
         {"HELLOFIRST", 1, k::country},
-        {"HELLOUSA", 1, k::country},
         {"RID", 1, k::country},
-        {"RIDUSA", 1, k::country},
+        // The country's name of a power that has broken from its crown (the "USA" sections).
+        {"HEATHENUSA", 0, k::free_country},
+        {"PIRACYUSA", 0, k::free_country},
+        {"SIEGESUSA", 0, k::free_country},
+        {"TRIBUTEUSA", 0, k::free_country},
+        {"PEACEUSA", 0, k::free_country},
+        {"HELLOUSA", 1, k::free_country},
+        {"RIDUSA", 1, k::free_country},
         {"WARMEEK", 1, k::country},
         {"WARMANLY", 1, k::country},
         // A tribe's adjective (nation_adjective of a tribe), or "Rebel" and "Tory" during the
@@ -457,8 +488,12 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
         {"CAPTURED", 0, k::people},
         {"CAPTURED2", 0, k::people},
         {"CAPTURED3", 0, k::people},
-        {"DECLAREWAR", 0, k::adjective},
-        {"DECLAREWAR", 1, k::adjective},
+        // A power's adjective: the attack that breaks a treaty fills "Rebel" in the war of
+        // independence; the meetings of two computer powers only their own, before the war.
+        {"DECLAREWAR", 0, k::power_adjective},
+        {"DECLAREWAR", 1, k::power_adjective},
+        {"SIGNTREATY", 0, k::nationality},
+        {"SIGNTREATY", 1, k::nationality},
         {"WAGONCAPTURE", 0, k::adjective},
         {"WAGONCAPTURE", 1, k::adjective},
         {"COLONISTCAPTURE", 0, k::adjective},
@@ -509,10 +544,21 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
         {"VALOR", 2, k::plural},
         {"CHIEFHOWDY", 0, k::plural},
         {"INDIANWINCOLONY", 2, k::singular},
-        {"TUTORIAL8", 0, k::singular},
         {"LEARNSTAY", 1, k::singular},
         {"LEARNDONE", 1, k::singular},
+        {"TUTORIAL8", 0, k::own_kind},
+        {"EUROPEWIN", 2, k::defender},
+        {"EUROPELOSE", 2, k::defender},
         {"BUILD2", 0, k::title},
+        // The names of goods (the cargo names).
+        {"WAREHOUSEFULL", 1, k::goods},
+        {"TUTORIAL18", 0, k::goods},
+        {"BADHAGGLE0", 1, k::goods},
+        {"BADCARGO", 0, k::goods},
+        {"BADCARGO", 1, k::goods},
+        {"BADCARGO", 2, k::goods},
+        {"BADCARGO", 3, k::goods},
+        {"TRADE1", 1, k::goods},
     };
     // The nouns that a qualifying word stands before, and that no name stands before.
     const std::set<std::string> nouns = {
@@ -523,6 +569,20 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
         "privateers",  "raiders",    "scouts",       "settlers",  "ships",     "soldiers",
         "treasure",    "treasury",   "troops",       "villagers", "villages",  "wagon",
         "warriors",    "visitors",   "veterans"};
+    // A free people has no court, crown or king of its own.
+    const std::regex crown_words(R"(\b(court|crown|king|king's|majesty|royal|throne|monarch)\b)",
+                                 std::regex::icase);
+    // %STRING4 in the clause that the slot opens.
+    const std::regex same_clause_verb(R"(^[^,;:.!?]*%STRING4)");
+    std::set<std::string> people;
+    for (const std::string &n : slot_samples(k::people)) people.insert(n);
+    // The noun that a word qualifies, also across "X and Y forces".
+    const auto noun_after = [](const std::string &after) {
+        static const std::regex coordinated(
+            R"(^ (?:and|or) (?:%STRING[0-9]|[A-Za-z']+) ([A-Za-z']+))");
+        std::smatch m;
+        return std::regex_search(after, m, coordinated) ? m[1].str() : next_word(after);
+    };
     std::string found;
     for (const row &r : rows) {
         const std::vector<slot_place> places = slot_places(r.section, r.slot);
@@ -535,20 +595,46 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
                 std::string fault;
                 const bool vowel = std::strchr("AEIOUaeiou", value[0]) != nullptr;
                 if ((before == "a" || before == "A") && vowel) fault = "\"a\" before a vowel";
+                if ((before == "an" || before == "An") && !vowel)
+                    fault = "\"an\" before a consonant";
                 if ((before == "the" || before == "The") && value.rfind("the ", 0) == 0)
                     fault = "a second \"the\"";
                 switch (r.kind) {
                 case k::country:
                 case k::country_capital:
+                case k::free_country:
                     if (nouns.count(next)) fault = "a country's name before a noun";
                     if (before == "the" || before == "The" || before == "a")
                         fault = "an article before a country's name";
                     if (at.opens_sentence && std::islower(static_cast<unsigned char>(value[0])))
                         fault = "a sentence that opens in lower case";
+                    if (r.kind == k::free_country && std::regex_search(said, crown_words))
+                        fault = "a crown's words for a free people";
                     break;
                 case k::adjective:
                     if (!nouns.count(next) && next != "%STRING")
                         fault = "an adjective without its noun";
+                    break;
+                case k::power_adjective:
+                    // "English" also names its people; "Rebel" does not.
+                    if (!nouns.count(noun_after(at.after)) && !people.count(value))
+                        fault = "an adjective without its noun";
+                    break;
+                case k::own_kind:
+                    if (before == "master" || before == "expert")
+                        fault = "a colonist's own kind named as a trade";
+                    break;
+                case k::defender:
+                    // The caller chooses "defeat" or "defeats" (%STRING4) by the unit's type, not
+                    // by the name: a worker's name takes "defeat".
+                    if (std::regex_search(at.after, same_clause_verb))
+                        fault = "the battle's verb after a name whose number it does not follow";
+                    break;
+                case k::goods: // "units of Muskets are" agrees with its units
+                    if (before != "of" &&
+                        (next == "is" || next == "are" || next == "has" || next == "have" ||
+                         next == "was" || next == "were" || next == "runs" || next == "costs"))
+                        fault = "a goods name, plural or not, with a verb of one number";
                     break;
                 case k::people:
                     if (nouns.count(next)) fault = "a people's name before a noun";
@@ -557,6 +643,7 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
                     if (next == "has" || next == "is" || next == "was")
                         fault = "a plural name with a singular verb";
                     break;
+                case k::nationality: // reads as its people and before a noun alike
                 case k::singular:
                 case k::title: break;
                 }
@@ -568,9 +655,403 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
     EXPECT_EQ(found, "");
 }
 
-// %STRING4 is the verb "defeat" or "defeats" that the battle's caller chose for the side that
+// What a section of GAME.TXT says: its text (the lines up to the first empty line, joined by
+// blanks, every run of blanks made one) and its choices.
+struct section_words {
+    std::string text;
+    std::vector<std::string> choices;
+};
+
+std::string one_blank_each(const std::string &s) {
+    std::string out;
+    for (char c : s) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+section_words section_said(const std::string &section) {
+    section_words said;
+    bool choices = false;
+    std::istringstream lines(section_lines("GAME.TXT", section));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) {
+            if (choices) break;
+            choices = !said.text.empty();
+            continue;
+        }
+        if (choices) {
+            said.choices.push_back(one_blank_each(line));
+        } else {
+            said.text = one_blank_each(said.text + " " + line);
+        }
+    }
+    return said;
+}
+
+// The texts whose words are given are used as given: each section reads its quotation, its text
+// (part 0) or its choice (part k, counted from 1). The only exceptions are the mends of texts
+// that read wrong with the words their callers fill them with: such a row names its reason and
+// holds the text that stands instead.
+TEST_F(GameText, GivenTextsReadAsGiven) {
+    struct quotation {
+        const char *section;
+        int part;
+        const char *quoted;
+        const char *mended = nullptr;
+        const char *reason = nullptr;
+    };
+    const quotation quotations[] = {
+        {"ABANDON", 0,
+         "Do you truly mean to {abandon} %STRING0, Excellency, and squander all our toil in vain?"},
+        {"ALREADYHAVE", 0, "{%STRING0} is building a {%STRING1}, yet it has one already!"},
+        {"BEGINMENU", 0, "{keStu} release %STRING0 -- %STRING1"},
+        {"BUILT", 0, "%STRING0 has completed {%STRING1}."},
+        {"BURIAL1", 0, "The graves hold nothing."},
+        {"BURIAL2", 0, "The graves hold trinkets worth {%NUMBER0$}."},
+        {"BUY0", 0,
+         "Your {%STRING1} can take {%NUMBER2 %STRING0}, and we ask {%NUMBER0$} for it. Do you "
+         "agree?"},
+        {"BUYME0", 0, "Price to finish %STRING0: %NUMBER0$. ^Funds: %NUMBER1$."},
+        {"CANCELPEACE", 0, "{%STRING0} end their peace with {%STRING1}."},
+        {"CANESUGAR", 0,
+         "{%STRING0} lacks {sugar}, Excellency. Our distillers will sit idle until fresh stock "
+         "arrives."},
+        {"CANNOTATTACK", 0, "Such units cannot attack."},
+        {"CARGOREADY0", 0, "A full load of {%STRING1} awaits at {%STRING0}, Excellency."},
+        {"CARGOREADY1", 0,
+         "A full load of {%STRING1} awaits at {%STRING0}, Excellency. %STRING0's stores are full "
+         "of %STRING1 ({%NUMBER0}), so perhaps a larger {warehouse} should be built there."},
+        {"CARGOREADY2", 0,
+         "A full load of {%STRING1} awaits at {%STRING0}, Excellency. %STRING0's stores are full "
+         "of %STRING1 ({%NUMBER0})."},
+        {"CASHTREASURE", 0, "Foreign buyers paid {%NUMBER0$} for treasure."},
+        {"COLLEGE2", 0, "A {College} has room for {two} teachers at most, Your Excellency."},
+        {"COLONYFLAG", 0, "Bad colony flags."},
+        {"COLONYUNIT", 0, "Orders for {%STRING0%STRING1}:"},
+        {"COTTON", 0,
+         "{%STRING0} lacks {cotton}, Excellency. Our weavers will sit idle until fresh stock "
+         "arrives."},
+        {"CUSTOM", 0, "Which goods should our {Custom House} sell?"},
+        {"DEPLETION", 0, "Mine worked out by %STRING0."},
+        {"DONTKNOWSHIPS", 0, "Excellency, we must first meet the natives on land."},
+        {"EFFICIENT", 0,
+         "Excellency, the government of {%STRING0} now runs more smoothly. %STRING0 colonists no "
+         "longer suffer a production penalty."},
+        {"EUROPEARM", 0, "Orders on the docks:"},
+        {"EUROPESHIPCLICK", 0, "Orders in port for {%STRING0}:"},
+        {"EXTINCT", 0, "The %STRING0 people are no more."},
+        {"FOOD1", 0, "The granaries are empty at {%STRING0}, Your Excellency!"},
+        {"FOOD2", 0,
+         "The granaries are empty at {%STRING0}, Excellency! {Winter} draws near and our people "
+         "may {starve}!"},
+        {"FOODLOW", 0,
+         "Excellency, the stores of {%STRING0} are emptying fast; only {%NUMBER0 food} remains. "
+         "The colony needs more put by before winter sets in."},
+        {"FORTFIRE", 0, "{%STRING0} of {%STRING1} fires upon {%STRING2 %STRING3}!"},
+        {"FULL", 0,
+         "{%STRING0} is {full to bursting}, Governor. These newcomers must seek another colony."},
+        {"FURS", 0,
+         "{%STRING0} lacks {furs}, Excellency. Our fur traders will sit idle until fresh stock "
+         "arrives."},
+        {"HAVETREATY", 0, "We are at peace by treaty with the {%STRING0}, Excellency."},
+        {"HOWMUCH1", 0, "Load how much {%STRING0} onto %STRING1 (0-%NUMBER0)?"},
+        {"HOWMUCH2", 0, "Unload how much {%STRING0} from %STRING1 to %STRING2 (0-%NUMBER0)?"},
+        {"HOWMUCH3", 0, "Move how much {%STRING0} from %STRING1 to %STRING2 (0-%NUMBER0)?"},
+        {"HOWMUCH4", 0,
+         "Buy how much {%STRING0} (at {%NUMBER1$}) to load onto %STRING1 (0-%NUMBER0)?"},
+        {"HOWMUCH5", 0, "Sell how much {%STRING0} (at {%NUMBER1$}) to %STRING2 (0-%NUMBER0)?"},
+        {"INDIANBURN", 0, "{%STRING0} destroy {%STRING1} missions! Fury among the clergy!"},
+        {"INEFFICIENT", 0,
+         "Excellency, the government of {%STRING0} is failing! When the tories in a colony number "
+         "{%NUMBER0} or more, its affairs fall into disorder, and every colonist there loses {-1} "
+         "from his output per %NUMBER0 tories. Two remedies: raise the colony's output of {Liberty "
+         "Bells} to win tories over to the Sons of Liberty, or send colonists away until the "
+         "tories number fewer than %NUMBER0."},
+        {"KEEPSTOCKADE", 0,
+         "We may not leave fewer than {three} colonists in a colony with a stockade, fort or "
+         "fortress."},
+        {"KILLWAGONS", 0, "The {wagon train} has vanished in {%STRING0} lands"},
+        {"KINGRECRUIT", 0,
+         "The {Royal University} will send us trained experts for a price. Which trade shall we "
+         "ask for?"},
+        {"KISSSORRY", 0, "Alas, our treasury holds only {%NUMBER0$}."},
+        {"KISSUP", 0,
+         "Excellency, Parliament still has a {boycott} on {%STRING0}. No %STRING0 may change hands "
+         "in %STRING1 while it lasts, and it will last until we pay {%NUMBER0$} in overdue taxes."},
+        {"LOADERROR", 0, "Could not load %STRING0."},
+        {"LOADGAME", 0, "Which game to load?"},
+        {"LOADGOOD", 0, "%STRING0 is loaded."},
+        {"LOADNOT", 0, "%STRING0 is no saved game."},
+        {"LOADOLD", 0, "%STRING0 is from an older version."},
+        {"LOADSIZE", 0, "%STRING0 was saved with another map size, so it will not load now."},
+        {"LOBOTOMIZE", 0,
+         "Shall we {strip} this colonist of his trade ({%STRING0}) and make him a plain free "
+         "colonist?"},
+        {"LOOTCASH", 0,
+         "{%STRING0} treasure of {%NUMBER0$} lands safely in %STRING1! Crown claims {%NUMBER1%%}; "
+         "{%NUMBER2$} goes to the %STRING0 treasury."},
+        {"LOSTCITY0", 0, "Whom shall we take into our service?"},
+        {"LOSTCITY6", 0, "The tales were mere talk."},
+        {"LUMBER", 0,
+         "{%STRING0} lacks {lumber}, Excellency. Our carpenters will sit idle until fresh stock "
+         "arrives."},
+        {"MORETHANTHREE", 0,
+         "Excellency, a single building may hold no more than {three} colonists."},
+        {"NEEDCOLLEGE", 0,
+         "A {college} is needed before we may teach the skill of {%STRING0} here."},
+        {"NEEDTOOLS", 0,
+         "To finish the {%STRING1}, {%STRING0} needs {%NUMBER0 tools}, but it has only {%NUMBER1} "
+         "in store at %STRING0."},
+        {"NEEDTOOLS0", 0,
+         "To finish the {%STRING1}, {%STRING0} needs {%NUMBER0 tools}, and it has none in store at "
+         "%STRING0."},
+        {"NEEDUNIVERSITY", 0,
+         "A {university} is needed before we may teach the skill of {%STRING0} here."},
+        {"NEWCOLONIST", 0, "%STRING0 grows! A new colonist is ready for work."},
+        {"NODOCKS", 0,
+         "No fishermen can put out from this colony until it has {Docks}, Your Excellency."},
+        {"NOMOREWAGONS", 0,
+         "{%STRING0} has a {Wagon Train} under way, Your Excellency, but wagon trains may not "
+         "outnumber our colonies ({%NUMBER0})."},
+        {"NOMOREWAREHOUSE", 0,
+         "{%STRING0} is building a {Warehouse Expansion}, Excellency, but a colony may have only "
+         "{one} such expansion."},
+        {"NOPLOW", 0, "This land is already {plowed}."},
+        {"NOTEACHER", 0, "Only a skilled master of a trade can serve as teacher."},
+        {"ORE", 0,
+         "{%STRING0} lacks {ore}, Excellency. Our blacksmiths will sit idle until fresh stock "
+         "arrives."},
+        {"PRICEDOWN", 0, "{%STRING0} in %STRING1: price falls to {%NUMBER0$}."},
+        {"PRICEUP", 0, "{%STRING0} in %STRING1: price rises to {%NUMBER0$}."},
+        {"PURCHASE", 0, "These wares are for sale. Which shall we buy?"},
+        {"REALLYBUY", 0, "Buy %STRING0 for %NUMBER0$?"},
+        {"REBELMAJORITY", 0,
+         "Excellency, Sons of Liberty in {%STRING0} now number %NUMBER0%% of the people. Most "
+         "colonists there would see the colony free of %STRING1! Every colonist in %STRING0 now "
+         "has +1 to his basic production."},
+        {"REBELUNANIMOUS", 0,
+         "Excellency, Sons of Liberty in {%STRING0} now number 100%% of the people. Every colonist "
+         "there would see the colony free of %STRING1! Each colonist in %STRING0 now has +2 to his "
+         "basic production, and schooling there goes faster."},
+        {"REFIT", 0, "Repairs to {%STRING0} are finished at {%STRING1}."},
+        {"SAILAWAY", 0, "Do we make for the {New World} now, Excellency?"},
+        {"SAVEERROR", 0, "Could not save %STRING0."},
+        {"SAVEGAME", 0, "Pick a slot"},
+        {"SAVEGOOD", 0, "%STRING1 kept as %STRING0."},
+        {"SCHOOL1", 0, "A {Schoolhouse} has room for {one} teacher and no more, Excellency."},
+        {"SHIPCOMBAT", 0, "{Privateers} and {Frigates} alone may attack ships."},
+        {"SHIPLAKE", 0, "Ships cannot sail into an inland {lake}."},
+        {"SIEGE", 0,
+         "Enemy forces nearby outnumber ours: a {siege} is on. Until it is lifted, Excellency, "
+         "this colony can raise no units but Soldiers and Dragoons."},
+        {"SIGNTREATY", 0, "Peace is made between {%STRING0} and {%STRING1}."},
+        {"SOMEBOYCOTT", 0,
+         "Parliament's boycott kept part of the cargo aboard. To ask for a boycott to be lifted, "
+         "click on that kind of goods."},
+        {"SONSDOWN", 0,
+         "Excellency, Sons of Liberty in {%STRING0} fell to %NUMBER0%%. It may be time to ring "
+         "more {Liberty Bells} in that colony. {Statesmen} make Liberty Bells; a {Printing Press} "
+         "and a {Newspaper}, and better halls of government, make them faster still."},
+        {"SONSUP", 0,
+         "Excellency, Sons of Liberty in {%STRING0} now number %NUMBER0%% of the people. Each "
+         "{Liberty Bell} rung by our {Statesmen} swells their ranks further."},
+        {"SOUNDOPTIONS", 0, "Sound settings"},
+        {"SPOIL1", 0,
+         "{%STRING0} has no room left in its storehouses. We had to discard {%NUMBER0} tons of "
+         "{%STRING1}. Enlarging the {warehouse} would store {100} more tons of it."},
+        {"SPOIL2", 0,
+         "{%STRING0} has no room left in its storehouses. Part of our stock had to be discarded. "
+         "Enlarging the {warehouse} would store {100} more tons of it."},
+        {"SPOIL3", 0,
+         "{%STRING0} has no room left in its storehouses. We had to discard {%NUMBER0} tons of "
+         "{%STRING1}."},
+        {"SPOIL4", 0,
+         "{%STRING0} has no room left in its storehouses. Part of our stock had to be discarded."},
+        {"STARVE1", 0,
+         "{%STRING0} has no food left, Excellency! Winter bites hard, and colonists are {starving} "
+         "en masse."},
+        {"STARVE2", 0,
+         "{%STRING0} has no food left, Excellency! Our people are {starving}, and to add to our "
+         "woes winter is near."},
+        {"SUREDELETE", 0, "Really remove the {%STRING0}?"},
+        {"SUREDISBAND", 0, "{Disband} %STRING0 now?"},
+        {"TEACHCONVERT", 0, "Converts need no native teachers."},
+        {"TOBACCO", 0,
+         "{%STRING0} lacks {tobacco}, Excellency. Our tobacconists will sit idle until fresh stock "
+         "arrives."},
+        {"TOOLS", 0,
+         "{%STRING0} lacks {tools}, Excellency. Our gunsmiths will sit idle until fresh stock "
+         "arrives."},
+        {"TORYMAJORITY", 0,
+         "Excellency, Sons of Liberty in {%STRING0} fell to %NUMBER0%%. Most colonists there no "
+         "longer wish to be free of %STRING1! Those in %STRING0 have lost their production bonus."},
+        {"TORYMINORITY", 0,
+         "Excellency, Sons of Liberty in {%STRING0} fell from 100%% to %NUMBER0%%. Not every "
+         "colonist there still wishes to be free of %STRING1. Those in %STRING0 now have just +1 "
+         "to their basic production."},
+        {"TRADE0", 0,
+         "You bring us %STRING0 {%STRING1} to trade, we see. We give {%NUMBER0$} for it."},
+        {"TRADE1", 0,
+         "You bargain hard, stranger. So be it: {%NUMBER0$}, and no more, for the {%STRING1}."},
+        {"TRADEMANY", 0,
+         "Excellency, we may keep no more than {%NUMBER0} trade routes. Remove an old route before "
+         "you set up a new one."},
+        {"TRADENAME", 0, "Give this trade route a name."},
+        {"TRADENONE", 0, "No trade routes have been set up yet."},
+        {"TRADETYPE", 0, "Shall this route go by {sea} or over {land}?"},
+        {"TRAINCRIMINAL", 0, "{%STRING0}: study makes a {criminal} an {indentured servant}."},
+        {"TRAININDENTURED", 0,
+         "{%STRING0}: study makes an {indentured servant} a {free colonist}."},
+        {"TRAINPROFESSION", 0, "A {colonist} at {%STRING0} has learned a trade: {%STRING1}."},
+        {"TUTORIAL6", 0,
+         "Excellency, {%NUMBER0} {%STRING0} wait in {%STRING1} for market. Bring a ship into "
+         "%STRING1 to load them; in %STRING2, Europe, they will sell at a profit."},
+        {"UNITFLAG", 0, "Bad unit flags (%NUMBER0, %NUMBER1) (%STRING0)."},
+        {"UNIV3", 0, "A {University} has room for {three} teachers at most, Your Excellency."},
+        {"UNREST", 0,
+         "Persecution in %COUNTRY drives more people overseas. Colonists ({%STRING1}) wait in "
+         "%STRING0."},
+        {"VANISH", 0,
+         "Terrible news, Excellency! {%STRING0} is gone! It seems every soul there has {starved}."},
+        {"WELLSEASONED", 0, "Excellency, our {Scouts} are now {Seasoned} men."},
+        {"WHACKINDIANS", 0, "Excellency, do we strike the {%STRING0}?"},
+        {"ABANDON", 1, "Yes, so be it."},
+        {"ABANDON", 2, "No, we hold fast."},
+        {"ABANDON2", 0,
+         "Do you truly mean to {abandon} %STRING0, Excellency, and squander all our toil in "
+         "vain? Should we hold no colony after 1600, the Crown may annul our charter!"},
+        {"ABANDON2", 1, "Yes, so be it."},
+        {"ABANDON2", 2, "No, we hold fast."},
+        {"CLEARCUT", 0,
+         "Pioneers fell timber near {%STRING0}. {%NUMBER0 lumber} goes into stores."},
+        {"FREEDOM", 0,
+         "The %STRING1 Founding Fathers proclaim: {%STRING0} joins the Continental Congress!"},
+        {"HAVETREATY", 1, "Hold back."},
+        {"HAVETREATY", 2, "Break it."},
+        {"INDIANBRIBE", 0, "\"So be it; we say no more.\""},
+        {"MULTI", 0, "^^Game for several players Choose which powers human players will command."},
+        {"SAILHOME", 1, "Aye, make sail."},
+        {"SAILHOME", 2, "No, keep to these waters."},
+        {"USEDUPTOOLS", 0, "Its {tools} all spent, our {pioneer} is once more a mere {colonist}."},
+        {"WAREHOUSEFULL", 1, "Keep aboard."},
+        {"WAREHOUSEFULL", 2, "Land all the {%STRING1}."},
+        {"WHACKINDIANS", 1, "Yes"},
+        {"WHACKINDIANS", 2, "No"},
+        // The mends.
+        {"CHIEFKILL", 0, "You profaned ground the {%STRING0} hold sacred! For this you will die.",
+         "You profaned ground the {%STRING0} people hold sacred! For this you will die.",
+         "a tribe's adjective (\"Aztec\") stood alone for its people"},
+        {"DECLAREWAR", 0, "{%STRING0} and {%STRING1} go to war.",
+         "{%STRING0} and {%STRING1} forces go to war.",
+         "an attack in the war of independence fills the rebels' adjective, \"Rebel\", which "
+         "does not stand for its people"},
+        {"INDIANGRUDGE", 0,
+         "{%STRING0} chiefs meet to weigh war! %STRING1 take up arms for the Tories against the "
+         "rebels! Tories arm the %STRING0 with muskets and horses.",
+         "{%STRING0} chiefs meet to weigh war! %STRING1 take up arms for the Tories against the "
+         "rebels! Tories arm the %STRING1 with muskets and horses.",
+         "a tribe's adjective (\"Aztec\") stood alone for its people, whose name slot 1 holds"},
+        {"INDIANSURPRISE", 0,
+         "{%STRING0} raiders strike by {%STRING1}! Our people are afraid. The %STRING2 chief "
+         "denies it all.",
+         "Raiders of the {%STRING0} strike by {%STRING1}! Our people are afraid. The %STRING2 "
+         "chief denies it all.",
+         "a people's name (\"Incas\") stood before a noun"},
+        {"RAIDBURN", 0,
+         "{%STRING0} raiders set fire to {%STRING1}! {%STRING2} lost. The colonists cry for "
+         "revenge!",
+         "Raiders of the {%STRING0} set fire to {%STRING1}! {%STRING2} lost. The colonists cry "
+         "for revenge!",
+         "a people's name (\"Incas\") stood before a noun"},
+        {"RAIDGOLD", 0,
+         "{%STRING0} raiders break open the coffers of {%STRING1}! {%NUMBER0$} is lost. The "
+         "colonists are livid!",
+         "Raiders of the {%STRING0} break open the coffers of {%STRING1}! {%NUMBER0$} is lost. "
+         "The colonists are livid!",
+         "a people's name (\"Incas\") stood before a noun"},
+        {"RAIDNOTHING", 0, "{%STRING0} raiders cut down at {%STRING1}! Colonists rejoice!",
+         "Raiders of the {%STRING0} cut down at {%STRING1}! Colonists rejoice!",
+         "a people's name (\"Incas\") stood before a noun"},
+        {"RAIDSHIP", 0,
+         "{%STRING0} raiders strike the docks of {%STRING1}! {%STRING2} damaged. Colonists "
+         "aghast!",
+         "Raiders of the {%STRING0} strike the docks of {%STRING1}! {%STRING2} damaged. "
+         "Colonists aghast!",
+         "a people's name (\"Incas\") stood before a noun"},
+        {"RAIDSTORES", 0,
+         "{%STRING0} raiders strike the stores of {%STRING1}! Much {%STRING2} carried off. The "
+         "colonists are furious!",
+         "Raiders of the {%STRING0} strike the stores of {%STRING1}! Much {%STRING2} carried "
+         "off. The colonists are furious!",
+         "a people's name (\"Incas\") stood before a noun"},
+        {"RAIDWREAK", 0,
+         "Our agents say {%STRING0} raiders have ravaged the {%STRING3} town of {%STRING1}.",
+         "Our agents say raiders of the {%STRING0} have ravaged the {%STRING3} town of "
+         "{%STRING1}.",
+         "a people's name (\"Incas\") stood before a noun"},
+        {"SIEGESUSA", 2, "Our soldiers stay.", "We will withdraw them.",
+         "the second answer withdraws the soldiers, and its words said they stay"},
+        {"TUTORIAL18", 0,
+         "Dragging goods from the warehouse onto a ship normally buys a full 100 units. We "
+         "cannot afford that much of this cargo: {%STRING0} runs {%NUMBER0$} a unit, our "
+         "treasury just {%NUMBER1$}. To buy or sell a smaller amount, hold the {SHIFT} key down "
+         "as you drag the goods; a box will then ask how many units you want.",
+         "Dragging goods from the warehouse onto a ship normally buys a full 100 units. We "
+         "cannot afford that much of this cargo: {%STRING0} at {%NUMBER0$} a unit, our "
+         "treasury just {%NUMBER1$}. To buy or sell a smaller amount, hold the {SHIFT} key down "
+         "as you drag the goods; a box will then ask how many units you want.",
+         "a goods name may be plural (\"Muskets runs\")"},
+        {"WAREHOUSEFULL", 0,
+         "Excellency, {%STRING0} has no room for all of it: {%NUMBER0} units of {%STRING1} are "
+         "there now; the limit is {%NUMBER1}. With {%NUMBER2} more units, some %STRING1 is "
+         "likely to {spoil}!",
+         "Excellency, {%STRING0} has no room for all of it: {%NUMBER0} units of {%STRING1} are "
+         "there now; the limit is {%NUMBER1}. With {%NUMBER2} more units, some %STRING1 may "
+         "{spoil}!",
+         "a goods name may be plural (\"some Muskets is\")"},
+    };
+    for (const quotation &q : quotations) {
+        SCOPED_TRACE(std::string(q.section) + " part " + std::to_string(q.part));
+        const section_words said = section_said(q.section);
+        const std::string shown = q.part == 0 ? said.text
+                                  : static_cast<std::size_t>(q.part) <= said.choices.size()
+                                      ? said.choices[static_cast<std::size_t>(q.part) - 1]
+                                      : "(no such choice)";
+        if (q.reason == nullptr) {
+            EXPECT_EQ(shown, one_blank_each(q.quoted));
+        } else {
+            EXPECT_EQ(shown, one_blank_each(q.mended)) << "mended: " << q.reason;
+            EXPECT_NE(one_blank_each(q.quoted), one_blank_each(q.mended));
+        }
+    }
+}
+
+// A text box's section is found by its name from the top of the file, so a second section of
+// the same name is never shown: each name of the message files stands once (the given
+// WAREHOUSEFULL once stood second, behind another text that every caller showed).
+TEST_F(GameText, EachMessageSectionNameStandsOnce) {
+    for (const char *name : {"GAME.TXT", "DEBUG.TXT"}) {
+        SCOPED_TRACE(name);
+        const embedded_file *file = game_text_builtin(name);
+        ASSERT_NE(file, nullptr);
+        std::istringstream lines(std::string(file->data, file->length));
+        std::set<std::string> seen;
+        std::string twice;
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_match(line, std::regex("@[A-Z0-9]+")) && !seen.insert(line).second)
+                twice += line + " ";
+        EXPECT_EQ(twice, "");
+    }
+}
+
+// %STRING4 is the word "defeat" or "defeats" that the battle's caller chose for the side that
 // won: the attacker's in EUROPEWIN (the attacking power won), the defender's in EUROPELOSE and
-// INDIANLOSE (the attacker lost). The winner's slot is the verb's subject, before it.
+// INDIANLOSE (the attacker lost). The winner's slot stands before it: the verb's subject, or in
+// EUROPELOSE, whose defender may be named by a worker's name that the verb's number does not
+// follow, the side that hands the attackers their defeat.
 TEST_F(GameText, TheBattleVerbFollowsTheSideThatWon) {
     struct row {
         const char *section;
