@@ -219,6 +219,25 @@ TEST_F(AiColonyPlan, AfterAPlanEveryColonistHasNoExperience) {
     EXPECT_EQ(ds_read16(AI_COLONY_PLANNING), 0);
 }
 
+// A colonist's specialty byte past the 25 specialty counts (a leftover byte that a Colonists
+// unit made from a bare record brought in: 29, 34, 80, 255) is counted as a non-expert's; the
+// count is no word beyond the table: the emulated stack above the plan's frame stays as it was.
+TEST_F(AiColonyPlan, ASpecialtyPastTheCountsWritesNothingBeyondThem) {
+    for (const u8 s : {29, 34, 80, 255}) {
+        build();
+        populate(colony, 3, s);
+        for (u16 k = 0; k < 512; ++k)
+            mem_write8(cpu.SS, static_cast<u16>(STACK_TOP + k), static_cast<u8>(0xA5 ^ k));
+        plan(colony);
+        u16 changed = 0;
+        for (u16 k = 0; k < 512; ++k)
+            changed += mem_read8(cpu.SS, static_cast<u16>(STACK_TOP + k)) != (0xA5 ^ (k & 0xFF));
+        EXPECT_EQ(changed, 0) << int(s);
+        EXPECT_EQ(cpu.SP, STACK_TOP) << int(s);
+        EXPECT_EQ(local(102 - 2 * 19), 3) << int(s) << ": three non-experts counted";
+    }
+}
+
 // ---- colonists, supplies, jobs and buildings ----
 
 TEST_F(AiColonyPlan, TheArmingDrawOnlyInARegionOfState0WithElevenColonists) {

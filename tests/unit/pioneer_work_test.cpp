@@ -162,6 +162,29 @@ TEST_F(PioneerWork, ToolsRunOut) {
     }
 }
 
+// The temporary unit that does a computer colony's pioneer work is a bare record: its tools and
+// specialty bytes are left over from the unit that had the record before (here a treasure worth
+// 3400). Whatever those tools, the job leaves it a temporary unit, and its maker's delete takes
+// it away: no Colonists unit of the leftover specialty 34 stays in the table.
+TEST_F(PioneerWork, TheTemporaryPioneerOfAColonyPlanLeavesNoColonistBehind) {
+    for (const u8 tools : {0, 10, 20, 39, 40, 100}) {
+        fresh();
+        const i16 before = game_header_unit_count();
+        const u16 stale = static_cast<u16>(before);
+        unit_set_type(stale, UNIT_TREASURE);
+        unit_set_specialty(stale, 34);
+        unit_set_tools(stale, tools);
+        const i16 u = call_colony_gun_unit_create(74, 1, 1, 1, 0);
+        ASSERT_EQ(u, before);
+        unit_set_turns(u, 99);
+        call_unit_work_plow(u);
+        EXPECT_EQ(unit_type(u), UNIT_COLONY_GUNS) << int(tools);
+        call_colony_gun_unit_delete();
+        EXPECT_EQ(game_header_unit_count(), before) << int(tools);
+        EXPECT_TRUE(logged("show").empty()) << int(tools);
+    }
+}
+
 // Lumber of a cleared forest for the nearest colony of the nation within three tiles: 20 without
 // a Lumber Mill; with one (lumber + 1) x 20, doubled for a Hardy Pioneer; at most the room left.
 TEST_F(PioneerWork, LumberForNearbyColony) {

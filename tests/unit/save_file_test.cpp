@@ -44,6 +44,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace kestu_test;
@@ -702,7 +703,6 @@ TEST_F(SaveFile, AWordOutOfItsTablesRangeIsRefusedWithItsLineAndChangesNothing) 
          "unit 1's next unit in its stack -2 is out of range", 299},
         {"home colony", unit8(0, UNIT_HOME), 48, "unit 0's home 48 is out of range", 47},
         {"no home", unit8(0, UNIT_HOME), 127, "unit 0's home 127 is out of range", 0x80},
-        {"specialty", unit8(0, UNIT_SPECIALTY), 29, "unit 0's specialty 29 is out of range", 28},
         {"carrier's route", carrier, 0x0C, "unit 1's trade route 12 is out of range", 0x3B},
         {"carrier's stop", carrier, 0x40, "unit 1's next stop 4 is out of range", 0x30},
         {"village tribe", village8(VILLAGE_NATION), 12,
@@ -751,12 +751,22 @@ TEST_F(SaveFile, AWordOutOfItsTablesRangeIsRefusedWithItsLineAndChangesNothing) 
             }
         }
     }
-    // A treasure keeps its worth (in hundreds) where a colonist keeps its specialty.
-    game_as_built();
-    unit_set_type(0, UNIT_TREASURE);
-    unit_set_specialty(0, 50);
-    ASSERT_EQ(save(7), 0);
-    EXPECT_EQ(load("COLONY07.SAV"), SAVE_LOADED);
+    // A treasure keeps its worth (in hundreds) where a colonist keeps its specialty, and a
+    // Colonists unit made from a computer colony's temporary pioneer kept the byte that its
+    // record held before (a treasure's worth 34, a carrier's route and stop 3Bh, anything): those
+    // games load, and so does a colony whose colonist came from such a unit.
+    for (const auto &[type, specialty] : std::vector<std::pair<u8, u8>>{
+             {UNIT_TREASURE, 50}, {0, 29}, {0, 30}, {0, 34}, {0, 0x3B}, {0, 80}, {0, 255}}) {
+        game_as_built();
+        unit_set_type(0, type);
+        unit_set_specialty(0, specialty);
+        put8(COLONY_RECORDS, COLONY_RECORD_SIZE, 1, COLONY_POPULATION, 1);
+        put8(COLONY_RECORDS, COLONY_RECORD_SIZE, 1, COLONY_COLONIST_SPECIALTY, specialty);
+        ASSERT_EQ(save(7), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load("COLONY07.SAV"), SAVE_LOADED) << int(type) << " " << int(specialty);
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), "") << int(specialty);
+    }
 }
 
 // A refused tory power leaves the ".SAV" text (770 bytes past the nation colours) as it was: the

@@ -327,7 +327,10 @@ void specialty_counts() {
     call_crt_memset(ai_colony_address(ACP_ASSIGNED), 0, 50);
     for (i16 i = 0; i < selected_colony_population(); ++i) {
         i16 s = call_selected_colony_colonist_specialty(i);
-        if (!call_specialty_is_expert(s)) s = 19;
+        // A specialty past the 25 counts (a leftover byte that a Colonists unit made from a
+        // bare record brought into the colony) counts as a non-expert's: the game added one to
+        // a word beyond the table, up into its caller's frame.
+        if (!call_specialty_is_expert(s) || s >= 25) s = 19;
         ai_colony_set_at(ACP_SPECIALTY_COUNTS, s,
                          static_cast<i16>(ai_colony_get_at(ACP_SPECIALTY_COUNTS, s) + 1));
     }

@@ -23,7 +23,6 @@ constexpr u16 VIEW_RECORD_SIZE = 6;
 constexpr u16 VIEW_RECORD_ZOOM = 4;
 constexpr u8 LAST_CONTROLLER = PLAYER_NOT_PLAYING;
 constexpr u8 LAST_COLONY_JOB = 18; // the building jobs end with the teacher
-constexpr u8 LAST_SPECIALTY = 28;  // 28: no specialty
 constexpr u8 LAST_UNIT_TYPE = 23;  // 23: a colony's guns
 constexpr u8 LAST_ORDERS = 12;
 constexpr u8 LAST_PRODUCTION = 48;   // 0-41 buildings, 42-48 unit types 11-17
@@ -145,8 +144,8 @@ std::string check_colonies(const staged &s) {
         const i8 population = static_cast<i8>(s.field8(r, COLONY_POPULATION));
         if (!within(population, 0, COLONY_COLONISTS_MAX))
             return out_of_range(colony + "population", population);
-        // The colonists' specialties are not checked: a computer power's teaching writes
-        // values past 28 in games it plays.
+        // The colonists' specialties are not checked: a unit's byte goes into the colony as it
+        // stands when the unit joins, and every reader takes any byte.
         for (u16 i = 0; i < static_cast<u16>(population); ++i) {
             const u8 job = s.field8(r, static_cast<u16>(COLONY_COLONIST_JOB + i));
             if (job > LAST_COLONY_JOB)
@@ -186,19 +185,19 @@ std::string check_units(const staged &s) {
         const u8 home = s.field8(r, UNIT_HOME);
         const u16 homes = nation <= LAST_POWER ? COLONY_MAX : VILLAGE_MAX;
         if (home < HOME_NONE && home >= homes) return out_of_range(unit + "home", home);
-        // A carrier keeps its trade route and next stop where other units keep their specialty,
-        // and a treasure its worth in hundreds.
-        const u8 specialty = s.field8(r, UNIT_SPECIALTY);
-        if (type == UNIT_TREASURE) continue;
-        if (unit_type_record_holds(type) != 0) {
-            if (orders != UNIT_ORDERS_TRADE_ROUTE) continue;
-            if ((specialty & 0x0F) >= TRADE_ROUTE_MAX)
-                return out_of_range(unit + "trade route", specialty & 0x0F);
-            if ((specialty >> 4) >= TRADE_ROUTE_STOPS_MAX)
-                return out_of_range(unit + "next stop", specialty >> 4);
-        } else if (specialty > LAST_SPECIALTY) {
-            return out_of_range(unit + "specialty", specialty);
-        }
+        // A carrier under route orders keeps its trade route and next stop where other units
+        // keep their specialty. Any other unit's byte is not checked: a treasure keeps its worth
+        // in hundreds there, and a unit made from a bare record (a computer colony's temporary
+        // pioneer turned Colonists, in games saved before that was mended) keeps whatever byte
+        // the record held before, 0-255; every reader of a specialty takes any byte.
+        if (type == UNIT_TREASURE || unit_type_record_holds(type) == 0 ||
+            orders != UNIT_ORDERS_TRADE_ROUTE)
+            continue;
+        const u8 route = s.field8(r, UNIT_SPECIALTY);
+        if ((route & 0x0F) >= TRADE_ROUTE_MAX)
+            return out_of_range(unit + "trade route", route & 0x0F);
+        if ((route >> 4) >= TRADE_ROUTE_STOPS_MAX)
+            return out_of_range(unit + "next stop", route >> 4);
     }
     return {};
 }

@@ -270,6 +270,11 @@ void unit_work_road(i16 unit) {
 }
 
 void unit_use_pioneer_tools(i16 unit) {
+    // The temporary unit that does a computer colony's pioneer work (type 23, a bare record whose
+    // tools byte is left over from an earlier unit) holds no tools: it stays what it is, so that
+    // its maker deletes it. Turned into Colonists it outlived its step, with that earlier unit's
+    // leftover specialty.
+    if (unit_type(w(unit)) == UNIT_COLONY_GUNS) return;
     // A pioneer holding fewer than 20 tools has none left (its 8-bit count would wrap).
     const u8 held = unit_tools(w(unit));
     const u8 left =

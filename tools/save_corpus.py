@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Makes a corpus of saved games that kestu-standalone writes itself.
+
+Plays headless games under the virtual clock and keeps a copy of every saved game and autosave
+as the program writes it (each closed or renamed COLONYnn.SAV of the game folder, watched with
+inotify), named RUN/NNNN_COLONYnn.SAV in the output folder:
+
+- demonstrations (switch D) of the given seeds, each for the given virtual seconds: every round
+  autosaves and saves slot 5;
+- idle players' games at each difficulty: a new game from the opening menu whose player only
+  ends turns (plain boxes closed with F12, questions answered with their first choice).
+
+    python3 tools/save_corpus.py --exe build/kestu-standalone --out corpus \
+        --demo 12:4000 --demo 3:4000 --idle 0:120 --idle 4:120
+
+Each run's game folder, script and output stay under OUT/RUN/work for a look. The exit status is
+0 when every run ended by its script; the corpus is then checked by the save_corpus test
+(tests/e2e/save_corpus_e2e_test.cpp, KESTU_SAVE_CORPUS=OUT).
+"""
+
+import argparse
+import ctypes
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+IN_CLOSE_WRITE = 0x008
+IN_MOVED_TO = 0x080
+
+
+class watcher:
+    """Copies every COLONYnn.SAV that is written into `folder` to `keep`, in order."""
+
+    def __init__(self, folder, keep):
+        self.libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        self.fd = self.libc.inotify_init()
+        if self.fd < 0:
+            raise OSError(ctypes.get_errno(), "inotify_init")
+        if self.libc.inotify_add_watch(self.fd, folder.encode(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0:
+            raise OSError(ctypes.get_errno(), "inotify_add_watch " + folder)
+        self.folder, self.keep, self.count, self.last = folder, keep, 0, {}
+        self.stop = False
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def take(self, name):
+        upper = name.upper()
+        if not (upper.startswith("COLONY") and upper.endswith(".SAV")):
+            return
+        try:
+            with open(os.path.join(self.folder, name), "rb") as f:
+                data = f.read()
+        except OSError:
+            return
+        if self.last.get(upper) == data:
+            return
+        self.last[upper] = data
+        self.count += 1
+        with open(os.path.join(self.keep, "%04d_%s" % (self.count, upper)), "wb") as f:
+            f.write(data)
+
+    def run(self):
+        while not self.stop:
+            try:
+                buffer = os.read(self.fd, 65536)
+            except OSError:
+                return
+            at = 0
+            while at + 16 <= len(buffer):
+                _, mask, _, length = struct.unpack_from("iIII", buffer, at)
+                name = buffer[at + 16 : at + 16 + length].split(b"\0")[0].decode(errors="replace")
+                at += 16 + length
+                if mask & (IN_CLOSE_WRITE | IN_MOVED_TO):
+                    self.take(name)
+
+    def close(self):
+        time.sleep(0.5)
+        self.stop = True
+        os.close(self.fd)
+
+
+def new_game_script(difficulty, rounds):
+    """A new game at `difficulty` whose player only ends turns, for `rounds` rounds."""
+    lines = ["wait 2", "key Return", "wait 2"]  # "New game, random world"
+    lines += ["key Down", "wait 0.2"] * difficulty
+    lines += ["key Return", "wait 2"]
+    # The power, the leader's name, the power's two pages, the audience, the voyage, the hint.
+    lines += ["key Return", "wait 2"] * 7
+    lines += ["wait 5"]
+    one_round = ["key F12", "wait 1", "key F12", "wait 1", "key Return", "wait 1"]
+    one_round += ["key space", "wait 1"] * 4
+    for _ in range(rounds):
+        lines += one_round
+    return "\n".join(lines) + "\n"
+
+
+def play(exe, out, name, settings, script):
+    work = os.path.join(out, name, "work")
+    game = os.path.join(work, "game")
+    keep = os.path.join(out, name)
+    shutil.rmtree(keep, ignore_errors=True)
+    os.makedirs(game)
+    script_file = os.path.join(work, "run.txt")
+    with open(script_file, "w") as f:
+        f.write(script)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KESTU_")}
+    env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KESTU_NO_AUDIO="1",
+               KESTU_VCLOCK="1", KESTU_OPENING="0", KESTU_GAME=game, KESTU_SCRIPT=script_file,
+               KESTU_SCRIPT_QUIT="1")
+    env.update(settings)
+    w = watcher(game, keep)
+    started = time.time()
+    with open(os.path.join(work, "stderr.txt"), "wb") as err:
+        status = subprocess.call([os.path.abspath(exe)], cwd=work, env=env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+    w.close()
+    print("%s: status %d, %d saves, %.0f s" % (name, status, w.count, time.time() - started),
+          flush=True)
+    return status
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("--exe", required=True)
+    p.add_argument("--out", required=True)
+    p.add_argument("--demo", action="append", default=[], metavar="SEED:SECONDS")
+    p.add_argument("--idle", action="append", default=[], metavar="DIFFICULTY:ROUNDS[:SEED]")
+    a = p.parse_args()
+    os.makedirs(a.out, exist_ok=True)
+    failed = 0
+    for d in a.demo:
+        seed, seconds = d.split(":")
+        failed += play(a.exe, a.out, "demo-%s" % seed,
+                       {"KESTU_COMMAND_LINE": "/D", "KESTU_SEED": seed},
+                       "wait %s\n" % seconds) != 0
+    for d in a.idle:
+        parts = d.split(":")
+        difficulty, rounds = int(parts[0]), int(parts[1])
+        seed = parts[2] if len(parts) > 2 else str(difficulty + 1)
+        failed += play(a.exe, a.out, "idle-%d-%s" % (difficulty, seed), {"KESTU_SEED": seed},
+                       new_game_script(difficulty, rounds)) != 0
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
