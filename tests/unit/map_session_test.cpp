@@ -869,6 +869,7 @@ TEST_F(PanelShots, TheBoxesOfABattleShowTheGameAsTheBattleLeftIt) {
         bool beaten_square_drawn; // the unit's square is drawn before the first box
         const char *now = "";     // a line that every box's panel has
         u8 ship_holds = 0;        // the player's holds at sea: with room to spare a ship sinks
+        bool colony = false;      // no unit: a colony of one colonist "Haven" on the square
     };
     const battle_case cases[] = {
         {"a veteran soldier beaten and demoted", SOLDIER, VETERAN, 4, 3, SOLDIER, FRANCE, "ll",
@@ -883,13 +884,22 @@ TEST_F(PanelShots, TheBoxesOfABattleShowTheGameAsTheBattleLeftIt) {
          "SHIPDAMAGE EUROPEWIN", "Sentry", true, "No Orders"},
         {"a merchantman sunk", MERCHANT, 0, 8, 1, PRIVATEER, FRANCE, "lhh", "SHIPSUNK EUROPEWIN",
          "Eng. Merchantman", true, "", 100},
+        {"a colony of one colonist burned by braves", COLONIST, 0, 4, 3, BRAVES,
+         static_cast<u8>(4 + SIOUX), "ll", "INDIANBURNCOLONY", "Haven", false, "", 0, true},
     };
     for (const battle_case &c : cases) {
         SCOPED_TRACE(c.what);
         while (game_header_unit_count() > 0) call_unit_delete(0);
-        const i16 mine = world.unit(c.type, ENGLAND, c.x, c.y);
-        unit_set_specialty(static_cast<u16>(mine), c.specialty);
-        unit_set_orders(static_cast<u16>(mine), UNIT_ORDERS_SENTRY);
+        i16 mine = -1;
+        if (c.colony) {
+            world.colonist(world.colony(ENGLAND, c.x, c.y, "Haven"), 0, c.specialty);
+            // Not the power's only colony: the natives may burn it.
+            ds_write8(static_cast<u16>(0x9298 + ENGLAND), 2);
+        } else {
+            mine = world.unit(c.type, ENGLAND, c.x, c.y);
+            unit_set_specialty(static_cast<u16>(mine), c.specialty);
+            unit_set_orders(static_cast<u16>(mine), UNIT_ORDERS_SENTRY);
+        }
         const i16 enemy = world.unit(c.attacker, c.by, static_cast<i16>(c.x + 1), c.y);
         if (c.by >= 4) unit_set_home(static_cast<u16>(enemy), static_cast<u8>(village));
         ds_write8(static_cast<u16>(COMBAT_SHIP_HOLDS + ENGLAND), c.ship_holds);
