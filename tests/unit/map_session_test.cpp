@@ -24,6 +24,7 @@
 #include "glue_memory.h"
 #include "glue_menu_commands.h"
 #include "glue_names.h"
+#include "glue_native_raid.h"
 #include "glue_status_panel.h"
 #include "glue_tribe_relations.h"
 #include "glue_unit_actions.h"
@@ -946,6 +947,43 @@ TEST_F(PanelShots, TheBoxesOfABattleShowTheGameAsTheBattleLeftIt) {
     }
     game_header_set_current_nation(ENGLAND);
     while (game_header_unit_count() > 0) call_unit_delete(0);
+}
+
+// A tribe's raid on the player's colony after its braves lost there: the box that tells of the
+// gold taken stands over the treasury as the raid left it.
+TEST_F(PanelShots, TheRaidsBoxShowsTheTreasuryAsTheRaidLeftIt) {
+    recording_renderer r;
+    std::vector<std::vector<std::string>> panels;
+    fakes->forget("status_panel_draw");
+    fakes->take("music_play_track", 1);
+    fakes->take("tribe_change_alarm", 4);
+    // The raid's draws: the highest roll and kind (gold), then the least amount.
+    std::vector<char> answers = {'h', 'h', 'l'};
+    fakes->take("random_between", 2, [&](const std::vector<u16> &a) -> u32 {
+        const char c = answers.empty() ? 'l' : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return c == 'h' ? a[1] : a[0];
+    });
+    fakes->take("message_show_with_advisor", 2, [&](const std::vector<u16> &) {
+        panels.push_back(last_panel_lines(r.ops));
+        return 0u;
+    });
+    const i16 haven = world.colony(ENGLAND, 4, 3, "Haven");
+    colony_set_population(static_cast<u16>(haven), 3);
+    ds_write8(static_cast<u16>(COMBAT_COLONIST_UNITS + ENGLAND), 5);
+    const i16 v = world.village(SIOUX, 2, 5, 1);
+    map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
+    map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, -1);
+    map_view_set_word(MAP_CURSOR_X, 4);
+    map_view_set_word(MAP_CURSOR_Y, 3);
+    call_status_panel_draw(1);
+    EXPECT_TRUE(has_line(last_panel_lines(r.ops), "Gold: 1234$  Tax: 0%"));
+    call_colony_select(haven);
+    call_tribe_raid_colony(static_cast<i16>(4 + SIOUX), haven, v, 0, 0);
+    EXPECT_EQ(nation_gold_field(ENGLAND), 1184);
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_TRUE(has_line(panels[0], "Gold: 1184$  Tax: 0%")) << joined(panels[0]);
+    call_colony_delete(haven);
 }
 
 // The panel drawn for a battle's boxes comes in anybody's turn, but only over the map screen
