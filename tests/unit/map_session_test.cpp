@@ -14,14 +14,17 @@
 #include "colony_record.h"
 #include "colony_table.h"
 #include "colony_tiles.h"
+#include "combat_texts.h"
 #include "europe_screen_state.h"
 #include "game_header.h"
 #include "glue_colony_table.h"
+#include "glue_combat.h"
 #include "glue_map.h"
 #include "glue_map_input.h"
 #include "glue_memory.h"
 #include "glue_menu_commands.h"
 #include "glue_names.h"
+#include "glue_native_raid.h"
 #include "glue_status_panel.h"
 #include "glue_tribe_relations.h"
 #include "glue_unit_actions.h"
@@ -45,6 +48,7 @@
 #include "sprite.h"
 #include "sprite_sizes.h"
 #include "status_panel.h"
+#include "surface.h"
 #include "tribe_record.h"
 #include "unit.h"
 #include "unit_selection.h"
@@ -748,6 +752,7 @@ TEST_F(PanelShots, ThePanelForAMoveLeavesTheGameAsItWas) {
         bool reach_valid;       // its reach table was computed before the drawing
         bool drawing_computes;  // the drawing computes the reach table of the panel's colony
         bool reach_valid_after; // for the helper
+        bool battle = false;    // the helper for a battle's boxes, not the one for a move
     };
     const draw_case cases[] = {
         {"a plain drawing", false, elsewhere, true, false, false, false},
@@ -757,6 +762,8 @@ TEST_F(PanelShots, ThePanelForAMoveLeavesTheGameAsItWas) {
          true, false, true},
         {"another colony's reach table valid, the drawing computes the panel colony's", true,
          elsewhere, false, true, true, false},
+        {"the battle's helper, another colony selected, emptied", true, elsewhere, true, false,
+         false, false, true},
     };
     for (const draw_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -781,7 +788,9 @@ TEST_F(PanelShots, ThePanelForAMoveLeavesTheGameAsItWas) {
         });
         const state before = now();
         const std::size_t ops = r.ops.size();
-        if (c.helper)
+        if (c.helper && c.battle)
+            status_panel_draw_for_battle();
+        else if (c.helper)
             status_panel_draw_for_unit(colonist);
         else
             call_status_panel_draw(1);
@@ -804,6 +813,220 @@ TEST_F(PanelShots, ThePanelForAMoveLeavesTheGameAsItWas) {
     call_colony_delete(elsewhere);
     call_colony_delete(haven);
     while (game_header_unit_count() > 0) call_unit_delete(0);
+}
+
+// The boxes that tell a battle's outcome stand over the game as the battle left it: a computer
+// power's or a tribe's attack on the player's unit, fought in their turn, with the panel the
+// human's turn left on the screen (the unit selected, the cursor on it). Under each box the
+// panel shows the unit as it now is, as a panel drawn afterwards from the game shows it, and no
+// longer as before the battle; the beaten unit's square is drawn again on the map before the
+// boxes of its fate. The draws of the battle are given: "l" the lowest answer, "h" the highest.
+TEST_F(PanelShots, TheBoxesOfABattleShowTheGameAsTheBattleLeftIt) {
+    constexpr u8 MERCHANT = MERCHANTMAN, VETERAN = 21, BRAVES = 19;
+    struct seen_box {
+        std::string section;
+        std::vector<std::string> panel;
+        std::vector<std::string> map_draws;
+    };
+    recording_renderer r;
+    std::vector<seen_box> boxes;
+    std::string answers;
+    std::size_t answer = 0;
+    fakes->forget("status_panel_draw");
+    fakes->take("screen_show_bytes", 1);
+    fakes->take("map_view_draw_area", 5);
+    fakes->take("unit_animate_move", 7);
+    fakes->take("music_event_mood", 1);
+    fakes->take("music_play_track", 1);
+    fakes->take("random_between", 2, [&](const std::vector<u16> &a) -> u32 {
+        const char c = answer < answers.size() ? answers[answer] : 'l';
+        ++answer;
+        return c == 'h' ? a[1] : a[0];
+    });
+    std::size_t draws_seen = 0;
+    fakes->take("message_show_with_advisor", 2, [&](const std::vector<u16> &a) {
+        std::string name;
+        for (u16 i = 0; i < 20 && ds_read8(static_cast<u16>(a[0] + i)) != 0; ++i)
+            name += static_cast<char>(ds_read8(static_cast<u16>(a[0] + i)));
+        const std::vector<std::string> calls = fakes->calls_of("map_view_draw_area");
+        boxes.push_back(
+            {name, last_panel_lines(r.ops),
+             std::vector<std::string>(
+                 calls.begin() + static_cast<std::ptrdiff_t>(std::min(draws_seen, calls.size())),
+                 calls.end())});
+        draws_seen = calls.size();
+        return 0u;
+    });
+    game_header_set_game_options(static_cast<u8>(game_header_game_options() & ~0x02));
+    const i16 village = world.village(SIOUX, 2, 5, 1);
+    struct battle_case {
+        const char *what;
+        u8 type, specialty;       // the player's unit
+        i16 x, y;                 // where it stands (selected, the cursor on it)
+        u8 attacker, by;          // the attacker's type and nation, from (x + 1, y)
+        const char *answers;      // the draws of the battle
+        const char *sections;     // the boxes, in their order
+        const char *gone;         // a line that the panel before the battle had, and no box's
+        bool beaten_square_drawn; // the unit's square is drawn before the first box
+        const char *now = "";     // a line that every box's panel has
+        u8 ship_holds = 0;        // the player's holds at sea: with room to spare a ship sinks
+        bool colony = false;      // no unit: a colony of one colonist "Haven" on the square
+    };
+    const battle_case cases[] = {
+        {"a veteran soldier beaten and demoted", SOLDIER, VETERAN, 4, 3, SOLDIER, FRANCE, "ll",
+         "DEMOTE EUROPEWIN", "Eng. Soldiers", true, "Eng. Colonists"},
+        {"a colonist taken", COLONIST, UNIT_SPECIALTY_NONE, 4, 3, SOLDIER, FRANCE, "ll",
+         "COLONISTCAPTURE EUROPEWIN", "Eng. Colonists", true},
+        {"a colonist killed by braves", COLONIST, UNIT_SPECIALTY_NONE, 4, 3, BRAVES,
+         static_cast<u8>(4 + SIOUX), "ll", "INDIANWIN0", "Eng. Colonists", false},
+        {"a soldier that wins is promoted", SOLDIER, UNIT_SPECIALTY_NONE, 4, 3, SOLDIER, FRANCE,
+         "hl", "VETERAN DEMOTE EUROPELOSE", "", false, "Veteran"},
+        {"a merchantman damaged", MERCHANT, 0, 8, 1, PRIVATEER, FRANCE, "lhl",
+         "SHIPDAMAGE EUROPEWIN", "Sentry", true, "No Orders"},
+        {"a merchantman sunk", MERCHANT, 0, 8, 1, PRIVATEER, FRANCE, "lhh", "SHIPSUNK EUROPEWIN",
+         "Eng. Merchantman", true, "", 100},
+        {"a colony of one colonist burned by braves", COLONIST, 0, 4, 3, BRAVES,
+         static_cast<u8>(4 + SIOUX), "ll", "INDIANBURNCOLONY", "Haven", false, "", 0, true},
+    };
+    for (const battle_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        while (game_header_unit_count() > 0) call_unit_delete(0);
+        i16 mine = -1;
+        if (c.colony) {
+            world.colonist(world.colony(ENGLAND, c.x, c.y, "Haven"), 0, c.specialty);
+            // Not the power's only colony: the natives may burn it.
+            ds_write8(static_cast<u16>(0x9298 + ENGLAND), 2);
+        } else {
+            mine = world.unit(c.type, ENGLAND, c.x, c.y);
+            unit_set_specialty(static_cast<u16>(mine), c.specialty);
+            unit_set_orders(static_cast<u16>(mine), UNIT_ORDERS_SENTRY);
+        }
+        const i16 enemy = world.unit(c.attacker, c.by, static_cast<i16>(c.x + 1), c.y);
+        if (c.by >= 4) unit_set_home(static_cast<u16>(enemy), static_cast<u8>(village));
+        ds_write8(static_cast<u16>(COMBAT_SHIP_HOLDS + ENGLAND), c.ship_holds);
+        // The human's turn left its panel: the unit selected, the cursor on it.
+        game_header_set_current_nation(ENGLAND);
+        map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
+        map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, mine);
+        map_view_set_word(MAP_CURSOR_X, c.x);
+        map_view_set_word(MAP_CURSOR_Y, c.y);
+        call_status_panel_draw(1);
+        const std::vector<std::string> before = last_panel_lines(r.ops);
+        // The other power's turn: its unit attacks.
+        game_header_set_current_nation(c.by < 4 ? c.by : ENGLAND + 1);
+        boxes.clear();
+        answers = c.answers;
+        answer = 0;
+        draws_seen = fakes->calls_of("map_view_draw_area").size();
+        call_unit_attack(enemy, c.x, c.y, 1, 1);
+        std::string sections;
+        for (const seen_box &b : boxes) sections += (sections.empty() ? "" : " ") + b.section;
+        EXPECT_EQ(sections, c.sections);
+        // The game as the battle left it, drawn afresh: a later box stands over this panel.
+        const std::size_t ops = r.ops.size();
+        call_status_panel_draw(1);
+        const std::vector<std::string> now = last_panel_lines(r.ops);
+        EXPECT_NE(joined(now), joined(before)) << "the unit changed";
+        for (const seen_box &b : boxes) {
+            SCOPED_TRACE(b.section);
+            EXPECT_EQ(joined(b.panel), joined(now));
+            if (c.now[0] != 0) {
+                EXPECT_TRUE(has_line(b.panel, c.now)) << joined(b.panel);
+            }
+            if (c.gone[0] != 0) {
+                EXPECT_TRUE(has_line(before, c.gone)) << joined(before);
+                EXPECT_FALSE(has_line(b.panel, c.gone)) << joined(b.panel);
+            }
+        }
+        r.ops.resize(ops);
+        if (c.beaten_square_drawn && !boxes.empty()) {
+            const std::string square =
+                "map_view_draw_area " + std::to_string(c.x) + " " + std::to_string(c.y) + " 1 1 1";
+            EXPECT_EQ(boxes[0].map_draws.empty() ? "" : boxes[0].map_draws.back(), square);
+        }
+    }
+    game_header_set_current_nation(ENGLAND);
+    while (game_header_unit_count() > 0) call_unit_delete(0);
+}
+
+// A tribe's raid on the player's colony after its braves lost there: the box that tells of the
+// gold taken stands over the treasury as the raid left it.
+TEST_F(PanelShots, TheRaidsBoxShowsTheTreasuryAsTheRaidLeftIt) {
+    recording_renderer r;
+    std::vector<std::vector<std::string>> panels;
+    fakes->forget("status_panel_draw");
+    fakes->take("music_play_track", 1);
+    fakes->take("tribe_change_alarm", 4);
+    // The raid's draws: the highest roll and kind (gold), then the least amount.
+    std::vector<char> answers = {'h', 'h', 'l'};
+    fakes->take("random_between", 2, [&](const std::vector<u16> &a) -> u32 {
+        const char c = answers.empty() ? 'l' : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return c == 'h' ? a[1] : a[0];
+    });
+    fakes->take("message_show_with_advisor", 2, [&](const std::vector<u16> &) {
+        panels.push_back(last_panel_lines(r.ops));
+        return 0u;
+    });
+    const i16 haven = world.colony(ENGLAND, 4, 3, "Haven");
+    colony_set_population(static_cast<u16>(haven), 3);
+    ds_write8(static_cast<u16>(COMBAT_COLONIST_UNITS + ENGLAND), 5);
+    const i16 v = world.village(SIOUX, 2, 5, 1);
+    map_screen_set_word(MAP_SCREEN_MODE, MAP_MODE_MOVE);
+    map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, -1);
+    map_view_set_word(MAP_CURSOR_X, 4);
+    map_view_set_word(MAP_CURSOR_Y, 3);
+    call_status_panel_draw(1);
+    EXPECT_TRUE(has_line(last_panel_lines(r.ops), "Gold: 1234$  Tax: 0%"));
+    call_colony_select(haven);
+    call_tribe_raid_colony(static_cast<i16>(4 + SIOUX), haven, v, 0, 0);
+    EXPECT_EQ(nation_gold_field(ENGLAND), 1184);
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_TRUE(has_line(panels[0], "Gold: 1184$  Tax: 0%")) << joined(panels[0]);
+    call_colony_delete(haven);
+}
+
+// The panel drawn for a battle's boxes comes in anybody's turn, but only over the map screen
+// once the screen is set up, for a European power that looks at it, and outside an AI trial; like
+// the panel for a move it leaves the game as it was (ThePanelForAMoveLeavesTheGameAsItWas has its
+// row).
+TEST_F(PanelShots, ThePanelForABattleIsDrawnOnlyOverTheMap) {
+    bool trial = false;
+    fakes->take("ai_trial_settings", 0, [&](const std::vector<u16> &) -> u32 { return trial; });
+    struct guard_case {
+        const char *what;
+        u16 colony_screen, europe, current;
+        i16 viewing;
+        bool in_trial, drawn;
+        bool no_screen = false; // the screen is not set up: no surface to draw on
+    };
+    const guard_case cases[] = {
+        {"the human's own turn", 0, 0, ENGLAND, ENGLAND, false, true},
+        {"no screen set up", 0, 0, FRANCE, ENGLAND, false, false, true},
+        {"another power's turn", 0, 0, FRANCE, ENGLAND, false, true},
+        {"over the colony screen", 1, 0, FRANCE, ENGLAND, false, false},
+        {"over Europe", 0, 1, FRANCE, ENGLAND, false, false},
+        {"in an AI trial", 0, 0, FRANCE, ENGLAND, true, false},
+        {"nobody looks", 0, 0, FRANCE, -1, false, false},
+    };
+    for (const guard_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ds_write16(MAP_VIEW_COLONY_SCREEN_OPEN, c.colony_screen);
+        ds_write16(ES_OPEN, c.europe);
+        game_header_set_current_nation(static_cast<i16>(c.current));
+        game_header_set_viewing_nation(c.viewing);
+        trial = c.in_trial;
+        const dos_surface_value screen = dos_surface_read(DATA_SEGMENT, SCREEN_SURFACE);
+        if (c.no_screen) dos_surface_write(DATA_SEGMENT, SCREEN_SURFACE, {});
+        const std::size_t before = fakes->count("status_panel_draw");
+        status_panel_draw_for_battle();
+        EXPECT_EQ(fakes->count("status_panel_draw") - before, c.drawn ? 1u : 0u);
+        dos_surface_write(DATA_SEGMENT, SCREEN_SURFACE, screen);
+    }
+    ds_write16(MAP_VIEW_COLONY_SCREEN_OPEN, 0);
+    ds_write16(ES_OPEN, 0);
+    game_header_set_current_nation(ENGLAND);
+    game_header_set_viewing_nation(ENGLAND);
 }
 
 // ---- village visits --------------------------------------------------------------------------

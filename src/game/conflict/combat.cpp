@@ -2,12 +2,14 @@
 #include "combat.h"
 
 #include "colony_record.h"
+#include "combat_losses.h"
 #include "combat_texts.h"
 #include "game_header.h"
 #include "map.h"
 #include "message.h"
 #include "names.h"
 #include "nation_record.h"
+#include "status_panel.h"
 #include "trial_output.h"
 #include "tribe_record.h"
 #include "unit.h"
@@ -143,7 +145,7 @@ void colony_taken(battle &b, u16 frame) {
         if (b.wn == game_header_human_nation() && !(game_header_sound_and_advice_flags() & 1)) {
             game_header_set_sound_and_advice_flags(
                 static_cast<u8>(game_header_sound_and_advice_flags() | 1));
-            call_message_show_with_advisor(COMBAT_TEXT_HOWTOWIN, 1);
+            combat_outcome_box(COMBAT_TEXT_HOWTOWIN, 1, -1, -1);
         }
     }
     const i16 old = colony_nation(cu);
@@ -200,10 +202,11 @@ void colony_taken(battle &b, u16 frame) {
         call_nation_set_relation(old, b.wn,
                                  static_cast<u16>(call_nation_relation(old, b.wn) | 0x02));
     if (!combat_human(b.wn) && !combat_human(old))
-        call_message_show_with_advisor(COMBAT_TEXT_CAPTURED2, 2);
+        combat_outcome_box(COMBAT_TEXT_CAPTURED2, 2, -1, -1);
     else
-        call_message_show_with_advisor(
-            combat_independence_declared() ? COMBAT_TEXT_CAPTURED3 : COMBAT_TEXT_CAPTURED, 1);
+        combat_outcome_box(combat_independence_declared() ? COMBAT_TEXT_CAPTURED3
+                                                          : COMBAT_TEXT_CAPTURED,
+                           1, -1, -1);
     if (combat_human(b.wn)) call_colony_screen_run(static_cast<u16>(c));
 }
 
@@ -223,7 +226,7 @@ void natives_attacked_power(battle &b, i16 nearest) {
             defeat_word(b.dt);
             if (combat_human(b.dn)) {
                 call_music_change_mood(4);
-                call_message_show_with_advisor(COMBAT_TEXT_INDIANLOSE, 1);
+                combat_outcome_box(COMBAT_TEXT_INDIANLOSE, 1, -1, -1);
             }
             return;
         }
@@ -235,7 +238,7 @@ void natives_attacked_power(battle &b, i16 nearest) {
         }
         if (combat_human(b.dn)) {
             call_music_play_track(50);
-            call_message_show_with_advisor(section.at, 1);
+            combat_outcome_box(section.at, 1, -1, -1);
             change = static_cast<i16>(-5 + difficulty / 2);
         } else {
             change = -5;
@@ -247,17 +250,17 @@ void natives_attacked_power(battle &b, i16 nearest) {
                 call_sound_command(83);
                 call_music_play_track(50);
                 call_first_event_show(11);
-                call_message_show_with_advisor(COMBAT_TEXT_INDIANBURNCOLONY, 1);
+                combat_outcome_box(COMBAT_TEXT_INDIANBURNCOLONY, 1, -1, -1);
             } else {
-                call_message_show_with_advisor(COMBAT_TEXT_INDIANBURNCOLONY2, 3);
+                combat_outcome_box(COMBAT_TEXT_INDIANBURNCOLONY2, 3, -1, -1);
             }
             change = -50;
         } else if (combat_human(b.dn)) {
             call_music_play_track(50);
-            call_message_show_with_advisor(COMBAT_TEXT_INDIANWINCOLONY, 1);
+            combat_outcome_box(COMBAT_TEXT_INDIANWINCOLONY, 1, -1, -1);
             change = static_cast<i16>(-10 + difficulty);
         } else {
-            call_message_show_with_advisor(COMBAT_TEXT_INDIANWINCOLONY2, 3);
+            combat_outcome_box(COMBAT_TEXT_INDIANWINCOLONY2, 3, -1, -1);
             change = -10;
         }
     }
@@ -311,7 +314,7 @@ void power_beat_natives(battle &b) {
             if (combat_human(b.wn)) {
                 people(0, b.dn);
                 adjective(1, b.wn);
-                call_message_show_with_advisor(COMBAT_TEXT_INDIANSLAVES, 1);
+                combat_outcome_box(COMBAT_TEXT_INDIANSLAVES, 1, -1, -1);
             }
             const i16 u = call_unit_create(COLONISTS, static_cast<u16>(b.wn), b.ax, b.ay);
             if (u >= 0) unit_set_specialty(static_cast<u16>(u), CONVERT);
@@ -348,10 +351,10 @@ void power_beat_natives(battle &b) {
             unit_set_specialty(static_cast<u16>(u), static_cast<u8>(treasure));
             call_message_set_number(0, static_cast<u32>(treasure) * 100);
             call_music_change_mood(2);
-            call_message_show_with_advisor(COMBAT_TEXT_LOOT, 1);
+            combat_outcome_box(COMBAT_TEXT_LOOT, 1, -1, -1);
         }
     } else {
-        call_message_show_with_advisor(COMBAT_TEXT_LOOT2, 1);
+        combat_outcome_box(COMBAT_TEXT_LOOT2, 1, -1, -1);
     }
     if (b.shown) {
         call_map_view_draw_area(b.mx, b.my, b.mw, b.mh, 0);
@@ -367,6 +370,7 @@ void power_beat_natives(battle &b) {
         if (combat_human(b.wn)) {
             adjective(0, b.dn);
             adjective(1, b.wn);
+            status_panel_draw_for_battle();
             call_message_show_with_tribe_leader(COMBAT_TEXT_INDIANBOW, static_cast<u16>(t));
         }
     }
@@ -388,11 +392,11 @@ void aftermath(battle &b, u16 frame) {
                 call_message_set_table_string(2, unit_type_record_name(b.dt));
             if (b.won) {
                 label(4, MISC_DEFEAT);
-                call_message_show_with_advisor(COMBAT_TEXT_EUROPEWIN, 1);
+                combat_outcome_box(COMBAT_TEXT_EUROPEWIN, 1, -1, -1);
             } else {
                 defeat_word(b.dt);
                 call_music_change_mood(4);
-                call_message_show_with_advisor(COMBAT_TEXT_EUROPELOSE, 1);
+                combat_outcome_box(COMBAT_TEXT_EUROPELOSE, 1, -1, -1);
             }
         }
         if (b.ships && b.won) winner_moves_in(b, frame);
@@ -715,7 +719,7 @@ i16 unit_attack(i16 unit, i16 x, i16 y, i16 shown, i16 commit) {
                 call_message_set_table_string(1, unit_type_record_name(b.dt));
                 adjective(2, b.wn);
                 call_message_set_table_string(3, unit_type_record_name(b.wt));
-                call_message_show_with_advisor(COMBAT_TEXT_EVASIVE, 0);
+                combat_outcome_box(COMBAT_TEXT_EVASIVE, 0, -1, -1);
             }
             return 0;
         }

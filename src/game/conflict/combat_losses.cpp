@@ -10,6 +10,7 @@
 #include "message_show.h"
 #include "names.h"
 #include "nation_record.h"
+#include "status_panel.h"
 #include "tribe_record.h"
 #include "unit.h"
 
@@ -19,7 +20,9 @@
 #include "glue_building.h"
 #include "glue_colonist.h"
 #include "glue_combat_losses.h"
+#include "glue_game_flow_needs.h"
 #include "glue_map.h"
+#include "glue_map_view_draw.h"
 #include "glue_memory.h"
 #include "glue_message.h"
 #include "glue_message_dialog.h"
@@ -122,6 +125,7 @@ bool ship_survives(u16 m, u8 lt, i16 w, u8 wt) {
 // Rule 5: the damaged ship goes to refit. false when it is lost instead (a rebel ship with no
 // Drydock colony to go to).
 bool ship_refit(u16 l, u16 m, i16 w, u8 lt, u8 wt, i16 shown, i16 x, i16 y) {
+    const i16 from_x = unit_x(l), from_y = unit_y(l);
     i16 best = -1;
     u16 best_distance = 0xFFFF;
     for (i16 c = 0; c < game_header_colony_count(); ++c) {
@@ -162,7 +166,7 @@ bool ship_refit(u16 l, u16 m, i16 w, u8 lt, u8 wt, i16 shown, i16 x, i16 y) {
     unit_set_turns(l, static_cast<u8>(turns));
     call_unit_take_off_tile(static_cast<i16>(l));
     call_unit_put_on_tile(static_cast<i16>(l), to_x, to_y);
-    if (shown) call_message_show_with_advisor(COMBAT_TEXT_SHIPDAMAGE, 0);
+    if (shown) combat_outcome_box(COMBAT_TEXT_SHIPDAMAGE, 0, from_x, from_y);
     return true;
 }
 
@@ -181,13 +185,20 @@ void seize_cargo(u16 l, i16 w, u8 wt, i16 m, i16 shown) {
             call_message_set_table_string(1, ds_read16(static_cast<u16>(NAMES_GOODS + 2 * cargo)));
             adjective(2, unit_nation(static_cast<u16>(w)));
             type_name(3, wt);
-            call_message_show_with_advisor(COMBAT_TEXT_CARGOCAPTURE, 0);
+            combat_outcome_box(COMBAT_TEXT_CARGOCAPTURE, 0, unit_x(l), unit_y(l));
         }
     }
     unit_set_holds_used(l, 0);
 }
 
 } // namespace
+
+i16 combat_outcome_box(u16 section, u16 advisor, i16 x, i16 y) {
+    if (call_map_is_inner_tile(x, y) != 0 && call_ai_trial_settings() == 0)
+        call_map_view_draw_area(x, y, 1, 1, 1);
+    status_panel_draw_for_battle();
+    return static_cast<i16>(call_message_show_with_advisor(section, advisor));
+}
 
 i16 unit_choose_cargo_to_capture(i16 loser, i16 winner) {
     const u16 l = static_cast<u16>(loser);
@@ -237,9 +248,14 @@ i16 unit_lose_battle(i16 loser, i16 winner, i16 shown, i16 x, i16 y) {
     const i16 m = unit_nation(l);
     const u8 lt = unit_type(l);
     const u16 wu = static_cast<u16>(winner);
+    // The loser's square: drawn again under the boxes that tell its fate (off the map while it
+    // is a parked attacker).
+    const i16 lx = unit_x(l), ly = unit_y(l);
     u8 wt = PRIVATEER;
     i16 w = unit_nation(wu);
     bool sink_counted = true;
+    // The box that tells of the loser's end comes once it is gone from the table and the map.
+    u16 last_box = 0;
     enum { SHIP_STEP, DESTROY } next = DESTROY;
     if (winner < 0) {
         next = combat_type_is_ship(lt) ? SHIP_STEP : DESTROY;
@@ -288,20 +304,21 @@ i16 unit_lose_battle(i16 loser, i16 winner, i16 shown, i16 x, i16 y) {
                 } else if (lt == TREASURE) {
                     section = COMBAT_TEXT_LOOTCAPTURE;
                 }
-                call_message_show_with_advisor(section, 1);
+                combat_outcome_box(section, 1, lx, ly);
             }
             return 0;
         }
         if (!combat_type_is_ship(wt) && !water) {
             const i16 demoted = demoted_type(lt, unit_specialty(l));
             if (demoted >= 0) {
+                // Demoted before its box, which stands over the unit as it now is.
+                unit_set_type(l, static_cast<u8>(demoted));
                 if (shown) {
                     adjective(0, m);
                     type_name(1, lt);
                     type_name(2, static_cast<u8>(demoted));
-                    call_message_show_with_advisor(COMBAT_TEXT_DEMOTE, 1);
+                    combat_outcome_box(COMBAT_TEXT_DEMOTE, 1, lx, ly);
                 }
-                unit_set_type(l, static_cast<u8>(demoted));
                 return 0;
             }
             if (lt == ARTILLERY) {
@@ -311,10 +328,10 @@ i16 unit_lose_battle(i16 loser, i16 winner, i16 shown, i16 x, i16 y) {
                 }
                 if (!(unit_status(l) & UNIT_STATUS_DAMAGED)) {
                     unit_set_status(l, static_cast<u8>(unit_status(l) | UNIT_STATUS_DAMAGED));
-                    if (shown) call_message_show_with_advisor(COMBAT_TEXT_ARTILLERY, 1);
+                    if (shown) combat_outcome_box(COMBAT_TEXT_ARTILLERY, 1, lx, ly);
                     return 0;
                 }
-                if (shown) call_message_show_with_advisor(COMBAT_TEXT_ARTILLERY2, 1);
+                if (shown) last_box = COMBAT_TEXT_ARTILLERY2;
             }
             next = DESTROY;
         } else if (!combat_type_is_ship(lt)) {
@@ -351,34 +368,41 @@ i16 unit_lose_battle(i16 loser, i16 winner, i16 shown, i16 x, i16 y) {
                 call_sound_command(87);
                 if (combat_human(m)) call_music_event_mood(1);
                 if (combat_human(w)) call_music_event_mood(4);
-                call_message_show_with_advisor(COMBAT_TEXT_SHIPSUNK, 0);
+                last_box = COMBAT_TEXT_SHIPSUNK;
             }
         }
     }
     // Destruction; a unit bought in Europe lowers the tax by the next row's number.
+    u8 cut = 0;
     if (unit_status(l) & 0x40) {
         for (u16 k = 1; k <= 5; ++k) {
             if (ds_read8(static_cast<u16>(COMBAT_EUROPE_PURCHASES + 6 * k + 1)) != lt) continue;
             const u8 a = ds_read8(static_cast<u16>(COMBAT_EUROPE_PURCHASES + 6 * (k + 1) + 2));
             const u8 tax = nation_tax_rate(static_cast<u16>(m));
-            const u8 cut = tax < a ? tax : a;
-            if (cut > 0) {
-                nation_set_tax_rate(static_cast<u16>(m), static_cast<u8>(tax - cut));
-                if (combat_human(m)) {
-                    call_message_set_table_string(
-                        0, ds_read16(
-                               static_cast<u16>(NAMES_DIFFICULTY + 2 * game_header_difficulty())));
-                    call_message_set_string(1,
-                                            far_make(cpu.DS, player_field(static_cast<u16>(m), 0)));
-                    type_name(2, lt);
-                    call_message_set_number(0, cut);
-                    call_message_set_number(1, nation_tax_rate(static_cast<u16>(m)));
-                }
-            }
+            cut = tax < a ? tax : a;
+            if (cut > 0) nation_set_tax_rate(static_cast<u16>(m), static_cast<u8>(tax - cut));
             break;
         }
     }
     call_unit_delete(loser);
+    if (last_box != 0) {
+        adjective(0, m);
+        type_name(1, lt);
+        if (last_box == COMBAT_TEXT_SHIPSUNK) {
+            adjective(2, w);
+            type_name(3, wt);
+        }
+        combat_outcome_box(last_box, last_box == COMBAT_TEXT_SHIPSUNK ? 0 : 1, lx, ly);
+    }
+    // The tax cut's words stay filled after the box, as the game leaves them.
+    if (cut > 0 && combat_human(m)) {
+        call_message_set_table_string(
+            0, ds_read16(static_cast<u16>(NAMES_DIFFICULTY + 2 * game_header_difficulty())));
+        call_message_set_string(1, far_make(cpu.DS, player_field(static_cast<u16>(m), 0)));
+        type_name(2, lt);
+        call_message_set_number(0, cut);
+        call_message_set_number(1, nation_tax_rate(static_cast<u16>(m)));
+    }
     return 1;
 }
 
@@ -433,17 +457,17 @@ void unit_try_promote(i16 unit, i16 own_strength, i16 other_strength) {
         const u8 continental = type == SOLDIERS ? CONT_ARMY : CONT_CAV;
         unit_set_type(u, continental);
         type_name(0, continental);
-        call_message_show_with_advisor(COMBAT_TEXT_CONTINENTAL, 1);
+        combat_outcome_box(COMBAT_TEXT_CONTINENTAL, 1, unit_x(u), unit_y(u));
         return;
     }
     unit_set_specialty(u, static_cast<u8>(promoted));
     if (!human) return;
     type_name(0, type);
     if (promoted == VETERAN) {
-        call_message_show_with_advisor(COMBAT_TEXT_VETERAN, 1);
+        combat_outcome_box(COMBAT_TEXT_VETERAN, 1, unit_x(u), unit_y(u));
     } else {
         call_message_set_table_string(1, call_expert_name(s));
         call_message_set_table_string(2, call_expert_name(promoted));
-        call_message_show_with_advisor(COMBAT_TEXT_VALOR, 1);
+        combat_outcome_box(COMBAT_TEXT_VALOR, 1, unit_x(u), unit_y(u));
     }
 }

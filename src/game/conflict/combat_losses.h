@@ -5,6 +5,11 @@
 
 #include "machine.h"
 
+// A box that tells what a battle did (section of GAME.TXT, advisor), over the game as the
+// battle left it: the square (x, y), when it is on the map, and the status panel are drawn again
+// first, so that the box stands over the units as they now are, not as they were before the
+// battle. The box's answer.
+i16 combat_outcome_box(u16 section, u16 advisor, i16 x, i16 y); // not a game function
 // The cargo slot of the beaten ship that the winning ship seizes, -1 for none; leaves at
 // DS:A154h whether the seizure is announced (1) or was the player's choice (0).
 i16 unit_choose_cargo_to_capture(i16 loser, i16 winner);

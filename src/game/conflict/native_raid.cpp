@@ -2,6 +2,7 @@
 #include "native_raid.h"
 
 #include "colony_record.h"
+#include "combat_losses.h"
 #include "combat_texts.h"
 #include "game_header.h"
 #include "names.h"
@@ -171,7 +172,7 @@ void tribe_raid_colony(i16 tribe, i16 colony, i16 village, i16 force) {
         colony_set_stock(c, g, static_cast<i16>(stock - (taken < 2 ? 1 : taken)));
         if (human) {
             call_sound_command(79);
-            call_message_show_with_advisor(COMBAT_TEXT_RAIDSTORES, 5);
+            combat_outcome_box(COMBAT_TEXT_RAIDSTORES, 5, -1, -1);
         }
         if (g == MUSKETS) tribe_raise_muskets(ti, taken >= 50 ? 2 : 1);
         if (g == HORSES) {
@@ -205,7 +206,7 @@ void tribe_raid_colony(i16 tribe, i16 colony, i16 village, i16 force) {
         }
         if (human) {
             call_sound_command(83);
-            call_message_show_with_advisor(COMBAT_TEXT_RAIDBURN, 5);
+            combat_outcome_box(COMBAT_TEXT_RAIDBURN, 5, -1, -1);
         }
         raid_alarm(static_cast<i16>(ti), n, -12);
         break;
@@ -227,14 +228,14 @@ void tribe_raid_colony(i16 tribe, i16 colony, i16 village, i16 force) {
         nation_set_gold_field(static_cast<u16>(n), nation_gold_field(static_cast<u16>(n)) - what);
         if (human) {
             call_sound_command(78);
-            call_message_show_with_advisor(COMBAT_TEXT_RAIDGOLD, 5);
+            combat_outcome_box(COMBAT_TEXT_RAIDGOLD, 5, -1, -1);
         }
         raid_alarm(static_cast<i16>(ti), n, -8);
         break;
     case NOTHING:
         if (human) {
             call_sound_command(91);
-            call_message_show_with_advisor(COMBAT_TEXT_RAIDNOTHING, 5);
+            combat_outcome_box(COMBAT_TEXT_RAIDNOTHING, 5, -1, -1);
         }
         break;
     }

@@ -545,7 +545,10 @@ void status_panel_draw_contents(u16 show, u16 other_turn) {
     if (other_turn == 0) {
         p.down(half_step());
         const i16 selected = map_screen_word(MAP_SCREEN_SELECTED_UNIT);
+        // A selection beyond the table (its last unit was destroyed) shows no unit: the record
+        // there is a left-over.
         const bool unit_part = !map_screen_in_view_mode() && selected >= 0 &&
+                               selected < game_header_unit_count() &&
                                (unit_nation(static_cast<u16>(selected)) == viewing || reveal_all());
         if (unit_part) {
             draw_selected_unit(p, selected, cx, cy);
@@ -650,19 +653,22 @@ void status_panel_draw(u16 show) {
     wide_surface_blit(&plane, p, 200, p, 200, width - p, height - 200);
 }
 
-void status_panel_draw_for_unit(i16 unit) {
-    if (unit < 0 || unit != map_screen_word(MAP_SCREEN_SELECTED_UNIT) ||
-        map_screen_in_view_mode() || unit >= game_header_unit_count())
-        return;
-    const i16 viewing = game_header_viewing_nation();
-    if (unit_nation(static_cast<u16>(unit)) != viewing || game_header_current_nation() != viewing)
-        return;
-    // Another screen stands over the map screen.
-    if (ds_read16(MAP_VIEW_COLONY_SCREEN_OPEN) != 0 || ds_read16(ES_OPEN) != 0) return;
-    if (call_ai_trial_settings() != 0) return;
-    // The panel's drawing sorts the described tile's stack and selects its colony (and, with the
-    // debug detail, each tribe): in the middle of a move, where the game draws no panel, all of
-    // that is put back as it was, so that the move goes on from the same state.
+namespace {
+
+// The map screen is the screen shown: the screen is set up (it has its surface), neither the
+// colony screen nor Europe stands over it, and no AI trial runs (nobody watches one).
+bool map_screen_shown() {
+    const dos_surface_value s = screen();
+    if (s.segment == 0 && s.offset == 0) return false;
+    if (ds_read16(MAP_VIEW_COLONY_SCREEN_OPEN) != 0 || ds_read16(ES_OPEN) != 0) return false;
+    return call_ai_trial_settings() == 0;
+}
+
+// The panel drawn and shown in the middle of a move or a battle, where the game draws none. The
+// panel's drawing sorts the described tile's stack and selects its colony (and, with the debug
+// detail, each tribe): all of that is put back as it was, so that the move or the battle goes
+// on from the same state.
+void draw_keeping_the_game() {
     i16 x = 0, y = 0;
     described_tile(x, y);
     const bool inner = call_map_is_inner_tile(x, y) != 0;
@@ -688,6 +694,25 @@ void status_panel_draw_for_unit(i16 unit) {
         map_tile_set_flags(x, y, flags);
         map_tile_set_occupation(x, y, occupation);
     }
+}
+
+} // namespace
+
+void status_panel_draw_for_unit(i16 unit) {
+    if (unit < 0 || unit != map_screen_word(MAP_SCREEN_SELECTED_UNIT) ||
+        map_screen_in_view_mode() || unit >= game_header_unit_count())
+        return;
+    const i16 viewing = game_header_viewing_nation();
+    if (unit_nation(static_cast<u16>(unit)) != viewing || game_header_current_nation() != viewing)
+        return;
+    if (!map_screen_shown()) return;
+    draw_keeping_the_game();
+}
+
+void status_panel_draw_for_battle() {
+    const i16 viewing = game_header_viewing_nation();
+    if (viewing < 0 || viewing > 3 || !map_screen_shown()) return;
+    draw_keeping_the_game();
 }
 
 void status_panel_draw_background() {

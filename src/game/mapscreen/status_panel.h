@@ -64,6 +64,13 @@ void status_panel_draw(u16 show);
 // selected unit in move mode, of the viewing power in its own turn, with the map screen shown
 // (no colony screen, no Europe) and outside an AI trial; else nothing.
 void status_panel_draw_for_unit(i16 unit); // not a game function
+// The panel drawn again and shown for the boxes that tell a battle's outcome (a unit taken,
+// demoted, damaged, destroyed or promoted, a colony lost), in whoever's turn the battle is
+// fought, so that they stand over the game as the battle left it: the selected unit or the
+// cursor's square as they now are. Only while a European power looks at the map screen (no
+// colony screen, no Europe) and outside an AI trial; else nothing. Like the helper above, it
+// leaves the game's state as it was.
+void status_panel_draw_for_battle(); // not a game function
 void status_panel_draw_background();
 // A unit's cargo as goods icons from (x, y), the cheapest first.
 void status_panel_draw_cargo(i16 unit, u16 x, u16 y);
