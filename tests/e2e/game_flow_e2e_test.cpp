@@ -242,20 +242,6 @@ void drain(int fd) {
     }
 }
 
-// The program's status once it has ended, waiting for it for at most a minute; -1 when it did
-// not end (it is then killed).
-int ended(pid_t pid) {
-    int status = 0;
-    for (int n = 0; n < 1200; ++n) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        usleep(50000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
 // kestu-standalone in the run's folder with the settings, in a session of its own and with the
 // signals' default actions (as a terminal's shell starts it), until the file `shown` exists;
 // then it gets the signals of first (a 0-terminated list; none when null), each in turn, and is
@@ -279,11 +265,7 @@ stopped_run run_and_stop(const temp_folder &t, const std::string &settings,
     if (where == lines_to::closed_pipe && pipe(pipe_ends) != 0) return {-1, "no pipe"};
     const pid_t pid = fork();
     if (pid == 0) {
-        setsid();
-        for (const int n : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) std::signal(n, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        kestu_test::child_as_a_shell_starts_it();
         int in = open("/dev/null", O_RDONLY), err = -1;
         if (where == lines_to::terminal) {
             err = open(terminal.c_str(), O_RDWR); // the session's terminal from now on
@@ -324,7 +306,7 @@ stopped_run run_and_stop(const temp_folder &t, const std::string &settings,
     if (drained >= 0) close(drained);
     for (const int *n = first; n && *n; ++n) kill(pid, *n);
     if (where != lines_to::terminal) kill(pid, sig);
-    const int code = ended(pid);
+    const int code = kestu_test::child_ended(pid);
     return {code, kestu_test::read_file(err_file)};
 }
 

@@ -11,10 +11,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
+#include <sys/poll.h>
 #include <unistd.h>
 
 namespace {
@@ -175,7 +174,7 @@ kestu_test::run_result signalled_at_the_start(const std::string &settings, int s
     if (pipe(ends) != 0) return {-1, "no pipe"};
     const int capacity = fcntl(ends[1], F_SETPIPE_SZ, 4096);
     std::string unknown;
-    for (int i = 0; i < (capacity > 0 ? capacity : 65536) / 20; ++i)
+    for (int i = 0; i < (capacity > 0 ? capacity : 65536) / 10; ++i)
         unknown += " KESTU_NO_SUCH_SETTING_" + std::to_string(i) + "=1";
     const std::string command =
         "exec env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "
@@ -184,11 +183,7 @@ kestu_test::run_result signalled_at_the_start(const std::string &settings, int s
         shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone");
     const pid_t pid = fork();
     if (pid == 0) {
-        setsid();
-        for (const int n : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) std::signal(n, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        kestu_test::child_as_a_shell_starts_it();
         const int in = open("/dev/null", O_RDONLY), out = open("/dev/null", O_WRONLY);
         if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(ends[1], 2) < 0)
             _exit(126);
@@ -198,9 +193,11 @@ kestu_test::run_result signalled_at_the_start(const std::string &settings, int s
         _exit(127);
     }
     close(ends[1]);
-    // Full: the program waits in its write.
+    // Full, but for less than a line (a line's write is never split): the program waits in its
+    // write, or is about to, with many lines still to write.
+    const int full = (capacity > 0 ? capacity : 65536) - 512;
     int held = 0;
-    for (int n = 0; n < 6000 && held < (capacity > 0 ? capacity : 65536); ++n) {
+    for (int n = 0; n < 6000 && held < full; ++n) {
         if (ioctl(ends[0], FIONREAD, &held) != 0) break;
         usleep(10000);
     }
@@ -215,15 +212,7 @@ kestu_test::run_result signalled_at_the_start(const std::string &settings, int s
         lines.append(buffer, static_cast<std::size_t>(got));
     }
     close(ends[0]);
-    int status = 0;
-    for (int n = 0; n < 600; ++n) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), lines};
-        usleep(100000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return {-1, lines};
+    return {kestu_test::child_ended(pid), lines};
 }
 
 // A quit signal that comes at the start, before the first look at the game folder and before

@@ -99,16 +99,15 @@ std::string startup_usage(const char *program, bool standalone) {
     std::string text = std::string("usage: ") + program + " [GAME_FOLDER] [KESTU_NAME=value ...]\n";
     text +=
         standalone
-            ? "  GAME_FOLDER       where the saved games and the hall of honour go (made when\n"
-              "                    missing); \"game\" near the program or in the current\n"
-              "                    folder when not given\n"
-            : "  GAME_FOLDER       the folder of the installed DOS game, which holds OSTRELL.EXE;\n"
-              "                    \"game\" near the program or in the current folder when not\n"
-              "                    given\n";
-    text += "                    (a folder whose name begins with \"-\" is given as ./-name)\n"
-            "  KESTU_NAME=value  a setting, as in the environment; README.md lists them all\n"
-            "                    (\"Configuration\")\n"
-            "  -h, --help        this text\n";
+            ? "  GAME_FOLDER       where the saved games and the hall of honour go, made when "
+              "missing\n"
+            : "  GAME_FOLDER       the folder of the installed DOS game, which holds OSTRELL.EXE\n";
+    text +=
+        "                    (\"game\" near the program or in the current folder when not given;\n"
+        "                    a folder whose name begins with \"-\" is given as ./-name)\n"
+        "  KESTU_NAME=value  a setting, as in the environment; README.md, \"Configuration\",\n"
+        "                    lists them all\n"
+        "  -h, --help        this text\n";
     return text;
 }
 
