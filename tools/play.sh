@@ -2,10 +2,24 @@
 # Installs what is missing, configures and builds kestu-standalone with its asset pack, then
 # starts the game. Arguments are passed on to the program; KESTU_NAME=value arguments are
 # settings and may stand anywhere (they are put into the environment, as are the KESTU_
-# variables already set). The build folder is KESTU_BUILD_DIR, else build/.
+# variables already set). The build folder is KESTU_BUILD_DIR, else build/; the build runs
+# CMAKE_BUILD_PARALLEL_LEVEL jobs, else one a core.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build=${KESTU_BUILD_DIR:-$root/build}
+
+usage() {
+    cat <<'TEXT'
+usage: bash tools/play.sh [GAME_FOLDER] [KESTU_NAME=value ...]
+Installs what is missing, builds kestu-standalone and its asset pack in build/ (KESTU_BUILD_DIR
+names another folder; CMAKE_BUILD_PARALLEL_LEVEL=N builds with N jobs, else one a core) and
+starts the game. The first argument that is not a setting names the game folder, where the
+saved games and the hall of honour go (README.md, "The game folder", says which it is when none
+is given; a folder whose name begins with "-" is given as ./-name). KESTU_NAME=value settings
+may stand anywhere; README.md lists them all ("Configuration"). -h, --help: this text.
+TEXT
+}
+
 args=()
 for a in "$@"; do
     if [[ "$a" =~ ^KESTU_[A-Z0-9_]+= ]]; then
@@ -14,7 +28,24 @@ for a in "$@"; do
         args+=("$a")
     fi
 done
+# An option is no game folder: answered here, before anything is installed or built.
+if [ ${#args[@]} -gt 0 ] && [[ "${args[0]}" == -* ]]; then
+    case "${args[0]}" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    esac
+    echo "play.sh: ${args[0]@Q} is no option and no game folder (a folder of that name is given as ./NAME)" >&2
+    usage >&2
+    exit 2
+fi
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "play.sh: CMAKE_BUILD_PARALLEL_LEVEL=${jobs@Q}: not a number of jobs (a whole number from 1)" >&2
+    exit 2
+fi
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)" --target kestu-standalone
+cmake --build "$build" -j "$jobs" --target kestu-standalone
 exec "$build/kestu-standalone" "${args[@]}"

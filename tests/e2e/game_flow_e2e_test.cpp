@@ -242,26 +242,14 @@ void drain(int fd) {
     }
 }
 
-// The program's status once it has ended, waiting for it for at most a minute; -1 when it did
-// not end (it is then killed).
-int ended(pid_t pid) {
-    int status = 0;
-    for (int n = 0; n < 1200; ++n) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        usleep(50000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
 // kestu-standalone in the run's folder with the settings, in a session of its own and with the
 // signals' default actions (as a terminal's shell starts it), until the file `shown` exists;
-// then it is stopped: by the signal sig, after the pipe of its lines lost its reader for
+// then it gets the signals of first (a 0-terminated list; none when null), each in turn, and is
+// stopped: by the signal sig, after the pipe of its lines lost its reader for
 // lines_to::closed_pipe, or by the close of its terminal for lines_to::terminal.
 stopped_run run_and_stop(const temp_folder &t, const std::string &settings,
-                         const std::string &shown, int sig, lines_to where) {
+                         const std::string &shown, int sig, lines_to where,
+                         const int *first = nullptr) {
     const std::string command =
         "exec env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "
         "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_OPENING=0 " +
@@ -277,11 +265,7 @@ stopped_run run_and_stop(const temp_folder &t, const std::string &settings,
     if (where == lines_to::closed_pipe && pipe(pipe_ends) != 0) return {-1, "no pipe"};
     const pid_t pid = fork();
     if (pid == 0) {
-        setsid();
-        for (const int n : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) std::signal(n, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        kestu_test::child_as_a_shell_starts_it();
         int in = open("/dev/null", O_RDONLY), err = -1;
         if (where == lines_to::terminal) {
             err = open(terminal.c_str(), O_RDWR); // the session's terminal from now on
@@ -320,8 +304,9 @@ stopped_run run_and_stop(const temp_folder &t, const std::string &settings,
         return {-1, "ended before " + shown + " was shown: " + kestu_test::read_file(err_file)};
     }
     if (drained >= 0) close(drained);
+    for (const int *n = first; n && *n; ++n) kill(pid, *n);
     if (where != lines_to::terminal) kill(pid, sig);
-    const int code = ended(pid);
+    const int code = kestu_test::child_ended(pid);
     return {code, kestu_test::read_file(err_file)};
 }
 
@@ -329,14 +314,18 @@ stopped_run run_and_stop(const temp_folder &t, const std::string &settings,
 // a game's score page or hall page is up: the new place is recorded in HALLFAME.DAT with its
 // line, as on the page's dismissal, and the program ends in order (status 0). The terminal's
 // close also takes the lines' way out: their writes fail, and end nothing, where they go to the
-// closed terminal or into a pipe whose reader is gone.
+// closed terminal or into a pipe whose reader is gone. SIGUSR1, SIGUSR2 and SIGALRM, which ended
+// the program at once with the place lost, are ignored: a quit after them still records it.
 TEST(GameFlowE2E, AQuitOrAHangUpOnTheLastPagesStillRecordsThePlace) {
+    static const int ignored[] = {SIGUSR1, SIGUSR2, SIGALRM, 0};
     struct stop_row {
         const char *what;
         int sig;
         lines_to where;
+        const int *first = nullptr; // signals sent before sig, 0-terminated
     };
     const stop_row stops[] = {
+        {"SIGUSR1, SIGUSR2 and SIGALRM, then SIGTERM", SIGTERM, lines_to::file, ignored},
         {"SIGTERM", SIGTERM, lines_to::file},
         {"SIGINT", SIGINT, lines_to::file},
         {"SIGHUP", SIGHUP, lines_to::file},
@@ -357,11 +346,11 @@ TEST(GameFlowE2E, AQuitOrAHangUpOnTheLastPagesStillRecordsThePlace) {
             SCOPED_TRACE(std::string(stop.what) + " on the " + page + " page");
             temp_folder t;
             const std::string game = t.path("game"), shots = t.make_folder("shots");
-            const stopped_run r = run_and_stop(t,
-                                               "KESTU_GAME=" + shell_quote(game) +
-                                                   " KESTU_SHOTS=" + shell_quote(shots) + " " +
-                                                   script(t, lines, false),
-                                               shots + "/" + page + ".bmp", stop.sig, stop.where);
+            const stopped_run r = run_and_stop(
+                t,
+                "KESTU_GAME=" + shell_quote(game) + " KESTU_SHOTS=" + shell_quote(shots) + " " +
+                    script(t, lines, false),
+                shots + "/" + page + ".bmp", stop.sig, stop.where, stop.first);
             EXPECT_EQ(r.status, 0) << r.lines;
             EXPECT_EQ(kestu_test::read_file(game + "/HALLFAME.DAT").substr(0, 24), RETIRED_LEADER)
                 << r.lines;

@@ -1,13 +1,20 @@
 // Whole-program start-up: kestu and kestu-standalone on empty folders, on a folder holding a
-// generated game-shaped program, on a game folder that is a file, and with bad settings on the
-// command line.
+// generated game-shaped program, on a game folder that is a file, with bad settings on the
+// command line, with an option for a first argument, and with a quit signal at the start.
 #include "temp_folder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +107,142 @@ TEST(StartupE2E, AGameFolderThatIsAFileEndsTheStart) {
                                        run + " </dev/null >/dev/null");
             EXPECT_EQ(r.status, 1) << r.err;
             EXPECT_EQ(r.err, line);
+        }
+    }
+}
+
+// A first argument that begins with "-" is no game folder, in both programs: --help and -h
+// print the usage (status 0), any other option a line naming it and the usage (status 2), and
+// nothing is made or started; with the dummy video driver the game would otherwise start in a
+// folder named "--help" and run unseen until killed. A folder of such a name is given as
+// "./-name".
+TEST(StartupE2E, AnOptionGivesTheUsageAndNoGameFolder) {
+    temp_folder t;
+    const std::string quit = quit_after_a_while(t);
+    for (const char *program : {"kestu", "kestu-standalone"}) {
+        const std::string usage =
+            std::string("usage: ") + program + " [GAME_FOLDER] [KESTU_NAME=value ...]\n";
+        const struct {
+            const char *argument;
+            int status;
+        } cases[] = {{"--help", 0}, {"-h", 0}, {"--version", 2}, {"-", 2}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(program) + " " + c.argument);
+            const std::string out = t.path("out.txt");
+            const auto r =
+                run_command("cd " + shell_quote(t.root) +
+                            " && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 "
+                            "timeout -k 5 60 " +
+                            shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program) + " " +
+                            c.argument + " " + quit + " </dev/null >" + shell_quote(out));
+            const std::string said = kestu_test::read_file(out);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            if (c.status == 0) {
+                EXPECT_EQ(said.rfind(usage, 0), 0u) << said;
+                EXPECT_EQ(r.err, "");
+            } else {
+                EXPECT_EQ(said, "");
+                EXPECT_EQ(r.err.rfind(std::string("kestu: ") + c.argument +
+                                          " is no option and no game folder (a folder of that "
+                                          "name is given as ./" +
+                                          c.argument + ")\n" + usage,
+                                      0),
+                          0u)
+                    << r.err;
+            }
+            EXPECT_FALSE(std::filesystem::exists(t.path(c.argument))) << "a game folder was made";
+        }
+    }
+    // "./-name" names the folder: made, and the game starts in it.
+    const auto r = run_command(
+        "cd " + shell_quote(t.root) +
+        " && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 timeout -k 5 60 " +
+        shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") + " ./-name " + quit +
+        " </dev/null >/dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(t.path("-name"))) << r.err;
+}
+
+// kestu-standalone with the settings, in a session of its own and with the signals' default
+// actions (as a terminal's shell starts it), its standard error stream a pipe that the test
+// leaves unread until it is full: the program then waits in a write of its start's first lines
+// (a line for each of many unknown settings), before it has looked at any folder or started SDL.
+// There it gets the signal; then the pipe is read to its end. The program's status (128 + the
+// signal that ended it, -1 when it did not end within a minute) and its lines.
+kestu_test::run_result signalled_at_the_start(const std::string &settings, int sig) {
+    int ends[2];
+    if (pipe(ends) != 0) return {-1, "no pipe"};
+    const int capacity = fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    std::string unknown;
+    for (int i = 0; i < (capacity > 0 ? capacity : 65536) / 10; ++i)
+        unknown += " KESTU_NO_SUCH_SETTING_" + std::to_string(i) + "=1";
+    const std::string command =
+        "exec env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "
+        "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_OPENING=0" +
+        unknown + " " + settings + " " +
+        shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        kestu_test::child_as_a_shell_starts_it();
+        const int in = open("/dev/null", O_RDONLY), out = open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(ends[1], 2) < 0)
+            _exit(126);
+        for (const int fd : {in, out, ends[0], ends[1]})
+            if (fd > 2) close(fd);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    // Full, but for less than a line (a line's write is never split): the program waits in its
+    // write, or is about to, with many lines still to write.
+    const int full = (capacity > 0 ? capacity : 65536) - 512;
+    int held = 0;
+    for (int n = 0; n < 6000 && held < full; ++n) {
+        if (ioctl(ends[0], FIONREAD, &held) != 0) break;
+        usleep(10000);
+    }
+    kill(pid, sig);
+    std::string lines;
+    char buffer[4096];
+    for (int n = 0; n < 600; ++n) {
+        pollfd p{ends[0], POLLIN, 0};
+        if (poll(&p, 1, 100) == 0) continue;
+        const ssize_t got = read(ends[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        lines.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+    return {kestu_test::child_ended(pid), lines};
+}
+
+// A quit signal that comes at the start, before the first look at the game folder and before
+// SDL starts, is a quit like any other: the program ends in order at its first poll, status 0
+// (an AI trial: 5, stopped before its game started), where SIGTERM and SIGINT, not yet caught
+// there, ended it by the signal.
+TEST(StartupE2E, AQuitSignalBeforeTheFirstLookAtTheFoldersEndsTheProgramInOrder) {
+    temp_folder t;
+    const std::string game = "KESTU_GAME=" + shell_quote(t.path("game"));
+    const struct {
+        const char *what;
+        int sig;
+        std::string settings;
+        int status;
+    } rows[] = {
+        {"SIGTERM", SIGTERM, game, 0},
+        {"SIGINT", SIGINT, game, 0},
+        {"SIGHUP", SIGHUP, game, 0},
+        {"SIGQUIT", SIGQUIT, game, 0},
+        {"SIGTERM in an AI trial", SIGTERM,
+         game + " KESTU_AI_TRIAL=1 KESTU_SEED=7 KESTU_AI_OUT=" + shell_quote(t.make_folder("out")),
+         5},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto run = signalled_at_the_start(r.settings, r.sig);
+        const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+        EXPECT_EQ(run.status, r.status) << last;
+        if (r.status == 5) {
+            EXPECT_EQ(last, "trial: stopped before the game started\n");
         }
     }
 }

@@ -6,7 +6,7 @@ namespace kestu_test {
 
 // Starts SDL's video subsystem and makes a window and a software renderer of w x h as main
 // does (host_window, host_renderer, host_texture); logical size 1600 x 1200 when not resizable.
-// SDL takes SIGTERM and SIGINT for quit requests, the host SIGHUP and SIGQUIT, as in main.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT are the host's quit requests, as in main.
 void sdl_host_start(int width, int height, bool resizable);
 // Destroys them (and the present's textures), quits the SDL subsystems the start began and
 // gives the signals their default actions back.

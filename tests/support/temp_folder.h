@@ -34,6 +34,13 @@ struct run_result {
 // Runs the command line through the shell with its standard error stream captured.
 run_result run_command(const std::string &command);
 
+// In a forked child before its exec: a session of its own, with the signals' default actions
+// and none blocked, as a terminal's shell starts a program.
+void child_as_a_shell_starts_it();
+// The status of the child pid once it has ended (128 + the signal that ended it), waiting for it
+// for at most a minute; -1 when it did not end (it is then killed).
+int child_ended(int pid);
+
 // Runs tools/make_dos_program.py on the JSON layout and returns the program's bytes.
 std::string make_dos_program(const std::string &json_layout);
 

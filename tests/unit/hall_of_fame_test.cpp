@@ -1330,8 +1330,8 @@ TEST_F(Hall, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
 namespace {
 
 // A fixture over the host's events (a window of SDL's dummy driver): a quit reaches the
-// program as the window's close button, SIGTERM or SIGINT bring it, through the host's event
-// queue, or as SIGHUP (the terminal closed) or SIGQUIT bring it, through the host's flag.
+// program as the window's close button brings it, through the host's event queue, or as
+// SIGTERM, SIGINT, SIGHUP (the terminal closed) or SIGQUIT bring it, through the host's flag.
 template <class Base> class OverHostEvents : public Base {
   protected:
     void (*present)(int, int) = nullptr;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -173,6 +175,50 @@ TEST_F(InputTest, QuitIsRecorded) {
             std::exit(input_quit_requested() ? 7 : 8);
         },
         testing::ExitedWithCode(7), "");
+}
+
+// From the host's first step on (main catches them before it looks at any folder, before SDL
+// starts), SIGTERM, SIGINT, SIGHUP and SIGQUIT are a quit request at once, with no pump of the
+// host's events: a save that ends before the next pump still knows of it. SIGUSR1, SIGUSR2,
+// SIGALRM and the other signals that only notify ask nothing of the game and are ignored, where
+// they would end it with the game in play lost (SIGPIPE too: a line to a closed pipe is lost). A
+// signal that whoever started the program ignored (nohup, a background job) stays ignored. Each row
+// runs in a child of its own: the quit request is never cleared.
+TEST(InputSignals, TheQuitSignalsAreAQuitAtOnceAndTheOthersAreIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct row {
+        const char *what;
+        int sig;
+        bool ignored_before; // the signal's action is SIG_IGN when the program starts
+        int status;          // 7: a quit request; 8: none, and the program went on
+    };
+    const row rows[] = {
+        {"SIGTERM", SIGTERM, false, 7},
+        {"SIGINT", SIGINT, false, 7},
+        {"SIGHUP", SIGHUP, false, 7},
+        {"SIGQUIT", SIGQUIT, false, 7},
+        {"SIGUSR1", SIGUSR1, false, 8},
+        {"SIGUSR2", SIGUSR2, false, 8},
+        {"SIGALRM", SIGALRM, false, 8},
+        {"SIGVTALRM", SIGVTALRM, false, 8},
+        {"SIGPROF", SIGPROF, false, 8},
+        {"SIGIO", SIGIO, false, 8},
+        {"SIGPWR", SIGPWR, false, 8},
+        {"SIGPIPE", SIGPIPE, false, 8},
+        {"SIGHUP under nohup", SIGHUP, true, 8},
+        {"SIGINT in a background job", SIGINT, true, 8},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EXIT(
+            {
+                if (r.ignored_before) std::signal(r.sig, SIG_IGN);
+                input_catch_quit_signals();
+                std::raise(r.sig);
+                std::_Exit(input_quit_requested() ? 7 : 8);
+            },
+            testing::ExitedWithCode(r.status), "");
+    }
 }
 
 } // namespace

@@ -810,13 +810,17 @@ namespace {
 // stop_after (from 1) the quit comes (stop_with: the window's close button, a signal) and the
 // C poll runs, as it would find the quit there; or, without stop_with, the process is killed
 // there (kill -9).
+// With poll_after_stop false, no poll comes between the quit and the save's end, as where no
+// frame is due during the save: the quit is then known only from what the signal itself set.
 int dos_calls = 0, stop_after = -1;
 void (*stop_with)() = nullptr;
+bool poll_after_stop = true;
 void dos_with_a_stop() {
     dos_int21();
     if (++dos_calls != stop_after) return;
     if (!stop_with) std::_Exit(9);
     stop_with();
+    if (!poll_after_stop) return;
     next_frame_ms = 0;
     poll_from_c();
 }
@@ -873,9 +877,10 @@ class SaveQuit : public SaveFile {
         call_save_file_name(NAME, slot);
         return call_save_file_read_header(NAME, HEADER_COPY, PLAYER_COPY) == SAVE_LOADED;
     }
-    // A save over slot 1 in a child process, stopped after DOS call k by stop (null: killed);
-    // its exit status (128 + the signal that ended it) and its own lines in said.
-    int stopped_save(int k, void (*stop)(), std::string &said) {
+    // A save over slot 1 in a child process, stopped after DOS call k by stop (null: killed),
+    // polled there when poll; its exit status (128 + the signal that ended it) and its own lines
+    // in said.
+    int stopped_save(int k, void (*stop)(), bool poll, std::string &said) {
         const std::string err = folder + "-said";
         const pid_t pid = fork();
         if (pid == 0) {
@@ -887,6 +892,7 @@ class SaveQuit : public SaveFile {
             dos_calls = 0;
             stop_after = k;
             stop_with = stop;
+            poll_after_stop = poll;
             save(1);
             // A quit that waited for the save is acted on at the next poll.
             next_frame_ms = 0;
@@ -909,9 +915,11 @@ class SaveQuit : public SaveFile {
 // listed, and a line says that it is saved. The quit waits while the save holds the game folder
 // (from its first DOS call to its rename: between the temporary file's close and the delete of the
 // slot's old file too), while a file is open for writing and from that delete to the rename. It
-// comes as the window's close button, SIGTERM or SIGINT (SDL's), SIGHUP (the terminal closed) or
-// SIGQUIT (the host's). A kill at any of those calls leaves the old file, or the new one whole in
-// the temporary file, which the next start puts back in the slot.
+// comes as the window's close button, SIGTERM, SIGINT, SIGHUP (the terminal closed) or SIGQUIT;
+// a signal says so too when no poll came between it and the save's end (SIGTERM and SIGINT, once
+// SDL's, became a quit only at the next pump of its events, after the save had looked). A kill at
+// any of those calls leaves the old file, or the new one whole in the temporary file, which the
+// next start puts back in the slot.
 TEST_F(SaveQuit, AQuitOrAKillAtAnyDosCallOfASaveLeavesTheSlotWholeAndListed) {
     ASSERT_EQ(save(1), 0);
     const std::string old_file = read("COLONY01.SAV");
@@ -926,11 +934,19 @@ TEST_F(SaveQuit, AQuitOrAKillAtAnyDosCallOfASaveLeavesTheSlotWholeAndListed) {
     struct row {
         const char *what;
         void (*stop)(); // null: a kill
+        bool poll;      // a poll comes at once after the stop
     };
     const row rows[] = {
-        {"a quit (the window's close)", push_quit}, {"SIGTERM", [] { std::raise(SIGTERM); }},
-        {"SIGINT", [] { std::raise(SIGINT); }},     {"SIGHUP", [] { std::raise(SIGHUP); }},
-        {"SIGQUIT", [] { std::raise(SIGQUIT); }},   {"a kill", nullptr},
+        {"a quit (the window's close)", push_quit, true},
+        {"SIGTERM", [] { std::raise(SIGTERM); }, true},
+        {"SIGINT", [] { std::raise(SIGINT); }, true},
+        {"SIGHUP", [] { std::raise(SIGHUP); }, true},
+        {"SIGQUIT", [] { std::raise(SIGQUIT); }, true},
+        {"SIGTERM, no poll until the save's end", [] { std::raise(SIGTERM); }, false},
+        {"SIGINT, no poll until the save's end", [] { std::raise(SIGINT); }, false},
+        {"SIGHUP, no poll until the save's end", [] { std::raise(SIGHUP); }, false},
+        {"SIGQUIT, no poll until the save's end", [] { std::raise(SIGQUIT); }, false},
+        {"a kill", nullptr, true},
     };
     for (const row &r : rows) {
         for (int k = 1; k <= calls; ++k) {
@@ -939,7 +955,7 @@ TEST_F(SaveQuit, AQuitOrAKillAtAnyDosCallOfASaveLeavesTheSlotWholeAndListed) {
             std::remove((folder + "/COLONY01.TMP").c_str());
             host_files_written();
             std::string said;
-            EXPECT_EQ(stopped_save(k, r.stop, said), r.stop ? 0 : 9) << at;
+            EXPECT_EQ(stopped_save(k, r.stop, r.poll, said), r.stop ? 0 : 9) << at;
             if (!r.stop) {
                 testing::internal::CaptureStderr();
                 save_file_recover_slots();

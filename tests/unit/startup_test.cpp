@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -42,6 +43,59 @@ TEST(StartupArguments, TheFirstArgumentIsAlwaysTheGameFolder) {
     startup_apply_arguments(2, argv);
     EXPECT_EQ(std::getenv("KESTU_VERIFY"), nullptr);
     EXPECT_EQ(game_folder({"kestu", "KESTU_VERIFY=all"}, "/nowhere/"), "KESTU_VERIFY=all");
+}
+
+// A first argument that begins with "-" is an option, never a game folder: -h and --help give
+// the usage on the standard output and status 0; any other option a line naming it, then the
+// usage, on the standard error stream and status 2. A folder of such a name is given as
+// "./-name"; no argument, or any other, lets the start go on (-1).
+TEST(StartupArguments, AnArgumentThatBeginsWithADashIsNoGameFolder) {
+    const std::string usage = startup_usage("kestu-standalone", true);
+    EXPECT_EQ(usage.rfind("usage: kestu-standalone [GAME_FOLDER] [KESTU_NAME=value ...]\n", 0), 0u)
+        << usage;
+    EXPECT_NE(usage.find("README.md"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("./-name"), std::string::npos) << usage;
+    EXPECT_NE(startup_usage("kestu", false).find("OSTRELL.EXE"), std::string::npos);
+    struct row {
+        std::vector<std::string> args;
+        int status;
+        const char *out, *err; // what the standard output and error streams get
+    };
+    const std::string refused = "kestu: -x is no option and no game folder (a folder of that name "
+                                "is given as ./-x)\n";
+    const row rows[] = {
+        {{"kestu-standalone", "--help"}, 0, usage.c_str(), ""},
+        {{"kestu-standalone", "-h", "KESTU_SEED=7"}, 0, usage.c_str(), ""},
+        {{"kestu-standalone", "-x"}, 2, "", refused.c_str()},
+        {{"kestu-standalone", "-"}, 2, "", nullptr},
+        {{"kestu-standalone", "--help=me"}, 2, "", nullptr},
+        {{"kestu-standalone", "-\x1b[2J"}, 2, "", nullptr},
+        {{"kestu-standalone", "./-x"}, -1, "", ""},
+        {{"kestu-standalone", "game", "--help"}, -1, "", ""},
+        {{"kestu-standalone", ""}, -1, "", ""},
+        {{"kestu-standalone"}, -1, "", ""},
+    };
+    for (const row &r : rows) {
+        std::vector<std::string> args = r.args;
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        SCOPED_TRACE(args.size() > 1 ? args[1] : "no argument");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = startup_answer_options(static_cast<int>(argv.size()), argv.data(),
+                                                  "kestu-standalone", true);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, r.status);
+        EXPECT_EQ(out, r.out);
+        if (r.err) {
+            EXPECT_EQ(err, r.status == 2 ? std::string(r.err) + usage : r.err);
+        } else {
+            // One line that names the argument, its control bytes shown, then the usage.
+            EXPECT_EQ(err.substr(err.find('\n') + 1), usage);
+            EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+        }
+    }
 }
 
 TEST(StartupGameFolder, ArgumentThenVariableThenSearch) {

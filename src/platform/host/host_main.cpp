@@ -23,9 +23,11 @@
 namespace {
 
 #if KESTU_STANDALONE
+const char *const PROGRAM_NAME = "kestu-standalone";
 const char *const GAME_MARKER_UPPER = "OSTRELL.PAL";
 const char *const GAME_MARKER_LOWER = "ostrell.pal";
 #else
+const char *const PROGRAM_NAME = "kestu";
 const char *const GAME_MARKER_UPPER = "OSTRELL.EXE";
 const char *const GAME_MARKER_LOWER = "ostrell.exe";
 #endif
@@ -58,8 +60,15 @@ int files_not_found() {
 } // namespace
 
 int main(int argc, char **argv) {
-    host_files_ignore_size_limit_signal();
+    // The quit signals are caught before anything else is done: one that comes while the start
+    // looks at the folders is a quit like any other, acted on at the first poll.
     input_catch_quit_signals();
+    host_files_ignore_size_limit_signal();
+    // A first argument that begins with "-" asks for the usage (or is a mistake); it never names
+    // a game folder, which would be made under that name.
+    if (const int status = startup_answer_options(argc, argv, PROGRAM_NAME, KESTU_STANDALONE != 0);
+        status >= 0)
+        return status;
     startup_apply_arguments(argc, argv);
     // A misspelt name or a value a setting does not take is said now, not when it is first read
     // (or never); the rule corrections' list is read now for the same reason.

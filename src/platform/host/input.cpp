@@ -22,14 +22,22 @@ namespace {
 bool quit_requested = false;
 int inside_picture = 1;
 
-// Set by the hang-up and quit signals' handler; the pump and the quit's readers turn it into the
-// quit request, outside the handler (which may do nothing else safely).
+// Set by the quit signals' handler; the pump and the quit's readers turn it into the quit
+// request, outside the handler (which may do nothing else safely).
 volatile std::sig_atomic_t quit_signalled = 0;
 
 void on_quit_signal(int) {
     quit_signalled = 1;
 }
-bool pipe_signal_ignored = false; // by input_catch_quit_signals
+
+// The signals that quit the program in order; those that only notify a program (of a timer, of
+// input ready, of the power) or that a user's tool may send for its own purposes, which it
+// ignores; and SIGPIPE, ignored too.
+constexpr std::array<int, 4> QUIT_SIGNALS = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+constexpr std::array<int, 8> IGNORED_SIGNALS = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                                SIGPROF, SIGIO,   SIGPWR,  SIGPIPE};
+// Which of them input_catch_quit_signals set to be ignored (and so gives back).
+std::array<bool, IGNORED_SIGNALS.size()> signal_ignored = {};
 
 // PC scan codes (set 1) by SDL scancode (the USB usage table); -1 for keys the PC lacks.
 constexpr std::array<i8, 231> scancode_table() {
@@ -210,36 +218,46 @@ bool input_quit_requested() {
 }
 
 void input_catch_quit_signals() {
+    // SDL would take SIGTERM and SIGINT itself and make of them an event that only the next pump
+    // of its queue sees: a save that ended before that pump could not tell that a quit had come.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     struct sigaction quit {};
     quit.sa_handler = on_quit_signal;
     sigemptyset(&quit.sa_mask);
     // A write or a read that the signal finds under way goes on (a save's write must not fail
     // for it).
     quit.sa_flags = SA_RESTART;
-    for (const int n : {SIGHUP, SIGQUIT}) {
+    for (const int n : QUIT_SIGNALS) {
         struct sigaction old {};
-        // A signal that whoever started the program chose to ignore (nohup) stays ignored.
+        // A signal that whoever started the program chose to ignore (nohup, a background job)
+        // stays ignored.
         if (sigaction(n, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
             sigaction(n, &quit, nullptr);
     }
-    // A terminal closed under the program (or the reader of a pipe that takes its lines gone)
-    // makes the lines of the quit's save or record fail with an error, which is harmless; the
-    // default action of SIGPIPE would end the program before they are made.
-    struct sigaction old_pipe {};
-    if (sigaction(SIGPIPE, nullptr, &old_pipe) == 0 && old_pipe.sa_handler == SIG_DFL) {
-        std::signal(SIGPIPE, SIG_IGN);
-        pipe_signal_ignored = true;
+    // Signals that ask nothing of the game would end it at once by their default action, the game
+    // in play and a place of the hall of honour lost: they are ignored. So is SIGPIPE: a terminal
+    // closed under the program (or the reader of a pipe that takes its lines gone) makes the lines
+    // of the quit's save or record fail with an error, which is harmless; its default action would
+    // end the program before they are made.
+    for (std::size_t i = 0; i < IGNORED_SIGNALS.size(); ++i) {
+        struct sigaction old {};
+        if (sigaction(IGNORED_SIGNALS[i], nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+            std::signal(IGNORED_SIGNALS[i], SIG_IGN);
+            signal_ignored[i] = true;
+        }
     }
 }
 
 void input_release_quit_signals() {
-    for (const int n : {SIGHUP, SIGQUIT}) {
+    for (const int n : QUIT_SIGNALS) {
         struct sigaction old {};
         if (sigaction(n, nullptr, &old) == 0 && old.sa_handler == on_quit_signal)
             std::signal(n, SIG_DFL);
     }
-    if (pipe_signal_ignored) std::signal(SIGPIPE, SIG_DFL);
-    pipe_signal_ignored = false;
+    for (std::size_t i = 0; i < IGNORED_SIGNALS.size(); ++i) {
+        if (signal_ignored[i]) std::signal(IGNORED_SIGNALS[i], SIG_DFL);
+        signal_ignored[i] = false;
+    }
 }
 
 void input_pump_events() {

@@ -37,13 +37,16 @@ void input_reset();
 void input_pump_events();
 // Whether the host asked to quit (never cleared).
 bool input_quit_requested();
-// Makes SIGHUP (the terminal closed) and SIGQUIT a quit request as SDL makes one of SIGTERM and
-// SIGINT, so that a save or a record under way is finished first; and lets a write to a closed
-// pipe fail instead of ending the program (SIGPIPE ignored). A signal whose action is not the
-// default when this runs (ignored under nohup, say) is left as it is.
+// Makes SIGTERM (kill), SIGINT (Ctrl+C), SIGHUP (the terminal closed) and SIGQUIT (Ctrl+\) a
+// quit request, set at once by the handler, so that a save or a record under way is finished
+// first and says so; SDL is told to leave them to the host. SIGUSR1, SIGUSR2, SIGALRM,
+// SIGVTALRM, SIGPROF, SIGIO and SIGPWR, which ask nothing of the game, are ignored rather than
+// ending it with the game in play lost; a write to a closed pipe fails instead of ending the
+// program (SIGPIPE ignored). A signal whose action is not the default when this runs (ignored
+// under nohup, or in a background job) is left as it is. main calls it first of all, before the
+// first look at the game folder.
 void input_catch_quit_signals();
-// Gives SIGHUP, SIGQUIT and SIGPIPE their default actions back where input_catch_quit_signals
-// took them (tests).
+// Gives the signals that input_catch_quit_signals took their default actions back (tests).
 void input_release_quit_signals();
 // The PC scan code (set 1) of an SDL scancode, or -1.
 int input_scancode_from_sdl(int sdl_scancode);

@@ -95,6 +95,38 @@ void startup_apply_arguments(int argc, char **argv) {
     }
 }
 
+std::string startup_usage(const char *program, bool standalone) {
+    std::string text = std::string("usage: ") + program + " [GAME_FOLDER] [KESTU_NAME=value ...]\n";
+    text +=
+        standalone
+            ? "  GAME_FOLDER       where the saved games and the hall of honour go, made when "
+              "missing\n"
+            : "  GAME_FOLDER       the folder of the installed DOS game, which holds OSTRELL.EXE\n";
+    text +=
+        "                    (\"game\" near the program or in the current folder when not given;\n"
+        "                    a folder whose name begins with \"-\" is given as ./-name)\n"
+        "  KESTU_NAME=value  a setting, as in the environment; README.md, \"Configuration\",\n"
+        "                    lists them all\n"
+        "  -h, --help        this text\n";
+    return text;
+}
+
+int startup_answer_options(int argc, char **argv, const char *program, bool standalone) {
+    if (argc < 2 || argv[1][0] != '-') return -1;
+    const std::string usage = startup_usage(program, standalone);
+    if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage.c_str(), stdout);
+        return 0;
+    }
+    const std::string given = settings_shown(argv[1]);
+    std::fprintf(stderr,
+                 "kestu: %s is no option and no game folder (a folder of that name is given as "
+                 "./%s)\n",
+                 given.c_str(), given.c_str());
+    std::fputs(usage.c_str(), stderr);
+    return 2;
+}
+
 int startup_find_game_folder(int argc, char **argv, const char *base, const char *marker_upper,
                              const char *marker_lower, char *out, std::size_t size) {
     const char *given = argc >= 2 ? argv[1] : std::getenv("KESTU_GAME");

@@ -39,6 +39,15 @@ extern int window_height;
 // environment. The first argument is the game folder and never a setting.
 void startup_apply_arguments(int argc, char **argv);
 
+// The usage of the program named program (standalone: kestu-standalone's game folder, else
+// kestu's): its arguments and where the settings are listed; several lines.
+std::string startup_usage(const char *program, bool standalone);
+// A first argument that begins with "-" is an option, never a game folder (a folder of such a
+// name is given as "./-name"): -h and --help write the usage to the standard output and give 0;
+// any other writes a line that names it, then the usage, to the standard error stream and gives
+// 2. -1 when the first argument is no option or there is none: the start goes on.
+int startup_answer_options(int argc, char **argv, const char *program, bool standalone);
+
 // The game folder: argv[1] when given (even empty), else KESTU_GAME, else the first of the
 // candidate folders around base (the program's folder with its trailing separator) that holds
 // marker_upper or marker_lower, else "game". 0, or -1 after a one-line error when the path does

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Checks of tools/play.sh and tools/test.sh, run from a copy of the tools folder with stand-ins
+for cmake, ctest, nproc, the package installer and the program: the build's jobs follow
+CMAKE_BUILD_PARALLEL_LEVEL (one a core when unset), the tests' CTEST_PARALLEL_LEVEL, else the
+build's; a value that is no number of jobs ends the script with status 2 before anything runs;
+play.sh answers -h and --help itself (status 0) and refuses any other option as a game folder
+(status 2), both before anything is installed or built, and passes its other arguments on."""
+
+import os
+import shutil
+import stat
+import subprocess
+import tempfile
+import unittest
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+
+# Each stand-in writes one line to the log: its name and its arguments.
+LOGGING = '#!/bin/sh\necho "$(basename "$0") $*" >> "$TOOL_LOG"\n'
+STANDINS = {
+    "bin/cmake": LOGGING,
+    "bin/ctest": LOGGING,
+    "bin/nproc": LOGGING + "echo 8\n",
+    "tools/install-deps.sh": LOGGING,
+    "build/kestu-standalone": LOGGING + 'echo "KESTU_SEED=${KESTU_SEED-}" >> "$TOOL_LOG"\n',
+}
+
+
+class ToolScripts(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="kestu-tools-")
+        for name in ("play.sh", "test.sh"):
+            os.makedirs(os.path.join(self.root, "tools"), exist_ok=True)
+            shutil.copy(os.path.join(TOOLS, name), os.path.join(self.root, "tools", name))
+        for name, text in STANDINS.items():
+            path = os.path.join(self.root, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+            os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+        self.log = os.path.join(self.root, "log.txt")
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def run_script(self, script, args=(), **settings):
+        """The script's status, standard output and error, and the lines of the stand-ins."""
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("CMAKE_BUILD_PARALLEL_LEVEL", "CTEST_PARALLEL_LEVEL")
+               and not k.startswith("KESTU_")}
+        env.update(settings)
+        env["PATH"] = os.path.join(self.root, "bin") + os.pathsep + env.get("PATH", "")
+        env["TOOL_LOG"] = self.log
+        env["KESTU_BUILD_DIR"] = os.path.join(self.root, "build")
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        r = subprocess.run(["bash", os.path.join(self.root, "tools", script), *args], env=env,
+                           capture_output=True, text=True, timeout=60)
+        lines = []
+        if os.path.exists(self.log):
+            with open(self.log) as f:
+                lines = f.read().splitlines()
+        return r, lines
+
+    def jobs(self, lines, tool):
+        """The -j of the stand-in's calls that have one."""
+        found = []
+        for line in lines:
+            words = line.split()
+            if words[0] == tool and "-j" in words:
+                found.append(words[words.index("-j") + 1])
+        return found
+
+    def test_the_build_and_the_tests_follow_the_jobs_asked_for(self):
+        # (script, settings, the build's -j, the tests' -j)
+        cases = [
+            ("play.sh", {}, ["8"], []),
+            ("play.sh", {"CMAKE_BUILD_PARALLEL_LEVEL": "3"}, ["3"], []),
+            ("play.sh", {"CMAKE_BUILD_PARALLEL_LEVEL": ""}, ["8"], []),
+            ("test.sh", {}, ["8"], ["8"]),
+            ("test.sh", {"CMAKE_BUILD_PARALLEL_LEVEL": "3"}, ["3"], ["3"]),
+            ("test.sh", {"CMAKE_BUILD_PARALLEL_LEVEL": "3", "CTEST_PARALLEL_LEVEL": "2"},
+             ["3"], ["2"]),
+        ]
+        for script, settings, build, tests in cases:
+            with self.subTest(script=script, settings=settings):
+                r, lines = self.run_script(script, **settings)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.jobs(lines, "cmake"), build, lines)
+                self.assertEqual(self.jobs(lines, "ctest"), tests, lines)
+
+    def test_a_value_that_is_no_number_of_jobs_stops_before_anything_runs(self):
+        cases = [
+            ("play.sh", {"CMAKE_BUILD_PARALLEL_LEVEL": "x"}, "CMAKE_BUILD_PARALLEL_LEVEL='x'"),
+            ("test.sh", {"CMAKE_BUILD_PARALLEL_LEVEL": "0"}, "CMAKE_BUILD_PARALLEL_LEVEL='0'"),
+            ("test.sh", {"CTEST_PARALLEL_LEVEL": "-2"}, "CTEST_PARALLEL_LEVEL='-2'"),
+        ]
+        for script, settings, named in cases:
+            with self.subTest(script=script, settings=settings):
+                r, lines = self.run_script(script, **settings)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(named + ": not a number of jobs", r.stderr)
+                self.assertEqual([l for l in lines if not l.startswith("nproc")], [])
+
+    def test_play_answers_options_and_passes_the_rest_on(self):
+        for option in ("--help", "-h"):
+            with self.subTest(option=option):
+                r, lines = self.run_script("play.sh", ["KESTU_SEED=7", option])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(r.stdout.startswith("usage: bash tools/play.sh "), r.stdout)
+                self.assertEqual(lines, [])
+        r, lines = self.run_script("play.sh", ["--bogus"])
+        self.assertEqual(r.returncode, 2)
+        self.assertTrue(r.stderr.startswith("play.sh: '--bogus' is no option and no game folder"),
+                        r.stderr)
+        self.assertEqual(lines, [])
+        r, lines = self.run_script("play.sh", ["KESTU_SEED=7", "./-mine", "more"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(lines[-2:], ["kestu-standalone ./-mine more", "KESTU_SEED=7"])
+
+
+if __name__ == "__main__":
+    unittest.main()
