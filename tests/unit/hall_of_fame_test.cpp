@@ -114,6 +114,11 @@ class Hall : public pc_test::crt_pc {
         });
     }
 
+    void TearDown() override {
+        host_looks = host_looks_default; // a test's failing looks end with it
+        crt_pc::TearDown();
+    }
+
     void show(const place *p) {
         if (p) mem_write_block(DATA_SEGMENT, RECORD, record_bytes(*p).data(), HALL_RECORD_SIZE);
         call_hall_of_fame_show(p ? RECORD : 0);
@@ -477,15 +482,18 @@ struct hall_files {
     }
 };
 
-// Every open and every read of each file of the hall that a page reads, made to fail in turn
-// (that one alone, and that one and every one after), over the folder states that a write of
+// Every open, every read and every look (stat, lstat, fstat) of each file of the hall, made to
+// fail in turn (that one alone, and that one and every one after), with an I/O error and with a
+// refusal of the host (EACCES), over the folder states that a write of
 // the hall leaves: HALLFAME.DAT alone; HALLFAME.TMP or HALLFAME.BAK alone or both, as a write
 // cut short between its renames leaves them; a HALLFAME.BAK or HALLFAME.TMP left over beside
 // HALLFAME.DAT; for the end of a game (a page with a new place) and the menu's page. After each
 // run no place of any file is lost, a place recorded goes into the newest hall with all its
 // places, and every line is true: a file it puts back or removes is so on the disk, a file it
 // says is kept has its bytes, and a page that did not show the hall says that it could not read
-// it. A file that none of its opens or reads reaches keeps its bytes under its name.
+// it. A file that none of its opens or reads reaches keeps its bytes under its name. Every line
+// names the call that failed with the host's reason, and a HALLFAME.TMP that the write made
+// (the run-time makes it, then opens it again) is gone again when the write fails.
 TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
     const place a = player("A", 90), n = player("N", 85), b = player("B", 80), c = player("C", 70);
     const place late = player("Late", 75);
@@ -517,27 +525,34 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
     const auto &names = hall_files::names;
     failing_reads::next = dos_links.open;
     dos_links.open = failing_reads::open;
-    // One run: the page shown over the folder with the fault planned; whether the fault was
-    // reached.
-    auto run = [&](const row &r, bool with_record, std::size_t watched, bool opens, int k,
-                   bool onward) -> bool {
+    failing_reads::install_looks();
+    // One run: the page shown over the folder with the fault planned (kind 0 an open, 1 a read,
+    // 2 a look); whether the fault was reached.
+    auto run = [&](const row &r, bool with_record, std::size_t watched, int kind, int k,
+                   bool onward, int error) -> bool {
         for (const char *name : names) std::remove(path(name).c_str());
         for (std::size_t f = 0; f < 3; ++f)
             if (r.before.file[f]) write_file(names[f], *r.before.file[f]);
         failing_reads::reset();
-        if (opens) {
+        failing_reads::error = error;
+        if (kind == 0) {
             failing_reads::open_fails_at = k;
             failing_reads::open_fails_on = onward;
-        } else {
+        } else if (kind == 1) {
             failing_reads::read_fails_at = k;
             failing_reads::read_fails_on = onward;
+        } else {
+            failing_reads::look_fails_at = k;
+            failing_reads::look_fails_on = onward;
         }
         failing_reads::name = names[watched];
         lines.clear();
         testing::internal::CaptureStderr();
         show(with_record ? &late : nullptr);
         const std::string said = own_lines(testing::internal::GetCapturedStderr());
-        const long made = opens ? failing_reads::opened : failing_reads::reads;
+        const long made = kind == 0   ? failing_reads::opened
+                          : kind == 1 ? failing_reads::reads
+                                      : failing_reads::looked;
         failing_reads::name.clear();
         SCOPED_TRACE(said);
         std::string after[3];
@@ -559,7 +574,7 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
             }
         }
         // A file that no open or read reaches is neither written over, renamed nor removed.
-        if (onward && k == 0) {
+        if (onward && k == 0 && r.before.file[watched]) {
             EXPECT_TRUE(there[watched]) << names[watched] << " is gone";
             EXPECT_EQ(after[watched], *r.before.file[watched]) << names[watched];
         }
@@ -590,12 +605,26 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
         const std::size_t shown = (lines.size() - 1) / 3;
         if (shown < r.places + (with_record ? 1 : 0)) {
             EXPECT_TRUE(said.find("could not be read") != std::string::npos ||
+                        said.find("could not be opened") != std::string::npos ||
+                        said.find("could not be looked at") != std::string::npos ||
+                        said.find("could not be checked") != std::string::npos ||
                         said.find("could not read") != std::string::npos)
                 << "the page showed " << shown << " places";
         }
+        // A HALLFAME.TMP that was not there is there after the page only when the write's line
+        // says that it holds the new hall.
+        if (!r.before.file[1] && there[1]) {
+            EXPECT_NE(said.find("left whole in HALLFAME.TMP"), std::string::npos)
+                << "a HALLFAME.TMP the write made is left behind";
+        }
         for (const std::string &line : lines_of(said)) {
-            // A file that could not be read is kept as it was.
-            if (const std::size_t at = line.find(" could not be read"); at != std::string::npos) {
+            EXPECT_TRUE(failing_reads::names_its_call(line, std::strerror(error))) << line;
+            // A file that could not be looked at, opened or read is kept as it was.
+            std::size_t at = std::string::npos;
+            for (const char *unread : {" could not be read", " could not be opened",
+                                       " could not be looked at", " could not be checked"})
+                at = std::min(at, line.find(unread));
+            if (at != std::string::npos) {
                 const std::size_t f = hall_files::named(line.substr(0, at));
                 if (f == 3 || !r.before.file[f]) {
                     ADD_FAILURE() << "no file of the folder is named: " << line;
@@ -638,20 +667,23 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
         }
         return made > k;
     };
-    for (const row &r : rows)
-        for (const bool with_record : {true, false})
-            for (std::size_t watched = 0; watched < 3; ++watched) {
-                if (!r.before.file[watched]) continue;
-                for (const bool opens : {true, false})
-                    for (const bool onward : {false, true})
-                        for (int k = 0;; ++k) {
-                            SCOPED_TRACE(std::string(r.state) +
-                                         (with_record ? ", a new place, " : ", the menu's page, ") +
-                                         names[watched] + (opens ? " open " : " read ") +
-                                         std::to_string(k) + (onward ? " and on" : " once"));
-                            if (!run(r, with_record, watched, opens, k, onward) || k > 40) break;
-                        }
-            }
+    const char *const kinds[] = {" open ", " read ", " look "};
+    for (const int error : {EIO, EACCES})
+        for (const row &r : rows)
+            for (const bool with_record : {true, false})
+                for (std::size_t watched = 0; watched < 3; ++watched)
+                    for (int kind = 0; kind < 3; ++kind)
+                        for (const bool onward : {false, true})
+                            for (int k = 0;; ++k) {
+                                SCOPED_TRACE(
+                                    std::string(r.state) +
+                                    (with_record ? ", a new place, " : ", the menu's page, ") +
+                                    names[watched] + kinds[kind] + std::to_string(k) +
+                                    (onward ? " and on" : " once") + ", " + std::strerror(error));
+                                if (!run(r, with_record, watched, kind, k, onward, error) || k > 40)
+                                    break;
+                            }
+    failing_reads::uninstall_looks();
     dos_links.open = failing_reads::next;
     failing_reads::reset(); // the plan is no other test's
 }

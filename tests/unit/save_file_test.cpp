@@ -844,6 +844,7 @@ class SaveQuit : public SaveFile {
     void TearDown() override {
         sdl_host_stop();
         poll_hooks.present = present;
+        host_looks = host_looks_default; // a test's failing looks end with it
         dos_close_all();
         std::memcpy(folder_set.game, game_folder, sizeof game_folder);
         EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
@@ -1476,14 +1477,15 @@ bool has(const std::string &s, const char *part) {
 
 } // namespace
 
-// Every opening and every read of slot 1's files (COLONY01.SAV, COLONY01.TMP) fails in turn, once
-// and from there on, under each operation over the slot (a listing, a save through the dialog and
+// Every opening, every read and every look (stat, lstat, fstat) of slot 1's files (COLONY01.SAV,
+// COLONY01.TMP) fails in turn, once and from there on, with an I/O error and with a refusal of
+// the host (EACCES), under each operation over the slot (a listing, a save through the dialog and
 // without it, a load through the dialog, the start's put-back) and each state of the folder (the
 // slot's game alone; only in COLONY01.TMP, as a save cut before its rename leaves it; beside a
 // temporary file cut short). After each run no game that was on the disk is lost unless a save
 // that the player asked for replaced it, a file whose opening or read failed stands as it was,
 // the listing never shows a game's slot as empty without a line, and every line says what the
-// files hold afterwards.
+// files hold afterwards and names the call that failed with the host's reason.
 TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
     call_recorder fakes;
     std::vector<std::string> listed;
@@ -1512,6 +1514,7 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                       missing = "<missing>";
     failing_reads::next = dos_links.open;
     dos_links.open = failing_reads::open;
+    failing_reads::install_looks();
 
     struct state {
         const char *what;
@@ -1526,136 +1529,152 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                            slot_op::dialog_load, slot_op::put_back};
     const char *watched[] = {"COLONY01.SAV", "COLONY01.TMP"};
     int runs = 0;
-    for (const state &st : states)
-        for (const slot_op op : ops)
-            for (const char *w : watched)
-                for (int fault = 0; fault < 4; ++fault) {
-                    const bool opening = fault < 2, onward = fault % 2 == 1;
-                    for (int k = 0;; ++k) {
-                        SCOPED_TRACE(std::string(st.what) + ", " + op_name(op) + ", " + w +
-                                     (opening ? ": opening " : ": read ") + std::to_string(k) +
-                                     (onward ? " on" : " once"));
-                        for (const char *f : {"COLONY01.SAV", "COLONY01.TMP"})
-                            std::remove((folder + "/" + f).c_str());
-                        const auto bytes = [&](const std::string &held) {
-                            return held == older_game ? older : cut;
-                        };
-                        if (st.sav != missing) write("COLONY01.SAV", bytes(st.sav));
-                        if (st.tmp != missing) write("COLONY01.TMP", bytes(st.tmp));
-                        host_files_written();
-                        game_header_set_year(1700);
-                        listed.clear();
-                        failing_reads::reset();
-                        if (opening) {
-                            failing_reads::open_fails_at = k;
-                            failing_reads::open_fails_on = onward;
-                        } else {
-                            failing_reads::read_fails_at = k;
-                            failing_reads::read_fails_on = onward;
-                        }
-                        failing_reads::name = w;
-
-                        testing::internal::CaptureStderr();
-                        u16 r = 0;
-                        switch (op) {
-                        case slot_op::listing:
-                            call_save_slots_message_create(TEXT_LOADGAME, 3);
-                            break;
-                        case slot_op::dialog_save: game_save_dialog(); break;
-                        case slot_op::save: r = save(1); break;
-                        case slot_op::dialog_load: r = game_load_dialog(); break;
-                        case slot_op::put_back: save_file_recover_slots(); break;
-                        }
-                        const std::string said = own_lines(testing::internal::GetCapturedStderr());
-                        const bool fired =
-                            opening ? failing_reads::opened > k : failing_reads::reads > k;
-                        failing_reads::name.clear();
-                        ++runs;
-                        const std::string sav = holds(read("COLONY01.SAV")),
-                                          tmp = holds(read("COLONY01.TMP"));
-                        // What the files held before the operation, or after the put-back that
-                        // the line says was done.
-                        const bool put_back = has(said, "put back from COLONY01.TMP");
-                        const std::string &sav_before = put_back ? st.tmp : st.sav;
-                        const std::string &tmp_before = put_back ? missing : st.tmp;
-                        const std::vector<std::string> lines = lines_of(said);
-                        const bool saved = (op == slot_op::save && r == 0) ||
-                                           (op == slot_op::dialog_save && sav == new_game);
-                        const bool listing = op == slot_op::listing || op == slot_op::dialog_save ||
-                                             op == slot_op::dialog_load;
-                        const bool listed_game = listed.size() >= 3 && listed[1] != listed[2];
-
-                        // A file whose opening or read failed is never written over, renamed
-                        // over or removed (a save that failed in the temporary file it had
-                        // made itself, after the look at the one before, removes its own).
-                        if (fired && !has(said, "could not be saved: COLONY01.TMP: ")) {
-                            EXPECT_EQ(holds(read(w)), w[9] == 'S' ? sav_before : tmp_before)
-                                << "a file that could not be read was replaced\n"
-                                << said;
-                        }
-                        // No game is lost: the slot's game is still in one of its files,
-                        // unless a save replaced it, and a save through the dialog only where
-                        // the listing showed it as a game.
-                        if (sav != older_game && tmp != older_game) {
-                            EXPECT_TRUE(saved && (op == slot_op::save || listed_game))
-                                << "the game is lost\n"
-                                << said;
-                        }
-                        if (saved) {
-                            EXPECT_EQ(sav, new_game);
-                            EXPECT_EQ(tmp, missing);
-                        }
-                        // A listing that shows the slot empty while a game of it stands in
-                        // either file says why in a line naming that file.
-                        if (listing && !listed_game && listed.size() >= 3) {
-                            const bool in_sav = sav_before == older_game || sav == older_game;
-                            const bool in_tmp = tmp == older_game && sav == missing;
-                            bool named = false;
-                            for (const std::string &l : lines)
-                                if ((in_sav && has(l, "COLONY01.SAV")) ||
-                                    (in_tmp && has(l, "COLONY01.TMP")))
-                                    named = true;
-                            if (in_sav || in_tmp) {
-                                EXPECT_TRUE(named) << "a game's slot lists as empty without a "
-                                                      "line\n"
-                                                   << said;
+    const char *const kinds[] = {": opening ", ": read ", ": look "};
+    for (const int error : {EIO, EACCES})
+        for (const state &st : states)
+            for (const slot_op op : ops)
+                for (const char *w : watched)
+                    for (int fault = 0; fault < 6; ++fault) {
+                        const int kind = fault / 2;
+                        const bool onward = fault % 2 == 1;
+                        for (int k = 0;; ++k) {
+                            SCOPED_TRACE(std::string(st.what) + ", " + op_name(op) + ", " + w +
+                                         kinds[kind] + std::to_string(k) +
+                                         (onward ? " on" : " once") + ", " + std::strerror(error));
+                            for (const char *f : {"COLONY01.SAV", "COLONY01.TMP"})
+                                std::remove((folder + "/" + f).c_str());
+                            const auto bytes = [&](const std::string &held) {
+                                return held == older_game ? older : cut;
+                            };
+                            if (st.sav != missing) write("COLONY01.SAV", bytes(st.sav));
+                            if (st.tmp != missing) write("COLONY01.TMP", bytes(st.tmp));
+                            host_files_written();
+                            game_header_set_year(1700);
+                            listed.clear();
+                            failing_reads::reset();
+                            failing_reads::error = error;
+                            if (kind == 0) {
+                                failing_reads::open_fails_at = k;
+                                failing_reads::open_fails_on = onward;
+                            } else if (kind == 1) {
+                                failing_reads::read_fails_at = k;
+                                failing_reads::read_fails_on = onward;
+                            } else {
+                                failing_reads::look_fails_at = k;
+                                failing_reads::look_fails_on = onward;
                             }
-                        }
-                        // The start's put-back says so of a whole save it leaves in COLONY01.TMP.
-                        if (op == slot_op::put_back && tmp == older_game && sav == missing) {
-                            EXPECT_TRUE(has(said, "COLONY01.TMP")) << said;
-                        }
-                        // Every line says what the files hold.
-                        for (const std::string &l : lines) {
-                            SCOPED_TRACE(l);
-                            EXPECT_FALSE(has(l, "lists as empty") && listed_game);
-                            EXPECT_FALSE(has(l, "lists as a game") && !listed_game);
-                            // A file that loads "does not load"; a game "is replaced".
-                            EXPECT_FALSE(has(l, "does not load") && sav == older_game);
-                            EXPECT_FALSE(has(l, "replaces the file") && sav_before == older_game);
-                            if (has(l, "refused") || has(l, "it is kept")) {
-                                EXPECT_EQ(has(l, "COLONY01.TMP") ? tmp : sav,
-                                          has(l, "COLONY01.TMP") ? tmp_before : sav_before);
+                            failing_reads::name = w;
+
+                            testing::internal::CaptureStderr();
+                            u16 r = 0;
+                            switch (op) {
+                            case slot_op::listing:
+                                call_save_slots_message_create(TEXT_LOADGAME, 3);
+                                break;
+                            case slot_op::dialog_save: game_save_dialog(); break;
+                            case slot_op::save: r = save(1); break;
+                            case slot_op::dialog_load: r = game_load_dialog(); break;
+                            case slot_op::put_back: save_file_recover_slots(); break;
                             }
-                            if (has(l, "put back from COLONY01.TMP")) {
+                            const std::string said =
+                                own_lines(testing::internal::GetCapturedStderr());
+                            const bool fired = kind == 0   ? failing_reads::opened > k
+                                               : kind == 1 ? failing_reads::reads > k
+                                                           : failing_reads::looked > k;
+                            failing_reads::name.clear();
+                            ++runs;
+                            const std::string sav = holds(read("COLONY01.SAV")),
+                                              tmp = holds(read("COLONY01.TMP"));
+                            // What the files held before the operation, or after the put-back that
+                            // the line says was done.
+                            const bool put_back = has(said, "put back from COLONY01.TMP");
+                            const std::string &sav_before = put_back ? st.tmp : st.sav;
+                            const std::string &tmp_before = put_back ? missing : st.tmp;
+                            const std::vector<std::string> lines = lines_of(said);
+                            const bool saved = (op == slot_op::save && r == 0) ||
+                                               (op == slot_op::dialog_save && sav == new_game);
+                            const bool listing = op == slot_op::listing ||
+                                                 op == slot_op::dialog_save ||
+                                                 op == slot_op::dialog_load;
+                            const bool listed_game = listed.size() >= 3 && listed[1] != listed[2];
+
+                            // A file whose opening or read failed is never written over, renamed
+                            // over or removed (a save that failed in the temporary file it had
+                            // made itself, after the look at the one before, removes its own).
+                            if (fired &&
+                                !has(said, "could not be saved: COLONY01.TMP could not be")) {
+                                EXPECT_EQ(holds(read(w)), w[9] == 'S' ? sav_before : tmp_before)
+                                    << "a file that could not be read was replaced\n"
+                                    << said;
+                            }
+                            // No game is lost: the slot's game is still in one of its files,
+                            // unless a save replaced it, and a save through the dialog only where
+                            // the listing showed it as a game.
+                            if (sav != older_game && tmp != older_game) {
+                                EXPECT_TRUE(saved && (op == slot_op::save || listed_game))
+                                    << "the game is lost\n"
+                                    << said;
+                            }
+                            if (saved) {
+                                EXPECT_EQ(sav, new_game);
                                 EXPECT_EQ(tmp, missing);
-                                EXPECT_TRUE(sav == st.tmp || saved);
                             }
-                            if (has(l, "could not be saved")) {
-                                EXPECT_FALSE(saved);
-                                EXPECT_TRUE(has(l, "is gone") || sav == sav_before);
+                            // A listing that shows the slot empty while a game of it stands in
+                            // either file says why in a line naming that file.
+                            if (listing && !listed_game && listed.size() >= 3) {
+                                const bool in_sav = sav_before == older_game || sav == older_game;
+                                const bool in_tmp = tmp == older_game && sav == missing;
+                                bool named = false;
+                                for (const std::string &l : lines)
+                                    if ((in_sav && has(l, "COLONY01.SAV")) ||
+                                        (in_tmp && has(l, "COLONY01.TMP")))
+                                        named = true;
+                                if (in_sav || in_tmp) {
+                                    EXPECT_TRUE(named) << "a game's slot lists as empty without a "
+                                                          "line\n"
+                                                       << said;
+                                }
                             }
-                            if (has(l, "could not be loaded")) {
-                                EXPECT_NE(r, 0);
-                                EXPECT_EQ(game_header_year(), 1700);
+                            // The start's put-back says so of a whole save it leaves in
+                            // COLONY01.TMP.
+                            if (op == slot_op::put_back && tmp == older_game && sav == missing) {
+                                EXPECT_TRUE(has(said, "COLONY01.TMP")) << said;
                             }
+                            // Every line says what the files hold, and names the call that failed
+                            // with the host's reason.
+                            for (const std::string &l : lines) {
+                                SCOPED_TRACE(l);
+                                EXPECT_TRUE(failing_reads::names_its_call(l, std::strerror(error)));
+                                EXPECT_FALSE(has(l, "lists as empty") && listed_game);
+                                EXPECT_FALSE(has(l, "lists as a game") && !listed_game);
+                                // A file that loads "does not load"; a game "is replaced".
+                                EXPECT_FALSE(has(l, "does not load") && sav == older_game);
+                                EXPECT_FALSE(has(l, "replaces the file") &&
+                                             sav_before == older_game);
+                                if (has(l, "refused") || has(l, "it is kept")) {
+                                    EXPECT_EQ(has(l, "COLONY01.TMP") ? tmp : sav,
+                                              has(l, "COLONY01.TMP") ? tmp_before : sav_before);
+                                }
+                                if (has(l, "put back from COLONY01.TMP")) {
+                                    EXPECT_EQ(tmp, missing);
+                                    EXPECT_TRUE(sav == st.tmp || saved);
+                                }
+                                if (has(l, "could not be saved")) {
+                                    EXPECT_FALSE(saved);
+                                    EXPECT_TRUE(has(l, "is gone") || sav == sav_before);
+                                }
+                                if (has(l, "could not be loaded")) {
+                                    EXPECT_NE(r, 0);
+                                    EXPECT_EQ(game_header_year(), 1700);
+                                }
+                            }
+                            if (op == slot_op::dialog_load) {
+                                EXPECT_EQ(game_header_year(), r == 0 ? 1600 : 1700);
+                            }
+                            if (!fired) break;
                         }
-                        if (op == slot_op::dialog_load) {
-                            EXPECT_EQ(game_header_year(), r == 0 ? 1600 : 1700);
-                        }
-                        if (!fired) break;
                     }
-                }
+    failing_reads::uninstall_looks();
     failing_reads::reset();
     std::printf("%d runs\n", runs);
 }
