@@ -1659,6 +1659,14 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                                     EXPECT_EQ(tmp, missing);
                                     EXPECT_TRUE(sav == st.tmp || saved);
                                 }
+                                // A new game left in COLONY01.TMP is there, and is put back by
+                                // the next listing or start where the line says so.
+                                if (has(l, "the new game is whole in COLONY01.TMP")) {
+                                    EXPECT_EQ(tmp, new_game);
+                                    if (has(l, "puts it in the slot's place")) {
+                                        EXPECT_EQ(sav, missing);
+                                    }
+                                }
                                 if (has(l, "could not be saved")) {
                                     EXPECT_FALSE(saved);
                                     EXPECT_TRUE(has(l, "is gone") || sav == sav_before);

@@ -230,10 +230,10 @@ void dos_open(bool create) {
         f = dos_links.open(name, "w+b");
     } else if (al & 3) {
         f = dos_links.open(name, "r+b");
-        // A file that may be read but not written is opened for reading; an open that failed
-        // for another reason (an I/O error) fails, and a handle that the caller would write
-        // through is never one it may only read.
-        if (!f && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        // An open for reading and writing of a file that may be read but not written gives a
+        // handle for reading (its writes are refused); an open for writing only, or one that
+        // failed for another reason (an I/O error), fails with the host's reason.
+        if (!f && (al & 3) == 2 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
             f = dos_links.open(name, "rb");
             writable = false;
         }
@@ -365,6 +365,8 @@ void dos_write() {
     }
     dos_handle *d = file_handle(bx);
     if (!d) return fail(ERR_HANDLE);
+    // A handle opened for reading only refuses writes as DOS does (access denied).
+    if (!d->writable) return fail_host(ERR_ACCESS, EACCES);
     std::FILE *f = d->file;
     if (count == 0) {
         // A write of no bytes sets the file's end at the current position, cutting the file
