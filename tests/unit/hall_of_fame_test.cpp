@@ -580,9 +580,18 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
         }
         // The new place: recorded into the newest hall with all its places, at the place its
         // line says, or said not recorded and in no file.
+        // A write whose renames both failed leaves the new hall whole in HALLFAME.TMP and the
+        // old one in HALLFAME.BAK, as its line says; one whose HALLFAME.TMP could not be removed
+        // says that it stays.
         const std::string mine = record_bytes(late);
         const std::size_t recorded = said.find(" is recorded as place ");
-        if (with_record) {
+        const bool left_aside = said.find("is left whole in HALLFAME.TMP") != std::string::npos;
+        const bool temp_stays =
+            said.find("HALLFAME.TMP, which holds the new hall, stays") != std::string::npos;
+        if (left_aside) {
+            EXPECT_TRUE(there[1]);
+            EXPECT_EQ(after[1], r.recorded);
+        } else if (with_record) {
             EXPECT_NE(recorded == std::string::npos,
                       said.find(" is not recorded") == std::string::npos)
                 << "one line says what became of the place";
@@ -596,7 +605,11 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
             EXPECT_EQ(said.substr(recorded, 25),
                       " is recorded as place " + std::to_string(at + 1) + " o");
         } else {
-            for (std::size_t g = 0; g < 3; ++g) EXPECT_FALSE(held_by(mine, g)) << names[g];
+            for (std::size_t g = 0; g < 3; ++g) {
+                if (g != 1 || !(left_aside || temp_stays)) {
+                    EXPECT_FALSE(held_by(mine, g)) << names[g];
+                }
+            }
         }
         // Nothing else changed the hall: no other program, and every file whole.
         EXPECT_EQ(said.find("having changed since"), std::string::npos);
@@ -608,25 +621,42 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
                         said.find("could not be opened") != std::string::npos ||
                         said.find("could not be looked at") != std::string::npos ||
                         said.find("could not be checked") != std::string::npos ||
-                        said.find("could not read") != std::string::npos)
+                        said.find("could not read") != std::string::npos ||
+                        said.find("could not put back") != std::string::npos ||
+                        said.find("could not be put back") != std::string::npos ||
+                        said.find("could not be renamed") != std::string::npos)
                 << "the page showed " << shown << " places";
         }
         // A HALLFAME.TMP that was not there is there after the page only when the write's line
         // says that it holds the new hall.
         if (!r.before.file[1] && there[1]) {
-            EXPECT_NE(said.find("left whole in HALLFAME.TMP"), std::string::npos)
+            EXPECT_TRUE(left_aside || temp_stays ||
+                        said.find("HALLFAME.TMP, which the write made, stays") != std::string::npos)
                 << "a HALLFAME.TMP the write made is left behind";
         }
         for (const std::string &line : lines_of(said)) {
             EXPECT_TRUE(failing_reads::names_its_call(line, std::strerror(error))) << line;
             // A file that could not be looked at, opened or read is kept as it was.
-            std::size_t at = std::string::npos;
+            // (Its reason in brackets, "(it could not be opened: ...)", follows its name.)
+            std::size_t unread_at = std::string::npos;
             for (const char *unread : {" could not be read", " could not be opened",
                                        " could not be looked at", " could not be checked"})
-                at = std::min(at, line.find(unread));
-            if (at != std::string::npos) {
-                const std::size_t f = hall_files::named(line.substr(0, at));
-                if (f == 3 || !r.before.file[f]) {
+                for (std::size_t at = line.find(unread); at != std::string::npos;
+                     at = line.find(unread, at + 1))
+                    if (at < 3 || line.compare(at - 3, 3, "(it") != 0) {
+                        unread_at = std::min(unread_at, at);
+                        break;
+                    }
+            if (unread_at != std::string::npos) {
+                const std::size_t f = hall_files::named(line.substr(0, unread_at));
+                // HALLFAME.DAT may have been put back from another file in the same run.
+                const std::string *was = f < 3 ? r.before.file[f] : nullptr;
+                if (const std::size_t from = said.find("put back from ");
+                    f == 0 && !was && from != std::string::npos) {
+                    const std::size_t g = hall_files::named(said.substr(from, 26));
+                    if (g < 3) was = r.before.file[g];
+                }
+                if (!was) {
                     ADD_FAILURE() << "no file of the folder is named: " << line;
                     continue;
                 }
@@ -634,7 +664,7 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
                             line.find("keeps") != std::string::npos)
                     << line;
                 EXPECT_TRUE(there[f]) << line;
-                EXPECT_EQ(after[f], *r.before.file[f]) << line;
+                EXPECT_EQ(after[f], *was) << line;
             }
             // A file put back holds its places as HALLFAME.DAT.
             if (const std::size_t at = line.find("put back from "); at != std::string::npos) {
@@ -645,13 +675,17 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
                 }
                 EXPECT_FALSE(r.before.file[0]) << line;
                 for (const std::string &p : places_of(*r.before.file[f])) {
-                    EXPECT_TRUE(held_by(p, 0)) << line;
+                    EXPECT_TRUE(held_by(p, 0) || (left_aside && held_by(p, 2))) << line;
                 }
             }
             // A file removed is gone.
             if (line.find(" is removed") != std::string::npos) {
                 const std::size_t f = hall_files::named(line);
-                EXPECT_TRUE(f < 3 && r.before.file[f] && !there[f]) << line;
+                EXPECT_TRUE(f < 3 && r.before.file[f] &&
+                            (!there[f] || left_aside ||
+                             said.find("HALLFAME.BAK, which holds the hall before it, stays") !=
+                                 std::string::npos))
+                    << line;
             }
         }
         // The menu's page writes nothing: the files' bytes stay, under their names or put back.

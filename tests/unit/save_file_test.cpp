@@ -1593,6 +1593,11 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                             const std::vector<std::string> lines = lines_of(said);
                             const bool saved = (op == slot_op::save && r == 0) ||
                                                (op == slot_op::dialog_save && sav == new_game);
+                            // A save whose rename was refused after it removed the slot's older
+                            // file leaves its new game in COLONY01.TMP, as its line says.
+                            const bool left_in_tmp =
+                                has(said, "the new game is whole in COLONY01.TMP") &&
+                                tmp == new_game;
                             const bool listing = op == slot_op::listing ||
                                                  op == slot_op::dialog_save ||
                                                  op == slot_op::dialog_load;
@@ -1600,9 +1605,12 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
 
                             // A file whose opening or read failed is never written over, renamed
                             // over or removed (a save that failed in the temporary file it had
-                            // made itself, after the look at the one before, removes its own).
+                            // made itself, after the look at the one before, removes its own); a
+                            // look that failed once before a save that read the file whole may
+                            // have been the listing's or the put-back's.
                             if (fired &&
-                                !has(said, "could not be saved: COLONY01.TMP could not be")) {
+                                !has(said, "could not be saved: COLONY01.TMP could not be") &&
+                                !(kind == 2 && (saved || left_in_tmp))) {
                                 EXPECT_EQ(holds(read(w)), w[9] == 'S' ? sav_before : tmp_before)
                                     << "a file that could not be read was replaced\n"
                                     << said;
@@ -1611,7 +1619,8 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                             // unless a save replaced it, and a save through the dialog only where
                             // the listing showed it as a game.
                             if (sav != older_game && tmp != older_game) {
-                                EXPECT_TRUE(saved && (op == slot_op::save || listed_game))
+                                EXPECT_TRUE((saved || left_in_tmp) &&
+                                            (op == slot_op::save || listed_game))
                                     << "the game is lost\n"
                                     << said;
                             }
@@ -1655,7 +1664,8 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                                     EXPECT_EQ(has(l, "COLONY01.TMP") ? tmp : sav,
                                               has(l, "COLONY01.TMP") ? tmp_before : sav_before);
                                 }
-                                if (has(l, "put back from COLONY01.TMP")) {
+                                if (has(l, "put back from COLONY01.TMP") && !left_in_tmp &&
+                                    !has(said, "COLONY01.TMP, which the save made, stays")) {
                                     EXPECT_EQ(tmp, missing);
                                     EXPECT_TRUE(sav == st.tmp || saved);
                                 }

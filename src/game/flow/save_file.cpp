@@ -447,7 +447,24 @@ struct save_failure {
     std::string why;
     u16 removed = DOS_FILE_NOT_FOUND;
     bool in_temporary = false; // the new game stays whole in the temporary file
+    std::string stays;         // the temporary file this save made could not be removed:
+                               // "; COLONY01.TMP, which the save made, stays: ..."
 };
+
+// Removes the temporary file that the save made, after the save failed; why it stays when it
+// could not be removed and is not found missing (a look at it that fails), else empty.
+std::string remove_own_temporary(u16 temporary) {
+    dos_host_error_clear();
+    if (dos_delete(temporary) == 0) return {};
+    const std::string why = host_reason();
+    dos_host_error_clear();
+    const bool missing = !dos_file_exists(temporary) && host_missing();
+    dos_host_error_clear();
+    if (missing) return {};
+    return "; " + settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE + 60)) +
+           ", which the save made, stays: it could not be removed" +
+           (why.empty() ? "" : ": " + why);
+}
 
 // The game is written whole into the slot's temporary file (its name at DS:temporary), which
 // then takes the slot's name.
@@ -463,7 +480,7 @@ u16 save_through_temporary(u16 name, u16 temporary, u16 result, save_failure &fa
         // What stands there now is what this save made of it: an empty file (the run-time makes
         // the file, then opens it again), or none.
         failure.why = failed_call(temporary, "could not be made and opened");
-        dos_delete(temporary);
+        failure.stays = remove_own_temporary(temporary);
         return result;
     }
     // The run-time looks for an existing file before it makes one: that miss is no fault.
@@ -474,7 +491,7 @@ u16 save_through_temporary(u16 name, u16 temporary, u16 result, save_failure &fa
     const bool closed = call_crt_fclose(stream) == 0;
     if (written && !closed) failure.why = failed_call(temporary, "could not be closed");
     if (!written || !closed) {
-        dos_delete(temporary);
+        failure.stays = remove_own_temporary(temporary);
         return result;
     }
     // The slot's old file goes only now that the new one is whole, and on the disk (its close
@@ -488,14 +505,14 @@ u16 save_through_temporary(u16 name, u16 temporary, u16 result, save_failure &fa
     const bool stands = failure.removed != 0 && failure.removed != DOS_FILE_NOT_FOUND;
     if (stands && dos_host_error_text()) {
         failure.why = failed_call(name, "could not be removed");
-        dos_delete(temporary); // a regular file that goes: the delete's reason stands
+        failure.stays = remove_own_temporary(temporary); // the delete's reason stands
         return result;
     }
     dos_host_error_clear();
     if (!dos_rename(temporary, name)) {
         failure.why = failed_call(temporary, "could not be renamed to it");
         if (stands)
-            dos_delete(temporary);
+            failure.stays = remove_own_temporary(temporary);
         else
             failure.in_temporary = true;
         return result;
@@ -583,7 +600,7 @@ std::string put_back(u16 slot_name, u16 temporary) {
         return temporary_text +
                " beside it is a whole save that could not be put back in its "
                "place" +
-               (why.empty() ? "" : " (" + why + ")");
+               (why.empty() ? "" : ": " + why);
     }
     const char *unflushed = dos_folder_unflushed_text();
     std::fprintf(stderr,
@@ -622,12 +639,11 @@ void say_left_in_temporary(u16 name, u16 temporary, const save_failure &failure)
         there || host_missing() ? "" : failed_call(name, "could not be looked at");
     dos_host_error_clear();
     if (there) {
-        dos_delete(temporary);
-        dos_host_error_clear();
+        const std::string stays = remove_own_temporary(temporary);
         std::fprintf(stderr,
                      "kestu: %s could not be saved: %s; the file that stands in the slot now "
-                     "is kept\n",
-                     slot.c_str(), failure.why.c_str());
+                     "is kept%s\n",
+                     slot.c_str(), failure.why.c_str(), stays.c_str());
     } else if (!look.empty()) {
         std::fprintf(stderr,
                      "kestu: %s could not be saved in its place: %s; %sthe new game is whole in "
@@ -728,8 +744,8 @@ u16 game_save_file(u16 name) {
     } else if (!failure.why.empty()) {
         // The game's box says that the save failed; the file and the call that failed, with the
         // host's reason, go to the standard error.
-        std::fprintf(stderr, "kestu: %s could not be saved: %s\n", slot.c_str(),
-                     failure.why.c_str());
+        std::fprintf(stderr, "kestu: %s could not be saved: %s%s\n", slot.c_str(),
+                     failure.why.c_str(), failure.stays.c_str());
     }
     return r;
 }

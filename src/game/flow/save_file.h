@@ -94,9 +94,10 @@ u16 game_save_slot(u16 slot);
 // rename leaves it: the temporary file takes the slot's name, with one line on the standard
 // error; one that cannot take the slot's name (a read-only game folder) stays, with one line
 // that says so; so does one that could not be looked at, opened or read (it may be the slot's
-// only game, and a save into the slot is refused while it stands there). A temporary file that is
-// cut or damaged stays as it is, and while another program holds the game folder (its save under
-// way) none is touched. Run at the start and before the slots are listed. not a game function
+// only game, and a save into the slot is refused while it stands there). A temporary file that
+// is cut or damaged stays as it is, and while another program holds the game folder (its save
+// under way) none is touched. Run at the start and before the slots are listed.
+// not a game function
 void save_file_recover_slots();
 
 // What a save into a slot meets in a file there that does not read as a saved game.

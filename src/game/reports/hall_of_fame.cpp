@@ -206,8 +206,7 @@ struct hall_unread {
 std::string unread_said(const hall_unread &u) {
     const std::string name = u.name;
     if (u.stuck)
-        return "HALLFAME.DAT is missing, and " + name +
-               ", which holds the hall of honour whole, could not be put back in its place: " +
+        return "HALLFAME.DAT is missing, and " + name + ", which holds the hall of honour whole, " +
                u.why;
     if (name == "HALLFAME.DAT") return name + " " + u.why;
     return "HALLFAME.DAT is missing, and " + name + ", left by a write cut short, " + u.why;
@@ -252,7 +251,10 @@ hall_unread hall_recover(u16 records, u16 names) {
         dos_host_error_clear();
         if (!dos_rename(source, HALL_WRITE_NAME)) {
             const char *host = dos_host_error_text();
-            const hall_unread stuck{name, host ? host : "it could not be renamed", true};
+            const hall_unread stuck{name,
+                                    std::string("could not be renamed to HALLFAME.DAT") +
+                                        (host ? ": " : "") + (host ? host : ""),
+                                    true};
             std::fprintf(stderr,
                          "kestu: HALLFAME.DAT is missing; %s holds the hall of honour whole but "
                          "could not be put back in its place%s%s; it stays as it is\n",
@@ -284,8 +286,24 @@ struct hall_written {
     bool left_aside = false; // else too, and no HALLFAME.DAT: the new hall whole in
                              // HALLFAME.TMP, the old one in HALLFAME.BAK
     bool had_file = false;   // HALLFAME.DAT stood there before the write
-    std::string unflushed;   // recorded, but not surely on the disk: unflushed_said()
+    std::string unflushed;   // recorded, but not surely on the disk: unflushed_said(); and
+                             // the set-aside old hall that could not be removed
+    std::string temp_stays;  // not recorded, and the HALLFAME.TMP the write made could not be
+                             // removed: "; HALLFAME.TMP, which ..., could not be removed: ..."
 };
+
+// Removes a file that the write made (HALLFAME.TMP, or HALLFAME.BAK where it set the old hall
+// aside; holding: what it holds, "which holds the new hall"); why it stays when it cannot be
+// removed and is not found missing, else empty.
+std::string remove_made(u16 file, const char *name, const char *holding) {
+    dos_host_error_clear();
+    if (call_crt_remove(file) == 0) return {};
+    const char *host = dos_host_error_text();
+    const std::string reason = host ? std::string(": ") + host : std::string();
+    std::string why;
+    if (dos_entry(file, why) == entry::missing) return {};
+    return "; " + std::string(name) + ", " + holding + ", stays: it could not be removed" + reason;
+}
 
 // Writes the five places: a temporary file first, which replaces HALLFAME.DAT only once it
 // is written and closed whole; the old file is set aside meanwhile and put back on failure.
@@ -325,7 +343,8 @@ hall_written hall_write(u16 records, u16 names) {
     if (stream == 0) {
         w.failed = failed_at("HALLFAME.TMP", "could not be made and opened");
         // The run-time makes the file before it opens it: a file made here goes again.
-        if (!temp_was_there && dos_entry(temp, why) == entry::there) call_crt_remove(temp);
+        if (!temp_was_there && dos_entry(temp, why) != entry::missing)
+            w.temp_stays = remove_made(temp, "HALLFAME.TMP", "which the write made");
         return w;
     }
     // The run-time looks for an existing file before it makes one: that miss is no fault.
@@ -360,7 +379,8 @@ hall_written hall_write(u16 records, u16 names) {
         w.recorded = dos_rename(temp, hall);
         if (w.recorded) {
             w.unflushed = unflushed_said();
-            if (set_aside) call_crt_remove(aside);
+            if (set_aside)
+                w.unflushed += remove_made(aside, "HALLFAME.BAK", "which holds the hall before it");
             return w;
         }
         w.failed = dos_host_error_is_not_a_file()
@@ -373,7 +393,7 @@ hall_written hall_write(u16 records, u16 names) {
             return w;
         }
     }
-    call_crt_remove(temp);
+    w.temp_stays = remove_made(temp, "HALLFAME.TMP", "which holds the new hall");
     return w;
 }
 
@@ -511,17 +531,18 @@ void hall_record(u16 record, u16 records, u16 names, i16 shown, const hall_read 
     if (!written.recorded) {
         std::fprintf(stderr,
                      "kestu: HALLFAME.DAT could not be written: %s; the hall of honour %s and %s "
-                     "is not recorded\n",
+                     "is not recorded%s\n",
                      written.failed.c_str(),
-                     written.had_file ? "keeps its old file" : "still has no file", whose.c_str());
+                     written.had_file ? "keeps its old file" : "still has no file", whose.c_str(),
+                     written.temp_stays.c_str());
         return;
     }
     std::string moved;
     if (page.unread.name)
         // The page showed the record in an empty hall: it is no hall that changed since.
         moved = std::string("; the page could not ") + (page.unread.stuck ? "put back " : "read ") +
-                page.unread.name + " (" + (page.unread.stuck ? "" : "it ") + page.unread.why +
-                ") and showed " + (shown < HALL_PLACES ? "it alone" : "no places");
+                page.unread.name + " (it " + page.unread.why + ") and showed " +
+                (shown < HALL_PLACES ? "it alone" : "no places");
     else if (shown != at)
         moved = shown >= static_cast<i16>(HALL_PLACES)
                     ? "; the page showed it below the five places, the hall having changed since"
