@@ -1,6 +1,7 @@
 // DOS services through dos_int21: handles and files in a temporary game folder, memory blocks,
 // directory search, exec and the sound-driver overlay load.
 #include "failing_reads.h"
+#include "host_files.h"
 #include "pc_fixture.h"
 
 #include <csignal>
@@ -213,7 +214,11 @@ TEST_F(DosFiles, ALookThatFailsIsNoAbsenceAndNoOtherKindOfFile) {
             cpu.ES = SCRATCH;
             cpu.DI = 0x0100;
         }
+        // The host's own opening looks at the file it opened.
+        const auto opener = dos_links.open;
+        dos_links.open = host_fopen;
         dos_name_call(r.ax, r.name);
+        dos_links.open = opener;
         EXPECT_GT(failing_reads::looked, 0);
         failing_reads::name.clear();
         EXPECT_TRUE(carry());

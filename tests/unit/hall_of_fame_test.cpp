@@ -218,15 +218,18 @@ TEST_F(Hall, WhatStandsInTheWritesWayIsNamedAndTheOldFileKept) {
     };
     const row rows[] = {
         {"HALLFAME.TMP", true,
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Is a directory; the hall of "
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be made and opened: "
+         "Is a directory; the hall of "
          "honour keeps its old file and the place of Lost (colonial rating 95%) is not "
          "recorded\n"},
         {"HALLFAME.BAK", true,
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.BAK: Is a directory; the hall of "
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.BAK could not be removed: Is a "
+         "directory; the hall of "
          "honour keeps its old file and the place of Lost (colonial rating 95%) is not "
          "recorded\n"},
         {"HALLFAME.TMP", false,
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Is a directory; the hall of "
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be made and opened: "
+         "Is a directory; the hall of "
          "honour still has no file and the place of Lost (colonial rating 95%) is not "
          "recorded\n"},
     };
@@ -270,7 +273,7 @@ TEST_F(Hall, AHallThatCannotBeReadIsNeverReplaced) {
     EXPECT_FALSE(exists("HALLFAME.TMP"));
     EXPECT_FALSE(exists("HALLFAME.BAK"));
     const std::string line =
-        "kestu: HALLFAME.DAT could not be read: Permission denied; the hall "
+        "kestu: HALLFAME.DAT could not be opened: Permission denied; the hall "
         "of honour keeps its file and the place of Mine (colonial rating 95%) is not "
         "recorded\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
@@ -289,15 +292,17 @@ TEST_F(Hall, ANameThatCannotBeLookedAtIsNoMissingFile) {
     };
     const row rows[] = {
         {"HALLFAME.DAT", nullptr,
-         "kestu: HALLFAME.DAT could not be read: a link in a loop of links; the hall of honour "
+         "kestu: HALLFAME.DAT could not be looked at: a link in a loop of links; the hall of "
+         "honour "
          "keeps its file and the place of Mine (colonial rating 95%) is not recorded\n"},
         {"HALLFAME.TMP", "HALLFAME.BAK",
          "kestu: HALLFAME.DAT is missing, and HALLFAME.TMP, left by a write cut short, could not "
-         "be read: a link in a loop of links; it is kept as it is, and the place of Mine "
+         "be looked at: a link in a loop of links; it is kept as it is, and the place of Mine "
          "(colonial rating 95%) is not recorded\n"},
         {"HALLFAME.BAK", "HALLFAME.DAT",
          "kestu: HALLFAME.DAT could not be written: HALLFAME.BAK, an older hall of honour left "
-         "by a write cut short, could not be read (a link in a loop of links) and is kept; the "
+         "by a write cut short, could not be checked (it could not be looked at: a link in a "
+         "loop of links) and is kept; the "
          "hall of honour keeps its old file and the place of Mine (colonial rating 95%) is not "
          "recorded\n"},
     };
@@ -741,7 +746,7 @@ TEST_F(Hall, APipeInPlaceOfTheFileIsRefusedWithOneLine) {
         << err;
     EXPECT_NE(
         err.find(
-            "kestu: HALLFAME.DAT could not be read: not a regular file (a FIFO); the "
+            "kestu: HALLFAME.DAT could not be opened: not a regular file (a FIFO); the "
             "hall of honour keeps its file and the place of Piped (colonial rating 20%) is not "
             "recorded\n"),
         std::string::npos)
@@ -1204,9 +1209,11 @@ TEST_F(Hall, AFileSizeLimitFailsTheWriteWithItsReason) {
     const std::string lines_said = own_lines(err);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(lines_said, "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: File too "
-                          "large; the hall of honour keeps its old file and the place of Limited "
-                          "(colonial rating 95%) is not recorded\n");
+    EXPECT_EQ(
+        lines_said,
+        "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be "
+        "closed: File too large; the hall of honour keeps its old file and the place of Limited "
+        "(colonial rating 95%) is not recorded\n");
     EXPECT_EQ(read_file("HALLFAME.DAT"), old);
     EXPECT_FALSE(exists("HALLFAME.TMP"));
     EXPECT_FALSE(exists("HALLFAME.BAK"));
@@ -1277,32 +1284,40 @@ TEST_F(Hall, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
     const row rows[] = {
         {"the temporary file's data at its close",
          {{"HALLFAME.TMP", 1, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Input/output error" + kept,
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be closed: "
+         "Input/output error" +
+             kept,
          &old,
          none,
          none},
         {"the temporary file's data, the disk full",
          {{"HALLFAME.TMP", 1, ENOSPC}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: No space left on device" + kept,
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be closed: No space "
+         "left on device" +
+             kept,
          &old,
          none,
          none},
         {"the old hall's data before it is set aside",
          {{"HALLFAME.DAT", 1, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.DAT: Input/output error" + kept,
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.DAT could not be set aside as "
+         "HALLFAME.BAK: Input/output error" +
+             kept,
          &old,
          none,
          none},
         {"the temporary file's data before its rename",
          {{"HALLFAME.TMP", 2, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Input/output error" + kept,
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be renamed to "
+         "HALLFAME.DAT: Input/output error" +
+             kept,
          &old,
          none,
          none},
         {"that, and the old hall's before it is put back",
          {{"HALLFAME.TMP", 2, EIO}, {"HALLFAME.BAK", 1, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Input/output error; the hall "
-         "of honour with " +
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be renamed to "
+         "HALLFAME.DAT: Input/output error; the hall of honour with " +
              place_said +
              " is left whole in HALLFAME.TMP and the one before it in HALLFAME.BAK, and the "
              "hall's next showing puts the newer back as HALLFAME.DAT\n",

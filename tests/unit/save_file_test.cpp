@@ -1232,15 +1232,19 @@ TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
         bool in_temporary; // the slot is missing, the new game in the temporary file
     };
     const row rows[] = {
-        {'d', EIO, "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: Input/output error\n",
+        {'d', EIO,
+         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be closed: Input/output "
+         "error\n",
          false, false},
         {'d', ENOSPC,
-         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: No space left on device\n", false,
-         false},
+         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be closed: No space left "
+         "on device\n",
+         false, false},
         {'f', EIO, unflushed + "Input/output error\n", true, false},
         {'f', EACCES, unflushed + "Permission denied\n", true, false},
         {'r', EIO,
-         "kestu: COLONY01.SAV could not be saved in its place: Input/output error; the slot's "
+         "kestu: COLONY01.SAV could not be saved in its place: COLONY01.TMP could not be renamed "
+         "to it: Input/output error; the slot's "
          "older file is gone; the new game is whole in COLONY01.TMP, not surely on the disk, and "
          "the next listing of the slots or the next start puts it in the slot's place\n",
          false, true},
@@ -1378,8 +1382,13 @@ TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
     failing_reads::next = dos_links.open;
     dos_links.open = failing_reads::open;
     const std::string refused =
-        "kestu: COLONY01.SAV could not be saved: the file in the slot could not be read "
-        "(Input/output error); it is kept, so move it away to save into this slot\n";
+        "kestu: COLONY01.SAV could not be saved: the file in the slot could not be checked (it "
+        "could not be read: Input/output error); it is kept, so move it away to save into this "
+        "slot\n";
+    const std::string refused_open =
+        "kestu: COLONY01.SAV could not be saved: the file in the slot could not be checked (it "
+        "could not be opened: Input/output error); it is kept, so move it away to save into this "
+        "slot\n";
     struct row {
         const char *what;
         long from;       // the first byte whose read fails; -1: none
@@ -1411,14 +1420,16 @@ TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
          "kestu: COLONY01.SAV does not read as a saved game: it could not be opened: Input/output "
          "error; its slot lists as empty, and a save into it is refused while the file stands "
          "there\n",
-         "kestu: COLONY01.SAV could not be loaded: Input/output error\n", refused, EIO},
+         "kestu: COLONY01.SAV could not be loaded: it could not be opened: Input/output error\n",
+         refused_open, EIO},
         {"an opening without the read right", -1, 0, false,
          "kestu: COLONY01.SAV does not read as a saved game: it could not be opened: Permission "
          "denied; its slot lists as empty, and a save into it is refused while the file stands "
          "there\n",
-         "kestu: COLONY01.SAV could not be loaded: Permission denied\n",
-         "kestu: COLONY01.SAV could not be saved: the file in the slot could not be read "
-         "(Permission denied); it is kept, so move it away to save into this slot\n",
+         "kestu: COLONY01.SAV could not be loaded: it could not be opened: Permission denied\n",
+         "kestu: COLONY01.SAV could not be saved: the file in the slot could not be checked (it "
+         "could not be opened: Permission denied); it is kept, so move it away to save into this "
+         "slot\n",
          EACCES},
     };
     for (const row &r : rows) {
@@ -1843,7 +1854,8 @@ TEST_F(SaveQuit, AFileSizeLimitFailsTheSaveAsAFullDiskDoes) {
         << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(own_lines(read("said.txt")),
-              "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: File too large\n");
+              "kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be written: File too "
+              "large\n");
     EXPECT_EQ(read("COLONY01.SAV"), older);
     EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
 }
@@ -1899,7 +1911,9 @@ TEST_F(SaveQuit, WhatStandsInTheSlotsPlaceIsNamedByItsRealCause) {
         const std::string err = testing::internal::GetCapturedStderr();
         alarm(0);
         EXPECT_NE(
-            err.find(std::string("kestu: COLONY01.SAV could not be saved: ") + r.reason + "\n"),
+            err.find(std::string("kestu: COLONY01.SAV could not be saved: COLONY01.SAV could not "
+                                 "be removed: ") +
+                     r.reason + "\n"),
             std::string::npos)
             << err;
         if (r.listed) {
