@@ -456,6 +456,8 @@ struct save_failure {
 std::string remove_own_temporary(u16 temporary) {
     dos_host_error_clear();
     if (dos_delete(temporary) == 0) return {};
+    // A folder, a FIFO or a device there is no file the save made: its own line named it.
+    if (dos_host_error_is_not_a_file()) return {};
     const std::string why = host_reason();
     dos_host_error_clear();
     const bool missing = !dos_file_exists(temporary) && host_missing();

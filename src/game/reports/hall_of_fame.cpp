@@ -298,6 +298,7 @@ struct hall_written {
 std::string remove_made(u16 file, const char *name, const char *holding) {
     dos_host_error_clear();
     if (call_crt_remove(file) == 0) return {};
+    if (dos_host_error_is_not_a_file()) return {}; // no file the write made
     const char *host = dos_host_error_text();
     const std::string reason = host ? std::string(": ") + host : std::string();
     std::string why;
