@@ -129,6 +129,32 @@ inline std::FILE *open(const char *file, const char *mode) {
     return wrapped;
 }
 
+// The kinds of fault a test plans one at a time.
+enum fault_kind { opening_fault = 0, read_fault = 1, look_fault = 2 };
+
+// Plans one fault: the k-th opening, read or look of the file fails with error, that one alone
+// or with onward every one after; the counts start again.
+inline void plan(int kind, int k, bool onward, int with, const std::string &file) {
+    reset();
+    error = with;
+    if (kind == opening_fault) {
+        open_fails_at = k;
+        open_fails_on = onward;
+    } else if (kind == read_fault) {
+        read_fails_at = k;
+        read_fails_on = onward;
+    } else {
+        look_fails_at = k;
+        look_fails_on = onward;
+    }
+    name = file;
+}
+
+// Whether the planned k-th fault of the kind was reached.
+inline bool reached(int kind, int k) {
+    return kind == opening_fault ? opened > k : kind == read_fault ? reads > k : looked > k;
+}
+
 // Whether this look (of the kind) at the host name fails, counted.
 inline bool look_fails(const char *file, char kind) {
     if (!watched(file) || look_kinds.find(kind) == std::string::npos) return false;

@@ -158,11 +158,12 @@ look looked(const char *path, bool raw) {
 
 # (a function body's lines, reported): %s arguments that are fields of the records above.
 FIELD_CASES = [
-    # Followed to its assignments: shown words and a helper's literal text.
+    # Followed to its assignments, of its own struct only (the note's raw why is no failure's):
+    # shown words and a helper's literal text.
     ('failure f;\nfail(f, path);\nstd::fprintf(stderr, "kestu: %s\\n", f.why.c_str());', False),
     # A raw name appended to the field fails the line, whatever struct it is of.
     ('failure f;\nf.why += path;\nstd::fprintf(stderr, "kestu: %s\\n", f.why.c_str());', True),
-    # Only the assignments of the object's struct count: the note's raw why is no failure's.
+    # The note's own raw why fails its line.
     ('note n;\nstd::fprintf(stderr, "kestu: %s\\n", n.why.c_str());', True),
     # A brace list is followed to the field's element.
     ('const look l = looked(path, false);\nstd::fprintf(stderr, "kestu: %s\\n", l.why.c_str());', True),

@@ -538,26 +538,12 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
         for (const char *name : names) std::remove(path(name).c_str());
         for (std::size_t f = 0; f < 3; ++f)
             if (r.before.file[f]) write_file(names[f], *r.before.file[f]);
-        failing_reads::reset();
-        failing_reads::error = error;
-        if (kind == 0) {
-            failing_reads::open_fails_at = k;
-            failing_reads::open_fails_on = onward;
-        } else if (kind == 1) {
-            failing_reads::read_fails_at = k;
-            failing_reads::read_fails_on = onward;
-        } else {
-            failing_reads::look_fails_at = k;
-            failing_reads::look_fails_on = onward;
-        }
-        failing_reads::name = names[watched];
+        failing_reads::plan(kind, k, onward, error, names[watched]);
         lines.clear();
         testing::internal::CaptureStderr();
         show(with_record ? &late : nullptr);
         const std::string said = own_lines(testing::internal::GetCapturedStderr());
-        const long made = kind == 0   ? failing_reads::opened
-                          : kind == 1 ? failing_reads::reads
-                                      : failing_reads::looked;
+        const bool made = failing_reads::reached(kind, k);
         failing_reads::name.clear();
         SCOPED_TRACE(said);
         std::string after[3];
@@ -704,7 +690,7 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
             std::sort(is.begin(), is.end());
             EXPECT_EQ(was, is);
         }
-        return made > k;
+        return made;
     };
     const char *const kinds[] = {" open ", " read ", " look "};
     for (const int error : {EIO, EACCES})

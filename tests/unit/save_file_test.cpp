@@ -1562,19 +1562,7 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                             host_files_written();
                             game_header_set_year(1700);
                             listed.clear();
-                            failing_reads::reset();
-                            failing_reads::error = error;
-                            if (kind == 0) {
-                                failing_reads::open_fails_at = k;
-                                failing_reads::open_fails_on = onward;
-                            } else if (kind == 1) {
-                                failing_reads::read_fails_at = k;
-                                failing_reads::read_fails_on = onward;
-                            } else {
-                                failing_reads::look_fails_at = k;
-                                failing_reads::look_fails_on = onward;
-                            }
-                            failing_reads::name = w;
+                            failing_reads::plan(kind, k, onward, error, w);
 
                             testing::internal::CaptureStderr();
                             u16 r = 0;
@@ -1589,9 +1577,7 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                             }
                             const std::string said =
                                 own_lines(testing::internal::GetCapturedStderr());
-                            const bool fired = kind == 0   ? failing_reads::opened > k
-                                               : kind == 1 ? failing_reads::reads > k
-                                                           : failing_reads::looked > k;
+                            const bool fired = failing_reads::reached(kind, k);
                             failing_reads::name.clear();
                             ++runs;
                             const std::string sav = holds(read("COLONY01.SAV")),
