@@ -20,6 +20,14 @@ further helpers they call. A helper whose text cannot be seen through that way m
 HELPERS with why it can carry no user's or file's text; KNOWN does not cover a line whose text a
 helper builds. An entry of HELPERS that no line reaches fails the check too.
 
+A field of a record (failure.why, written.failed, r->name) is not taken on trust either: the check
+follows every assignment to a field of that name in the file (x.why = ..., x.why += ...,
+x.why.append(...)) and every brace list that makes a record of a struct of the file declaring it
+({a, b}, S v{a, b}, v = {a, b}, and return {a, b} in a function that returns S), judging the
+field's element, and applies the same rule to each. A field whose words cannot be followed that
+way must be named in FIELDS with why it can carry no user's or file's text; KNOWN does not cover
+a field. An entry of FIELDS that no line reaches fails the check too.
+
 Usage: check_shown_lines.py [SOURCE_FOLDER]   (default: src beside this tool's folder)
 """
 
@@ -45,7 +53,6 @@ DEBUG = "a name of the program's own code (functions, knobs, variables) in a dev
 KNOWN = {
     ("platform/host/script.cpp", "%s: ", "word"): OWN,  # a command of the runner's own, matched
     ("platform/sound/adlib_driver.cpp", "kestu: ", "what"): OWN,
-    ("platform/sound/sound_driver.cpp", "", "r->name"): DEBUG,
     ("platform/sound/audio.cpp", "kestu: the sound capture %s ends", "std::strerror(error)"): HOST,
     ("platform/sound/audio.cpp", "", "SDL_GetError()"): HOST,
     ("platform/assets/asset_pack.cpp", "", 'error > 123 ? "unknown error code" : lodepng_error_text(error)'): HOST,
@@ -53,37 +60,22 @@ KNOWN = {
     ("platform/cpu/placeholder.cpp", "", "name"): DEBUG,
     ("platform/cpu/dispatch.cpp", "", "place"): DEBUG,
     ("platform/cpu/dispatch.cpp", "", "variables[k]"): DEBUG,
-    ("platform/cpu/dispatch.cpp", "", "e.name"): DEBUG,
-    ("platform/cpu/verify.cpp", "", "r.name"): DEBUG,
     ("platform/cpu/verify.cpp", "", "name"): DEBUG,
-    ("platform/cpu/verify.cpp", "", "message.text"): DEBUG,
     ("platform/host/settings.cpp", "kestu: %s is too long a path", "variable"): OWN,
     ("platform/host/settings.cpp", "", "std::strerror(errno)"): HOST,
-    ("platform/host/script.cpp", "script: %s:%d: ", "script.path_shown.c_str()"): BUILT,
-    ("platform/host/script.cpp", "script: %s: %d line%s", "script.path_shown.c_str()"): BUILT,
-    ("platform/host/script.cpp", "", "script.path_shown.c_str()"): BUILT,
-    ("platform/host/poll.cpp", "", "slot.name"): DEBUG,
     ("platform/host/host_files.cpp", "kestu: the folder %s cannot be listed", "std::strerror(error)"): HOST,
     ("platform/host/host_main.cpp", "", "text"): OWN,
     ("platform/host/host_main.cpp", "", "SDL_GetError()"): HOST,
     ("game/flow/names.cpp", "kestu: %s.TXT has no section", "open_file"): OWN,
     ("game/flow/names.cpp", "kestu: %s.TXT has no section", "section"): OWN,
     ("game/flow/save_file.cpp", "", "why.c_str()"): HOST,
-    ("game/reports/hall_of_fame.cpp", "", "written.failed.c_str()"): HOST,
-    ("game/reports/hall_of_fame.cpp", "", "written.unflushed.c_str()"): HOST,
     ("game/flow/game_flow.cpp", "", "what"): OWN,
     ("game/text/text_file.cpp", "kestu: text cache check", "name.c_str()"): OWN,
     ("game/gfx/wide_mode.cpp", "", "screen_picture_name"): OWN,
-    ("game/flow/save_file.cpp", "", "failure.why.c_str()"): HOST,
-    # the hall's own file names and the host's reason for a failed open or read
-    ("game/reports/hall_of_fame.cpp", "", "moved.c_str()"): HOST,
-    ("game/reports/hall_of_fame.cpp", "", "unread.name"): OWN,
-    ("game/reports/hall_of_fame.cpp", "", "unread.why.c_str()"): HOST,
     ("trial/trial_output.cpp", "", "reason"): OWN,
     ("trial/trial_output.cpp", "", "std::strerror(errno)"): HOST,
     ("trial/ai_strategy.cpp", "", "variable"): OWN,
     ("trial/ai_strategy.cpp", "", "reason"): OWN,
-    ("trial/ai_strategy.cpp", "", "k.name"): DEBUG,
     ("trial/trial.cpp", "", "ai_strategy_table[ai_nation_strategy[n]].name"): DEBUG,
 }
 
@@ -104,6 +96,19 @@ HELPERS = {
     ("trial/ai_strategy.cpp", "ai_nation_name"): OWN,
     ("trial/trial_output.cpp", "good_name"): OWN,
     ("trial/trial_output.cpp", "seconds_text"): OWN,  # a number written out
+}
+
+# (file under src, the field's name) -> why its words can carry no user's or file's text, for the
+# fields whose assignments and brace lists the check cannot follow to shown words.
+FIELDS = {
+    # the call that failed and the host's reason; dos_entry fills its part through a reference
+    ("game/reports/hall_of_fame.cpp", "why"): HOST,
+    ("platform/cpu/dispatch.cpp", "name"): DEBUG,
+    ("platform/cpu/verify.cpp", "name"): DEBUG,
+    ("platform/cpu/verify.cpp", "text"): DEBUG,  # the verifier's message of a difference
+    ("platform/host/poll.cpp", "name"): DEBUG,
+    ("platform/sound/sound_driver.cpp", "name"): DEBUG,
+    ("trial/ai_strategy.cpp", "name"): DEBUG,  # a knob's name
 }
 
 LITERAL = r'"(?:[^"\\]|\\.)*"'
@@ -285,9 +290,9 @@ class SourceFile:
 class Function:
     """A function defined in the source folder: its file, parameters and body."""
 
-    def __init__(self, source, name, parameters, body, end):
+    def __init__(self, source, name, parameters, body, end, result=None):
         self.source, self.name, self.parameters = source, name, parameters
-        self.body, self.end = body, end
+        self.body, self.end, self.result = body, end, result
 
     def returns(self):
         """(expression, where) of each of its return statements."""
@@ -321,7 +326,41 @@ def definitions(source):
             continue
         body = after.end() - 1
         parameters = [parameter_name(p) for p in split_arguments(source.text[m.end():close])]
-        out.append(Function(source, name, parameters, body, closer(b, body)))
+        result = word.group(1) if word else None
+        out.append(Function(source, name, parameters, body, closer(b, body), result))
+    return out
+
+
+# A field of a record: the object (names, indices, calls) and the field's name.
+MEMBER = re.compile(r"^([\w:]+(?:\([^()]*\)|\[[^\[\]]*\])*(?:\s*(?:\.|->)\s*\w+(?:\([^()]*\)|\[[^\[\]]*\])*)*)"
+                    r"\s*(?:\.|->)\s*(\w+)$")
+
+
+def struct_fields(source):
+    """{struct name: [its data members' names in order]} of the structs the file declares."""
+    b, out = source.blank, {}
+    for m in re.finditer(r"\bstruct\s+(\w+)\s*\{", b):
+        close = closer(b, m.end() - 1)
+        members, depth, start = [], 0, m.end()
+        for j in range(m.end(), close):
+            c = b[j]
+            if c in "([{":
+                depth += 1
+            elif c in ")]}":
+                depth -= 1
+            elif c == ";" and depth == 0:
+                statement = b[start:j]
+                start = j + 1
+                # A data member: no function's parameters before its initialiser.
+                head = top_level_split(statement, "=")[0]
+                head = re.sub(r"\{[^{}]*\}\s*$", "", head).strip()
+                if "(" in head or not head or re.match(r"\s*(?:using|typedef|static|enum|struct)\b", head):
+                    continue
+                for part in top_level_split(head, ","):
+                    name = re.search(r"(\w+)\s*(?:\[[^\]]*\])?\s*$", part)
+                    if name:
+                        members.append(name.group(1))
+        out[m.group(1)] = members
     return out
 
 
@@ -353,10 +392,103 @@ class Context:
 
 
 class Judge:
-    """Judges the %s arguments of the lines, following helpers and local variables."""
+    """Judges the %s arguments of the lines, following helpers, local variables and fields."""
 
-    def __init__(self, functions, helpers):
+    def __init__(self, functions, helpers, fields=None):
         self.functions, self.helpers, self.used = functions, helpers, set()
+        self.fields = fields or {}
+        self.following = set()
+
+    def enclosing(self, source, at):
+        """A context for text at `at` in the file: the innermost function around it."""
+        inner = [f for fs in self.functions.values() for f in fs
+                 if f.source is source and f.body <= at < f.end]
+        start = max((f.body for f in inner), default=0)
+        return Context(source, start, at)
+
+    @staticmethod
+    def object_type(source, expression, at, structs):
+        """The struct of the file that the object of a field access is declared as (its last
+        name, declared before `at`), or None when the check cannot tell."""
+        names = re.findall(r"\w+", re.sub(r"(?:\.|->)\s*\w+\s*$", "", expression))
+        if not names:
+            return None
+        last = None
+        for m in re.finditer(r"\b(\w+)\s*[&*]?\s*(?:const\s+)?\b%s\s*[;={(,):\[]" % re.escape(names[-1]),
+                             source.blank[:at]):
+            if m.group(1) in structs:
+                last = m.group(1)
+        return last
+
+    def judge_field(self, field, expression, context, depth):
+        """Follows every assignment to a field of that name in the file and every brace list
+        that makes a record of a struct declaring it (only those of the object's struct and of
+        objects of that struct, when the check can tell its struct)."""
+        source = context.source
+        key = (source.relative, field)
+        if key in self.fields:
+            self.used.add(key)
+            return Verdict(True)
+        if key in self.following:
+            return Verdict(True)  # its other assignments decide
+        self.following.add(key)
+        try:
+            b, text, verdicts = source.blank, source.text, []
+            word = re.escape(field)
+            structs = struct_fields(source)
+            own = self.object_type(source, expression, context.limit, structs)
+
+            def same_struct(m):
+                if own is None:
+                    return True
+                start = m.start()
+                while start > 0 and (b[start - 1].isalnum() or b[start - 1] in "_.->[]() "):
+                    start -= 1
+                other = self.object_type(source, b[start:m.start()] + ".x", m.start(), structs)
+                return other is None or other == own
+
+            for m in re.finditer(r"(?:\.|->)\s*%s\s*(\+?=)(?!=)" % word, b):
+                if not same_struct(m):
+                    continue
+                stop = statement_end(b, m.end(), len(b))
+                verdicts.append(self.judge(text[m.end():stop], self.enclosing(source, m.start()),
+                                           depth + 1))
+            for m in re.finditer(r"(?:\.|->)\s*%s\s*\.\s*(?:append|assign|insert)\s*\(" % word, b):
+                if not same_struct(m):
+                    continue
+                verdicts.append(self.judge(text[m.end():closer(b, m.end() - 1)],
+                                           self.enclosing(source, m.start()), depth + 1))
+            for struct, members in structs.items():
+                if field not in members or (own is not None and struct != own):
+                    continue
+                k = members.index(field)
+                s_word = re.escape(struct)
+                variables = set(re.findall(r"\b%s\s*[&*]?\s+(\w+)\s*[;={]" % s_word, b))
+                lists = [m.end() - 1 for m in re.finditer(
+                    r"(?<!struct )\b%s\s*(?:\w+\s*)?(?:=\s*)?\{" % s_word, b)]
+                for v in variables:
+                    lists += [m.end() - 1 for m in re.finditer(
+                        r"(?<![\w.>])%s\s*=\s*\{" % re.escape(v), b)]
+                    lists += [m.end() - 1 for m in re.finditer(
+                        r"(?:\.|->)\s*%s\s*=\s*\{" % re.escape(v), b)]
+                for f in [f for fs in self.functions.values() for f in fs]:
+                    if f.source is source and f.result == struct:
+                        lists += [f.body + m.end() - 1 for m in re.finditer(
+                            r"\breturn\s*\{", b[f.body:f.end])]
+                for at in sorted(set(lists)):
+                    inner = split_arguments(text[at + 1:closer(b, at)])
+                    if inner and inner[0].startswith("."):
+                        continue  # designated: its .field = ... is an assignment above
+                    if len(inner) > k:
+                        verdicts.append(self.judge(inner[k], self.enclosing(source, at), depth + 1))
+            if not verdicts:
+                return Verdict(False, bad="the field %s" % expression)
+            v = joined_verdict(verdicts)
+            if not v.ok:
+                return Verdict(False, v.helper, v.bad, ("the field %s (%s)" % (field, source.relative),) + v.via)
+            return v
+        finally:
+            self.following.discard(key)
 
     def judge(self, expression, context, depth=0):
         e = " ".join(expression.split())
@@ -386,6 +518,10 @@ class Judge:
             if not made.group(1).strip():
                 return Verdict(True)
             return self.judge(made.group(1), context, depth + 1)
+        member = MEMBER.match(e)
+        if member and not re.fullmatch(r"[\w:]+", e):
+            v = self.judge_field(member.group(2), e, context, depth)
+            return Verdict(v.ok, True, v.bad, v.via)
         call = re.match(r"((?:\w+::)*)(\w+)\s*\(", e)
         if call and closer(b, call.end() - 1) == len(e) - 1 and call.group(1) != "std::":
             return self.judge_call(call.group(2), split_arguments(e[call.end():-1]), context, depth)
@@ -488,7 +624,7 @@ def check(source):
     for s in sources:
         for f in definitions(s):
             functions.setdefault(f.name, []).append(f)
-    judge = Judge(functions, HELPERS)
+    judge = Judge(functions, HELPERS, FIELDS)
     for s in sources:
         relative, text = s.relative, s.text
         enclosing = [f for fs in functions.values() for f in fs if f.source is s]
@@ -521,8 +657,8 @@ def check(source):
                 if verdict.helper:
                     findings.append(
                         '%s:%d: "%s": %s is built by %s, which gives %s as it stands; show it with '
-                        "settings_shown, or name the helper in HELPERS with why it can carry no "
-                        "user's or file's text"
+                        "settings_shown, or name the helper in HELPERS (a field in FIELDS) with why "
+                        "it can carry no user's or file's text"
                         % (relative, line, fmt, value, " -> ".join(verdict.via), verdict.bad))
                     continue
                 key = None
@@ -539,6 +675,7 @@ def check(source):
                     % (relative, line, fmt, value))
     stale = sorted(k for k in KNOWN if k not in used)
     stale += sorted(k for k in HELPERS if k not in judge.used)
+    stale += sorted(("field",) + k for k in FIELDS if k not in judge.used)
     return findings, stale
 
 
@@ -548,7 +685,9 @@ def main(argv):
     for f in findings:
         print(f)
     for k in stale:
-        if len(k) == 3:
+        if k[0] == "field":
+            print("FIELDS entry that no line reaches: %s, %s" % k[1:])
+        elif len(k) == 3:
             print("KNOWN entry that matches no line: %s, %r, %s" % k)
         else:
             print("HELPERS entry that no line reaches: %s, %s" % k)

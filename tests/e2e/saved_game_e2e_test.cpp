@@ -92,7 +92,8 @@ TEST_F(SavedGameE2E, AFailedSaveTellsTheHostsReasonAndLeavesNoTemporaryFile) {
     t.make_folder("COLONY01.SAV");
     const auto r = run_game(t, load_game_script(0) + save_game_script(1));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("kestu: COLONY01.SAV could not be saved: Is a directory\n"),
+    EXPECT_NE(r.err.find("kestu: COLONY01.SAV could not be saved: COLONY01.SAV could not be "
+                         "removed: Is a directory\n"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("could not be saved"), r.err.rfind("could not be saved")) << r.err;
@@ -126,7 +127,8 @@ TEST_F(SavedGameE2E, ASaveThatFailsInItsTemporaryFileNamesThatFile) {
     t.make_folder("COLONY01.TMP");
     const auto r = run_game(t, load_game_script(0) + save_game_script(1));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("kestu: COLONY01.SAV could not be saved: COLONY01.TMP: Is a directory\n"),
+    EXPECT_NE(r.err.find("kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be "
+                         "made and opened: Is a directory\n"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(read_file(t.path("COLONY01.SAV")), "old");
@@ -148,7 +150,8 @@ TEST_F(SavedGameE2E, ASaveBeyondTheFileSizeLimitFailsAsOnAFullDisk) {
     const auto r = run_game(t, load_game_script(0) + save_game_script(1));
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("kestu: COLONY01.SAV could not be saved: COLONY01.TMP: File too large\n"),
+    EXPECT_NE(r.err.find("kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be "
+                         "written: File too large\n"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(read_file(t.path("COLONY01.SAV")), older);

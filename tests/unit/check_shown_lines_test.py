@@ -6,7 +6,10 @@ the emulated DOS's open line) is reported with its line; a stream other than std
 comments are not read; an entry of KNOWN that matches no line is reported as stale. A text that
 a helper of the source folder builds is seen through: a raw name inside the helper's return
 fails the line whatever KNOWN says, a helper that shows it passes, and a helper named in HELPERS
-passes (an entry that no line reaches is stale)."""
+passes (an entry that no line reaches is stale). A field of a record is followed to its
+assignments and brace lists, of the object's struct only: a raw name appended to it fails the
+line whatever KNOWN says, and a field named in FIELDS passes (an entry no line reaches is
+stale)."""
 
 import os
 import sys
@@ -33,20 +36,21 @@ CASES = [
 ]
 
 
-def check_tree(files, known, helpers):
+def check_tree(files, known, helpers, fields=None):
     """The checker's findings and stale entries for a toy source folder of the given files
-    (name under platform/ -> text), with the given KNOWN and HELPERS."""
+    (name under platform/ -> text), with the given KNOWN, HELPERS and FIELDS."""
     with tempfile.TemporaryDirectory() as root:
         os.makedirs(os.path.join(root, "platform"))
         for name, text in files.items():
             with open(os.path.join(root, "platform", name), "w") as f:
                 f.write(text)
-        saved = check_shown_lines.KNOWN, check_shown_lines.HELPERS
+        saved = check_shown_lines.KNOWN, check_shown_lines.HELPERS, check_shown_lines.FIELDS
         check_shown_lines.KNOWN, check_shown_lines.HELPERS = known, helpers
+        check_shown_lines.FIELDS = fields or {}
         try:
             return check_shown_lines.check(root)
         finally:
-            check_shown_lines.KNOWN, check_shown_lines.HELPERS = saved
+            check_shown_lines.KNOWN, check_shown_lines.HELPERS, check_shown_lines.FIELDS = saved
 
 
 class CheckShownLines(unittest.TestCase):
@@ -133,6 +137,66 @@ class HelpersAreSeenThrough(unittest.TestCase):
         findings, stale = self.run_case(HELPER_CASES[0][0], {}, helpers)
         self.assertEqual(findings, [])
         self.assertEqual(stale, [("platform/names.cpp", "gone")])
+
+
+# Records whose fields a line prints: a failure's words built by the program, a note that also
+# carries a raw name, and a record made by a brace list.
+FIELD_SOURCE = """
+struct failure { int file = 0; std::string why; };
+struct note { std::string name; std::string why; };
+struct look { bool found = false; std::string why; };
+std::string reason() { return std::strerror(errno); }
+void fail(failure &f, const char *path) {
+    f.why = settings_shown(path) + " could not be opened: " + reason();
+}
+void noted(note &n, const char *path) { n.why = path; }
+look looked(const char *path, bool raw) {
+    if (raw) return {true, std::string(path)};
+    return {false, "could not be read: " + reason()};
+}
+"""
+
+# (a function body's lines, reported): %s arguments that are fields of the records above.
+FIELD_CASES = [
+    # Followed to its assignments, of its own struct only (the note's raw why is no failure's):
+    # shown words and a helper's literal text.
+    ('failure f;\nfail(f, path);\nstd::fprintf(stderr, "kestu: %s\\n", f.why.c_str());', False),
+    # A raw name appended to the field fails the line, whatever struct it is of.
+    ('failure f;\nf.why += path;\nstd::fprintf(stderr, "kestu: %s\\n", f.why.c_str());', True),
+    # The note's own raw why fails its line.
+    ('note n;\nstd::fprintf(stderr, "kestu: %s\\n", n.why.c_str());', True),
+    # A brace list is followed to the field's element.
+    ('const look l = looked(path, false);\nstd::fprintf(stderr, "kestu: %s\\n", l.why.c_str());', True),
+    # A field that nothing assigns cannot be followed.
+    ('failure f;\nstd::fprintf(stderr, "kestu: %s\\n", f.file_name);', True),
+]
+
+
+class FieldsAreFollowed(unittest.TestCase):
+    def run_case(self, code, known, fields):
+        toy = "void toy(const char *path) {\n%s\n}\n" % code
+        return check_tree({"records.cpp": FIELD_SOURCE + toy}, known, {}, fields)
+
+    def test_cases(self):
+        # KNOWN does not cover a field.
+        for code, reported in FIELD_CASES:
+            with self.subTest(code=code):
+                known = {("platform/records.cpp", "kestu: ", v): check_shown_lines.HOST
+                         for v in ("f.why.c_str()", "n.why.c_str()", "l.why.c_str()", "f.file_name")}
+                findings, _ = self.run_case(code, known, {})
+                self.assertEqual(bool(findings), reported, findings)
+
+    def test_the_finding_names_the_field_and_the_raw_part(self):
+        findings, _ = self.run_case(FIELD_CASES[1][0], {}, {})
+        self.assertEqual(len(findings), 1, findings)
+        self.assertIn("the field why (platform/records.cpp)", findings[0])
+
+    def test_a_field_named_in_fields_passes_and_an_unreached_one_is_stale(self):
+        fields = {("platform/records.cpp", "why"): check_shown_lines.HOST,
+                  ("platform/records.cpp", "gone"): check_shown_lines.HOST}
+        findings, stale = self.run_case(FIELD_CASES[1][0], {}, fields)
+        self.assertEqual(findings, [])
+        self.assertEqual(stale, [("field", "platform/records.cpp", "gone")])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // DOS services through dos_int21: handles and files in a temporary game folder, memory blocks,
 // directory search, exec and the sound-driver overlay load.
 #include "failing_reads.h"
+#include "host_files.h"
 #include "pc_fixture.h"
 
 #include <csignal>
@@ -171,6 +172,91 @@ TEST_F(DosFiles, GetAttributesAnswersByTheEntryNotByAnOpening) {
     }
     EXPECT_EQ(failing_reads::opened, 0) << "no file was opened to be looked at";
     failing_reads::reset();
+    dos_host_error_clear();
+}
+
+// A look (stat, lstat, fstat) at a file that fails for another reason than its absence is no
+// absence and no other kind of file: a delete, a rename from or onto it and a get-attributes fail
+// with 05h and the host's reason, an open with the host's reason (its code stays 02h, which the
+// run-time reads as no file to open), and the file stays. An open for writing only whose
+// host open fails is not retried for reading (its handle could not be written), and a handle
+// opened for reading refuses writes with 05h.
+TEST_F(DosFiles, ALookThatFailsIsNoAbsenceAndNoOtherKindOfFile) {
+    write_file("KEPT.SAV", "a game");
+    write_file("OTHER.SAV", "another");
+    struct row {
+        const char *what;
+        u16 ax;
+        const char *name;
+        const char *target; // a rename's new name
+        const char *looks;  // the kinds of look that fail
+        u16 error;          // the DOS error
+    };
+    const row rows[] = {
+        {"a delete", 0x4100, "KEPT.SAV", nullptr, "pe", 5},
+        {"a rename of it", 0x5600, "KEPT.SAV", "NEW.SAV", "pe", 5},
+        {"a rename onto it", 0x5600, "OTHER.SAV", "KEPT.SAV", "pe", 5},
+        {"a get-attributes", 0x4300, "KEPT.SAV", nullptr, "pe", 5},
+        {"an open", 0x3D00, "KEPT.SAV", nullptr, "f", 2},
+    };
+    failing_reads::install_looks();
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        failing_reads::reset();
+        failing_reads::error = EIO;
+        failing_reads::look_kinds = r.looks;
+        failing_reads::look_fails_at = 0;
+        failing_reads::look_fails_on = true;
+        failing_reads::name = "KEPT.SAV";
+        dos_host_error_clear();
+        if (r.target) {
+            put_string(0x0100, r.target);
+            cpu.ES = SCRATCH;
+            cpu.DI = 0x0100;
+        }
+        // The host's own opening looks at the file it opened.
+        const auto opener = dos_links.open;
+        dos_links.open = host_fopen;
+        dos_name_call(r.ax, r.name);
+        dos_links.open = opener;
+        EXPECT_GT(failing_reads::looked, 0);
+        failing_reads::name.clear();
+        EXPECT_TRUE(carry());
+        EXPECT_EQ(cpu.AX, r.error);
+        ASSERT_NE(dos_host_error_text(), nullptr);
+        EXPECT_STREQ(dos_host_error_text(), "Input/output error");
+        EXPECT_EQ(read_file("KEPT.SAV"), "a game");
+        EXPECT_EQ(read_file("OTHER.SAV"), "another");
+        EXPECT_FALSE(exists("NEW.SAV"));
+    }
+    failing_reads::uninstall_looks();
+
+    // An open for writing only that fails is not retried for reading.
+    failing_reads::next = dos_links.open;
+    dos_links.open = failing_reads::open;
+    failing_reads::reset();
+    failing_reads::open_fails_at = 0;
+    failing_reads::name = "KEPT.SAV";
+    dos_host_error_clear();
+    EXPECT_EQ(dos_open("KEPT.SAV", 1), -2);
+    ASSERT_NE(dos_host_error_text(), nullptr);
+    EXPECT_STREQ(dos_host_error_text(), "Input/output error");
+    failing_reads::reset();
+    dos_links.open = failing_reads::next;
+    // A handle for reading refuses a write with access denied.
+    const int h = dos_open("KEPT.SAV", 0);
+    ASSERT_GE(h, 0);
+    put_string(0x0200, "x");
+    cpu.BX = static_cast<u16>(h);
+    cpu.CX = 1;
+    cpu.DS = SCRATCH;
+    cpu.DX = 0x0200;
+    cpu.AX = 0x4000;
+    dos_int21();
+    EXPECT_TRUE(carry());
+    EXPECT_EQ(cpu.AX, 5);
+    dos_close_all();
+    EXPECT_EQ(read_file("KEPT.SAV"), "a game");
     dos_host_error_clear();
 }
 

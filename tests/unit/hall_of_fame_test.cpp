@@ -114,6 +114,11 @@ class Hall : public pc_test::crt_pc {
         });
     }
 
+    void TearDown() override {
+        host_looks = host_looks_default; // a test's failing looks end with it
+        crt_pc::TearDown();
+    }
+
     void show(const place *p) {
         if (p) mem_write_block(DATA_SEGMENT, RECORD, record_bytes(*p).data(), HALL_RECORD_SIZE);
         call_hall_of_fame_show(p ? RECORD : 0);
@@ -213,15 +218,18 @@ TEST_F(Hall, WhatStandsInTheWritesWayIsNamedAndTheOldFileKept) {
     };
     const row rows[] = {
         {"HALLFAME.TMP", true,
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Is a directory; the hall of "
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be made and opened: "
+         "Is a directory; the hall of "
          "honour keeps its old file and the place of Lost (colonial rating 95%) is not "
          "recorded\n"},
         {"HALLFAME.BAK", true,
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.BAK: Is a directory; the hall of "
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.BAK could not be removed: Is a "
+         "directory; the hall of "
          "honour keeps its old file and the place of Lost (colonial rating 95%) is not "
          "recorded\n"},
         {"HALLFAME.TMP", false,
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Is a directory; the hall of "
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be made and opened: "
+         "Is a directory; the hall of "
          "honour still has no file and the place of Lost (colonial rating 95%) is not "
          "recorded\n"},
     };
@@ -265,7 +273,7 @@ TEST_F(Hall, AHallThatCannotBeReadIsNeverReplaced) {
     EXPECT_FALSE(exists("HALLFAME.TMP"));
     EXPECT_FALSE(exists("HALLFAME.BAK"));
     const std::string line =
-        "kestu: HALLFAME.DAT could not be read: Permission denied; the hall "
+        "kestu: HALLFAME.DAT could not be opened: Permission denied; the hall "
         "of honour keeps its file and the place of Mine (colonial rating 95%) is not "
         "recorded\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
@@ -284,15 +292,17 @@ TEST_F(Hall, ANameThatCannotBeLookedAtIsNoMissingFile) {
     };
     const row rows[] = {
         {"HALLFAME.DAT", nullptr,
-         "kestu: HALLFAME.DAT could not be read: a link in a loop of links; the hall of honour "
+         "kestu: HALLFAME.DAT could not be looked at: a link in a loop of links; the hall of "
+         "honour "
          "keeps its file and the place of Mine (colonial rating 95%) is not recorded\n"},
         {"HALLFAME.TMP", "HALLFAME.BAK",
          "kestu: HALLFAME.DAT is missing, and HALLFAME.TMP, left by a write cut short, could not "
-         "be read: a link in a loop of links; it is kept as it is, and the place of Mine "
+         "be looked at: a link in a loop of links; it is kept as it is, and the place of Mine "
          "(colonial rating 95%) is not recorded\n"},
         {"HALLFAME.BAK", "HALLFAME.DAT",
          "kestu: HALLFAME.DAT could not be written: HALLFAME.BAK, an older hall of honour left "
-         "by a write cut short, could not be read (a link in a loop of links) and is kept; the "
+         "by a write cut short, could not be checked (it could not be looked at: a link in a "
+         "loop of links) and is kept; the "
          "hall of honour keeps its old file and the place of Mine (colonial rating 95%) is not "
          "recorded\n"},
     };
@@ -477,15 +487,18 @@ struct hall_files {
     }
 };
 
-// Every open and every read of each file of the hall that a page reads, made to fail in turn
-// (that one alone, and that one and every one after), over the folder states that a write of
+// Every open, every read and every look (stat, lstat, fstat) of each file of the hall, made to
+// fail in turn (that one alone, and that one and every one after), with an I/O error and with a
+// refusal of the host (EACCES), over the folder states that a write of
 // the hall leaves: HALLFAME.DAT alone; HALLFAME.TMP or HALLFAME.BAK alone or both, as a write
 // cut short between its renames leaves them; a HALLFAME.BAK or HALLFAME.TMP left over beside
 // HALLFAME.DAT; for the end of a game (a page with a new place) and the menu's page. After each
 // run no place of any file is lost, a place recorded goes into the newest hall with all its
 // places, and every line is true: a file it puts back or removes is so on the disk, a file it
 // says is kept has its bytes, and a page that did not show the hall says that it could not read
-// it. A file that none of its opens or reads reaches keeps its bytes under its name.
+// it. A file that none of its opens or reads reaches keeps its bytes under its name. Every line
+// names the call that failed with the host's reason, and a HALLFAME.TMP that the write made
+// (the run-time makes it, then opens it again) is gone again when the write fails.
 TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
     const place a = player("A", 90), n = player("N", 85), b = player("B", 80), c = player("C", 70);
     const place late = player("Late", 75);
@@ -517,27 +530,20 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
     const auto &names = hall_files::names;
     failing_reads::next = dos_links.open;
     dos_links.open = failing_reads::open;
-    // One run: the page shown over the folder with the fault planned; whether the fault was
-    // reached.
-    auto run = [&](const row &r, bool with_record, std::size_t watched, bool opens, int k,
-                   bool onward) -> bool {
+    failing_reads::install_looks();
+    // One run: the page shown over the folder with the fault planned (kind 0 an open, 1 a read,
+    // 2 a look); whether the fault was reached.
+    auto run = [&](const row &r, bool with_record, std::size_t watched, int kind, int k,
+                   bool onward, int error) -> bool {
         for (const char *name : names) std::remove(path(name).c_str());
         for (std::size_t f = 0; f < 3; ++f)
             if (r.before.file[f]) write_file(names[f], *r.before.file[f]);
-        failing_reads::reset();
-        if (opens) {
-            failing_reads::open_fails_at = k;
-            failing_reads::open_fails_on = onward;
-        } else {
-            failing_reads::read_fails_at = k;
-            failing_reads::read_fails_on = onward;
-        }
-        failing_reads::name = names[watched];
+        failing_reads::plan(kind, k, onward, error, names[watched]);
         lines.clear();
         testing::internal::CaptureStderr();
         show(with_record ? &late : nullptr);
         const std::string said = own_lines(testing::internal::GetCapturedStderr());
-        const long made = opens ? failing_reads::opened : failing_reads::reads;
+        const bool made = failing_reads::reached(kind, k);
         failing_reads::name.clear();
         SCOPED_TRACE(said);
         std::string after[3];
@@ -559,15 +565,24 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
             }
         }
         // A file that no open or read reaches is neither written over, renamed nor removed.
-        if (onward && k == 0) {
+        if (onward && k == 0 && r.before.file[watched]) {
             EXPECT_TRUE(there[watched]) << names[watched] << " is gone";
             EXPECT_EQ(after[watched], *r.before.file[watched]) << names[watched];
         }
         // The new place: recorded into the newest hall with all its places, at the place its
         // line says, or said not recorded and in no file.
+        // A write whose renames both failed leaves the new hall whole in HALLFAME.TMP and the
+        // old one in HALLFAME.BAK, as its line says; one whose HALLFAME.TMP could not be removed
+        // says that it stays.
         const std::string mine = record_bytes(late);
         const std::size_t recorded = said.find(" is recorded as place ");
-        if (with_record) {
+        const bool left_aside = said.find("is left whole in HALLFAME.TMP") != std::string::npos;
+        const bool temp_stays =
+            said.find("HALLFAME.TMP, which holds the new hall, stays") != std::string::npos;
+        if (left_aside) {
+            EXPECT_TRUE(there[1]);
+            EXPECT_EQ(after[1], r.recorded);
+        } else if (with_record) {
             EXPECT_NE(recorded == std::string::npos,
                       said.find(" is not recorded") == std::string::npos)
                 << "one line says what became of the place";
@@ -581,7 +596,11 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
             EXPECT_EQ(said.substr(recorded, 25),
                       " is recorded as place " + std::to_string(at + 1) + " o");
         } else {
-            for (std::size_t g = 0; g < 3; ++g) EXPECT_FALSE(held_by(mine, g)) << names[g];
+            for (std::size_t g = 0; g < 3; ++g) {
+                if (g != 1 || !(left_aside || temp_stays)) {
+                    EXPECT_FALSE(held_by(mine, g)) << names[g];
+                }
+            }
         }
         // Nothing else changed the hall: no other program, and every file whole.
         EXPECT_EQ(said.find("having changed since"), std::string::npos);
@@ -590,14 +609,45 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
         const std::size_t shown = (lines.size() - 1) / 3;
         if (shown < r.places + (with_record ? 1 : 0)) {
             EXPECT_TRUE(said.find("could not be read") != std::string::npos ||
-                        said.find("could not read") != std::string::npos)
+                        said.find("could not be opened") != std::string::npos ||
+                        said.find("could not be looked at") != std::string::npos ||
+                        said.find("could not be checked") != std::string::npos ||
+                        said.find("could not read") != std::string::npos ||
+                        said.find("could not put back") != std::string::npos ||
+                        said.find("could not be put back") != std::string::npos ||
+                        said.find("could not be renamed") != std::string::npos)
                 << "the page showed " << shown << " places";
         }
+        // A HALLFAME.TMP that was not there is there after the page only when the write's line
+        // says that it holds the new hall.
+        if (!r.before.file[1] && there[1]) {
+            EXPECT_TRUE(left_aside || temp_stays ||
+                        said.find("HALLFAME.TMP, which the write made, stays") != std::string::npos)
+                << "a HALLFAME.TMP the write made is left behind";
+        }
         for (const std::string &line : lines_of(said)) {
-            // A file that could not be read is kept as it was.
-            if (const std::size_t at = line.find(" could not be read"); at != std::string::npos) {
-                const std::size_t f = hall_files::named(line.substr(0, at));
-                if (f == 3 || !r.before.file[f]) {
+            EXPECT_TRUE(failing_reads::names_its_call(line, std::strerror(error))) << line;
+            // A file that could not be looked at, opened or read is kept as it was.
+            // (Its reason in brackets, "(it could not be opened: ...)", follows its name.)
+            std::size_t unread_at = std::string::npos;
+            for (const char *unread : {" could not be read", " could not be opened",
+                                       " could not be looked at", " could not be checked"})
+                for (std::size_t at = line.find(unread); at != std::string::npos;
+                     at = line.find(unread, at + 1))
+                    if (at < 3 || line.compare(at - 3, 3, "(it") != 0) {
+                        unread_at = std::min(unread_at, at);
+                        break;
+                    }
+            if (unread_at != std::string::npos) {
+                const std::size_t f = hall_files::named(line.substr(0, unread_at));
+                // HALLFAME.DAT may have been put back from another file in the same run.
+                const std::string *was = f < 3 ? r.before.file[f] : nullptr;
+                if (const std::size_t from = said.find("put back from ");
+                    f == 0 && !was && from != std::string::npos) {
+                    const std::size_t g = hall_files::named(said.substr(from, 26));
+                    if (g < 3) was = r.before.file[g];
+                }
+                if (!was) {
                     ADD_FAILURE() << "no file of the folder is named: " << line;
                     continue;
                 }
@@ -605,7 +655,7 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
                             line.find("keeps") != std::string::npos)
                     << line;
                 EXPECT_TRUE(there[f]) << line;
-                EXPECT_EQ(after[f], *r.before.file[f]) << line;
+                EXPECT_EQ(after[f], *was) << line;
             }
             // A file put back holds its places as HALLFAME.DAT.
             if (const std::size_t at = line.find("put back from "); at != std::string::npos) {
@@ -616,13 +666,17 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
                 }
                 EXPECT_FALSE(r.before.file[0]) << line;
                 for (const std::string &p : places_of(*r.before.file[f])) {
-                    EXPECT_TRUE(held_by(p, 0)) << line;
+                    EXPECT_TRUE(held_by(p, 0) || (left_aside && held_by(p, 2))) << line;
                 }
             }
             // A file removed is gone.
             if (line.find(" is removed") != std::string::npos) {
                 const std::size_t f = hall_files::named(line);
-                EXPECT_TRUE(f < 3 && r.before.file[f] && !there[f]) << line;
+                EXPECT_TRUE(f < 3 && r.before.file[f] &&
+                            (!there[f] || left_aside ||
+                             said.find("HALLFAME.BAK, which holds the hall before it, stays") !=
+                                 std::string::npos))
+                    << line;
             }
         }
         // The menu's page writes nothing: the files' bytes stay, under their names or put back.
@@ -636,22 +690,25 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
             std::sort(is.begin(), is.end());
             EXPECT_EQ(was, is);
         }
-        return made > k;
+        return made;
     };
-    for (const row &r : rows)
-        for (const bool with_record : {true, false})
-            for (std::size_t watched = 0; watched < 3; ++watched) {
-                if (!r.before.file[watched]) continue;
-                for (const bool opens : {true, false})
-                    for (const bool onward : {false, true})
-                        for (int k = 0;; ++k) {
-                            SCOPED_TRACE(std::string(r.state) +
-                                         (with_record ? ", a new place, " : ", the menu's page, ") +
-                                         names[watched] + (opens ? " open " : " read ") +
-                                         std::to_string(k) + (onward ? " and on" : " once"));
-                            if (!run(r, with_record, watched, opens, k, onward) || k > 40) break;
-                        }
-            }
+    const char *const kinds[] = {" open ", " read ", " look "};
+    for (const int error : {EIO, EACCES})
+        for (const row &r : rows)
+            for (const bool with_record : {true, false})
+                for (std::size_t watched = 0; watched < 3; ++watched)
+                    for (int kind = 0; kind < 3; ++kind)
+                        for (const bool onward : {false, true})
+                            for (int k = 0;; ++k) {
+                                SCOPED_TRACE(
+                                    std::string(r.state) +
+                                    (with_record ? ", a new place, " : ", the menu's page, ") +
+                                    names[watched] + kinds[kind] + std::to_string(k) +
+                                    (onward ? " and on" : " once") + ", " + std::strerror(error));
+                                if (!run(r, with_record, watched, kind, k, onward, error) || k > 40)
+                                    break;
+                            }
+    failing_reads::uninstall_looks();
     dos_links.open = failing_reads::next;
     failing_reads::reset(); // the plan is no other test's
 }
@@ -675,7 +732,7 @@ TEST_F(Hall, APipeInPlaceOfTheFileIsRefusedWithOneLine) {
         << err;
     EXPECT_NE(
         err.find(
-            "kestu: HALLFAME.DAT could not be read: not a regular file (a FIFO); the "
+            "kestu: HALLFAME.DAT could not be opened: not a regular file (a FIFO); the "
             "hall of honour keeps its file and the place of Piped (colonial rating 20%) is not "
             "recorded\n"),
         std::string::npos)
@@ -1138,9 +1195,11 @@ TEST_F(Hall, AFileSizeLimitFailsTheWriteWithItsReason) {
     const std::string lines_said = own_lines(err);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(lines_said, "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: File too "
-                          "large; the hall of honour keeps its old file and the place of Limited "
-                          "(colonial rating 95%) is not recorded\n");
+    EXPECT_EQ(
+        lines_said,
+        "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be "
+        "closed: File too large; the hall of honour keeps its old file and the place of Limited "
+        "(colonial rating 95%) is not recorded\n");
     EXPECT_EQ(read_file("HALLFAME.DAT"), old);
     EXPECT_FALSE(exists("HALLFAME.TMP"));
     EXPECT_FALSE(exists("HALLFAME.BAK"));
@@ -1211,32 +1270,40 @@ TEST_F(Hall, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
     const row rows[] = {
         {"the temporary file's data at its close",
          {{"HALLFAME.TMP", 1, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Input/output error" + kept,
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be closed: "
+         "Input/output error" +
+             kept,
          &old,
          none,
          none},
         {"the temporary file's data, the disk full",
          {{"HALLFAME.TMP", 1, ENOSPC}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: No space left on device" + kept,
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be closed: No space "
+         "left on device" +
+             kept,
          &old,
          none,
          none},
         {"the old hall's data before it is set aside",
          {{"HALLFAME.DAT", 1, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.DAT: Input/output error" + kept,
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.DAT could not be set aside as "
+         "HALLFAME.BAK: Input/output error" +
+             kept,
          &old,
          none,
          none},
         {"the temporary file's data before its rename",
          {{"HALLFAME.TMP", 2, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Input/output error" + kept,
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be renamed to "
+         "HALLFAME.DAT: Input/output error" +
+             kept,
          &old,
          none,
          none},
         {"that, and the old hall's before it is put back",
          {{"HALLFAME.TMP", 2, EIO}, {"HALLFAME.BAK", 1, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP: Input/output error; the hall "
-         "of honour with " +
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be renamed to "
+         "HALLFAME.DAT: Input/output error; the hall of honour with " +
              place_said +
              " is left whole in HALLFAME.TMP and the one before it in HALLFAME.BAK, and the "
              "hall's next showing puts the newer back as HALLFAME.DAT\n",

@@ -858,6 +858,7 @@ class SaveQuit : public SaveFile {
     void TearDown() override {
         sdl_host_stop();
         poll_hooks.present = present;
+        host_looks = host_looks_default; // a test's failing looks end with it
         dos_close_all();
         std::memcpy(folder_set.game, game_folder, sizeof game_folder);
         EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
@@ -1257,15 +1258,19 @@ TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
         bool in_temporary; // the slot is missing, the new game in the temporary file
     };
     const row rows[] = {
-        {'d', EIO, "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: Input/output error\n",
+        {'d', EIO,
+         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be closed: Input/output "
+         "error\n",
          false, false},
         {'d', ENOSPC,
-         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: No space left on device\n", false,
-         false},
+         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be closed: No space left "
+         "on device\n",
+         false, false},
         {'f', EIO, unflushed + "Input/output error\n", true, false},
         {'f', EACCES, unflushed + "Permission denied\n", true, false},
         {'r', EIO,
-         "kestu: COLONY01.SAV could not be saved in its place: Input/output error; the slot's "
+         "kestu: COLONY01.SAV could not be saved in its place: COLONY01.TMP could not be renamed "
+         "to it: Input/output error; the slot's "
          "older file is gone; the new game is whole in COLONY01.TMP, not surely on the disk, and "
          "the next listing of the slots or the next start puts it in the slot's place\n",
          false, true},
@@ -1403,8 +1408,13 @@ TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
     failing_reads::next = dos_links.open;
     dos_links.open = failing_reads::open;
     const std::string refused =
-        "kestu: COLONY01.SAV could not be saved: the file in the slot could not be read "
-        "(Input/output error); it is kept, so move it away to save into this slot\n";
+        "kestu: COLONY01.SAV could not be saved: the file in the slot could not be checked (it "
+        "could not be read: Input/output error); it is kept, so move it away to save into this "
+        "slot\n";
+    const std::string refused_open =
+        "kestu: COLONY01.SAV could not be saved: the file in the slot could not be checked (it "
+        "could not be opened: Input/output error); it is kept, so move it away to save into this "
+        "slot\n";
     struct row {
         const char *what;
         long from;       // the first byte whose read fails; -1: none
@@ -1436,14 +1446,16 @@ TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
          "kestu: COLONY01.SAV does not read as a saved game: it could not be opened: Input/output "
          "error; its slot lists as empty, and a save into it is refused while the file stands "
          "there\n",
-         "kestu: COLONY01.SAV could not be loaded: Input/output error\n", refused, EIO},
+         "kestu: COLONY01.SAV could not be loaded: it could not be opened: Input/output error\n",
+         refused_open, EIO},
         {"an opening without the read right", -1, 0, false,
          "kestu: COLONY01.SAV does not read as a saved game: it could not be opened: Permission "
          "denied; its slot lists as empty, and a save into it is refused while the file stands "
          "there\n",
-         "kestu: COLONY01.SAV could not be loaded: Permission denied\n",
-         "kestu: COLONY01.SAV could not be saved: the file in the slot could not be read "
-         "(Permission denied); it is kept, so move it away to save into this slot\n",
+         "kestu: COLONY01.SAV could not be loaded: it could not be opened: Permission denied\n",
+         "kestu: COLONY01.SAV could not be saved: the file in the slot could not be checked (it "
+         "could not be opened: Permission denied); it is kept, so move it away to save into this "
+         "slot\n",
          EACCES},
     };
     for (const row &r : rows) {
@@ -1502,14 +1514,15 @@ bool has(const std::string &s, const char *part) {
 
 } // namespace
 
-// Every opening and every read of slot 1's files (COLONY01.SAV, COLONY01.TMP) fails in turn, once
-// and from there on, under each operation over the slot (a listing, a save through the dialog and
+// Every opening, every read and every look (stat, lstat, fstat) of slot 1's files (COLONY01.SAV,
+// COLONY01.TMP) fails in turn, once and from there on, with an I/O error and with a refusal of
+// the host (EACCES), under each operation over the slot (a listing, a save through the dialog and
 // without it, a load through the dialog, the start's put-back) and each state of the folder (the
 // slot's game alone; only in COLONY01.TMP, as a save cut before its rename leaves it; beside a
 // temporary file cut short). After each run no game that was on the disk is lost unless a save
 // that the player asked for replaced it, a file whose opening or read failed stands as it was,
 // the listing never shows a game's slot as empty without a line, and every line says what the
-// files hold afterwards.
+// files hold afterwards and names the call that failed with the host's reason.
 TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
     call_recorder fakes;
     std::vector<std::string> listed;
@@ -1538,6 +1551,7 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                       missing = "<missing>";
     failing_reads::next = dos_links.open;
     dos_links.open = failing_reads::open;
+    failing_reads::install_looks();
 
     struct state {
         const char *what;
@@ -1552,136 +1566,156 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                            slot_op::dialog_load, slot_op::put_back};
     const char *watched[] = {"COLONY01.SAV", "COLONY01.TMP"};
     int runs = 0;
-    for (const state &st : states)
-        for (const slot_op op : ops)
-            for (const char *w : watched)
-                for (int fault = 0; fault < 4; ++fault) {
-                    const bool opening = fault < 2, onward = fault % 2 == 1;
-                    for (int k = 0;; ++k) {
-                        SCOPED_TRACE(std::string(st.what) + ", " + op_name(op) + ", " + w +
-                                     (opening ? ": opening " : ": read ") + std::to_string(k) +
-                                     (onward ? " on" : " once"));
-                        for (const char *f : {"COLONY01.SAV", "COLONY01.TMP"})
-                            std::remove((folder + "/" + f).c_str());
-                        const auto bytes = [&](const std::string &held) {
-                            return held == older_game ? older : cut;
-                        };
-                        if (st.sav != missing) write("COLONY01.SAV", bytes(st.sav));
-                        if (st.tmp != missing) write("COLONY01.TMP", bytes(st.tmp));
-                        host_files_written();
-                        game_header_set_year(1700);
-                        listed.clear();
-                        failing_reads::reset();
-                        if (opening) {
-                            failing_reads::open_fails_at = k;
-                            failing_reads::open_fails_on = onward;
-                        } else {
-                            failing_reads::read_fails_at = k;
-                            failing_reads::read_fails_on = onward;
-                        }
-                        failing_reads::name = w;
+    const char *const kinds[] = {": opening ", ": read ", ": look "};
+    for (const int error : {EIO, EACCES})
+        for (const state &st : states)
+            for (const slot_op op : ops)
+                for (const char *w : watched)
+                    for (int fault = 0; fault < 6; ++fault) {
+                        const int kind = fault / 2;
+                        const bool onward = fault % 2 == 1;
+                        for (int k = 0;; ++k) {
+                            SCOPED_TRACE(std::string(st.what) + ", " + op_name(op) + ", " + w +
+                                         kinds[kind] + std::to_string(k) +
+                                         (onward ? " on" : " once") + ", " + std::strerror(error));
+                            for (const char *f : {"COLONY01.SAV", "COLONY01.TMP"})
+                                std::remove((folder + "/" + f).c_str());
+                            const auto bytes = [&](const std::string &held) {
+                                return held == older_game ? older : cut;
+                            };
+                            if (st.sav != missing) write("COLONY01.SAV", bytes(st.sav));
+                            if (st.tmp != missing) write("COLONY01.TMP", bytes(st.tmp));
+                            host_files_written();
+                            game_header_set_year(1700);
+                            listed.clear();
+                            failing_reads::plan(kind, k, onward, error, w);
 
-                        testing::internal::CaptureStderr();
-                        u16 r = 0;
-                        switch (op) {
-                        case slot_op::listing:
-                            call_save_slots_message_create(TEXT_LOADGAME, 3);
-                            break;
-                        case slot_op::dialog_save: game_save_dialog(); break;
-                        case slot_op::save: r = save(1); break;
-                        case slot_op::dialog_load: r = game_load_dialog(); break;
-                        case slot_op::put_back: save_file_recover_slots(); break;
-                        }
-                        const std::string said = own_lines(testing::internal::GetCapturedStderr());
-                        const bool fired =
-                            opening ? failing_reads::opened > k : failing_reads::reads > k;
-                        failing_reads::name.clear();
-                        ++runs;
-                        const std::string sav = holds(read("COLONY01.SAV")),
-                                          tmp = holds(read("COLONY01.TMP"));
-                        // What the files held before the operation, or after the put-back that
-                        // the line says was done.
-                        const bool put_back = has(said, "put back from COLONY01.TMP");
-                        const std::string &sav_before = put_back ? st.tmp : st.sav;
-                        const std::string &tmp_before = put_back ? missing : st.tmp;
-                        const std::vector<std::string> lines = lines_of(said);
-                        const bool saved = (op == slot_op::save && r == 0) ||
-                                           (op == slot_op::dialog_save && sav == new_game);
-                        const bool listing = op == slot_op::listing || op == slot_op::dialog_save ||
-                                             op == slot_op::dialog_load;
-                        const bool listed_game = listed.size() >= 3 && listed[1] != listed[2];
+                            testing::internal::CaptureStderr();
+                            u16 r = 0;
+                            switch (op) {
+                            case slot_op::listing:
+                                call_save_slots_message_create(TEXT_LOADGAME, 3);
+                                break;
+                            case slot_op::dialog_save: game_save_dialog(); break;
+                            case slot_op::save: r = save(1); break;
+                            case slot_op::dialog_load: r = game_load_dialog(); break;
+                            case slot_op::put_back: save_file_recover_slots(); break;
+                            }
+                            const std::string said =
+                                own_lines(testing::internal::GetCapturedStderr());
+                            const bool fired = failing_reads::reached(kind, k);
+                            failing_reads::name.clear();
+                            ++runs;
+                            const std::string sav = holds(read("COLONY01.SAV")),
+                                              tmp = holds(read("COLONY01.TMP"));
+                            // What the files held before the operation, or after the put-back that
+                            // the line says was done.
+                            const bool put_back = has(said, "put back from COLONY01.TMP");
+                            const std::string &sav_before = put_back ? st.tmp : st.sav;
+                            const std::string &tmp_before = put_back ? missing : st.tmp;
+                            const std::vector<std::string> lines = lines_of(said);
+                            const bool saved = (op == slot_op::save && r == 0) ||
+                                               (op == slot_op::dialog_save && sav == new_game);
+                            // A save whose rename was refused after it removed the slot's older
+                            // file leaves its new game in COLONY01.TMP, as its line says.
+                            const bool left_in_tmp =
+                                has(said, "the new game is whole in COLONY01.TMP") &&
+                                tmp == new_game;
+                            const bool listing = op == slot_op::listing ||
+                                                 op == slot_op::dialog_save ||
+                                                 op == slot_op::dialog_load;
+                            const bool listed_game = listed.size() >= 3 && listed[1] != listed[2];
 
-                        // A file whose opening or read failed is never written over, renamed
-                        // over or removed (a save that failed in the temporary file it had
-                        // made itself, after the look at the one before, removes its own).
-                        if (fired && !has(said, "could not be saved: COLONY01.TMP: ")) {
-                            EXPECT_EQ(holds(read(w)), w[9] == 'S' ? sav_before : tmp_before)
-                                << "a file that could not be read was replaced\n"
-                                << said;
-                        }
-                        // No game is lost: the slot's game is still in one of its files,
-                        // unless a save replaced it, and a save through the dialog only where
-                        // the listing showed it as a game.
-                        if (sav != older_game && tmp != older_game) {
-                            EXPECT_TRUE(saved && (op == slot_op::save || listed_game))
-                                << "the game is lost\n"
-                                << said;
-                        }
-                        if (saved) {
-                            EXPECT_EQ(sav, new_game);
-                            EXPECT_EQ(tmp, missing);
-                        }
-                        // A listing that shows the slot empty while a game of it stands in
-                        // either file says why in a line naming that file.
-                        if (listing && !listed_game && listed.size() >= 3) {
-                            const bool in_sav = sav_before == older_game || sav == older_game;
-                            const bool in_tmp = tmp == older_game && sav == missing;
-                            bool named = false;
-                            for (const std::string &l : lines)
-                                if ((in_sav && has(l, "COLONY01.SAV")) ||
-                                    (in_tmp && has(l, "COLONY01.TMP")))
-                                    named = true;
-                            if (in_sav || in_tmp) {
-                                EXPECT_TRUE(named) << "a game's slot lists as empty without a "
-                                                      "line\n"
-                                                   << said;
+                            // A file whose opening or read failed is never written over, renamed
+                            // over or removed (a save that failed in the temporary file it had
+                            // made itself, after the look at the one before, removes its own); a
+                            // look that failed once before a save that read the file whole may
+                            // have been the listing's or the put-back's.
+                            if (fired &&
+                                !has(said, "could not be saved: COLONY01.TMP could not be") &&
+                                !(kind == 2 && (saved || left_in_tmp))) {
+                                EXPECT_EQ(holds(read(w)), w[9] == 'S' ? sav_before : tmp_before)
+                                    << "a file that could not be read was replaced\n"
+                                    << said;
                             }
-                        }
-                        // The start's put-back says so of a whole save it leaves in COLONY01.TMP.
-                        if (op == slot_op::put_back && tmp == older_game && sav == missing) {
-                            EXPECT_TRUE(has(said, "COLONY01.TMP")) << said;
-                        }
-                        // Every line says what the files hold.
-                        for (const std::string &l : lines) {
-                            SCOPED_TRACE(l);
-                            EXPECT_FALSE(has(l, "lists as empty") && listed_game);
-                            EXPECT_FALSE(has(l, "lists as a game") && !listed_game);
-                            // A file that loads "does not load"; a game "is replaced".
-                            EXPECT_FALSE(has(l, "does not load") && sav == older_game);
-                            EXPECT_FALSE(has(l, "replaces the file") && sav_before == older_game);
-                            if (has(l, "refused") || has(l, "it is kept")) {
-                                EXPECT_EQ(has(l, "COLONY01.TMP") ? tmp : sav,
-                                          has(l, "COLONY01.TMP") ? tmp_before : sav_before);
+                            // No game is lost: the slot's game is still in one of its files,
+                            // unless a save replaced it, and a save through the dialog only where
+                            // the listing showed it as a game.
+                            if (sav != older_game && tmp != older_game) {
+                                EXPECT_TRUE((saved || left_in_tmp) &&
+                                            (op == slot_op::save || listed_game))
+                                    << "the game is lost\n"
+                                    << said;
                             }
-                            if (has(l, "put back from COLONY01.TMP")) {
+                            if (saved) {
+                                EXPECT_EQ(sav, new_game);
                                 EXPECT_EQ(tmp, missing);
-                                EXPECT_TRUE(sav == st.tmp || saved);
                             }
-                            if (has(l, "could not be saved")) {
-                                EXPECT_FALSE(saved);
-                                EXPECT_TRUE(has(l, "is gone") || sav == sav_before);
+                            // A listing that shows the slot empty while a game of it stands in
+                            // either file says why in a line naming that file.
+                            if (listing && !listed_game && listed.size() >= 3) {
+                                const bool in_sav = sav_before == older_game || sav == older_game;
+                                const bool in_tmp = tmp == older_game && sav == missing;
+                                bool named = false;
+                                for (const std::string &l : lines)
+                                    if ((in_sav && has(l, "COLONY01.SAV")) ||
+                                        (in_tmp && has(l, "COLONY01.TMP")))
+                                        named = true;
+                                if (in_sav || in_tmp) {
+                                    EXPECT_TRUE(named) << "a game's slot lists as empty without a "
+                                                          "line\n"
+                                                       << said;
+                                }
                             }
-                            if (has(l, "could not be loaded")) {
-                                EXPECT_NE(r, 0);
-                                EXPECT_EQ(game_header_year(), 1700);
+                            // The start's put-back says so of a whole save it leaves in
+                            // COLONY01.TMP.
+                            if (op == slot_op::put_back && tmp == older_game && sav == missing) {
+                                EXPECT_TRUE(has(said, "COLONY01.TMP")) << said;
                             }
+                            // Every line says what the files hold, and names the call that failed
+                            // with the host's reason.
+                            for (const std::string &l : lines) {
+                                SCOPED_TRACE(l);
+                                EXPECT_TRUE(failing_reads::names_its_call(l, std::strerror(error)));
+                                EXPECT_FALSE(has(l, "lists as empty") && listed_game);
+                                EXPECT_FALSE(has(l, "lists as a game") && !listed_game);
+                                // A file that loads "does not load"; a game "is replaced".
+                                EXPECT_FALSE(has(l, "does not load") && sav == older_game);
+                                EXPECT_FALSE(has(l, "replaces the file") &&
+                                             sav_before == older_game);
+                                if (has(l, "refused") || has(l, "it is kept")) {
+                                    EXPECT_EQ(has(l, "COLONY01.TMP") ? tmp : sav,
+                                              has(l, "COLONY01.TMP") ? tmp_before : sav_before);
+                                }
+                                if (has(l, "put back from COLONY01.TMP") && !left_in_tmp &&
+                                    !has(said, "COLONY01.TMP, which the save made, stays")) {
+                                    EXPECT_EQ(tmp, missing);
+                                    EXPECT_TRUE(sav == st.tmp || saved);
+                                }
+                                // A new game left in COLONY01.TMP is there, and is put back by
+                                // the next listing or start where the line says so.
+                                if (has(l, "the new game is whole in COLONY01.TMP")) {
+                                    EXPECT_EQ(tmp, new_game);
+                                    if (has(l, "puts it in the slot's place")) {
+                                        EXPECT_EQ(sav, missing);
+                                    }
+                                }
+                                if (has(l, "could not be saved")) {
+                                    EXPECT_FALSE(saved);
+                                    EXPECT_TRUE(has(l, "is gone") || sav == sav_before);
+                                }
+                                if (has(l, "could not be loaded")) {
+                                    EXPECT_NE(r, 0);
+                                    EXPECT_EQ(game_header_year(), 1700);
+                                }
+                            }
+                            if (op == slot_op::dialog_load) {
+                                EXPECT_EQ(game_header_year(), r == 0 ? 1600 : 1700);
+                            }
+                            if (!fired) break;
                         }
-                        if (op == slot_op::dialog_load) {
-                            EXPECT_EQ(game_header_year(), r == 0 ? 1600 : 1700);
-                        }
-                        if (!fired) break;
                     }
-                }
+    failing_reads::uninstall_looks();
     failing_reads::reset();
     std::printf("%d runs\n", runs);
 }
@@ -1832,7 +1866,8 @@ TEST_F(SaveQuit, AFileSizeLimitFailsTheSaveAsAFullDiskDoes) {
         << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(own_lines(read("said.txt")),
-              "kestu: COLONY01.SAV could not be saved: COLONY01.TMP: File too large\n");
+              "kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be written: File too "
+              "large\n");
     EXPECT_EQ(read("COLONY01.SAV"), older);
     EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
 }
@@ -1888,7 +1923,9 @@ TEST_F(SaveQuit, WhatStandsInTheSlotsPlaceIsNamedByItsRealCause) {
         const std::string err = testing::internal::GetCapturedStderr();
         alarm(0);
         EXPECT_NE(
-            err.find(std::string("kestu: COLONY01.SAV could not be saved: ") + r.reason + "\n"),
+            err.find(std::string("kestu: COLONY01.SAV could not be saved: COLONY01.SAV could not "
+                                 "be removed: ") +
+                     r.reason + "\n"),
             std::string::npos)
             << err;
         if (r.listed) {

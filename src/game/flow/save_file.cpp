@@ -430,15 +430,43 @@ std::string host_reason() {
     return why ? why : "";
 }
 
+// The call that failed on the file and the host's reason, as a line says it ("COLONY01.TMP
+// could not be written: No space left on device"); the file's name at DS:file.
+std::string failed_call(u16 file, const char *call) {
+    const std::string why = host_reason();
+    return settings_shown(ds_read_string(file, SAVE_NAME_SIZE + 60)) + " " + call +
+           (why.empty() ? "" : ": " + why);
+}
+
 // How a save through the temporary file ended when it failed: the file that failed (the
 // temporary file while it is made, written and closed, the slot's file at its delete and the
-// rename), the host's reason, and what the slot's delete gave (0 gone, 2 there was none).
+// rename), the call that failed on it with the host's reason (failed_call), and what the slot's
+// delete gave (0 gone, 2 there was none).
 struct save_failure {
     u16 file = 0;
     std::string why;
     u16 removed = DOS_FILE_NOT_FOUND;
     bool in_temporary = false; // the new game stays whole in the temporary file
+    std::string stays;         // the temporary file this save made could not be removed:
+                               // "; COLONY01.TMP, which the save made, stays: ..."
 };
+
+// Removes the temporary file that the save made, after the save failed; why it stays when it
+// could not be removed and is not found missing (a look at it that fails), else empty.
+std::string remove_own_temporary(u16 temporary) {
+    dos_host_error_clear();
+    if (dos_delete(temporary) == 0) return {};
+    // A folder, a FIFO or a device there is no file the save made: its own line named it.
+    if (dos_host_error_is_not_a_file()) return {};
+    const std::string why = host_reason();
+    dos_host_error_clear();
+    const bool missing = !dos_file_exists(temporary) && host_missing();
+    dos_host_error_clear();
+    if (missing) return {};
+    return "; " + settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE + 60)) +
+           ", which the save made, stays: it could not be removed" +
+           (why.empty() ? "" : ": " + why);
+}
 
 // The game is written whole into the slot's temporary file (its name at DS:temporary), which
 // then takes the slot's name.
@@ -451,18 +479,21 @@ u16 save_through_temporary(u16 name, u16 temporary, u16 result, save_failure &fa
     failure.file = temporary;
     const u16 stream = call_crt_fopen(temporary, TEXT_WRITE);
     if (stream == 0) {
-        // What stands there now is what this save made of it: an empty file, or none.
-        failure.why = host_reason();
-        dos_delete(temporary);
+        // What stands there now is what this save made of it: an empty file (the run-time makes
+        // the file, then opens it again), or none.
+        failure.why = failed_call(temporary, "could not be made and opened");
+        failure.stays = remove_own_temporary(temporary);
         return result;
     }
     // The run-time looks for an existing file before it makes one: that miss is no fault.
     dos_host_error_clear();
     const bool written = write_game(stream);
+    if (!written) failure.why = failed_call(temporary, "could not be written");
+    dos_host_error_clear();
     const bool closed = call_crt_fclose(stream) == 0;
+    if (written && !closed) failure.why = failed_call(temporary, "could not be closed");
     if (!written || !closed) {
-        failure.why = host_reason();
-        dos_delete(temporary);
+        failure.stays = remove_own_temporary(temporary);
         return result;
     }
     // The slot's old file goes only now that the new one is whole, and on the disk (its close
@@ -475,14 +506,15 @@ u16 save_through_temporary(u16 name, u16 temporary, u16 result, save_failure &fa
     failure.removed = dos_delete(name);
     const bool stands = failure.removed != 0 && failure.removed != DOS_FILE_NOT_FOUND;
     if (stands && dos_host_error_text()) {
-        failure.why = host_reason();
-        dos_delete(temporary); // a regular file that goes: the delete's reason stands
+        failure.why = failed_call(name, "could not be removed");
+        failure.stays = remove_own_temporary(temporary); // the delete's reason stands
         return result;
     }
+    dos_host_error_clear();
     if (!dos_rename(temporary, name)) {
-        failure.why = host_reason();
+        failure.why = failed_call(temporary, "could not be renamed to it");
         if (stands)
-            dos_delete(temporary);
+            failure.stays = remove_own_temporary(temporary);
         else
             failure.in_temporary = true;
         return result;
@@ -490,17 +522,18 @@ u16 save_through_temporary(u16 name, u16 temporary, u16 result, save_failure &fa
     return 0;
 }
 
-// Says that the temporary file beside the missing slot's file could not be read, and notes it
-// for the listing and the save; what a save refused for it says.
+// Says that the temporary file beside the missing slot's file could not be looked at, opened or
+// read, with the host's reason ("could not be read: Input/output error"), and notes it for the
+// listing and the save; what a save refused for it says.
 std::string say_unread_temporary(u16 slot_name, u16 temporary, const std::string &why) {
     const std::string slot = settings_shown(ds_read_string(slot_name, SAVE_NAME_SIZE)),
                       temporary_text = settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE));
     std::fprintf(stderr,
-                 "kestu: %s is missing; %s beside it could not be read: %s; it is kept, and a "
-                 "save into the slot is refused while it stands there\n",
+                 "kestu: %s is missing; %s beside it %s; it is kept, and a save into the slot is "
+                 "refused while it stands there\n",
                  slot.c_str(), temporary_text.c_str(), why.c_str());
-    temporary_faults.emplace_back(slot, why);
-    return temporary_text + " beside it could not be read (" + why + ")";
+    temporary_faults.emplace_back(slot, "it " + why);
+    return temporary_text + " beside it could not be checked (it " + why + ")";
 }
 
 // Puts the slot's game back from its temporary file beside the missing slot's file, when that
@@ -511,12 +544,23 @@ std::string say_unread_temporary(u16 slot_name, u16 temporary, const std::string
 std::string put_back(u16 slot_name, u16 temporary) {
     // The temporary file is a whole save when its length and blocks agree with its size
     // (the length is all a save cut short while it wrote can differ in).
+    // A look at it that fails is no absence: it may hold the slot's only game.
+    dos_host_error_clear();
+    if (!dos_file_exists(temporary)) {
+        std::string fault;
+        if (!host_missing())
+            fault = say_unread_temporary(slot_name, temporary,
+                                         "could not be looked at: " + host_reason());
+        dos_host_error_clear();
+        return fault;
+    }
     dos_host_error_clear();
     const u16 stream = call_crt_fopen(temporary, TEXT_READ);
     if (stream == 0) {
         std::string fault;
         if (!host_missing() && !dos_host_error_is_not_a_file())
-            fault = say_unread_temporary(slot_name, temporary, dos_host_error_text());
+            fault =
+                say_unread_temporary(slot_name, temporary, "could not be opened: " + host_reason());
         dos_host_error_clear();
         return fault;
     }
@@ -537,7 +581,8 @@ std::string put_back(u16 slot_name, u16 temporary) {
     const std::string fault = read_fault(stream);
     dos_host_error_clear();
     call_crt_fclose(stream);
-    if (!fault.empty()) return say_unread_temporary(slot_name, temporary, fault);
+    if (!fault.empty())
+        return say_unread_temporary(slot_name, temporary, "could not be read: " + fault);
     std::vector<u32> starts;
     u32 end = 0;
     if (!whole || !staged_whole(data, w, h, starts, end)) return {};
@@ -557,7 +602,7 @@ std::string put_back(u16 slot_name, u16 temporary) {
         return temporary_text +
                " beside it is a whole save that could not be put back in its "
                "place" +
-               (why.empty() ? "" : " (" + why + ")");
+               (why.empty() ? "" : ": " + why);
     }
     const char *unflushed = dos_folder_unflushed_text();
     std::fprintf(stderr,
@@ -580,6 +625,43 @@ void save_file_name(u16 buffer, u16 slot) {
     call_crt_strcat(buffer, TEXT_SAV);
 }
 
+// Says where the game of a save whose rename was refused (its flush of the new file failed, say)
+// is: whole in the temporary file. The put-back fills only a missing slot: when the slot's name
+// still answers (another program's file came there since its delete) the temporary file goes and
+// the slot keeps that file; when the slot cannot be looked at, the temporary file stays until the
+// slot's file is found missing (a save into the slot is refused meanwhile).
+void say_left_in_temporary(u16 name, u16 temporary, const save_failure &failure) {
+    const std::string slot = settings_shown(ds_read_string(name, SAVE_NAME_SIZE + 60)),
+                      temporary_text =
+                          settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE + 60));
+    const char *gone = failure.removed == 0 ? "the slot's older file is gone; " : "";
+    dos_host_error_clear();
+    const bool there = dos_file_exists(name);
+    const std::string look =
+        there || host_missing() ? "" : failed_call(name, "could not be looked at");
+    dos_host_error_clear();
+    if (there) {
+        const std::string stays = remove_own_temporary(temporary);
+        std::fprintf(stderr,
+                     "kestu: %s could not be saved: %s; the file that stands in the slot now "
+                     "is kept%s\n",
+                     slot.c_str(), failure.why.c_str(), stays.c_str());
+    } else if (!look.empty()) {
+        std::fprintf(stderr,
+                     "kestu: %s could not be saved in its place: %s; %sthe new game is whole in "
+                     "%s, not surely on the disk, and as %s, it takes the slot's place only at "
+                     "the first listing of the slots or start that finds the slot's file "
+                     "missing\n",
+                     slot.c_str(), failure.why.c_str(), gone, temporary_text.c_str(), look.c_str());
+    } else {
+        std::fprintf(stderr,
+                     "kestu: %s could not be saved in its place: %s; %sthe new game is whole in "
+                     "%s, not surely on the disk, and the next listing of the slots or the next "
+                     "start puts it in the slot's place\n",
+                     slot.c_str(), failure.why.c_str(), gone, temporary_text.c_str());
+    }
+}
+
 // Why the save must leave what stands in the slot and beside it alone, as a line's words after
 // "could not be saved: ", or empty when the save may go on. The listing that the player picked
 // the slot from binds the save to what its line said; the save's own look refuses besides
@@ -591,9 +673,10 @@ std::string save_refusal(u16 name, u16 temporary) {
         settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE + 60));
     const std::string keep = "; it is kept, so move it away to save into this slot";
     if (bound && listing_bound.shown == slot_shown::kept)
-        return "the file in the slot could not be read (" + listing_bound.why + ")" + keep;
+        return "the file in the slot could not be checked (" + listing_bound.why + ")" + keep;
     if (bound && listing_bound.shown == slot_shown::temporary)
-        return temporary_text + " beside it could not be read (" + listing_bound.why + ")" + keep;
+        return temporary_text + " beside it could not be checked (" + listing_bound.why + ")" +
+               keep;
     // A whole save that a save cut short left beside the missing slot's file is the slot's game:
     // it takes the slot's name first, so that it goes only once the new game is whole.
     dos_host_error_clear();
@@ -603,10 +686,10 @@ std::string save_refusal(u16 name, u16 temporary) {
     // replaced without the player's word (the file moved away by hand), as the listing says.
     bool game = false;
     if (const std::string fault = save_file_read_fault(name, &game); !fault.empty())
-        return "the file in the slot could not be read (" + fault + ")" + keep;
+        return "the file in the slot could not be checked (" + fault + ")" + keep;
     // So may the temporary file beside it: a leftover that reads goes as ever.
     if (const std::string fault = save_file_read_fault(temporary); !fault.empty())
-        return temporary_text + " beside it could not be read (" + fault + ")" + keep;
+        return temporary_text + " beside it could not be checked (" + fault + ")" + keep;
     // A game that another program saved there since the list was shown is not the one the
     // player chose to replace.
     if (bound && game && listing_bound.shown != slot_shown::game)
@@ -659,25 +742,12 @@ u16 game_save_file(u16 name) {
                          "program now\n",
                          slot.c_str());
     } else if (failure.in_temporary) {
-        // The rename refused (its flush of the new file failed, say) after the slot's older file
-        // went: the new game is whole in the temporary file, which the next put-back names.
-        std::fprintf(stderr,
-                     "kestu: %s could not be saved in its place%s%s; %sthe new game is whole in "
-                     "%s, not surely on the disk, and the next listing of the slots or the next "
-                     "start puts it in the slot's place\n",
-                     slot.c_str(), failure.why.empty() ? "" : ": ", failure.why.c_str(),
-                     failure.removed == 0 ? "the slot's older file is gone; " : "",
-                     settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE + 60)).c_str());
+        say_left_in_temporary(name, temporary, failure);
     } else if (!failure.why.empty()) {
-        // The game's box says that the save failed; the host's reason goes to the standard
-        // error, after the temporary file's name when that is the file that failed.
-        if (failure.file == name)
-            std::fprintf(stderr, "kestu: %s could not be saved: %s\n", slot.c_str(),
-                         failure.why.c_str());
-        else
-            std::fprintf(stderr, "kestu: %s could not be saved: %s: %s\n", slot.c_str(),
-                         settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE + 60)).c_str(),
-                         failure.why.c_str());
+        // The game's box says that the save failed; the file and the call that failed, with the
+        // host's reason, go to the standard error.
+        std::fprintf(stderr, "kestu: %s could not be saved: %s%s\n", slot.c_str(),
+                     failure.why.c_str(), failure.stays.c_str());
     }
     return r;
 }
@@ -772,7 +842,9 @@ u16 game_load_file(u16 name) {
     const u16 stream = call_crt_fopen(name, TEXT_READ);
     if (stream == 0) {
         const char *why = dos_host_error_text();
-        say_not_loaded(name, !why || dos_host_error_is_missing() ? "it is not there" : why);
+        say_not_loaded(name, !why || dos_host_error_is_missing()
+                                 ? std::string("it is not there")
+                                 : "it could not be opened: " + host_reason());
         dos_host_error_clear();
         return failed;
     }
@@ -840,6 +912,7 @@ void save_file_recover_slots() {
         // A slot's file whose look fails for another reason than its absence is no missing one.
         if (dos_file_exists(slot_name) || !host_missing()) continue;
         temporary_name(temporary, slot_name);
+        dos_host_error_clear();
         if (!dos_file_exists(temporary) && host_missing()) continue;
         // A temporary file beside a missing slot may be another program's save under way: it
         // is looked at only while this program holds the game folder, and not at all while
@@ -847,7 +920,10 @@ void save_file_recover_slots() {
         if (!held) {
             if (dos_save_hold_take(false, DOS_HOLD_SLOT_PUT_BACK) != 0) break;
             held = true;
-            if (dos_file_exists(slot_name) || !dos_file_exists(temporary)) continue;
+            // Looked at again under the hold; a look that fails is no missing slot's file (the
+            // put-back looks at the temporary file itself, and says a look that fails).
+            dos_host_error_clear();
+            if (dos_file_exists(slot_name) || !host_missing()) continue;
         }
         put_back(slot_name, temporary);
     }
@@ -921,7 +997,8 @@ std::string save_file_read_fault(u16 name, bool *game) {
     if (!dos_file_exists(name)) {
         // Only a name that is not there is no file; a look at it that failed for another reason
         // (an I/O error under the folder) may hide a game.
-        const std::string fault = host_missing() ? "" : dos_host_error_text();
+        const std::string fault =
+            host_missing() ? "" : "it could not be looked at: " + host_reason();
         dos_host_error_clear();
         return fault;
     }
@@ -929,7 +1006,8 @@ std::string save_file_read_fault(u16 name, bool *game) {
     const u16 stream = call_crt_fopen(name, TEXT_READ);
     if (stream == 0) {
         std::string fault;
-        if (!host_missing() && !dos_host_error_is_not_a_file()) fault = dos_host_error_text();
+        if (!host_missing() && !dos_host_error_is_not_a_file())
+            fault = "it could not be opened: " + host_reason();
         dos_host_error_clear();
         return fault;
     }
@@ -939,9 +1017,9 @@ std::string save_file_read_fault(u16 name, bool *game) {
     stack_frame chunk(LOAD_CHUNK);
     while (call_crt_fread(chunk.at(), 1, LOAD_CHUNK, stream) == LOAD_CHUNK) {
     }
-    const std::string why = read_fault(stream);
-    if (game) *game = header && why.empty();
+    const std::string fault = read_fault(stream);
+    if (game) *game = header && fault.empty();
     dos_host_error_clear();
     call_crt_fclose(stream);
-    return why;
+    return fault.empty() ? fault : "it could not be read: " + fault;
 }

@@ -93,10 +93,10 @@ u16 game_save_slot(u16 slot);
 // holds a whole save, as a save cut short between its delete of the slot's old file and its
 // rename leaves it: the temporary file takes the slot's name, with one line on the standard
 // error; one that cannot take the slot's name (a read-only game folder) stays, with one line
-// that says so; so does one that could not be opened or read (it may be the slot's only game,
-// and a save into the slot is refused while it stands there). A temporary file that is cut or
-// damaged stays as it is, and while another program holds the game folder (its save under way)
-// none is touched. Run at the start and before the slots are listed.
+// that says so; so does one that could not be looked at, opened or read (it may be the slot's
+// only game, and a save into the slot is refused while it stands there). A temporary file that
+// is cut or damaged stays as it is, and while another program holds the game folder (its save
+// under way) none is touched. Run at the start and before the slots are listed.
 // not a game function
 void save_file_recover_slots();
 
@@ -123,8 +123,8 @@ std::string save_file_unread_reason(u16 name, u16 result, slot_unread *kind);
 // not a game function
 std::string save_file_load_fault(u16 name, bool *read_failed);
 // Why the last put-back (save_file_recover_slots) left the temporary file beside the missing
-// slot's file (a whole save, or one it could not read: "it could not be read: REASON"), or empty
-// when it left none there that it could not read.
+// slot's file (a whole save, or one it could not check: "it could not be looked at: REASON",
+// "...opened: ...", "...read: ..."), or empty when it left none there that it could not read.
 // not a game function
 std::string save_file_temporary_fault(u16 name);
 
@@ -145,8 +145,10 @@ void save_file_listing_note(u16 name, slot_shown shown, const std::string &why);
 // calls it for the slot picked in the list it has just shown); one save only.
 // not a game function
 void save_file_keep_to_listing(u16 name);
-// The host's reason why the file could not be opened or read somewhere in it, or empty when it
-// is not there, is no regular file (a save fails at it anyway) or reads to its end. A save never
-// replaces, renames over or removes such a file. game tells a file whose header reads.
+// Why the file could not be checked: the call that failed and the host's reason ("it could not
+// be looked at: REASON", "it could not be opened: REASON", "it could not be read: REASON"), or
+// empty when it is not there, is no regular file (a save fails at it anyway) or reads to its end.
+// A save never replaces, renames over or removes such a file. game tells a file whose header
+// reads.
 // not a game function
 std::string save_file_read_fault(u16 name, bool *game = nullptr);

@@ -143,7 +143,8 @@ enum class hall_found {
 };
 struct hall_look {
     hall_found found = hall_found::missing;
-    std::string why; // unread: the host's reason
+    std::string why; // unread: the call that failed and the host's reason ("could not be
+                     // opened: Permission denied")
 };
 
 // Reads the file's five places, the whole hall into buffer or, with one_place, each place in
@@ -154,12 +155,13 @@ hall_look hall_file_look(u16 name, u16 buffer, bool one_place) {
     std::string why;
     const entry e = dos_entry(name, why);
     if (e == entry::missing) return {};
-    if (e == entry::unknown) return {hall_found::unread, why};
+    if (e == entry::unknown) return {hall_found::unread, "could not be looked at: " + why};
     const u16 stream = call_crt_fopen(name, HALL_READ_MODE);
     if (stream == 0) {
         // Gone since the look at the folder's entry, or no file; else it stands there unread.
         const char *host = dos_host_error_text();
-        hall_look look{hall_found::unread, host ? host : "it could not be opened"};
+        hall_look look{hall_found::unread, std::string("could not be opened") + (host ? ": " : "") +
+                                               (host ? host : "")};
         if (host && dos_host_error_is_missing())
             look = {};
         else if (host && dos_host_error_is_not_a_file())
@@ -182,7 +184,8 @@ hall_look hall_file_look(u16 name, u16 buffer, bool one_place) {
     hall_look look{whole ? hall_found::whole : hall_found::damaged, ""};
     if (stream_flags(stream) & CRT_STREAM_ERROR) {
         const char *host = dos_host_error_text();
-        look = {hall_found::unread, host ? host : "a read fault"};
+        look = {hall_found::unread,
+                std::string("could not be read: ") + (host ? host : "a read fault")};
     }
     call_crt_fclose(stream);
     dos_host_error_clear();
@@ -203,18 +206,17 @@ struct hall_unread {
 std::string unread_said(const hall_unread &u) {
     const std::string name = u.name;
     if (u.stuck)
-        return "HALLFAME.DAT is missing, and " + name +
-               ", which holds the hall of honour whole, could not be put back in its place: " +
+        return "HALLFAME.DAT is missing, and " + name + ", which holds the hall of honour whole, " +
                u.why;
-    if (name == "HALLFAME.DAT") return name + " could not be read: " + u.why;
-    return "HALLFAME.DAT is missing, and " + name +
-           ", left by a write cut short, could not be read: " + u.why;
+    if (name == "HALLFAME.DAT") return name + " " + u.why;
+    return "HALLFAME.DAT is missing, and " + name + ", left by a write cut short, " + u.why;
 }
 
-// The host's reason for the last DOS call that failed, after the name of the file it concerns.
-std::string failed_at(const char *name) {
+// The file that the last DOS call failed on, the call ("could not be removed") and the host's
+// reason.
+std::string failed_at(const char *name, const char *call) {
     const char *why = dos_host_error_text();
-    return std::string(name) + ": " + (why ? why : "it could not be written");
+    return std::string(name) + " " + call + (why ? std::string(": ") + why : std::string());
 }
 
 // "; not surely on the disk yet: ..." when the game folder could not be flushed after the last
@@ -237,7 +239,7 @@ hall_unread hall_recover(u16 records, u16 names) {
     std::string why;
     const entry hall = dos_entry(HALL_READ_NAME, why);
     if (hall == entry::there) return {};
-    if (hall == entry::unknown) return {"HALLFAME.DAT", why};
+    if (hall == entry::unknown) return {"HALLFAME.DAT", "could not be looked at: " + why};
     put_write_names(names);
     const u16 temp = static_cast<u16>(names + TEMP_NAME_AT);
     const u16 aside = static_cast<u16>(names + SET_ASIDE_NAME_AT);
@@ -249,7 +251,10 @@ hall_unread hall_recover(u16 records, u16 names) {
         dos_host_error_clear();
         if (!dos_rename(source, HALL_WRITE_NAME)) {
             const char *host = dos_host_error_text();
-            const hall_unread stuck{name, host ? host : "it could not be renamed", true};
+            const hall_unread stuck{name,
+                                    std::string("could not be renamed to HALLFAME.DAT") +
+                                        (host ? ": " : "") + (host ? host : ""),
+                                    true};
             std::fprintf(stderr,
                          "kestu: HALLFAME.DAT is missing; %s holds the hall of honour whole but "
                          "could not be put back in its place%s%s; it stays as it is\n",
@@ -281,8 +286,25 @@ struct hall_written {
     bool left_aside = false; // else too, and no HALLFAME.DAT: the new hall whole in
                              // HALLFAME.TMP, the old one in HALLFAME.BAK
     bool had_file = false;   // HALLFAME.DAT stood there before the write
-    std::string unflushed;   // recorded, but not surely on the disk: unflushed_said()
+    std::string unflushed;   // recorded, but not surely on the disk: unflushed_said(); and
+                             // the set-aside old hall that could not be removed
+    std::string temp_stays;  // not recorded, and the HALLFAME.TMP the write made could not be
+                             // removed: "; HALLFAME.TMP, which ..., could not be removed: ..."
 };
+
+// Removes a file that the write made (HALLFAME.TMP, or HALLFAME.BAK where it set the old hall
+// aside; holding: what it holds, "which holds the new hall"); why it stays when it cannot be
+// removed and is not found missing, else empty.
+std::string remove_made(u16 file, const char *name, const char *holding) {
+    dos_host_error_clear();
+    if (call_crt_remove(file) == 0) return {};
+    if (dos_host_error_is_not_a_file()) return {}; // no file the write made
+    const char *host = dos_host_error_text();
+    const std::string reason = host ? std::string(": ") + host : std::string();
+    std::string why;
+    if (dos_entry(file, why) == entry::missing) return {};
+    return "; " + std::string(name) + ", " + holding + ", stays: it could not be removed" + reason;
+}
 
 // Writes the five places: a temporary file first, which replaces HALLFAME.DAT only once it
 // is written and closed whole; the old file is set aside meanwhile and put back on failure.
@@ -303,7 +325,7 @@ hall_written hall_write(u16 records, u16 names) {
     const hall_look left = hall_file_look(aside, sixth, true);
     if (left.found == hall_found::unread) {
         w.failed = "HALLFAME.BAK, an older hall of honour left by a write cut short, could not be "
-                   "read (" +
+                   "checked (it " +
                    left.why + ") and is kept";
         return w;
     }
@@ -312,31 +334,34 @@ hall_written hall_write(u16 records, u16 names) {
     // hall that is nowhere else.
     const hall_look before = hall_file_look(temp, sixth, true);
     if (before.found == hall_found::unread) {
-        w.failed = "HALLFAME.TMP, left by a write cut short, could not be read (" + before.why +
-                   ") and is kept";
+        w.failed = "HALLFAME.TMP, left by a write cut short, could not be checked (it " +
+                   before.why + ") and is kept";
         return w;
     }
     const bool temp_was_there = before.found != hall_found::missing;
     dos_host_error_clear();
     const u16 stream = call_crt_fopen(temp, HALL_WRITE_MODE);
     if (stream == 0) {
-        w.failed = failed_at("HALLFAME.TMP");
+        w.failed = failed_at("HALLFAME.TMP", "could not be made and opened");
         // The run-time makes the file before it opens it: a file made here goes again.
-        if (!temp_was_there && dos_entry(temp, why) == entry::there) call_crt_remove(temp);
+        if (!temp_was_there && dos_entry(temp, why) != entry::missing)
+            w.temp_stays = remove_made(temp, "HALLFAME.TMP", "which the write made");
         return w;
     }
     // The run-time looks for an existing file before it makes one: that miss is no fault.
     dos_host_error_clear();
     const u16 written = call_crt_fwrite(records, HALL_FILE_SIZE, 1, stream);
+    if (written != 1) w.failed = failed_at("HALLFAME.TMP", "could not be written");
+    dos_host_error_clear();
     const u16 closed = call_crt_fclose(stream);
-    if (written != 1 || closed != 0) w.failed = failed_at("HALLFAME.TMP");
+    if (written == 1 && closed != 0) w.failed = failed_at("HALLFAME.TMP", "could not be closed");
     if (w.failed.empty() && left.found != hall_found::missing) {
         dos_host_error_clear();
         if (call_crt_remove(aside) == 0)
             std::fprintf(stderr, "kestu: HALLFAME.BAK, an older hall of honour left by a write "
                                  "cut short, is removed\n");
         else
-            w.failed = failed_at("HALLFAME.BAK");
+            w.failed = failed_at("HALLFAME.BAK", "could not be removed");
     }
     bool set_aside = false;
     if (w.failed.empty() && w.had_file) {
@@ -345,17 +370,23 @@ hall_written hall_write(u16 records, u16 names) {
         // A folder or another thing in HALLFAME.BAK's place is that name's fault, else the
         // hall's own (its data could not be flushed, the folder may not be written).
         if (!set_aside)
-            w.failed = failed_at(dos_host_error_is_not_a_file() ? "HALLFAME.BAK" : "HALLFAME.DAT");
+            w.failed =
+                dos_host_error_is_not_a_file()
+                    ? failed_at("HALLFAME.BAK", "stands in the way of setting HALLFAME.DAT aside")
+                    : failed_at("HALLFAME.DAT", "could not be set aside as HALLFAME.BAK");
     }
     if (w.failed.empty()) {
         dos_host_error_clear();
         w.recorded = dos_rename(temp, hall);
         if (w.recorded) {
             w.unflushed = unflushed_said();
-            if (set_aside) call_crt_remove(aside);
+            if (set_aside)
+                w.unflushed += remove_made(aside, "HALLFAME.BAK", "which holds the hall before it");
             return w;
         }
-        w.failed = failed_at(dos_host_error_is_not_a_file() ? "HALLFAME.DAT" : "HALLFAME.TMP");
+        w.failed = dos_host_error_is_not_a_file()
+                       ? failed_at("HALLFAME.DAT", "stands in the way of the new file")
+                       : failed_at("HALLFAME.TMP", "could not be renamed to HALLFAME.DAT");
         // The old hall takes its name back; should that fail too, both halls stay whole under
         // their other names, which the next reading of the hall puts back (the newer first).
         if (set_aside && !dos_rename(aside, hall)) {
@@ -363,7 +394,7 @@ hall_written hall_write(u16 records, u16 names) {
             return w;
         }
     }
-    call_crt_remove(temp);
+    w.temp_stays = remove_made(temp, "HALLFAME.TMP", "which holds the new hall");
     return w;
 }
 
@@ -393,14 +424,15 @@ hall_read hall_load(u16 records, u16 names, bool recover, bool quiet) {
         // hall it holds is unknown, and a write must not put a hall of one place in its stead.
         if (!r.read && (stream_flags(stream) & CRT_STREAM_ERROR)) {
             const char *why = dos_host_error_text();
-            r.unread = {"HALLFAME.DAT", why ? why : "a read fault"};
+            r.unread = {"HALLFAME.DAT",
+                        std::string("could not be read: ") + (why ? why : "a read fault")};
         }
         call_crt_fclose(stream);
     } else if (const char *why = dos_host_error_text(); why && !dos_host_error_is_missing()) {
         // Something stands under the hall's name that cannot be read (no permission, not a
         // file): the page shows no places, and a write must not put a hall of one place in
         // its stead.
-        r.unread = {"HALLFAME.DAT", why};
+        r.unread = {"HALLFAME.DAT", std::string("could not be opened: ") + why};
     }
     dos_host_error_clear();
     int cleared = 0;
@@ -500,16 +532,17 @@ void hall_record(u16 record, u16 records, u16 names, i16 shown, const hall_read 
     if (!written.recorded) {
         std::fprintf(stderr,
                      "kestu: HALLFAME.DAT could not be written: %s; the hall of honour %s and %s "
-                     "is not recorded\n",
+                     "is not recorded%s\n",
                      written.failed.c_str(),
-                     written.had_file ? "keeps its old file" : "still has no file", whose.c_str());
+                     written.had_file ? "keeps its old file" : "still has no file", whose.c_str(),
+                     written.temp_stays.c_str());
         return;
     }
     std::string moved;
     if (page.unread.name)
         // The page showed the record in an empty hall: it is no hall that changed since.
         moved = std::string("; the page could not ") + (page.unread.stuck ? "put back " : "read ") +
-                page.unread.name + " (" + page.unread.why + ") and showed " +
+                page.unread.name + " (it " + page.unread.why + ") and showed " +
                 (shown < HALL_PLACES ? "it alone" : "no places");
     else if (shown != at)
         moved = shown >= static_cast<i16>(HALL_PLACES)
@@ -602,8 +635,7 @@ void hall_look_while_held(u16 records, u16 names, long holder, const hall_read &
     else if (unread.name)
         std::fprintf(stderr,
                      "kestu: %s; HALLFAME.DAT is missing meanwhile, and the page shows no "
-                     "places: %s, left by that write, could not be read: %s; it is kept as it "
-                     "is\n",
+                     "places: %s, left by that write, %s; it is kept as it is\n",
                      who.c_str(), unread.name, unread.why.c_str());
     else
         std::fprintf(stderr,

@@ -171,13 +171,13 @@ u16 refuse_name(const char *name) {
 bool is_regular(std::FILE *f) {
     const int fd = fileno(f);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) return true;
+    if (fd < 0 || host_looks.open_file(fd, &st) != 0) return true;
     return S_ISREG(st.st_mode);
 }
 
-bool path_is_regular(const char *path) {
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+// Whether a failed look at a path found nothing there (errno's value), rather than failing.
+bool look_found_nothing(int error) {
+    return error == ENOENT || error == ENOTDIR;
 }
 
 int free_handle() {
@@ -230,7 +230,10 @@ void dos_open(bool create) {
         f = dos_links.open(name, "w+b");
     } else if (al & 3) {
         f = dos_links.open(name, "r+b");
-        if (!f) {
+        // An open for reading and writing of a file that may be read but not written gives a
+        // handle for reading (its writes are refused); an open for writing only, or one that
+        // failed for another reason (an I/O error), fails with the host's reason.
+        if (!f && (al & 3) == 2 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
             f = dos_links.open(name, "rb");
             writable = false;
         }
@@ -362,6 +365,8 @@ void dos_write() {
     }
     dos_handle *d = file_handle(bx);
     if (!d) return fail(ERR_HANDLE);
+    // A handle opened for reading only refuses writes as DOS does (access denied).
+    if (!d->writable) return fail_host(ERR_ACCESS, EACCES);
     std::FILE *f = d->file;
     if (count == 0) {
         // A write of no bytes sets the file's end at the current position, cutting the file
@@ -413,10 +418,16 @@ void dos_delete() {
     // still the name's file); what stands there otherwise is said as it is.
     const bool in_game_folder = dos_links.game_path(name, path) != 0;
     struct stat st;
-    if (in_game_folder && !path_is_regular(path)) {
-        if (lstat(path, &st) != 0) return fail(ERR_NOT_FOUND);
-        return fail_at_path(ERR_ACCESS, path, EISDIR);
+    if (in_game_folder && host_looks.path(path, &st) != 0) {
+        // A look that fails for another reason than the name's absence is no absence: the
+        // file may stand there, and the delete fails with the look's reason.
+        const int error = errno;
+        if (!look_found_nothing(error)) return fail_at_path(ERR_ACCESS, path, error);
+        if (host_looks.entry(path, &st) == 0) return fail_at_path(ERR_ACCESS, path, EISDIR);
+        if (!look_found_nothing(errno)) return fail_host(ERR_ACCESS, errno);
+        return fail(ERR_NOT_FOUND);
     }
+    if (in_game_folder && !S_ISREG(st.st_mode)) return fail_at_path(ERR_ACCESS, path, EISDIR);
     if (!in_game_folder) {
         std::FILE *f = dos_links.open(name, "rb");
         if (!f) return fail(ERR_NOT_FOUND);
@@ -440,22 +451,30 @@ void dos_rename() {
     if (const u16 refused = refuse_name(old_name)) return fail(refused);
     if (const u16 refused = refuse_name(new_name)) return fail(refused);
     char old_path[2048], new_path[2048], existing[2048];
-    if (!dos_links.game_path(old_name, old_path) || !path_is_regular(old_path)) {
-        return fail(ERR_NOT_FOUND);
+    if (!dos_links.game_path(old_name, old_path)) return fail(ERR_NOT_FOUND);
+    struct stat st;
+    if (host_looks.path(old_path, &st) != 0) {
+        // A file whose look fails is not renamed, and not taken for a missing one either.
+        const int error = errno;
+        if (look_found_nothing(error)) return fail(ERR_NOT_FOUND);
+        return fail_host(ERR_ACCESS, error);
     }
+    if (!S_ISREG(st.st_mode)) return fail(ERR_NOT_FOUND);
     std::snprintf(new_path, sizeof new_path, "%s/%s", folder_set.game, new_name);
     // DOS refuses to rename onto an existing name, where the host's rename would replace it.
     // Only the old file itself may already answer to the new name (a change of case).
-    struct stat st;
     const char *target = nullptr;
-    if (stat(new_path, &st) == 0)
+    if (host_looks.path(new_path, &st) == 0)
         target = new_path;
+    else if (!look_found_nothing(errno))
+        return fail_at_path(ERR_ACCESS, new_path, errno); // what stands there is unknown
     else if (dos_links.game_path(new_name, existing))
         target = existing;
     if (target) {
         struct stat old_st;
-        const bool found = stat(target, &st) == 0;
-        if (!found || stat(old_path, &old_st) != 0 || st.st_ino != old_st.st_ino ||
+        const bool found = host_looks.path(target, &st) == 0;
+        if (!found && !look_found_nothing(errno)) return fail_at_path(ERR_ACCESS, target, errno);
+        if (!found || host_looks.path(old_path, &old_st) != 0 || st.st_ino != old_st.st_ino ||
             st.st_dev != old_st.st_dev) {
             return fail_at_path(ERR_ACCESS, target, found && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
         }
@@ -505,11 +524,11 @@ void dos_attributes() {
     char path[2048];
     if (dos_links.game_path(name, path) != 0) {
         struct stat st;
-        if (stat(path, &st) == 0) {
+        if (host_looks.path(path, &st) == 0) {
             cpu.CX = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
             return succeed();
         }
-        if (errno != ENOENT && errno != ENOTDIR) return fail_at_path(ERR_ACCESS, path, errno);
+        if (!look_found_nothing(errno)) return fail_at_path(ERR_ACCESS, path, errno);
     }
     std::FILE *f = dos_links.open(name, "rb");
     if (!f) {

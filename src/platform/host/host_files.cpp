@@ -36,6 +36,23 @@ long long (*host_files_clock)() = monotonic_ns;
 
 namespace {
 
+int look_path(const char *path, struct stat *st) {
+    return stat(path, st);
+}
+int look_entry(const char *path, struct stat *st) {
+    return lstat(path, st);
+}
+int look_open_file(int fd, struct stat *st) {
+    return fstat(fd, st);
+}
+
+} // namespace
+
+const host_looks_table host_looks_default = {look_path, look_entry, look_open_file};
+host_looks_table host_looks = host_looks_default;
+
+namespace {
+
 bool format_path(char *out, std::size_t size, const char *folder, const char *name) {
     const int n = std::snprintf(out, size, "%s/%s", folder, name);
     return n >= 0 && static_cast<std::size_t>(n) < size;
@@ -229,7 +246,7 @@ int host_find_file(const char *folder, const char *name, char *out, std::size_t 
         const auto at = folder_indexes.find(std::string_view(folder));
         struct stat st {};
         return at != folder_indexes.end() && at->second.unlisted &&
-                       format_path(out, size, folder, name) && lstat(out, &st) == 0
+                       format_path(out, size, folder, name) && host_looks.entry(out, &st) == 0
                    ? 1
                    : 0;
     }
@@ -279,7 +296,15 @@ std::FILE *host_open_regular(const char *path, const char *mode) {
         const int fd =
             open(path, (std::strchr(mode, '+') ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return nullptr;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (host_looks.open_file(fd, &st) != 0) {
+            // A look that fails says nothing of what stands there: the open fails with its
+            // reason, and the file is not said to be something else than a regular file.
+            const int error = errno != 0 ? errno : EIO;
+            close(fd);
+            errno = error;
+            return nullptr;
+        }
+        if (!S_ISREG(st.st_mode)) {
             const int error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
             close(fd);
             say_not_regular(path);
@@ -297,7 +322,7 @@ std::FILE *host_open_regular(const char *path, const char *mode) {
         return f;
     }
     // A write into a folder, pipe or device fails here; its caller says that it could not write.
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (host_looks.path(path, &st) == 0 && !S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         return nullptr;
     }
@@ -525,8 +550,8 @@ int host_sync_folder(const char *folder) {
 
 const char *host_path_not_regular(const char *path) {
     struct stat st {};
-    if (lstat(path, &st) != 0) return nullptr;
-    if (S_ISLNK(st.st_mode) && stat(path, &st) != 0)
+    if (host_looks.entry(path, &st) != 0) return nullptr;
+    if (S_ISLNK(st.st_mode) && host_looks.path(path, &st) != 0)
         return errno == ENOENT  ? "a link to a missing file"
                : errno == ELOOP ? "a link in a loop of links"
                                 : nullptr;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 // The path buffer size of host_game_path.
 constexpr std::size_t HOST_PATH_SIZE = 2048;
 
@@ -20,7 +22,8 @@ int host_find_file(const char *folder, const char *name, char *out, std::size_t 
 // std::fopen of an outside file that is a regular file, or for writing one that is not there
 // yet: a folder, pipe or device in its place is refused (null, errno EISDIR for a folder, else
 // ENODEV) rather than read as empty or waited on (a pipe's open waits for its writer). A read
-// refused so is said in one line naming the path, once a run.
+// refused so is said in one line naming the path, once a run. A look at the opened file that
+// fails (an I/O error under a network folder) fails the open with the look's reason, unsaid.
 std::FILE *host_open_regular(const char *path, const char *mode);
 // While set, host_open_regular refuses such a file without its line: set by a caller that says
 // its own line about each file it looks at (the listing of the save slots).
@@ -120,6 +123,18 @@ int host_sync_file(int fd);
 // fsync of a folder, so that the names it holds (a rename, a delete) are on the disk: 0, or the
 // errno value; a folder that cannot be flushed that way (EINVAL, EROFS) counts as flushed.
 int host_sync_folder(const char *folder);
+
+// The host's looks at a file: at the path (stat), at its entry (lstat) and at an open file
+// (fstat). The game folder's files are looked at through them, the emulated DOS's too; tests put
+// looks that fail in their place. 0, or -1 with errno.
+struct host_looks_table {
+    int (*path)(const char *path, struct stat *st);
+    int (*entry)(const char *path, struct stat *st);
+    int (*open_file)(int fd, struct stat *st);
+};
+extern host_looks_table host_looks;
+// The table of the host's own looks.
+extern const host_looks_table host_looks_default;
 
 // What stands at path when it is no regular file, as a reason that completes "could not be
 // saved: ...": "a link to a missing file", "not a regular file (a FIFO)", "(a device)",
