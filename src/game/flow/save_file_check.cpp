@@ -185,19 +185,13 @@ std::string check_units(const staged &s) {
         const u8 home = s.field8(r, UNIT_HOME);
         const u16 homes = nation <= LAST_POWER ? COLONY_MAX : VILLAGE_MAX;
         if (home < HOME_NONE && home >= homes) return out_of_range(unit + "home", home);
-        // A carrier under route orders keeps its trade route and next stop where other units
-        // keep their specialty. Any other unit's byte is not checked: a treasure keeps its worth
-        // in hundreds there, and a unit made from a bare record (a computer colony's temporary
-        // pioneer turned Colonists, in games saved before that was mended) keeps whatever byte
-        // the record held before, 0-255; every reader of a specialty takes any byte.
-        if (type == UNIT_TREASURE || unit_type_record_holds(type) == 0 ||
-            orders != UNIT_ORDERS_TRADE_ROUTE)
-            continue;
-        const u8 route = s.field8(r, UNIT_SPECIALTY);
-        if ((route & 0x0F) >= TRADE_ROUTE_MAX)
-            return out_of_range(unit + "trade route", route & 0x0F);
-        if ((route >> 4) >= TRADE_ROUTE_STOPS_MAX)
-            return out_of_range(unit + "next stop", route >> 4);
+        // The byte +23 is not checked. A carrier keeps its trade route and next stop there,
+        // which the route code tests where it uses them (a route or stop that does not exist
+        // takes the carrier off its route), and the dialogs only compare them. Any other unit
+        // keeps its specialty: a treasure its worth in hundreds, and a unit made from a bare
+        // record (a computer colony's temporary pioneer turned Colonists, in games saved before
+        // that was mended) whatever byte the record held before, 0-255; every reader of a
+        // specialty takes any byte.
     }
     return {};
 }
