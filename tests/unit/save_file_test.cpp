@@ -669,8 +669,6 @@ TEST_F(SaveFile, AWordOutOfItsTablesRangeIsRefusedWithItsLineAndChangesNothing) 
          "its map view's zoom 4 is out of range", 3},
         {"power's zoom", [](int v) { ds_write16(VIEWS + 6 * 2 + 4, static_cast<u16>(v)); }, -1,
          "power 2's map view zoom -1 is out of range", 0},
-        {"controller", [](int v) { player_set_controller(3, static_cast<u8>(v)); }, 3,
-         "power 3's controller 3 is out of range", 2},
         {"father", [](int v) { put16(NATION_RECORDS_AT, 316, 1, 18, v); }, 25,
          "power 1's founding father being chosen 25 is out of range", -1},
         {"tribe level", [](int v) { put8(TRIBES, 78, 5, 2, v); }, 4,
@@ -744,6 +742,16 @@ TEST_F(SaveFile, AWordOutOfItsTablesRangeIsRefusedWithItsLineAndChangesNothing) 
                 EXPECT_EQ(loaded, SAVE_LOADED) << c.what << " " << v << ": " << said;
             }
         }
+    }
+    // A controller other than the human's and the computer's is only compared: the power plays no
+    // turn of its own, and the game loads.
+    for (const u8 controller : {u8{2}, u8{3}, u8{255}}) {
+        game_as_built();
+        player_set_controller(3, controller);
+        ASSERT_EQ(save(7), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load("COLONY07.SAV"), SAVE_LOADED) << int(controller);
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), "") << int(controller);
     }
     // A treasure keeps its worth (in hundreds) where a colonist keeps its specialty, and a
     // Colonists unit made from a computer colony's temporary pioneer kept the byte that its

@@ -21,7 +21,6 @@ constexpr i16 LAST_SEASON = 1;
 constexpr i16 LAST_ZOOM = 3;
 constexpr u16 VIEW_RECORD_SIZE = 6;
 constexpr u16 VIEW_RECORD_ZOOM = 4;
-constexpr u8 LAST_CONTROLLER = PLAYER_NOT_PLAYING;
 constexpr u8 LAST_COLONY_JOB = 18; // the building jobs end with the teacher
 constexpr u8 LAST_UNIT_TYPE = 23;  // 23: a colony's guns
 constexpr u8 LAST_ORDERS = 12;
@@ -118,9 +117,8 @@ std::string check_header(const staged &s) {
             static_cast<u16>(MAP_VIEW_NATION_VIEWS + VIEW_RECORD_SIZE * p + VIEW_RECORD_ZOOM));
         if (!within(zoom, 0, LAST_ZOOM))
             return out_of_range("power " + n(p) + "'s map view zoom", zoom);
-        const u8 controller = s.byte(player_field(p, PLAYER_CONTROLLER));
-        if (controller > LAST_CONTROLLER)
-            return out_of_range("power " + n(p) + "'s controller", controller);
+        // The controller is not checked: every reader compares it with the human's and the
+        // computer's, and a power of another controller plays no turn of its own.
         const i16 father = s.word(
             static_cast<u16>(NATION_RECORDS + NATION_RECORD_SIZE * p + NATION_FATHER_BEING_CHOSEN));
         if (!within(father, NONE, FOUNDING_FATHERS - 1))
