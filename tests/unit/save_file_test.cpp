@@ -634,10 +634,6 @@ TEST_F(SaveFile, AWordOutOfItsTablesRangeIsRefusedWithItsLineAndChangesNothing) 
             game_header_set_trade_route_count(1);
         };
     };
-    const auto carrier = [](int specialty) {
-        unit_set_orders(1, UNIT_ORDERS_TRADE_ROUTE);
-        unit_set_specialty(1, static_cast<u8>(specialty));
-    };
     struct word_case {
         const char *what;
         std::function<void(int)> put;
@@ -673,8 +669,6 @@ TEST_F(SaveFile, AWordOutOfItsTablesRangeIsRefusedWithItsLineAndChangesNothing) 
          "its map view's zoom 4 is out of range", 3},
         {"power's zoom", [](int v) { ds_write16(VIEWS + 6 * 2 + 4, static_cast<u16>(v)); }, -1,
          "power 2's map view zoom -1 is out of range", 0},
-        {"controller", [](int v) { player_set_controller(3, static_cast<u8>(v)); }, 3,
-         "power 3's controller 3 is out of range", 2},
         {"father", [](int v) { put16(NATION_RECORDS_AT, 316, 1, 18, v); }, 25,
          "power 1's founding father being chosen 25 is out of range", -1},
         {"tribe level", [](int v) { put8(TRIBES, 78, 5, 2, v); }, 4,
@@ -703,8 +697,6 @@ TEST_F(SaveFile, AWordOutOfItsTablesRangeIsRefusedWithItsLineAndChangesNothing) 
          "unit 1's next unit in its stack -2 is out of range", 299},
         {"home colony", unit8(0, UNIT_HOME), 48, "unit 0's home 48 is out of range", 47},
         {"no home", unit8(0, UNIT_HOME), 127, "unit 0's home 127 is out of range", 0x80},
-        {"carrier's route", carrier, 0x0C, "unit 1's trade route 12 is out of range", 0x3B},
-        {"carrier's stop", carrier, 0x40, "unit 1's next stop 4 is out of range", 0x30},
         {"village tribe", village8(VILLAGE_NATION), 12,
          "village 0's tribe 12 is no tribe of the game", 11},
         {"mission", village8(VILLAGE_MISSION), 0x04, "village 0's mission 4 is out of range", 0x13},
@@ -751,20 +743,49 @@ TEST_F(SaveFile, AWordOutOfItsTablesRangeIsRefusedWithItsLineAndChangesNothing) 
             }
         }
     }
+    // A controller other than the human's and the computer's is only compared: the power plays no
+    // turn of its own, and the game loads.
+    for (const u8 controller : {u8{2}, u8{3}, u8{255}}) {
+        game_as_built();
+        player_set_controller(3, controller);
+        ASSERT_EQ(save(7), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load("COLONY07.SAV"), SAVE_LOADED) << int(controller);
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), "") << int(controller);
+    }
     // A treasure keeps its worth (in hundreds) where a colonist keeps its specialty, and a
     // Colonists unit made from a computer colony's temporary pioneer kept the byte that its
     // record held before (a treasure's worth 34, a carrier's route and stop 3Bh, anything): those
-    // games load, and so does a colony whose colonist came from such a unit.
-    for (const auto &[type, specialty] : std::vector<std::pair<u8, u8>>{
-             {UNIT_TREASURE, 50}, {0, 29}, {0, 30}, {0, 34}, {0, 0x3B}, {0, 80}, {0, 255}}) {
+    // games load, and so does a colony whose colonist came from such a unit. A carrier under
+    // route orders keeps its route and next stop there; a route or stop that does not exist
+    // (route 12, stop 4, a negative stop) takes it off its route when it next moves, so those
+    // games load too.
+    struct byte23_case {
+        u16 unit;
+        u8 type, orders, specialty;
+    };
+    for (const byte23_case &c : std::vector<byte23_case>{
+             {0, UNIT_TREASURE, 0, 50},
+             {0, 0, 0, 29},
+             {0, 0, 0, 30},
+             {0, 0, 0, 34},
+             {0, 0, 0, 0x3B},
+             {0, 0, 0, 80},
+             {0, 0, 0, 255},
+             {1, UNIT_CARAVEL, UNIT_ORDERS_TRADE_ROUTE, 0x0C},
+             {1, UNIT_CARAVEL, UNIT_ORDERS_TRADE_ROUTE, 0x40},
+             {1, UNIT_CARAVEL, UNIT_ORDERS_TRADE_ROUTE, 0xFF},
+         }) {
+        const u8 specialty = c.specialty;
         game_as_built();
-        unit_set_type(0, type);
-        unit_set_specialty(0, specialty);
+        unit_set_type(c.unit, c.type);
+        unit_set_orders(c.unit, c.orders);
+        unit_set_specialty(c.unit, specialty);
         put8(COLONY_RECORDS, COLONY_RECORD_SIZE, 1, COLONY_POPULATION, 1);
         put8(COLONY_RECORDS, COLONY_RECORD_SIZE, 1, COLONY_COLONIST_SPECIALTY, specialty);
         ASSERT_EQ(save(7), 0);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(load("COLONY07.SAV"), SAVE_LOADED) << int(type) << " " << int(specialty);
+        EXPECT_EQ(load("COLONY07.SAV"), SAVE_LOADED) << int(c.type) << " " << int(specialty);
         EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), "") << int(specialty);
     }
 }

@@ -21,7 +21,6 @@ constexpr i16 LAST_SEASON = 1;
 constexpr i16 LAST_ZOOM = 3;
 constexpr u16 VIEW_RECORD_SIZE = 6;
 constexpr u16 VIEW_RECORD_ZOOM = 4;
-constexpr u8 LAST_CONTROLLER = PLAYER_NOT_PLAYING;
 constexpr u8 LAST_COLONY_JOB = 18; // the building jobs end with the teacher
 constexpr u8 LAST_UNIT_TYPE = 23;  // 23: a colony's guns
 constexpr u8 LAST_ORDERS = 12;
@@ -118,9 +117,8 @@ std::string check_header(const staged &s) {
             static_cast<u16>(MAP_VIEW_NATION_VIEWS + VIEW_RECORD_SIZE * p + VIEW_RECORD_ZOOM));
         if (!within(zoom, 0, LAST_ZOOM))
             return out_of_range("power " + n(p) + "'s map view zoom", zoom);
-        const u8 controller = s.byte(player_field(p, PLAYER_CONTROLLER));
-        if (controller > LAST_CONTROLLER)
-            return out_of_range("power " + n(p) + "'s controller", controller);
+        // The controller is not checked: every reader compares it with the human's and the
+        // computer's, and a power of another controller plays no turn of its own.
         const i16 father = s.word(
             static_cast<u16>(NATION_RECORDS + NATION_RECORD_SIZE * p + NATION_FATHER_BEING_CHOSEN));
         if (!within(father, NONE, FOUNDING_FATHERS - 1))
@@ -185,19 +183,13 @@ std::string check_units(const staged &s) {
         const u8 home = s.field8(r, UNIT_HOME);
         const u16 homes = nation <= LAST_POWER ? COLONY_MAX : VILLAGE_MAX;
         if (home < HOME_NONE && home >= homes) return out_of_range(unit + "home", home);
-        // A carrier under route orders keeps its trade route and next stop where other units
-        // keep their specialty. Any other unit's byte is not checked: a treasure keeps its worth
-        // in hundreds there, and a unit made from a bare record (a computer colony's temporary
-        // pioneer turned Colonists, in games saved before that was mended) keeps whatever byte
-        // the record held before, 0-255; every reader of a specialty takes any byte.
-        if (type == UNIT_TREASURE || unit_type_record_holds(type) == 0 ||
-            orders != UNIT_ORDERS_TRADE_ROUTE)
-            continue;
-        const u8 route = s.field8(r, UNIT_SPECIALTY);
-        if ((route & 0x0F) >= TRADE_ROUTE_MAX)
-            return out_of_range(unit + "trade route", route & 0x0F);
-        if ((route >> 4) >= TRADE_ROUTE_STOPS_MAX)
-            return out_of_range(unit + "next stop", route >> 4);
+        // The byte +23 is not checked. A carrier keeps its trade route and next stop there,
+        // which the route code tests where it uses them (a route or stop that does not exist
+        // takes the carrier off its route), and the dialogs only compare them. Any other unit
+        // keeps its specialty: a treasure its worth in hundreds, and a unit made from a bare
+        // record (a computer colony's temporary pioneer turned Colonists, in games saved before
+        // that was mended) whatever byte the record held before, 0-255; every reader of a
+        // specialty takes any byte.
     }
     return {};
 }
