@@ -458,7 +458,8 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
         {"INDIANWAGONS", 1, k::adjective},
         {"SMITEINDIANS", 0, k::adjective},
         {"SCREWED", 0, k::adjective},
-        {"CHIEFKILL", 0, k::adjective},
+        // CHIEFKILL ("ground the Inca hold sacred") stands as given: there the tribe's adjective
+        // stands for its people, as in ordinary use.
         {"CHIEFBORED", 0, k::adjective},
         {"CHIEFBORED", 1, k::adjective},
         {"CHIEFGIFT", 0, k::adjective},
@@ -940,10 +941,8 @@ TEST_F(GameText, GivenTextsReadAsGiven) {
         {"WAREHOUSEFULL", 2, "Land all the {%STRING1}."},
         {"WHACKINDIANS", 1, "Yes"},
         {"WHACKINDIANS", 2, "No"},
+        {"CHIEFKILL", 0, "You profaned ground the {%STRING0} hold sacred! For this you will die."},
         // The mends.
-        {"CHIEFKILL", 0, "You profaned ground the {%STRING0} hold sacred! For this you will die.",
-         "You profaned ground the {%STRING0} people hold sacred! For this you will die.",
-         "a tribe's adjective (\"Aztec\") stood alone for its people"},
         {"DECLAREWAR", 0, "{%STRING0} and {%STRING1} go to war.",
          "{%STRING0} and {%STRING1} forces go to war.",
          "an attack in the war of independence fills the rebels' adjective, \"Rebel\", which "
@@ -1013,6 +1012,19 @@ TEST_F(GameText, GivenTextsReadAsGiven) {
          "{spoil}!",
          "a goods name may be plural (\"some Muskets is\")"},
     };
+    // Sections read line by line, each line a choice that the caller adds: line k (from 0).
+    const quotation lines[] = {
+        {"TAXOPTIONS", 0, "Accept the tax."},
+        {"TAXOPTIONS", 1, "Stage a {%STRING3 Party}"},
+    };
+    for (const quotation &q : lines) {
+        SCOPED_TRACE(std::string(q.section) + " line " + std::to_string(q.part));
+        std::vector<std::string> read;
+        std::istringstream text(section_lines("GAME.TXT", q.section));
+        for (std::string line; std::getline(text, line);) read.push_back(line);
+        ASSERT_LT(static_cast<std::size_t>(q.part), read.size());
+        EXPECT_EQ(read[static_cast<std::size_t>(q.part)], q.quoted);
+    }
     for (const quotation &q : quotations) {
         SCOPED_TRACE(std::string(q.section) + " part " + std::to_string(q.part));
         const section_words said = section_said(q.section);
@@ -1027,6 +1039,262 @@ TEST_F(GameText, GivenTextsReadAsGiven) {
             EXPECT_NE(one_blank_each(q.quoted), one_blank_each(q.mended));
         }
     }
+}
+
+// Who says a part of a box, and so whom "we" and "you" name in it: the player's advisors and
+// officers (both name the player's side), the other side whose leader or chief the box shows
+// ("we" is theirs, "you" the player), or the player answering that other side (a choice: "we"
+// is the player, "you" the other side).
+enum class voice { advisor, other_side, player_answer };
+
+// A part of a GAME.TXT section as its caller fills it: the text (part 0) or choice k, every
+// "%STRINGn", "%NUMBERn" given its value, the braces dropped.
+std::string part_filled(const std::string &section, int part,
+                        const std::vector<std::pair<std::string, std::string>> &slots) {
+    const section_words said = section_said(section);
+    std::string text = part == 0 ? said.text
+                       : static_cast<std::size_t>(part) <= said.choices.size()
+                           ? said.choices[static_cast<std::size_t>(part) - 1]
+                           : "(no such choice)";
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return c == '{' || c == '}'; }),
+        text.end());
+    for (const auto &[slot, value] : slots)
+        for (std::size_t at = text.find(slot); at != std::string::npos;
+             at = text.find(slot, at + value.size()))
+            text.replace(at, slot.size(), value);
+    return text;
+}
+
+// Every box outside the battles reads true from the player's side of the table, in each case
+// its caller shows it in: whose things its words call "our" or "your", and who "we" are in the
+// clause that tells what a side has or does. A row is one case: the box, who is human, whose
+// things the slots name; the player's and the other side's things are the filled words, the
+// deeds are words of a clause about what that side has or does.
+TEST_F(GameText, BoxesOutsideBattleReadTrueFromThePlayersSide) {
+    enum side { player, other };
+    struct fact {
+        std::string words;
+        side whose;
+        bool deed; // a clause about the side (its pronouns), else a thing (the word before it)
+    };
+    struct row {
+        const char *section;
+        int part;
+        const char *case_;
+        voice speaker;
+        std::vector<std::pair<std::string, std::string>> slots;
+        std::vector<fact> facts;
+    };
+    const std::vector<std::pair<std::string, std::string>> trade = {{"%NUMBER1", "100"},
+                                                                    {"%STRING1", "Furs"},
+                                                                    {"%NUMBER0", "50"},
+                                                                    {"%STRING0", "Sugar"},
+                                                                    {"%NUMBER2", "240"}};
+    const std::vector<std::pair<std::string, std::string>> peace = {{"%STRING0", "English"},
+                                                                    {"%STRING1", "French"},
+                                                                    {"%STRING2", "Explorer"},
+                                                                    {"%STRING3", "Jane"}};
+    const row rows[] = {
+        // Visits to a foreign colony: the human's unit, the colony's leader shown.
+        {"TRADENOCARGO",
+         0,
+         "the human's empty wagon train at a computer's colony",
+         voice::other_side,
+         {},
+         {{"nothing to sell", player, true}}},
+        {"TRADENOWANT",
+         0,
+         "the human's furs, which a computer's colony does not want",
+         voice::other_side,
+         {{"%NUMBER0", "100"}, {"%STRING0", "Furs"}},
+         {{"100 Furs", player, false}}},
+        {"TRADEWITH",
+         0,
+         "the human's furs offered to a computer's colony for its sugar",
+         voice::other_side,
+         trade,
+         {{"100 Furs", player, false}, {"50 Sugar", other, false}}},
+        {"TRADEWITH",
+         3,
+         "the human keeps his furs",
+         voice::player_answer,
+         trade,
+         {{"cargo", player, false}}},
+        {"TRADEMERCANTILISM",
+         0,
+         "the human without free trade at a computer's colony",
+         voice::other_side,
+         {{"%STRING0", "The Governor General"}},
+         {}},
+        {"SCOUTCOLONY",
+         0,
+         "the human's scout at a computer's colony",
+         voice::advisor,
+         {{"%STRING0", "Veracruz"}},
+         {{"scout", player, false}}},
+        {"LOSTOURSCOUTS",
+         0,
+         "a computer's guards catch the human's scout",
+         voice::advisor,
+         {{"%STRING0", "Spanish"}, {"%STRING1", "Veracruz"}, {"%NUMBER0", "100"}},
+         {{"scout", player, false}, {"Spanish guards", other, false}}},
+        // Rumours: the human's scout on a tribe's burial ground; his advisor tells it.
+        {"LOSTCITY8",
+         0,
+         "the human's scout on sacred ground",
+         voice::advisor,
+         {{"%STRING0", "Sioux"}},
+         {{"fathers", other, false}}},
+        {"SCREWED",
+         0,
+         "the human's men dig up a tribe's graves",
+         voice::advisor,
+         {{"%STRING0", "Sioux"}},
+         {{"dead", other, false}}},
+        // Contacts: a ship held back, a ship that slips past a warship.
+        {"SHIPSLOW",
+         0,
+         "the human's caravel held back by a computer's frigate",
+         voice::advisor,
+         {{"%STRING0", "Caravel"}, {"%STRING1", "French"}, {"%STRING2", "Frigate"}},
+         {{"Caravel", player, false}, {"French Frigate", other, false}}},
+        {"SHIPRUN",
+         0,
+         "the human's caravel slips past a computer's frigate",
+         voice::advisor,
+         {{"%STRING0", "Caravel"},
+          {"%STRING1", "French"},
+          {"%STRING2", "English"},
+          {"%STRING3", "Frigate"}},
+         {{"Caravel", player, false}, {"French Frigate", other, false}}},
+        {"SHIPRUN",
+         0,
+         "a computer's caravel slips past the human's frigate",
+         voice::advisor,
+         {{"%STRING0", "Caravel"},
+          {"%STRING1", "English"},
+          {"%STRING2", "French"},
+          {"%STRING3", "Frigate"}},
+         {{"Caravel", other, false}, {"English Frigate", player, false}}},
+        // The natives meet the human's units: their chief speaks.
+        {"INDIANBEGFOOD",
+         0,
+         "a tribe begs food of the human's colony",
+         voice::other_side,
+         {{"%STRING0", "Sioux"}, {"%STRING1", "Boston"}, {"%NUMBER0", "40"}, {"%NUMBER1", "80"}},
+         {{"people go hungry", other, true}}},
+        {"INDIANBEGFOOD",
+         1,
+         "the human refuses",
+         voice::player_answer,
+         {},
+         {{"nothing to spare", player, true}}},
+        {"INDIANCITY",
+         0,
+         "a tribe's demand at the human's colony",
+         voice::other_side,
+         {{"%STRING0", "English"},
+          {"%STRING1", "Sioux"},
+          {"%STRING2", "Muskets"},
+          {"%STRING3", "Boston"},
+          {"%NUMBER0", "50"}},
+         {{"English settlers", player, false}}},
+        {"INDIANGIVEFOOD",
+         0,
+         "a tribe feeds the human's colony",
+         voice::other_side,
+         {{"%STRING0", "Sioux"}, {"%NUMBER0", "30"}},
+         {{"hungry settlers", player, false}}},
+        // Negotiations: the human meets a computer power, its leader speaks.
+        {"PEACEMEEK",
+         2,
+         "the human asks the computer's soldiers to leave his colonies",
+         voice::player_answer,
+         peace,
+         {{"soldiers", other, false}, {"walls", player, false}}},
+        {"NOTHINGWITHDRAW",
+         0,
+         "the computer has no soldiers at the human's colonies",
+         voice::other_side,
+         {},
+         {{"soldiers", other, false}, {"walls", player, false}}},
+        {"TRIBUTE",
+         0,
+         "a computer demands tribute of the human",
+         voice::other_side,
+         {{"%STRING0", "The Viceroy"},
+          {"%STRING1", "English"},
+          {"%STRING2", "Spain"},
+          {"%NUMBER0", "500"}},
+         {{"protection", other, false}}},
+        {"SIEGES",
+         0,
+         "the human's soldiers near a computer's colonies",
+         voice::other_side,
+         {{"%STRING0", "The Viceroy"},
+          {"%STRING1", "English"},
+          {"%STRING2", "Spanish"},
+          {"%STRING3", "boldly"}},
+         {{"Spanish settlements", other, false}}},
+        {"SIEGES",
+         1,
+         "the human keeps his soldiers there",
+         voice::player_answer,
+         {},
+         {{"soldiers", player, false}}},
+        // Independence: the human is the rebels.
+        {"NOWARSDURINGREV",
+         0,
+         "the human's soldier at a neutral colony in the war",
+         voice::advisor,
+         {},
+         {{"troops", player, false}, {"neighbours", player, false}}},
+        {"CONSIDER",
+         0,
+         "the intervening power watches the human's war",
+         voice::advisor,
+         {{"%STRING0", "France"}, {"%NUMBER0", "2000"}},
+         {{"struggle", player, false}}},
+    };
+    const std::regex first(R"(\b(we|us|our|ours)\b)", std::regex::icase);
+    const std::regex second(R"(\b(you|your|yours)\b)", std::regex::icase);
+    std::string found;
+    for (const row &r : rows) {
+        const std::string said = part_filled(r.section, r.part, r.slots);
+        // Whom the first and the second person name in this part.
+        const side we = r.speaker == voice::other_side ? other : player;
+        const side you = r.speaker == voice::player_answer ? other : player;
+        const auto fault = [&](const std::string &what) {
+            found += std::string(r.section) + " part " + std::to_string(r.part) + " (" + r.case_ +
+                     "): " + what + ": " + said + "\n";
+        };
+        for (const fact &f : r.facts) {
+            const std::size_t at = said.find(f.words);
+            if (at == std::string::npos) {
+                fault("no \"" + f.words + "\"");
+                continue;
+            }
+            if (!f.deed) {
+                const std::string before = last_word(said.substr(0, at));
+                if (std::regex_match(before, first) && we != f.whose)
+                    fault("\"" + before + " " + f.words + "\" names the wrong side's");
+                if (std::regex_match(before, second) && you != f.whose)
+                    fault("\"" + before + " " + f.words + "\" names the wrong side's");
+                continue;
+            }
+            // The clause that tells the deed.
+            std::size_t from = said.find_last_of(",;:.!?", at);
+            from = from == std::string::npos ? 0 : from + 1;
+            const std::size_t to = std::min(said.find_first_of(",;:.!?", at), said.size());
+            const std::string clause = said.substr(from, to - from);
+            if (std::regex_search(clause, first) && we != f.whose)
+                fault("\"" + clause + "\" says we of the wrong side");
+            if (std::regex_search(clause, second) && you != f.whose)
+                fault("\"" + clause + "\" says you of the wrong side");
+        }
+    }
+    EXPECT_EQ(found, "");
 }
 
 // A text box's section is found by its name from the top of the file, so a second section of

@@ -361,6 +361,9 @@ TEST_F(Visits, TheArawaksLookSavageWhenCalm) {
     EXPECT_EQ(menu_sections, std::vector<std::string>{"VILLAGESAVAGE"});
 }
 
+// A ship the natives refuse is turned back with its moves used up, a computer power's as a
+// human's; only the human's owner hears why: the boxes speak to him of his own ship ("we must
+// first meet the natives on land", "keep your ships from our shores").
 TEST_F(Visits, ShipsTheNativesRefuse) {
     struct row {
         const char *name;
@@ -371,21 +374,29 @@ TEST_F(Visits, ShipsTheNativesRefuse) {
                 {"alarm 75", MET, 75, 0, "MADATSHIPS"},
                 {"tension 64", MET, 0, 64, "MADATSHIPS"}};
     for (const row &r : rows) {
-        world.reset();
-        plains(9, 9);
-        fill_types();
-        boxes.answer(0);
-        const i16 v = village(SIOUX);
-        meet(SIOUX, FRANCE, r.relation);
-        tribe_set_alarm_field(SIOUX, FRANCE, r.alarm);
-        village_set_tension(static_cast<u16>(v), FRANCE, r.tension);
-        const i16 u = world.unit(UNIT_CARAVEL, FRANCE, 5, 4); // a computer power's ship too
-        const std::size_t before = boxes.calls.size();
-        EXPECT_EQ(call_unit_enter_village(u, 4, 4), 1) << r.name;
-        ASSERT_EQ(boxes.calls.size(), before + 1) << r.name;
-        EXPECT_EQ(boxes.calls.back().section, r.section) << r.name;
-        EXPECT_EQ(unit_moves_used(static_cast<u16>(u)), 3) << r.name;
-        EXPECT_TRUE(menu_sections.empty()) << r.name;
+        for (const u16 power : {ENGLAND, FRANCE}) { // the human's ship, a computer's
+            const std::string name =
+                std::string(r.name) + (power == ENGLAND ? ", the human's" : ", a computer's");
+            world.reset();
+            plains(9, 9);
+            fill_types();
+            boxes.answer(0);
+            const i16 v = village(SIOUX);
+            meet(SIOUX, power, r.relation);
+            tribe_set_alarm_field(SIOUX, power, r.alarm);
+            village_set_tension(static_cast<u16>(v), power, r.tension);
+            const i16 u = world.unit(UNIT_CARAVEL, power, 5, 4);
+            const std::size_t before = boxes.calls.size();
+            EXPECT_EQ(call_unit_enter_village(u, 4, 4), 1) << name;
+            if (power == ENGLAND) {
+                ASSERT_EQ(boxes.calls.size(), before + 1) << name;
+                EXPECT_EQ(boxes.calls.back().section, r.section) << name;
+            } else {
+                EXPECT_EQ(boxes.calls.size(), before) << name;
+            }
+            EXPECT_EQ(unit_moves_used(static_cast<u16>(u)), 3) << name;
+            EXPECT_TRUE(menu_sections.empty()) << name;
+        }
     }
 }
 

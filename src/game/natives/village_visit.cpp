@@ -244,11 +244,15 @@ u16 unit_enter_village(i16 unit, i16 x, i16 y) {
 
     outcome o{1, true};
     if (unit_type_is_ship(unit_type(u))) {
+        // The refusals speak to the player of his own ship ("we must first meet the natives",
+        // "keep your ships from our shores"): a computer's ship is turned away without a box.
         if (!(call_nation_relation(s.nation, s.tribe) & RELATION_MET)) {
-            call_message_show_game_text(VISIT_TEXT_DONTKNOWSHIPS);
+            if (human) call_message_show_game_text(VISIT_TEXT_DONTKNOWSHIPS);
         } else if (s.alarm > ALARM_WAR || s.tension >= TENSION_SHIPS) {
-            call_message_set_table_string(0, call_nation_adjective(s.tribe));
-            call_message_show_with_tribe_leader(VISIT_TEXT_MADATSHIPS, s.t);
+            if (human) {
+                call_message_set_table_string(0, call_nation_adjective(s.tribe));
+                call_message_show_with_tribe_leader(VISIT_TEXT_MADATSHIPS, s.t);
+            }
         } else {
             o = human ? greeting_menu(s) : computer_choice(s);
         }
