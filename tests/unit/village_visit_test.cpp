@@ -380,7 +380,7 @@ TEST_F(Visits, ShipsTheNativesRefuse) {
             world.reset();
             plains(9, 9);
             fill_types();
-            boxes.answer(0);
+            if (power == ENGLAND) boxes.answer(0);
             const i16 v = village(SIOUX);
             meet(SIOUX, power, r.relation);
             tribe_set_alarm_field(SIOUX, power, r.alarm);
