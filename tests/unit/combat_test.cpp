@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -405,6 +406,148 @@ TEST_F(Combat, BadDefenseRepairsTheTile) {
     EXPECT_NE(boxes.calls[1].text.find("Bad defense"), std::string::npos);
     EXPECT_TRUE(drawn.empty());
     EXPECT_EQ(map_tile_flags(6, 2) & 0x03, 0);
+}
+
+// ---- the boxes of a battle, from either side ----
+
+// Names that tell the sides apart in a box's words (with name_the_tribes' string table): the
+// powers' adjectives and people names "X20" to "X23", the unit types of these tests "X30" to
+// "X35" in the order below, the labels "defeat" and "defeats" "X50" and "X51".
+constexpr u8 NAMED_TYPES[] = {COLONISTS, SOLDIERS, ARTILLERY, CARAVEL, FRIGATE, BRAVES};
+std::string type_named(u8 type) {
+    for (u16 i = 0; i < std::size(NAMED_TYPES); ++i)
+        if (NAMED_TYPES[i] == type) return "X" + std::to_string(30 + i);
+    return "(unnamed)";
+}
+void name_the_sides() {
+    for (u16 n = 0; n < 4; ++n)
+        ds_write16(static_cast<u16>(NAMES_NATIONALITY + 2 * n), static_cast<u16>(20 + n));
+    for (u16 i = 0; i < std::size(NAMED_TYPES); ++i)
+        ds_write16(static_cast<u16>(unit_type_record_at(NAMED_TYPES[i]) + UNIT_TYPE_NAME),
+                   static_cast<u16>(30 + i));
+    ds_write16(static_cast<u16>(NAMES_LABELS_MISC + 2 * 73), 50);
+    ds_write16(static_cast<u16>(NAMES_LABELS_MISC + 2 * 74), 51);
+}
+
+// A ship that escapes a stronger one is named first, its attacker after it, whichever of them
+// is the player's: the box reads true to both.
+TEST_F(Combat, AnEscapeReadsTrueToTheShipThatEscapesAndToItsAttacker) {
+    struct row {
+        const char *what;
+        u8 attacker, defender; // their powers; the player's is 0
+    };
+    for (const row r : {row{"the player's frigate attacks", 0, 1},
+                        row{"a computer's frigate attacks the player's caravel", 1, 0}}) {
+        SCOPED_TRACE(r.what);
+        build_world();
+        name_the_tribes();
+        name_the_sides();
+        boxes.calls.clear();
+        // The battle is shown, without the odds box.
+        game_header_set_game_options(static_cast<u8>(game_header_game_options() & ~0x02));
+        const i16 w = world.unit(FRIGATE, r.attacker, 2, 2);
+        const i16 d = world.unit(CARAVEL, r.defender, 3, 2);
+        draws = {1, 1}; // the attacker would win, but the caravel slips away first
+        boxes.answer(0);
+        call_unit_attack(w, 3, 2, 1, 1);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].section, "EVASIVE");
+        EXPECT_EQ(built_text(boxes.calls[0]), "The X" + std::to_string(20 + r.defender) + " " +
+                                                  type_named(CARAVEL) + " slips away from the X" +
+                                                  std::to_string(20 + r.attacker) + " " +
+                                                  type_named(FRIGATE) + " and escapes!");
+        EXPECT_EQ(unit_x(static_cast<u16>(w)), 2);
+        EXPECT_EQ(unit_x(static_cast<u16>(d)), 3);
+        EXPECT_EQ(world_check(), "");
+    }
+}
+
+// The player's defender who beats a computer power's attack: "defeat" follows the plural names
+// of the types before the Continental cavalry, "defeats" the others and a colonist who defends
+// his colony alone (named by his worker's name; the battle's temporary defender is type 23).
+// The box names no fate for the attacker, who may be demoted, damaged, sunk or destroyed.
+TEST_F(Combat, TheDefenderWhoWinsIsNamedWithTheVerbItsNumberTakes) {
+    struct row {
+        const char *what;
+        u8 type; // the player's defender, or Colonists: a colony of one colonist
+        bool colony;
+        const char *word;
+    };
+    const row rows[] = {
+        {"soldiers in the open", SOLDIERS, false, "X50"},
+        {"artillery in the open", ARTILLERY, false, "X51"},
+        {"a colonist alone in his colony", COLONISTS, true, "X51"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        build_world();
+        name_the_tribes();
+        name_the_sides();
+        game_header_set_difficulty(2);
+        game_header_set_turn(100);
+        boxes.calls.clear();
+        if (r.colony) {
+            world.colony(0, 7, 4, "Other");
+            world.colonist(world.colony(0, 6, 2, "Haven"), 0, 28);
+            draws = {0, 999}; // the colonist who defends, then the battle
+        } else {
+            world.unit(r.type, 0, 6, 2);
+            draws = {999, 99}; // the battle, then the winner's promotion (none)
+        }
+        const i16 w = world.unit(SOLDIERS, 1, 5, 2);
+        boxes.answer(0);
+        call_unit_attack(w, 6, 2, 0, 1);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].section, "EUROPELOSE");
+        EXPECT_EQ(boxes.calls[0].strings[0], "X21");
+        EXPECT_EQ(boxes.calls[0].strings[4], r.word);
+        if (!r.colony) {
+            EXPECT_EQ(boxes.calls[0].strings[2], type_named(r.type));
+        }
+        EXPECT_EQ(unit_type(static_cast<u16>(w)), COLONISTS); // the attacker was demoted
+        EXPECT_EQ(world_check(), "");
+    }
+}
+
+// A tribe's raid damages the rebels' ship at the docks of a colony, and with no other colony's
+// Drydock to refit at, the ship is lost. There is no winning unit: the box that tells of it
+// names the raiders, the tribe the raid keeps selected, as the ship's end (not a stray record
+// before the unit table, which named a Privateer of whatever nation its byte held). A lost ship
+// with a winner names the winner, as every sunk ship does.
+TEST_F(Combat, AShipLostToARaidIsSentToTheBottomByTheRaiders) {
+    struct row {
+        const char *what;
+        bool winner;
+        const char *sinker; // the box's slot 2, slot 3 the name of this type:
+        u8 type;
+    };
+    const row rows[] = {
+        {"raiders at the docks", false, "X43", BRAVES},
+        {"a frigate at sea", true, "X21", FRIGATE},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        build_world();
+        name_the_tribes();
+        name_the_sides();
+        boxes.calls.clear();
+        draws.clear(); // each draw its range's low end: a ship's hull holds
+        game_header_set_human_nation(0);
+        game_header_set_tory_nation(2);
+        game_header_set_state_flags(
+            static_cast<u8>(game_header_state_flags() | STATE_FLAG_INDEPENDENCE));
+        ds_write16(0x8D50, 5); // the raiding tribe, tribe 1, stays selected
+        world.colony(0, 4, 2, "Haven");
+        const i16 ship = world.unit(FRIGATE, 0, 4, 2);
+        const i16 winner = r.winner ? world.unit(FRIGATE, 1, 3, 2) : -1;
+        boxes.answer(0);
+        EXPECT_EQ(call_unit_lose_battle(ship, winner, 1, 4, 2), 1);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].section, "SHIPSUNK");
+        EXPECT_EQ(boxes.calls[0].strings[2], r.sinker);
+        EXPECT_EQ(boxes.calls[0].strings[3], type_named(r.type));
+        EXPECT_EQ(world_check(), "");
+    }
 }
 
 // ---- losses, captures and promotion ----

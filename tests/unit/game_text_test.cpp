@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -499,6 +500,8 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
         {"WAGONCAPTURE", 1, k::adjective},
         {"COLONISTCAPTURE", 0, k::adjective},
         {"COLONISTCAPTURE", 1, k::adjective},
+        {"COLONISTCAPTURE2", 0, k::adjective},
+        {"COLONISTCAPTURE2", 1, k::adjective},
         {"LOOTCAPTURE", 0, k::adjective},
         {"LOOTCAPTURE", 1, k::adjective},
         {"DEMOTE", 0, k::adjective},
@@ -577,6 +580,19 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
     const std::regex same_clause_verb(R"(^[^,;:.!?]*%STRING4)");
     std::set<std::string> people;
     for (const std::string &n : slot_samples(k::people)) people.insert(n);
+    // The word the battle's caller puts after a defender's name: "defeat" for the unit types
+    // before the Continental cavalry (type 7), whose names are plural, and "defeats" for the
+    // types from it on; a colonist who defends a colony is named by his worker's name and
+    // stands in the battle as the settlement's temporary defender, type 23: "defeats".
+    std::map<std::string, std::string> defender_verbs;
+    for (const std::string &n : slot_samples(k::defender)) defender_verbs.emplace(n, "defeats");
+    const std::vector<std::vector<std::string>> units = section_rows("NAMES.TXT", "UNIT");
+    for (std::size_t type = 0; type < 7 && type < units.size(); ++type)
+        if (!units[type].empty()) defender_verbs[units[type][0]] = "defeat";
+    const auto defender_verb = [&defender_verbs](const std::string &name) {
+        const auto it = defender_verbs.find(name);
+        return it == defender_verbs.end() ? std::string("(none)") : it->second;
+    };
     // The noun that a word qualifies, also across "X and Y forces".
     const auto noun_after = [](const std::string &after) {
         static const std::regex coordinated(
@@ -627,8 +643,9 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
                     break;
                 case k::defender:
                     // The caller chooses "defeat" or "defeats" (%STRING4) by the unit's type, not
-                    // by the name: a worker's name takes "defeat".
-                    if (std::regex_search(at.after, same_clause_verb))
+                    // by the name; a verb in the name's clause must agree with the name.
+                    if (std::regex_search(at.after, same_clause_verb) &&
+                        defender_verb(value) != (value.back() == 's' ? "defeat" : "defeats"))
                         fault = "the battle's verb after a name whose number it does not follow";
                     break;
                 case k::goods: // "units of Muskets are" agrees with its units
@@ -653,6 +670,239 @@ TEST_F(GameText, SlotsReadWithTheWordsTheirCallersFillThemWith) {
             }
         }
     }
+    EXPECT_EQ(found, "");
+}
+
+// ---- Boxes that read true from either side ----
+
+// What became of the side that lost a battle, as far as a box can tell it.
+enum class fate {
+    none,      // nobody lost (an escape), or the box does not tell of a loser
+    reduced,   // demoted, disarmed or dismounted: still standing
+    damaged,   // damaged artillery, a ship sent to refit
+    captured,  // taken by the winner: a colonist, a treasure, a colony
+    sunk,      // sent to the bottom
+    destroyed, // killed, burned, wiped out
+};
+
+// One case in which a box's caller shows it: whose side the player is on, which string slots
+// name each side, what became of the loser. Side 0 is the one who acts (the attacker, the
+// taker), side 1 the one acted upon (the defender, the taken); the player may be on neither,
+// for a battle between others that he watches, or in a game no person plays (an AI trial).
+struct side_case {
+    const char *section;
+    const char *when;             // the case, as a failure names it
+    int human;                    // the player's side: 0, 1, or -1 for neither
+    std::vector<int> slots[2];    // the %STRINGn slots that name each side's units and places
+    fate loser = fate::none;      // what became of the side that lost
+    const char *untrue = nullptr; // words that are false in this case (a regular expression)
+};
+
+// What reads untrue in a case: "our" or "your" before a slot that names a side the player is
+// not on; "we", "us", "our" or "your" where the player is on neither side (the player's own
+// agents may still report the battles of others: "Our agents say"); words that keep a loser
+// alive when it was sunk or destroyed ("beaten back", "carry home"), or that end it when it
+// survived; and the case's own untrue words. Empty when the box reads true. Shared by every
+// test of the boxes whose cases put the player on one side or the other.
+std::string side_faults(const side_case &c) {
+    std::string text;
+    for (const char ch : section_lines("GAME.TXT", c.section))
+        if (ch != '{' && ch != '}') text += ch == '\n' ? ' ' : ch;
+    if (text.find_first_not_of(' ') == std::string::npos)
+        return std::string(c.section) + " (" + c.when + "): no text\n";
+    std::string found;
+    const auto fault = [&](const std::string &why) {
+        found += std::string(c.section) + " (" + c.when + "): " + why + ": " + text + "\n";
+    };
+    const auto on = [&c](int side, int slot) {
+        return side >= 0 && side < 2 &&
+               std::find(c.slots[side].begin(), c.slots[side].end(), slot) != c.slots[side].end();
+    };
+    static const std::regex claimed(R"(\b(our|your) %STRING([0-9]))", std::regex::icase);
+    for (std::sregex_iterator m(text.begin(), text.end(), claimed), end; m != end; ++m) {
+        const int slot = std::stoi((*m)[2].str());
+        if (c.human < 0 || on(1 - c.human, slot))
+            fault("\"" + (*m)[1].str() + "\" before %STRING" + std::to_string(slot) +
+                  ", which names a side the player is not on");
+    }
+    static const std::regex first_person(R"(\b(we|us|our|ours|your|yours)\b)", std::regex::icase);
+    static const std::regex own_agents(R"(\bour agents\b)", std::regex::icase);
+    if (c.human < 0 && std::regex_search(std::regex_replace(text, own_agents, ""), first_person))
+        fault("words of the player's side in a case the player is on neither side of");
+    static const std::regex alive(
+        R"(\b(beaten back|driven back|driven off|thrown back|falls? back|carry home|carries home|retreats?|withdraws?|limps?|flees?|escapes?|survives?|slips? away)\b)",
+        std::regex::icase);
+    static const std::regex gone(
+        R"(\b(bottom|sunk|sinks?|destroyed|slain|killed|perish(es)?|wiped out|no more|to the ground)\b)",
+        std::regex::icase);
+    if ((c.loser == fate::sunk || c.loser == fate::destroyed) && std::regex_search(text, alive))
+        fault("a loser that is gone is told as alive");
+    if ((c.loser == fate::reduced || c.loser == fate::damaged || c.loser == fate::captured) &&
+        std::regex_search(text, gone))
+        fault("a loser that lives is told as gone");
+    if (c.untrue != nullptr && std::regex_search(text, std::regex(c.untrue, std::regex::icase)))
+        fault(std::string("words untrue in this case (") + c.untrue + ")");
+    return found;
+}
+
+// Every box of a battle reads true from the player's side, whichever side that is, and however
+// the battle ended: a box that one caller shows with the player as attacker, defender or
+// neither says "our" only of the player's own units and places, and tells each loser's fate
+// as it was. The table holds the cases each caller shows its box in, the slots as it fills them.
+TEST_F(GameText, BattleBoxesReadTrueFromEitherSide) {
+    const int attacker = 0, defender = 1, neither = -1;
+    const std::vector<int> none;
+    // The player's own unit, colony or side, and the others', for the boxes of a loss: the
+    // loser's words (its adjective and type) in these slots, the winner's in those.
+    std::vector<side_case> cases = {
+        {"HALF", "the player attacks with moves to spare", attacker, {none, none}},
+        // The escape: slots 0 and 1 the ship that escapes (the defender), 2 and 3 the attacker.
+        {"EVASIVE", "the player's ship attacks", attacker, {{2, 3}, {0, 1}}},
+        {"EVASIVE", "a computer's ship attacks the player's", defender, {{2, 3}, {0, 1}}},
+        {"EVASIVE", "the player watches two others' ships", neither, {{2, 3}, {0, 1}}},
+        {"EVASIVE", "a colony's guns fire on a passing ship", neither, {{2, 3}, {0, 1}}},
+        // The aftermath that the defender's power sees when it is the player's.
+        {"EUROPEWIN", "the player's soldiers demoted", defender, {{0}, {2}}, fate::reduced},
+        {"EUROPEWIN", "the player's colonists taken", defender, {{0}, {2}}, fate::captured},
+        {"EUROPEWIN", "the player's ship damaged", defender, {{0}, {2}}, fate::damaged},
+        {"EUROPEWIN", "the player's ship sunk", defender, {{0}, {2}}, fate::sunk},
+        {"EUROPEWIN", "the player's artillery destroyed", defender, {{0}, {2}}, fate::destroyed},
+        {"EUROPELOSE", "the attacking dragoons demoted", defender, {{0}, {2}}, fate::reduced},
+        {"EUROPELOSE", "the attacking artillery damaged", defender, {{0}, {2}}, fate::damaged},
+        {"EUROPELOSE", "the attacking ship damaged", defender, {{0}, {2}}, fate::damaged},
+        {"EUROPELOSE", "the attacking ship sunk", defender, {{0}, {2}}, fate::sunk},
+        {"EUROPELOSE", "the attacking regulars destroyed", defender, {{0}, {2}}, fate::destroyed},
+        {"EUROPELOSE",
+         "a colony's guns beaten by the player's ship",
+         defender,
+         {{0}, {2}},
+         fate::destroyed},
+        {"INDIANWIN0", "the player's colonists killed", defender, {{0}, {2}}, fate::destroyed},
+        {"INDIANWIN0", "the player's soldiers demoted", defender, {{0}, {2}}, fate::reduced},
+        {"INDIANWIN1", "the player's soldiers disarmed", defender, {{0, 4}, {2}}, fate::reduced},
+        {"INDIANWIN2", "the player's dragoons dismounted", defender, {{0, 4}, {2}}, fate::reduced},
+        {"INDIANWIN2", "the player's scouts killed", defender, {{0, 4}, {2}}, fate::destroyed},
+        {"INDIANLOSE", "the braves destroyed", defender, {{0}, {2}}, fate::destroyed},
+        {"INDIANBURNCOLONY", "the player's colony burned", defender, {{0}, {3}}, fate::destroyed},
+        {"INDIANBURNCOLONY2",
+         "another power's colony burned",
+         neither,
+         {{0}, {3}},
+         fate::destroyed},
+        {"INDIANWINCOLONY",
+         "the player's colonist killed",
+         defender,
+         {{0}, {2, 3}},
+         fate::destroyed},
+        {"INDIANWINCOLONY2",
+         "another power's colonist killed",
+         neither,
+         {{0}, {3}},
+         fate::destroyed},
+        {"INDIANSURPRISE", "braves set out against the player", defender, {{0, 2}, {1}}},
+        // The colony taken: slot 0 the taker's people, slot 2 the colony.
+        {"CAPTURED", "the player takes a colony", attacker, {{0}, {2}}, fate::captured},
+        {"CAPTURED", "the player's colony taken", defender, {{0}, {2}}, fate::captured},
+        {"CAPTURED3", "the player takes a colony", attacker, {{0}, {2}}, fate::captured},
+        {"CAPTURED3", "the player's colony taken", defender, {{0}, {2}}, fate::captured},
+        {"CAPTURED2", "two computer powers", neither, {{0}, {2}}, fate::captured},
+        {"HOWTOWIN",
+         "the player takes a colony from the crown",
+         attacker,
+         {none, none},
+         fate::captured},
+        // A village destroyed, its converts and its tribe's surrender: slot 0 the winner.
+        {"LOOT", "the player burns a village", attacker, {{0}, {1, 2}}, fate::destroyed},
+        {"LOOT", "a computer power burns a village", neither, {{0}, {1, 2}}, fate::destroyed},
+        {"LOOT2", "the player burns a village", attacker, {{0}, {1, 2}}, fate::destroyed},
+        {"LOOT2", "a computer power burns a village", neither, {{0}, {1, 2}}, fate::destroyed},
+        {"INDIANSLAVES", "the player's mission yields converts", attacker, {{1}, {0}}},
+        {"INDIANBOW", "the player burns a capital", attacker, {{1}, {0}}, fate::destroyed},
+        {"EXTINCT", "the player burns the last village", attacker, {none, {0}}, fate::destroyed},
+        {"EXTINCT",
+         "a computer power burns the last village",
+         neither,
+         {none, {0}},
+         fate::destroyed},
+        // A tribe's raid on the colony where its braves lost: the raiders did not come back.
+        {"RAIDSTORES", "the player's stores", defender, {{0}, {1, 2}}, fate::destroyed},
+        {"RAIDBURN", "the player's building", defender, {{0}, {1, 2}}, fate::destroyed},
+        {"RAIDSHIP", "the player's ship", defender, {{0}, {1, 2}}, fate::destroyed},
+        {"RAIDGOLD", "the player's gold", defender, {{0}, {1}}, fate::destroyed},
+        {"RAIDNOTHING", "the player's colony holds", defender, {{0}, {1}}, fate::destroyed},
+        {"RAIDWREAK", "another power's colony", neither, {{0}, {1, 3}}, fate::destroyed},
+        // The war of independence: the king's forces land, rise and seize the rebels' units.
+        {"INVASION", "the king's force lands by the player's colony", defender, {none, {0}}},
+        {"TORYUPRISING", "loyalists rise by the player's colony", defender, {none, {0}}},
+        {"SEIZURESEA", "the player's ship seized", defender, {none, {0}}, fate::captured},
+        {"SEIZURELAND", "the player's unit seized", defender, {none, {0}}, fate::captured},
+        {"FORTFIRE", "the player's fort fires", attacker, {{0, 1}, {2, 3}}},
+        {"FORTFIRE", "a fort fires on the player's ship", defender, {{0, 1}, {2, 3}}},
+        {"FORTFIRE", "the player watches a fort fire", neither, {{0, 1}, {2, 3}}},
+    };
+    // The boxes of a loser's fate and of a winner's reward: the loser may be the attacker or the
+    // defender, the player the loser, the winner or neither.
+    struct loss {
+        const char *section;
+        std::vector<int> loser, winner;
+        fate what;
+        const char *untrue = nullptr;
+    };
+    const loss losses[] = {
+        {"DEMOTE", {0, 1, 2}, {}, fate::reduced},
+        {"ARTILLERY", {0, 1}, {}, fate::damaged},
+        {"ARTILLERY2", {0, 1}, {}, fate::destroyed},
+        {"SHIPDAMAGE", {0, 1, 2}, {}, fate::damaged},
+        {"SHIPSUNK", {0, 1}, {2, 3}, fate::sunk},
+        {"CARGOCAPTURE", {0, 1}, {2, 3}, fate::none},
+        {"COLONISTCAPTURE", {0}, {1}, fate::captured},
+        // A veteran colonist, a Colonists unit that carries no arms, loses its skill.
+        {"COLONISTCAPTURE2", {0}, {1}, fate::captured, R"(\barms\b|musket|disarm)"},
+        {"LOOTCAPTURE", {0}, {1}, fate::captured},
+        {"WAGONCAPTURE", {0}, {1}, fate::captured},
+        {"PICKACARGO", {}, {}, fate::none},
+        {"VETERAN", {}, {0}, fate::none},
+        {"VALOR", {}, {1, 2}, fate::none},
+        {"CONTINENTAL", {}, {0}, fate::none},
+    };
+    for (const loss &l : losses) {
+        const bool reward = l.loser.empty(); // shown to the winner alone, the player
+        for (const int loser_side : {attacker, defender}) {
+            std::vector<int> sides[2];
+            sides[loser_side] = l.loser;
+            sides[1 - loser_side] = l.winner;
+            const int winner_side = 1 - loser_side;
+            cases.push_back({l.section,
+                             loser_side == attacker ? "the player's defender wins"
+                                                    : "the player's attacker wins",
+                             winner_side,
+                             {sides[0], sides[1]},
+                             l.what,
+                             l.untrue});
+            if (reward) continue;
+            cases.push_back({l.section,
+                             loser_side == attacker ? "the player's attacker loses"
+                                                    : "the player's defender loses",
+                             loser_side,
+                             {sides[0], sides[1]},
+                             l.what,
+                             l.untrue});
+            cases.push_back({l.section,
+                             "the player watches others fight",
+                             neither,
+                             {sides[0], sides[1]},
+                             l.what,
+                             l.untrue});
+        }
+    }
+    // A tribe's raid damages a ship at the player's docks: it refits with no winner.
+    cases.push_back({"SHIPDAMAGE",
+                     "raiders at the player's docks",
+                     defender,
+                     {none, {0, 1, 2}},
+                     fate::damaged});
+    std::string found;
+    for (const side_case &c : cases) found += side_faults(c);
     EXPECT_EQ(found, "");
 }
 
@@ -1317,9 +1567,7 @@ TEST_F(GameText, EachMessageSectionNameStandsOnce) {
 
 // %STRING4 is the word "defeat" or "defeats" that the battle's caller chose for the side that
 // won: the attacker's in EUROPEWIN (the attacking power won), the defender's in EUROPELOSE and
-// INDIANLOSE (the attacker lost). The winner's slot stands before it: the verb's subject, or in
-// EUROPELOSE, whose defender may be named by a worker's name that the verb's number does not
-// follow, the side that hands the attackers their defeat.
+// INDIANLOSE (the attacker lost). The winner's slot stands before it, as the verb's subject.
 TEST_F(GameText, TheBattleVerbFollowsTheSideThatWon) {
     struct row {
         const char *section;

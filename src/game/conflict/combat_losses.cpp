@@ -13,6 +13,7 @@
 #include "status_panel.h"
 #include "tribe_record.h"
 #include "unit.h"
+#include "village_table.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,7 @@ enum : u8 {
     PRIVATEER = 16,
     FRIGATE = 17,
     MAN_O_WAR = 18,
+    BRAVES = 19,
 };
 constexpr u8 VETERAN = 21, JESUIT = 24, SERVANT = 25, CRIMINAL = 26, CONVERT = 27;
 constexpr i16 BUILDING_DRYDOCK = 7;
@@ -65,6 +67,19 @@ void adjective(u16 slot, i16 nation) {
 }
 void type_name(u16 slot, u8 type) {
     call_message_set_table_string(slot, unit_type_record_name(type));
+}
+// What sent a lost ship to the bottom (slots 2 and 3 of "SHIPSUNK"): the winner's adjective and
+// type. A ship lost with no winning unit was damaged by a tribe's raid on its colony, the one
+// battle without one, and had no Drydock to refit at: the raid keeps its tribe selected, and the
+// box names that tribe's braves (the game read a stray record before the unit table).
+void sinker(i16 winner, i16 w, u8 wt) {
+    if (winner < 0) {
+        adjective(2, static_cast<i16>(ds_read16(TRIBE_SELECTED_NATION)));
+        type_name(3, BRAVES);
+        return;
+    }
+    adjective(2, w);
+    type_name(3, wt);
 }
 void stat_add(u16 offset, i16 delta) {
     ds_write8(offset, static_cast<u8>(ds_read8(offset) + delta));
@@ -362,8 +377,7 @@ i16 unit_lose_battle(i16 loser, i16 winner, i16 shown, i16 x, i16 y) {
                 if (unit_type_record_attack(lt) != 0)
                     stat_add(static_cast<u16>(COMBAT_WARSHIP_COUNT + m), -1);
             }
-            adjective(2, w);
-            type_name(3, wt);
+            sinker(winner, w, wt);
             if (shown) {
                 call_sound_command(87);
                 if (combat_human(m)) call_music_event_mood(1);
@@ -388,10 +402,7 @@ i16 unit_lose_battle(i16 loser, i16 winner, i16 shown, i16 x, i16 y) {
     if (last_box != 0) {
         adjective(0, m);
         type_name(1, lt);
-        if (last_box == COMBAT_TEXT_SHIPSUNK) {
-            adjective(2, w);
-            type_name(3, wt);
-        }
+        if (last_box == COMBAT_TEXT_SHIPSUNK) sinker(winner, w, wt);
         combat_outcome_box(last_box, last_box == COMBAT_TEXT_SHIPSUNK ? 0 : 1, lx, ly);
     }
     // The tax cut's words stay filled after the box, as the game leaves them.
