@@ -2,7 +2,8 @@
 # Installs what is missing, configures and builds kestu-standalone with its asset pack, then
 # starts the game. Arguments are passed on to the program; KESTU_NAME=value arguments are
 # settings and may stand anywhere (they are put into the environment, as are the KESTU_
-# variables already set). The build folder is KESTU_BUILD_DIR, else build/; the build runs
+# variables already set). -h or --help anywhere, another option for the game folder, or an
+# argument after the game folder that is no setting is answered before anything is built. The build folder is KESTU_BUILD_DIR, else build/; the build runs
 # CMAKE_BUILD_PARALLEL_LEVEL jobs, else one a core.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
