@@ -2,7 +2,8 @@
 # Installs what is missing, configures and builds kestu-standalone with its asset pack, then
 # starts the game. Arguments are passed on to the program; KESTU_NAME=value arguments are
 # settings and may stand anywhere (they are put into the environment, as are the KESTU_
-# variables already set). The build folder is KESTU_BUILD_DIR, else build/; the build runs
+# variables already set). -h or --help anywhere, another option for the game folder, or an
+# argument after the game folder that is no setting is answered before anything is built. The build folder is KESTU_BUILD_DIR, else build/; the build runs
 # CMAKE_BUILD_PARALLEL_LEVEL jobs, else one a core.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,7 +17,8 @@ names another folder; CMAKE_BUILD_PARALLEL_LEVEL=N builds with N jobs, else one 
 starts the game. The first argument that is not a setting names the game folder, where the
 saved games and the hall of honour go (README.md, "The game folder", says which it is when none
 is given; a folder whose name begins with "-" is given as ./-name). KESTU_NAME=value settings
-may stand anywhere; README.md lists them all ("Configuration"). -h, --help: this text.
+may stand anywhere, and nothing else may follow the game folder; README.md lists them all
+("Configuration"). -h, --help (anywhere): this text.
 TEXT
 }
 
@@ -28,18 +30,29 @@ for a in "$@"; do
         args+=("$a")
     fi
 done
-# An option is no game folder: answered here, before anything is installed or built.
-if [ ${#args[@]} -gt 0 ] && [[ "${args[0]}" == -* ]]; then
-    case "${args[0]}" in
+# The options, and what is neither the game folder nor a setting, are answered here, before
+# anything is installed or built: -h or --help anywhere gives this usage.
+for a in "${args[@]}"; do
+    case "$a" in
     -h | --help)
         usage
         exit 0
         ;;
     esac
+done
+if [ ${#args[@]} -gt 0 ] && [[ "${args[0]}" == -* ]]; then
     echo "play.sh: ${args[0]@Q} is no option and no game folder (a folder of that name is given as ./NAME)" >&2
     usage >&2
     exit 2
 fi
+# After the game folder the program takes only settings (KESTU_ and a "=").
+for a in "${args[@]:1}"; do
+    if [[ "$a" != KESTU_*=* ]]; then
+        echo "play.sh: ${a@Q} is no option and no setting (the game folder is the first argument that is no setting; a setting is given as KESTU_NAME=value)" >&2
+        usage >&2
+        exit 2
+    fi
+done
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
     echo "play.sh: CMAKE_BUILD_PARALLEL_LEVEL=${jobs@Q}: not a number of jobs (a whole number from 1)" >&2

@@ -1,6 +1,7 @@
 // Whole-program start-up: kestu and kestu-standalone on empty folders, on a folder holding a
 // generated game-shaped program, on a game folder that is a file, with bad settings on the
-// command line, with an option for a first argument, and with a quit signal at the start.
+// command line, with an option for a first argument or an argument after the game folder that
+// is no setting, and with a quit signal at the start.
 #include "temp_folder.h"
 
 #include <SDL.h>
@@ -161,6 +162,54 @@ TEST(StartupE2E, AnOptionGivesTheUsageAndNoGameFolder) {
         " </dev/null >/dev/null");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_directory(t.path("-name"))) << r.err;
+}
+
+// After the game folder only settings stand, in both programs: --help or -h among them prints
+// the usage (status 0), any other argument that is no setting a line naming it and the usage
+// (status 2); no game folder is made and the game does not start, where it started with the
+// argument skipped unseen.
+TEST(StartupE2E, ALaterArgumentIsASettingOrTheUsage) {
+    temp_folder t;
+    const std::string quit = quit_after_a_while(t);
+    for (const char *program : {"kestu", "kestu-standalone"}) {
+        const std::string usage =
+            std::string("usage: ") + program + " [GAME_FOLDER] [KESTU_NAME=value ...]\n";
+        const struct {
+            const char *arguments;
+            int status;
+            const char *named; // the argument that the line names
+        } cases[] = {{"game --help", 0, ""},
+                     {"game KESTU_SEED=7 -h", 0, ""},
+                     {"game more", 2, "more"},
+                     {"game KESTU_SEED=7 -x", 2, "-x"}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(program) + " " + c.arguments);
+            const std::string out = t.path("out.txt");
+            const auto r =
+                run_command("cd " + shell_quote(t.root) +
+                            " && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 "
+                            "timeout -k 5 60 " +
+                            shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program) + " " +
+                            c.arguments + " " + quit + " </dev/null >" + shell_quote(out));
+            const std::string said = kestu_test::read_file(out);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            if (c.status == 0) {
+                EXPECT_EQ(said.rfind(usage, 0), 0u) << said;
+                EXPECT_EQ(r.err, "");
+            } else {
+                EXPECT_EQ(said, "");
+                EXPECT_EQ(r.err.rfind(std::string("kestu: ") + c.named +
+                                          " is no option and no setting (the game folder is the "
+                                          "first argument; a setting is given as "
+                                          "KESTU_NAME=value)\n" +
+                                          usage,
+                                      0),
+                          0u)
+                    << r.err;
+            }
+            EXPECT_FALSE(std::filesystem::exists(t.path("game"))) << "a game folder was made";
+        }
+    }
 }
 
 // kestu-standalone with the settings, in a session of its own and with the signals' default

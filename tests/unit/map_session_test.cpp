@@ -423,6 +423,19 @@ std::vector<std::string> last_panel_lines(const std::vector<std::string> &ops) {
     return lines;
 }
 
+// The sprites of the panel's last drawing among the recorded operations ("S66 242,52"): the
+// selected unit's icon shows what its lines may not (damaged artillery).
+std::vector<std::string> last_panel_sprites(const std::vector<std::string> &ops) {
+    std::vector<std::string> sprites;
+    for (std::size_t i = ops.size(); i-- > 0;) {
+        if (ops[i].rfind("F 241,50 79x150 ", 0) != 0) continue;
+        for (std::size_t k = i + 1; k < ops.size(); ++k)
+            if (ops[k].rfind("S", 0) == 0) sprites.push_back(ops[k]);
+        break;
+    }
+    return sprites;
+}
+
 bool has_line(const std::vector<std::string> &lines, const std::string &line) {
     for (const std::string &l : lines)
         if (l == line || l == line + " ") return true;
@@ -820,12 +833,14 @@ TEST_F(PanelShots, ThePanelForAMoveLeavesTheGameAsItWas) {
 // human's turn left on the screen (the unit selected, the cursor on it). Under each box the
 // panel shows the unit as it now is, as a panel drawn afterwards from the game shows it, and no
 // longer as before the battle; the beaten unit's square is drawn again on the map before the
-// boxes of its fate. The draws of the battle are given: "l" the lowest answer, "h" the highest.
+// boxes of its fate. The panel's icon counts too: damaged artillery shows only there. The draws
+// of the battle are given: "l" the lowest answer, "h" the highest.
 TEST_F(PanelShots, TheBoxesOfABattleShowTheGameAsTheBattleLeftIt) {
     constexpr u8 MERCHANT = MERCHANTMAN, VETERAN = 21, BRAVES = 19;
     struct seen_box {
         std::string section;
         std::vector<std::string> panel;
+        std::vector<std::string> icons;
         std::vector<std::string> map_draws;
     };
     recording_renderer r;
@@ -850,7 +865,7 @@ TEST_F(PanelShots, TheBoxesOfABattleShowTheGameAsTheBattleLeftIt) {
             name += static_cast<char>(ds_read8(static_cast<u16>(a[0] + i)));
         const std::vector<std::string> calls = fakes->calls_of("map_view_draw_area");
         boxes.push_back(
-            {name, last_panel_lines(r.ops),
+            {name, last_panel_lines(r.ops), last_panel_sprites(r.ops),
              std::vector<std::string>(
                  calls.begin() + static_cast<std::ptrdiff_t>(std::min(draws_seen, calls.size())),
                  calls.end())});
@@ -871,6 +886,8 @@ TEST_F(PanelShots, TheBoxesOfABattleShowTheGameAsTheBattleLeftIt) {
         const char *now = "";     // a line that every box's panel has
         u8 ship_holds = 0;        // the player's holds at sea: with room to spare a ship sinks
         bool colony = false;      // no unit: a colony of one colonist "Haven" on the square
+        bool damaged = false;     // the player's unit is damaged before the battle
+        const char *icon = "";    // a sprite (its number) that every box's panel shows
     };
     const battle_case cases[] = {
         {"a veteran soldier beaten and demoted", SOLDIER, VETERAN, 4, 3, SOLDIER, FRANCE, "ll",
@@ -887,6 +904,10 @@ TEST_F(PanelShots, TheBoxesOfABattleShowTheGameAsTheBattleLeftIt) {
          "Eng. Merchantman", true, "", 100},
         {"a colony of one colonist burned by braves", COLONIST, 0, 4, 3, BRAVES,
          static_cast<u8>(4 + SIOUX), "ll", "INDIANBURNCOLONY", "Haven", false, "", 0, true},
+        {"an artillery damaged", UNIT_ARTILLERY, 0, 4, 3, SOLDIER, FRANCE, "ll",
+         "ARTILLERY EUROPEWIN", "", true, "Eng. Artillery", 0, false, false, "S66 "},
+        {"a damaged artillery destroyed", UNIT_ARTILLERY, 0, 4, 3, SOLDIER, FRANCE, "ll",
+         "ARTILLERY2 EUROPEWIN", "Eng. Artillery", true, "", 0, false, true},
     };
     for (const battle_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -900,6 +921,10 @@ TEST_F(PanelShots, TheBoxesOfABattleShowTheGameAsTheBattleLeftIt) {
             mine = world.unit(c.type, ENGLAND, c.x, c.y);
             unit_set_specialty(static_cast<u16>(mine), c.specialty);
             unit_set_orders(static_cast<u16>(mine), UNIT_ORDERS_SENTRY);
+            if (c.damaged)
+                unit_set_status(
+                    static_cast<u16>(mine),
+                    static_cast<u8>(unit_status(static_cast<u16>(mine)) | UNIT_STATUS_DAMAGED));
         }
         const i16 enemy = world.unit(c.attacker, c.by, static_cast<i16>(c.x + 1), c.y);
         if (c.by >= 4) unit_set_home(static_cast<u16>(enemy), static_cast<u8>(village));
@@ -912,6 +937,7 @@ TEST_F(PanelShots, TheBoxesOfABattleShowTheGameAsTheBattleLeftIt) {
         map_view_set_word(MAP_CURSOR_Y, c.y);
         call_status_panel_draw(1);
         const std::vector<std::string> before = last_panel_lines(r.ops);
+        const std::vector<std::string> icons_before = last_panel_sprites(r.ops);
         // The other power's turn: its unit attacks.
         game_header_set_current_nation(c.by < 4 ? c.by : ENGLAND + 1);
         boxes.clear();
@@ -926,12 +952,20 @@ TEST_F(PanelShots, TheBoxesOfABattleShowTheGameAsTheBattleLeftIt) {
         const std::size_t ops = r.ops.size();
         call_status_panel_draw(1);
         const std::vector<std::string> now = last_panel_lines(r.ops);
-        EXPECT_NE(joined(now), joined(before)) << "the unit changed";
+        const std::vector<std::string> icons_now = last_panel_sprites(r.ops);
+        EXPECT_NE(joined(now) + joined(icons_now), joined(before) + joined(icons_before))
+            << "the unit changed";
         for (const seen_box &b : boxes) {
             SCOPED_TRACE(b.section);
             EXPECT_EQ(joined(b.panel), joined(now));
+            EXPECT_EQ(joined(b.icons), joined(icons_now));
             if (c.now[0] != 0) {
                 EXPECT_TRUE(has_line(b.panel, c.now)) << joined(b.panel);
+            }
+            if (c.icon[0] != 0) {
+                bool shown = false;
+                for (const std::string &icon : b.icons) shown = shown || icon.rfind(c.icon, 0) == 0;
+                EXPECT_TRUE(shown) << c.icon << "in " << joined(b.icons);
             }
             if (c.gone[0] != 0) {
                 EXPECT_TRUE(has_line(before, c.gone)) << joined(before);

@@ -71,7 +71,7 @@ TEST(StartupArguments, AnArgumentThatBeginsWithADashIsNoGameFolder) {
         {{"kestu-standalone", "--help=me"}, 2, "", nullptr},
         {{"kestu-standalone", "-\x1b[2J"}, 2, "", nullptr},
         {{"kestu-standalone", "./-x"}, -1, "", ""},
-        {{"kestu-standalone", "game", "--help"}, -1, "", ""},
+        {{"kestu-standalone", "game", "--help"}, 0, usage.c_str(), ""},
         {{"kestu-standalone", ""}, -1, "", ""},
         {{"kestu-standalone"}, -1, "", ""},
     };
@@ -95,6 +95,68 @@ TEST(StartupArguments, AnArgumentThatBeginsWithADashIsNoGameFolder) {
             EXPECT_EQ(err.substr(err.find('\n') + 1), usage);
             EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
         }
+    }
+}
+
+// After the game folder only settings (KESTU_NAME=value) stand, and -h or --help anywhere gives
+// the usage: any other later argument gets a line that names it, then the usage, on the
+// standard error stream and status 2, where it was skipped unseen and the game started.
+TEST(StartupArguments, ALaterArgumentIsASettingOrTheUsage) {
+    const std::string usage = startup_usage("kestu-standalone", true);
+    const auto refused = [](const std::string &given) {
+        return "kestu: " + given +
+               " is no option and no setting (the game folder is the first argument; a setting "
+               "is given as KESTU_NAME=value)\n";
+    };
+    struct row {
+        const char *what;
+        std::vector<std::string> args; // after the program's name
+        int status;
+        std::string out, err; // what the standard output and error streams get
+    };
+    const row rows[] = {
+        {"the folder, then --help", {"game", "--help"}, 0, usage, ""},
+        {"-h in third place", {"game", "KESTU_SEED=7", "-h"}, 0, usage, ""},
+        {"--help after a word that is refused", {"game", "more", "--help"}, 0, usage, ""},
+        {"-h after an option that is refused", {"-x", "-h"}, 0, usage, ""},
+        {"-h after a setting taken as the folder", {"KESTU_SEED=7", "-h"}, 0, usage, ""},
+        {"a word after the folder", {"game", "more"}, 2, "", refused("more") + usage},
+        {"a word after a setting",
+         {"game", "KESTU_SEED=7", "more"},
+         2,
+         "",
+         refused("more") + usage},
+        {"an option after the folder", {"game", "-x"}, 2, "", refused("-x") + usage},
+        {"--help with a value", {"game", "--help=me"}, 2, "", refused("--help=me") + usage},
+        {"a lone =x", {"game", "=x"}, 2, "", refused("=x") + usage},
+        {"a name without a value", {"game", "KESTU_SEED"}, 2, "", refused("KESTU_SEED") + usage},
+        {"a name in lower case", {"game", "kestu_seed=7"}, 2, "", refused("kestu_seed=7") + usage},
+        {"an empty argument", {"game", ""}, 2, "", refused("\"\"") + usage},
+        {"control bytes", {"game", "a\x1b[2Jb"}, 2, "", refused("a\\x1B[2Jb") + usage},
+        {"a setting after the folder", {"game", "KESTU_X=1"}, -1, "", ""},
+        {"settings after the folder",
+         {"game", "KESTU_SEED=7", "KESTU_COMMAND_LINE=-h x"},
+         -1,
+         "",
+         ""},
+        {"a setting taken as the folder, then one", {"KESTU_SEED=7", "KESTU_X=1"}, -1, "", ""},
+        {"the folder alone", {"game"}, -1, "", ""},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::string> args = r.args;
+        args.insert(args.begin(), "kestu-standalone");
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = startup_answer_options(static_cast<int>(argv.size()), argv.data(),
+                                                  "kestu-standalone", true);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, r.status);
+        EXPECT_EQ(out, r.out);
+        EXPECT_EQ(err, r.err);
     }
 }
 

@@ -3,8 +3,9 @@
 for cmake, ctest, nproc, the package installer and the program: the build's jobs follow
 CMAKE_BUILD_PARALLEL_LEVEL (one a core when unset), the tests' CTEST_PARALLEL_LEVEL, else the
 build's; a value that is no number of jobs ends the script with status 2 before anything runs;
-play.sh answers -h and --help itself (status 0) and refuses any other option as a game folder
-(status 2), both before anything is installed or built, and passes its other arguments on."""
+play.sh answers -h and --help anywhere itself (status 0), refuses any other option as a game
+folder and any argument after the game folder that is no setting (status 2), all before
+anything is installed or built, and passes its other arguments on."""
 
 import os
 import shutil
@@ -114,9 +115,40 @@ class ToolScripts(unittest.TestCase):
         self.assertTrue(r.stderr.startswith("play.sh: '--bogus' is no option and no game folder"),
                         r.stderr)
         self.assertEqual(lines, [])
-        r, lines = self.run_script("play.sh", ["KESTU_SEED=7", "./-mine", "more"])
+        # A later argument that the program takes as a setting, though the shell cannot hold
+        # its name, is passed on too.
+        r, lines = self.run_script("play.sh", ["KESTU_SEED=7", "./-mine", "KESTU_a-b=1"])
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(lines[-2:], ["kestu-standalone ./-mine more", "KESTU_SEED=7"])
+        self.assertEqual(lines[-2:], ["kestu-standalone ./-mine KESTU_a-b=1", "KESTU_SEED=7"])
+
+    def test_play_answers_help_anywhere_and_refuses_what_follows_the_game_folder(self):
+        # (arguments, status, what the line names: "" for the usage on the standard output)
+        cases = [
+            (["game", "--help"], 0, ""),
+            (["game", "KESTU_SEED=7", "-h"], 0, ""),
+            (["game", "more", "--help"], 0, ""),
+            (["-x", "-h"], 0, ""),
+            (["game", "more"], 2, "'more'"),
+            (["game", "KESTU_SEED=7", "-x"], 2, "'-x'"),
+            (["game", "=x"], 2, "'=x'"),
+            (["game", "KESTU_SEED"], 2, "'KESTU_SEED'"),
+            (["game", ""], 2, "''"),
+        ]
+        for args, status, named in cases:
+            with self.subTest(args=args):
+                r, lines = self.run_script("play.sh", args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(lines, [], "nothing is installed, built or started")
+                if status == 0:
+                    self.assertTrue(r.stdout.startswith("usage: bash tools/play.sh "), r.stdout)
+                    self.assertEqual(r.stderr, "")
+                else:
+                    self.assertEqual(r.stdout, "")
+                    first, _, rest = r.stderr.partition("\n")
+                    self.assertEqual(first, "play.sh: " + named + " is no option and no setting "
+                                     "(the game folder is the first argument that is no setting; "
+                                     "a setting is given as KESTU_NAME=value)")
+                    self.assertTrue(rest.startswith("usage: bash tools/play.sh "), rest)
 
 
 if __name__ == "__main__":

@@ -64,8 +64,9 @@ int main(int argc, char **argv) {
     // looks at the folders is a quit like any other, acted on at the first poll.
     input_catch_quit_signals();
     host_files_ignore_size_limit_signal();
-    // A first argument that begins with "-" asks for the usage (or is a mistake); it never names
-    // a game folder, which would be made under that name.
+    // -h or --help anywhere asks for the usage. Any other first argument that begins with "-"
+    // is a mistake, never a game folder (which would be made under that name), and so is a later
+    // argument that is not a setting: the game does not start.
     if (const int status = startup_answer_options(argc, argv, PROGRAM_NAME, KESTU_STANDALONE != 0);
         status >= 0)
         return status;

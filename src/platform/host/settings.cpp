@@ -91,7 +91,7 @@ int settings_parse_number(const char *text, long min, long max, long *out) {
 
 void startup_apply_arguments(int argc, char **argv) {
     for (int i = 2; i < argc; ++i) {
-        if (std::strncmp(argv[i], "KESTU_", 6) == 0 && std::strchr(argv[i], '=')) putenv(argv[i]);
+        if (startup_is_setting(argv[i])) putenv(argv[i]);
     }
 }
 
@@ -111,20 +111,39 @@ std::string startup_usage(const char *program, bool standalone) {
     return text;
 }
 
+bool startup_is_setting(const char *argument) {
+    return std::strncmp(argument, "KESTU_", 6) == 0 && std::strchr(argument, '=') != nullptr;
+}
+
 int startup_answer_options(int argc, char **argv, const char *program, bool standalone) {
-    if (argc < 2 || argv[1][0] != '-') return -1;
     const std::string usage = startup_usage(program, standalone);
-    if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage.c_str(), stdout);
-        return 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(usage.c_str(), stdout);
+            return 0;
+        }
     }
-    const std::string given = settings_shown(argv[1]);
-    std::fprintf(stderr,
-                 "kestu: %s is no option and no game folder (a folder of that name is given as "
-                 "./%s)\n",
-                 given.c_str(), given.c_str());
-    std::fputs(usage.c_str(), stderr);
-    return 2;
+    if (argc >= 2 && argv[1][0] == '-') {
+        const std::string given = settings_shown(argv[1]);
+        std::fprintf(stderr,
+                     "kestu: %s is no option and no game folder (a folder of that name is given "
+                     "as ./%s)\n",
+                     given.c_str(), given.c_str());
+        std::fputs(usage.c_str(), stderr);
+        return 2;
+    }
+    // After the game folder only settings stand: anything else would be skipped unseen.
+    for (int i = 2; i < argc; ++i) {
+        if (startup_is_setting(argv[i])) continue;
+        const std::string given = argv[i][0] != '\0' ? settings_shown(argv[i]) : "\"\"";
+        std::fprintf(stderr,
+                     "kestu: %s is no option and no setting (the game folder is the first "
+                     "argument; a setting is given as KESTU_NAME=value)\n",
+                     given.c_str());
+        std::fputs(usage.c_str(), stderr);
+        return 2;
+    }
+    return -1;
 }
 
 int startup_find_game_folder(int argc, char **argv, const char *base, const char *marker_upper,

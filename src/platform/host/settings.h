@@ -42,10 +42,14 @@ void startup_apply_arguments(int argc, char **argv);
 // The usage of the program named program (standalone: kestu-standalone's game folder, else
 // kestu's): its arguments and where the settings are listed; several lines.
 std::string startup_usage(const char *program, bool standalone);
-// A first argument that begins with "-" is an option, never a game folder (a folder of such a
-// name is given as "./-name"): -h and --help write the usage to the standard output and give 0;
-// any other writes a line that names it, then the usage, to the standard error stream and gives
-// 2. -1 when the first argument is no option or there is none: the start goes on.
+// 1 when the argument is a setting: it begins with "KESTU_" and contains "=".
+bool startup_is_setting(const char *argument);
+// The options, and the arguments that are neither a game folder nor a setting. -h or --help
+// anywhere writes the usage to the standard output and gives 0. A first argument that begins
+// with "-" is an option, never a game folder (a folder of such a name is given as "./-name"),
+// and any other such option writes a line that names it, then the usage, to the standard error
+// stream and gives 2; so does a later argument that is not a setting. -1 when every argument
+// is a game folder or a setting: the start goes on.
 int startup_answer_options(int argc, char **argv, const char *program, bool standalone);
 
 // The game folder: argv[1] when given (even empty), else KESTU_GAME, else the first of the
