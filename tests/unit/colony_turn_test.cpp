@@ -47,7 +47,7 @@ using namespace kestu_test;
 namespace {
 
 constexpr u8 ENGLAND = 0, FRANCE = 1;
-constexpr u16 STRING_TABLE_POINTER = 0x2D42;
+constexpr u16 STRING_TABLE_POINTER = 0x2D42, STRING_TABLE_COUNT = 0x2D52;
 constexpr u16 STRING_TABLE_SEGMENT = 0x6000;
 
 struct turn_state {
@@ -149,6 +149,7 @@ void write_names() {
         off = static_cast<u16>(off + s.size() + 1);
     }
     ds_write_far(STRING_TABLE_POINTER, far_make(STRING_TABLE_SEGMENT, 0));
+    ds_write16(STRING_TABLE_COUNT, static_cast<u16>(names.size()));
 }
 
 class ColonyTurn : public WorldTest {
