@@ -1214,6 +1214,7 @@ class JobMenu : public ColonyInput {
             mem_write8(TEXT_SEGMENT, at++, 0);
         }
         ds_write_far(STRING_TABLE_MEMORY, far_make(TEXT_SEGMENT, 0));
+        ds_write16(STRING_TABLE_COUNT, static_cast<u16>(entries.size()));
         // The fixture leaves the unit types' attack at 0: soldiers and dragoons are armed.
         for (u8 t : {SOLDIER_TYPE, DRAGOON_TYPE})
             ds_write8(static_cast<u16>(UNIT_TYPE_RECORDS + UNIT_TYPE_RECORD_SIZE * t + 6), 2);

@@ -943,6 +943,7 @@ TEST_F(ColonyModel, ProductionCodes) {
     const char table[] = "Stockade\0Nothing";
     mem_write_block(0x6000, 0, table, sizeof table);
     ds_write_far(STRING_TABLE_MEMORY, far_make(0x6000, 0));
+    ds_write16(STRING_TABLE_COUNT, 2);
     ds_write16(static_cast<u16>(building_type_record_at(0)), 0);
     ds_write16(0x2DFA, 1);
     for (const i16 code : {static_cast<i16>(-1), static_cast<i16>(60)})

@@ -157,6 +157,7 @@ class ColonyScreen : public WorldTest {
             p = static_cast<u16>(p + s.size() + 1);
         }
         ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS_SEGMENT, 0));
+        ds_write16(STRING_TABLE_COUNT, static_cast<u16>(strings.size()));
     }
     void stock(i16 k, i16 amount) {
         ds_write16(colony_field(static_cast<u16>(colony), static_cast<u16>(COLONY_STOCK + 2 * k)),

@@ -47,7 +47,7 @@ using namespace kestu_test;
 namespace {
 
 constexpr u8 ENGLAND = 0, FRANCE = 1;
-constexpr u16 STRING_TABLE_POINTER = 0x2D42;
+constexpr u16 STRING_TABLE_POINTER = 0x2D42, STRING_TABLE_COUNT = 0x2D52;
 constexpr u16 STRING_TABLE_SEGMENT = 0x6000;
 
 struct turn_state {
@@ -149,6 +149,7 @@ void write_names() {
         off = static_cast<u16>(off + s.size() + 1);
     }
     ds_write_far(STRING_TABLE_POINTER, far_make(STRING_TABLE_SEGMENT, 0));
+    ds_write16(STRING_TABLE_COUNT, static_cast<u16>(names.size()));
 }
 
 class ColonyTurn : public WorldTest {
@@ -797,6 +798,42 @@ TEST_F(ColonyTurn, GrowthWithAFullUnitTable) {
     for (const auto &s : sections()) grew = grew || s == "NEWCOLONIST";
     EXPECT_TRUE(grew);
     EXPECT_EQ(game_header_unit_count(), 1);
+}
+
+// A teacher's lessons: an expert farmer teaches a free colonist his trade after 4 turns; a
+// teacher without a specialty (28), or with a byte past the job table (29-255: a treasure's
+// leftover worth in an older saved game, any byte in a damaged one), teaches as the free
+// colonist's row says, nothing: the pupil keeps his 28 and no lesson is told.
+TEST_F(ColonyTurn, ATeacherWithASpecialtyPastTheJobTableTeachesNothing) {
+    const struct {
+        u8 specialty;
+        bool teaches;
+        i16 x, y;
+    } rows[] = {{0, true, 3, 2},   {28, false, 6, 2},  {29, false, 9, 2},
+                {80, false, 3, 5}, {200, false, 6, 5}, {255, false, 9, 5}};
+    for (const auto &r : rows) {
+        const std::string name = "specialty " + std::to_string(r.specialty);
+        const i16 c = colony(ENGLAND, r.x, r.y, "School");
+        call_colony_select(c);
+        world.colonist(c, 18, r.specialty); // the teacher
+        world.colonist(c, 13, 28);          // a free colonist at the carpenter's
+        selected_colony_set_stock(0, 100);
+        std::vector<shown_message> told;
+        for (int turn = 0; turn < 8; ++turn) {
+            run_turn(c);
+            for (const auto &m : shown)
+                if (m.section.rfind("TRAIN", 0) == 0) told.push_back(m);
+        }
+        call_colony_select(c);
+        EXPECT_EQ(call_selected_colony_colonist_specialty(1), r.teaches ? r.specialty : 28) << name;
+        std::vector<std::string> sections;
+        for (const auto &m : told) sections.push_back(m.section + " " + m.string1);
+        // The second lesson, at turn 8, finds no free colonist left.
+        const std::vector<std::string> expected =
+            r.teaches ? std::vector<std::string>{"TRAINPROFESSION Farmer", "TRAINFAIL "}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(sections, expected) << name;
+    }
 }
 
 TEST_F(ColonyTurn, StarvationDeletesTheColony) {

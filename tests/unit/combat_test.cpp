@@ -143,6 +143,7 @@ class Combat : public WorldTest {
             at = static_cast<u16>(at + text.size() + 1);
         }
         ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
+        ds_write16(STRING_TABLE_COUNT, 60);
         for (u16 t = 0; t < 8; ++t) {
             const u16 record = static_cast<u16>(NATION_TRIBE_NAMES + NAMES_TRIBE_SIZE * t);
             ds_write16(record, static_cast<u16>(40 + 2 * t));
@@ -1291,6 +1292,79 @@ TEST_F(Combat, OddsBoxOfAPlainAttack) {
     EXPECT_EQ(fakes.count("wait_for_key_or_click"), 1u);
 }
 
+// A colonist defending a colony with a specialty byte 0-255 (29-255: a treasure's leftover worth
+// in an older saved game, any byte in a damaged one): the box names the worker of its row, and a
+// byte past the job table the non-expert, the free colonist, as 28 is. The words past the table
+// (here other names' numbers and numbers past the string table's count) and what lies past the
+// last string (here letters with no end) show nowhere and change nothing of the data segment or
+// of the string table.
+TEST_F(Combat, OddsBoxNamesADefendingColonistsSpecialtyPastTheJobTableAsTheNonExpert) {
+    constexpr u16 STRINGS = 0x6000, COUNT = 200;
+    u16 at = 0;
+    for (u16 n = 0; n < COUNT; ++n) {
+        const std::string text = "X" + std::to_string(n);
+        mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
+        at = static_cast<u16>(at + text.size() + 1);
+    }
+    const u16 used = at;
+    mem_fill(STRINGS, used, 'A', 0x1000);
+    ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
+    ds_write16(STRING_TABLE_COUNT, COUNT);
+    const i16 colony = world.colony(3, 6, 2, "Fortville");
+    const i16 w = world.unit(SOLDIERS, 1, 5, 2);
+    const i16 d = world.unit(COLONISTS, 3, 6, 2);
+    for (u16 row = 0; row < JOBS; ++row)
+        ds_write16(job_record_at(row), static_cast<u16>(150 + row));
+    // Past the building table: numbers of other names and past the count.
+    for (u16 row = 91; row < 256; ++row)
+        ds_write16(job_record_at(row), static_cast<u16>((row * 7) % (COUNT + 64)));
+    for (const char *name : {"message_draw_frame", "tiny_text_draw_centered"}) fakes.take(name, 6);
+    std::string defender; // the name drawn in the defender's column
+    fakes.take("tiny_text_draw_colored", 5, [&](const std::vector<u16> &a) -> u32 {
+        if (a[2] != 177) return 0;
+        char text[80];
+        mem_read_string(a[1], a[0], text, sizeof text);
+        defender = text;
+        return 0;
+    });
+    fakes.take("tiny_text_draw_right_aligned", 5);
+    fakes.take("unit_draw", 3, nullptr, {"ax", "dx", "bx"});
+    fakes.take("screen_show_rectangle", 3, nullptr, {"ax", "dx", "bx"});
+    fakes.take("wait_for_key_or_click", 0);
+    fakes.take("screen_redraw_all", 0);
+    const auto show = [&](u8 specialty) {
+        unit_set_specialty(static_cast<u16>(d), specialty);
+        clear_modifiers();
+        ds_write8(COMBAT_DEFENDER_HIGH, 0x02); // a colonist who defends the colony
+        defender = "<none>";
+        call_combat_show_analysis(w, d, 5, 2, 6, 2, 1, 3, colony, -1, 24, 16, 7);
+    };
+    const auto snapshot = [&] {
+        std::vector<u8> bytes(0x10000 + used);
+        mem_read_block(DATA_SEGMENT, 0, bytes.data(), 0x10000);
+        mem_read_block(STRINGS, 0, bytes.data() + 0x10000, used);
+        return bytes;
+    };
+    show(28); // the colony's selection, as every box makes it
+    for (int s = 0; s < 256; ++s) {
+        unit_set_specialty(static_cast<u16>(d), static_cast<u8>(s));
+        const std::vector<u8> before = snapshot();
+        show(static_cast<u8>(s));
+        const std::vector<u8> after = snapshot();
+        const int row = s < static_cast<int>(JOBS) ? s : 19;
+        EXPECT_EQ(defender, "X" + std::to_string(150 + row)) << "specialty " << s;
+        u32 changed = 0, first = 0;
+        for (u32 i = 0; i < after.size(); ++i) {
+            if (i < STACK_TOP && i >= STACK_TOP - 0x1000u) continue; // the box's frames
+            if (after[i] != before[i] && changed++ == 0) first = i;
+        }
+        EXPECT_EQ(changed, 0u) << "specialty " << s << ": bytes changed, the first at "
+                               << (first < 0x10000 ? "DS:" : "the string table's ") << std::hex
+                               << (first < 0x10000 ? first : first - 0x10000);
+        EXPECT_EQ(cpu.SP, STACK_TOP);
+    }
+}
+
 // The same box drawn by the real frame and tiny-font routines onto the screen surface: a pixel
 // table of the frame's edges, the title's row and the two rows of lines.
 TEST_F(Combat, OddsBoxPixelsOnTheScreenSurface) {
@@ -1316,6 +1390,7 @@ TEST_F(Combat, OddsBoxPixelsOnTheScreenSurface) {
         at = static_cast<u16>(at + text.size() + 1);
     }
     ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
+    ds_write16(STRING_TABLE_COUNT, 200);
     const far_pointer font = fake_tiny_font(FONT);
     for (u16 r = 0; r < 5; ++r) far_write8(far_add(font, static_cast<u16>(400 + r)), 0xFF);
     ds_write_far(TINY_FONT, font);

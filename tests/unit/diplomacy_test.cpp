@@ -713,6 +713,7 @@ TEST_F(Contacts, FirstContactWithATribe) {
         const char table[] = "Agrarian\0Village\0Villages";
         mem_write_block(0x6000, 0, table, sizeof table);
         ds_write_far(STRING_TABLE_MEMORY, far_make(0x6000, 0));
+        ds_write16(STRING_TABLE_COUNT, 3);
         tribe_set_level(1, 1);
         for (u16 w = 0; w < 3; ++w)
             ds_write16(static_cast<u16>(NAMES_VILLAGE_LEVELS + NAMES_VILLAGE_LEVEL_SIZE + 2 * w),

@@ -132,6 +132,7 @@ class EuropeScreen : public WorldTest {
             p = static_cast<u16>(p + s.size() + 1);
         }
         ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS_SEGMENT, 0));
+        ds_write16(STRING_TABLE_COUNT, static_cast<u16>(strings.size()));
     }
     static void set_gold(i32 g) {
         ds_write32(static_cast<u16>(NATION_RECORDS + 42), static_cast<u32>(g));

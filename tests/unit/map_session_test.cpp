@@ -26,6 +26,7 @@
 #include "glue_names.h"
 #include "glue_native_raid.h"
 #include "glue_status_panel.h"
+#include "glue_text_file.h"
 #include "glue_tribe_relations.h"
 #include "glue_unit_actions.h"
 #include "glue_unit_orders.h"
@@ -40,6 +41,7 @@
 #include "map_layers.h"
 #include "map_view.h"
 #include "map_view_draw.h"
+#include "memory.h"
 #include "names.h"
 #include "nation_record.h"
 #include "pack_figures.h"
@@ -49,6 +51,7 @@
 #include "sprite_sizes.h"
 #include "status_panel.h"
 #include "surface.h"
+#include "text_file.h"
 #include "tribe_record.h"
 #include "unit.h"
 #include "unit_selection.h"
@@ -290,6 +293,67 @@ TEST_F(PanelShots, AHillsTileNamesItsOreDeposit) {
     EXPECT_NE(shown.find("\"(Hills)\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("\"(Ore Lode)\""), std::string::npos) << shown;
     EXPECT_EQ(shown.find("(Spring)"), std::string::npos) << shown;
+}
+
+// A Colonists unit's specialty byte 0-255 (29-255: a treasure's leftover worth in an older saved
+// game, any byte in a damaged one) on the panel of the selected unit and of a tile's units: a
+// byte past the job table is named as the non-expert, as 28 is, and the panel is drawn as for
+// 28. The words that lie past the table (buildings, fathers, ...) name nothing of theirs, and
+// nothing of the data segment or of the string table changes but the drawing's own frames.
+TEST_F(PanelShots, ASpecialtyPastTheJobTableIsNamedAsTheNonExpertAndWritesNothing) {
+    const u16 u = static_cast<u16>(world.unit(COLONIST, ENGLAND, 3, 1));
+    map_screen_set_word(MAP_SCREEN_SELECTED_UNIT, static_cast<i16>(u));
+    std::vector<std::string> workers; // the JOB section's worker names, rows 0-27
+    for (u16 row = 0; row < JOBS; ++row) {
+        const far_pointer p = call_string_table_entry_far(job_worker_name(row));
+        char name[80];
+        mem_read_string(far_segment(p), far_offset(p), name, sizeof name);
+        workers.push_back(name);
+    }
+    ASSERT_EQ(workers[19], "Free Colonist");
+    const far_pointer strings = ds_read_far(STRING_TABLE_MEMORY);
+    const u16 used =
+        static_cast<u16>(ds_read16(STRING_TABLE_ARENA + ARENA_NEXT) - far_offset(strings));
+    const auto snapshot = [&] {
+        std::vector<u8> bytes(0x10000 + used);
+        mem_read_block(DATA_SEGMENT, 0, bytes.data(), 0x10000);
+        mem_read_block(far_segment(strings), far_offset(strings), bytes.data() + 0x10000, used);
+        return bytes;
+    };
+    // The unit's picture (the game's specialty s + 82) and its flag are not looked at here.
+    fakes->take("unit_draw", 3, nullptr, {"ax", "dx", "bx"});
+    const struct {
+        const char *what;
+        i16 mode;
+    } views[] = {{"the selected unit", MAP_MODE_MOVE}, {"a tile's units", MAP_MODE_VIEW}};
+    for (const auto &v : views) {
+        unit_set_specialty(u, 28);
+        const std::string none = panel(3, 1, v.mode);
+        ASSERT_NE(none.find("\"Free Colonist\""), std::string::npos) << none;
+        const u16 frames = cpu.SP;
+        for (int s = 0; s < 256; ++s) {
+            unit_set_specialty(u, static_cast<u8>(s));
+            const std::vector<u8> before = snapshot();
+            const std::string shown = panel(3, 1, v.mode);
+            const std::vector<u8> after = snapshot();
+            u32 changed = 0, first = 0;
+            for (u32 i = 0; i < after.size(); ++i) {
+                if (i < frames && i >= frames - 0x1000u) continue; // the drawing's frames
+                if (after[i] != before[i] && changed++ == 0) first = i;
+            }
+            EXPECT_EQ(changed, 0u)
+                << v.what << ", specialty " << s << ": bytes changed, the first at "
+                << (first < 0x10000 ? "DS:" : "the string table's ") << std::hex
+                << (first < 0x10000 ? first : first - 0x10000);
+            // (the list cuts a long name at the panel's edge: "Indentured Serv")
+            if (s < static_cast<int>(JOBS))
+                EXPECT_NE(shown.find("\"" + workers[s].substr(0, 12)), std::string::npos)
+                    << v.what << ", specialty " << s << ":\n"
+                    << shown;
+            else
+                EXPECT_EQ(shown, none) << v.what << ", specialty " << s;
+        }
+    }
 }
 
 // Where the pack's sprite of the icon sheet has ink: its box relative to the sprite's corner

@@ -304,6 +304,7 @@ TEST_F(Placeholders, CountryNames) {
     const char table[] = "Spain\0Netherlands\0The\0";
     mem_write_block(0x7400, 0, table, sizeof table);
     ds_write_far(0x2D42, far_make(0x7400, 0));
+    ds_write16(0x2D52, 3); // the count
     ds_write16(0x8D42, 0);
     ds_write16(0x8D42 + 6, 1);
     ds_write16(0x2E02, 2);

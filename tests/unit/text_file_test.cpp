@@ -166,6 +166,32 @@ TEST_F(TextFile, StringTable) {
     EXPECT_EQ(cpu.SP, STACK_TOP);
 }
 
+// A number at or past the count (a word read from the wrong place) gives an empty string and
+// never what lies after the last string (here letters with no end); the strings below the count
+// are found as before.
+TEST_F(TextFile, AStringNumberPastTheCountGivesAnEmptyString) {
+    ASSERT_EQ(call_string_table_create(64), 0);
+    put(0x1200, "one");
+    put(0x1210, "two");
+    put(0x1220, "three");
+    for (u16 at : {0x1200, 0x1210, 0x1220}) call_string_table_add(far_make(DATA_SEGMENT, at));
+    const far_pointer memory = ds_read_far(STRING_TABLE_MEMORY);
+    for (u16 i = 14; i < 64; ++i) far_write8(far_add(memory, i), 'A');
+    struct row {
+        u16 n;
+        const char *expected;
+    } rows[] = {{0, "one"}, {1, "two"}, {2, "three"}, {3, ""}, {4, ""}, {200, ""}, {0xFFFF, ""}};
+    for (const row &r : rows) {
+        const far_pointer p = call_string_table_entry_far(r.n);
+        EXPECT_EQ(far_text(p), r.expected) << "string " << r.n;
+        if (r.n >= 3) {
+            EXPECT_EQ(p, far_make(DATA_SEGMENT, STRING_TABLE_NO_STRING)) << "string " << r.n;
+        }
+    }
+    EXPECT_EQ(text(STRING_TABLE_NAME), "$STRING") << "the empty string is the name's end";
+    EXPECT_EQ(cpu.SP, STACK_TOP);
+}
+
 TEST_F(TextFile, LinesAndFieldsIntoTheStringTable) {
     write_file("SECT.TXT", SECTIONS);
     ASSERT_EQ(call_string_table_create(200), 0);
@@ -346,6 +372,60 @@ TEST_F(TextBuild, GoldPlacesAndSpecialties) {
         clear();
         call_text_append_unit_specialty(OUT, 7, u.flag);
         EXPECT_EQ(out(), u.expected);
+    }
+}
+
+// A specialty byte past the job table (29-255: a treasure's leftover worth in an older saved
+// game, any byte in a damaged one) is named as the non-expert, by row 19 as 28 is. The words
+// past the table (here other names' numbers and numbers past the count) and what lies past the
+// last string (here letters with no end) show nowhere, and nothing but the string built changes:
+// the whole data segment and the string table's memory are compared.
+TEST_F(TextBuild, ASpecialtyPastTheJobTableIsNamedAsTheNonExpertAndWritesNothingElse) {
+    const u16 count = ds_read16(STRING_TABLE_COUNT);
+    for (u16 row = JOBS; row < 256; ++row)
+        ds_write16(job_record_at(row), static_cast<u16>((row * 7) % (count + 64)));
+    const far_pointer memory = ds_read_far(STRING_TABLE_MEMORY);
+    const u32 left = ds_read32(STRING_TABLE_ARENA + 14); // the arena's free bytes
+    for (u16 i = static_cast<u16>(4000 - left); i < 4000; ++i) far_write8(far_add(memory, i), 'A');
+    constexpr u16 OUT_BYTES = 64;
+    auto snapshot = [&] {
+        std::vector<u8> bytes(0x10000 + 4000);
+        mem_read_block(DATA_SEGMENT, 0, bytes.data(), 0x10000);
+        mem_read_block(far_segment(memory), far_offset(memory), bytes.data() + 0x10000, 4000);
+        return bytes;
+    };
+    struct unit {
+        const char *name;
+        u8 type;
+        u16 flag;
+    } units[] = {
+        {"Colonists", 0, 0},
+        {"Colonists with the flag", 0, 1},
+        {"Pioneers", 2, 0},
+        {"Pioneers with the flag", 2, 1},
+    };
+    for (const unit &u : units) {
+        for (int s = 0; s < 256; ++s) {
+            ds_write8(UNIT_RECORDS + 28 * 7 + UNIT_TYPE, u.type);
+            ds_write8(UNIT_RECORDS + 28 * 7 + UNIT_SPECIALTY, static_cast<u8>(s));
+            clear();
+            const std::vector<u8> before = snapshot();
+            EXPECT_EQ(call_text_append_unit_specialty(OUT, 7, u.flag), OUT);
+            const int k = s < 28 ? s : 19;
+            const bool named = !(u.flag == 0 && u.type != 0 && (k == 19 || k >= 25));
+            EXPECT_EQ(out(), named ? "Job" + std::to_string(k) : "") << u.name << ", " << s;
+            const std::vector<u8> after = snapshot();
+            u32 changed = 0, first = 0;
+            for (u32 i = 0; i < after.size(); ++i) {
+                if (i >= OUT && i < OUT + OUT_BYTES) continue;
+                if (i >= STACK_TOP - 0x200u && i < STACK_TOP) continue; // the calls' frames
+                if (after[i] != before[i] && changed++ == 0) first = i;
+            }
+            EXPECT_EQ(changed, 0u) << u.name << ", " << s << ": bytes changed, the first at "
+                                   << (first < 0x10000 ? "DS:" : "the string table's ") << std::hex
+                                   << (first < 0x10000 ? first : first - 0x10000);
+            EXPECT_EQ(cpu.SP, STACK_TOP);
+        }
     }
 }
 

@@ -194,6 +194,7 @@ class TradeRoutes : public WorldTest {
             entries.push_back(
                 {static_cast<u16>(ROUTE_GOOD_NAMES + 2 * g), "Good" + std::to_string(g)});
         ds_write_far(STRING_TABLE_MEMORY, far_make(STRING_SEGMENT, 0));
+        ds_write16(STRING_TABLE_COUNT, static_cast<u16>(entries.size()));
         u16 at = 0;
         for (u16 i = 0; i < entries.size(); ++i) {
             ds_write16(entries[i].first, i);

@@ -14,6 +14,7 @@
 #include "glue_unit_table.h"
 #include "glue_village_table.h"
 #include "king.h"
+#include "names.h"
 #include "unit.h"
 
 #include <algorithm>
@@ -77,8 +78,11 @@ void preamble() {
                                        : call_selected_colony_colonist_specialty(i);
         if (!call_specialty_is_expert(s)) continue;
         S(ACP_EXPERTS, static_cast<i16>(G(ACP_EXPERTS) + 1));
+        // An "expert" past the job table (a byte of an older or damaged saved game) reads the
+        // free colonist's row: it teaches nothing.
+        const i16 row = static_cast<i16>(job_row_of_specialty(s));
         S(ACP_BEST_TEACHING_LEVEL,
-          std::max<i16>(G(ACP_BEST_TEACHING_LEVEL), static_cast<i16>(job_record_word(s, 4) % 4)));
+          std::max<i16>(G(ACP_BEST_TEACHING_LEVEL), static_cast<i16>(job_record_word(row, 4) % 4)));
     }
     const i16 workers = G(ACP_FOOD_WORKERS);
     if ((population() / 2 < workers && workers > 1) ||

@@ -196,7 +196,8 @@ i16 selected_colony_job_availability(i16 job) {
         const i16 b = call_job_building(job);
         const bool open = b < 0 || selected_has(b);
         if (job == JOB_TEACHER) {
-            const u16 row = static_cast<u16>(s == SPECIALTY_NONE ? 25 : s);
+            // A specialty past the job table teaches as the free colonist: nothing.
+            const u16 row = s == SPECIALTY_NONE ? 25 : job_row_of_specialty(s);
             const u16 learning = ds_read16(static_cast<u16>(job_record_at(row) + 4));
             if (learning == LEARN_CANNOT) return 0;
             if (learning == LEARN_COLLEGE && !selected_has(B_COLLEGE)) return 0;

@@ -352,12 +352,13 @@ u16 specialty_icon(u16 s) {
     return static_cast<u16>(s + ICON_FIRST_EXPERT);
 }
 
+// Row 19 names 28 (none) and every specialty past the job table.
 u16 job_name(i16 s) {
-    return job_worker_name(static_cast<u16>(specialty_or_free_colonist(s)));
+    return job_worker_name(job_row_of_specialty(s));
 }
 
 u16 expert_name(i16 s) {
-    return job_experts_name(static_cast<u16>(specialty_or_free_colonist(s)));
+    return job_experts_name(job_row_of_specialty(s));
 }
 
 i16 job_equipment_cargoes(u16 out, i16 job) {

@@ -97,8 +97,7 @@ void nation_add_dword(i16 n, u16 offset, i32 v) {
                static_cast<u32>(nation_dword(n, offset) + v));
 }
 u16 worker_name(i16 specialty) {
-    return ds_read16(
-        static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * specialty + JOB_WORKER_NAME));
+    return job_worker_name(job_row_of_specialty(specialty));
 }
 u16 cargo_name(i16 k) {
     return ds_read16(static_cast<u16>(NAMES_GOODS + 2 * k));
@@ -242,9 +241,11 @@ void government(i16 now) {
     }
 }
 
+// A teacher whose specialty lies past the job table (a byte of an older or damaged saved game)
+// teaches as the free colonist: nothing.
 i16 lesson_threshold(i16 subject) {
-    const i16 h = static_cast<i16>(ds_read16(
-        static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * subject + JOB_LEARNING)));
+    const i16 h = static_cast<i16>(
+        ds_read16(static_cast<u16>(job_record_at(job_row_of_specialty(subject)) + JOB_LEARNING)));
     if (h > 3) return -1;
     return h == 1 ? 4 : h == 2 ? 6 : 8;
 }

@@ -49,7 +49,7 @@ constexpr i16 NAME_LENGTH = 23;
 constexpr i16 AREA_POPULATION = 0, AREA_LAND = 1, AREA_BUILDINGS = 2, AREA_TITLE = 10;
 constexpr i16 DRAG_COLONIST = 6, DRAG_GOODS = 7;
 constexpr i16 FOCUS_LAND = 0, FOCUS_COLONIST = 1, FOCUS_PORT = 2, FOCUS_UNITS = 3, FOCUS_GOODS = 4;
-constexpr i16 JOB_STOCKADE_FAMILY = 21, SPECIALTY_NONE = 28, FREE_COLONIST = 19;
+constexpr i16 JOB_STOCKADE_FAMILY = 21;
 constexpr i16 CUSTOM_HOUSE = 18;
 constexpr u16 JOB_ICON_BASE = 82;
 constexpr u16 TAB_ICON = 68;
@@ -95,12 +95,12 @@ u8 reach(i16 column, i16 row) {
 i32 now() {
     return static_cast<i32>(call_clock_ticks());
 }
-i16 specialty_page(i16 colonist) {
-    const i16 s = call_selected_colony_colonist_specialty(colonist);
-    return s == SPECIALTY_NONE ? FREE_COLONIST : s;
+// The job page of a colonist's specialty: 28 (none) and a byte past the table show row 19's.
+u16 specialty_page(i16 colonist) {
+    return job_row_of_specialty(call_selected_colony_colonist_specialty(colonist));
 }
 void show_specialty_page() {
-    call_pedia_show_job(static_cast<u16>(specialty_page(cs_word(CS_COLONIST))));
+    call_pedia_show_job(specialty_page(cs_word(CS_COLONIST)));
     call_colony_screen_reload();
 }
 // The job a colonist gets on a land cell: the crop, fur, lumber, ore and silver jobs stay;

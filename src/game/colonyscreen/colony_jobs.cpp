@@ -81,8 +81,10 @@ u16 stock_at(i16 g) {
 void add_stock(i16 g, i16 n) {
     ds_write16(stock_at(g), static_cast<u16>(ds_read16(stock_at(g)) + n));
 }
+// A field of job j's row, or of a colonist's specialty j: a specialty past the table (a byte of
+// an older or damaged saved game) reads the free colonist's row.
 u16 job_row(i16 j, u16 field) {
-    return static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * j + field);
+    return static_cast<u16>(job_record_at(job_row_of_specialty(j)) + field);
 }
 far_pointer colony_name() {
     return far_make(DATA_SEGMENT, cs_colony_at(COLONY_NAME));

@@ -158,8 +158,8 @@ void colony_screen_unit_options() {
     if (static_cast<i8>(ds_read8(static_cast<u16>(TYPE_JOB + unit_type(u)))) >= 0 &&
         specialty != UNIT_SPECIALTY_NONE) {
         text.add(" (");
-        text.add_label(static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * specialty +
-                                        JOB_EXPERTS_NAME));
+        text.add_label(
+            static_cast<u16>(job_record_at(job_row_of_specialty(specialty)) + JOB_EXPERTS_NAME));
         text.add(")");
     }
     stack_frame holder(4);

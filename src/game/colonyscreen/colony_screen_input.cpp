@@ -37,6 +37,7 @@
 #include "glue_status_line.h"
 #include "glue_trade_route_follow.h"
 #include "glue_unit_query.h"
+#include "names.h"
 #include "nation_record.h"
 #include "sprite.h"
 #include "unit.h"
@@ -56,7 +57,7 @@ constexpr i16 FULL_LOAD = 100;
 constexpr u16 GOODS_SPRITE = 23, PARTIAL_SPRITE = 16;
 constexpr i16 FOCUS_LAND = 0, FOCUS_COLONIST = 1, FOCUS_PORT = 2, FOCUS_UNITS = 3, FOCUS_GOODS = 4;
 constexpr i16 TAB_UNITS = 1, TAB_PRODUCTION = 2;
-constexpr i16 SPECIALTY_NONE = 28, FREE_COLONIST = 19;
+constexpr i16 SPECIALTY_NONE = 28;
 constexpr i16 MAX_COLONISTS = 32;
 constexpr i16 STOCK_MAX = 32767;
 constexpr i32 CHEAT_GOLD = 1000;
@@ -157,7 +158,7 @@ void encyclopaedia_of_focus() {
     }
     case FOCUS_COLONIST: {
         const i16 s = call_selected_colony_colonist_specialty(cs_word(CS_COLONIST));
-        call_pedia_show_job(static_cast<u16>(s == SPECIALTY_NONE ? FREE_COLONIST : s));
+        call_pedia_show_job(job_row_of_specialty(s)); // 28 and a byte past the table: 19
         break;
     }
     case FOCUS_PORT:

@@ -52,8 +52,10 @@ constexpr u16 MUSIC_OPTION = 0x00A2;
 constexpr u8 EXPERT_DRAW[25] = {0,  8,  5,  0,  6,  5,  6,  7,  8,  9,  10, 11, 12,
                                 13, 14, 15, 16, 17, 13, 22, 20, 21, 22, 13, 24};
 
+// The job row that names a waiting colonist: 28 (none) and a byte past the table (an older or
+// damaged saved game) take the free colonist's.
 u16 shown_specialty(u8 s) {
-    return s == SPECIALTY_FREE_COLONIST ? SPECIALTY_COLONIST : s;
+    return job_row_of_specialty(s);
 }
 
 far_pointer specialty_name(u8 s) {

@@ -223,6 +223,13 @@ static_assert(JOB_PRICE + 2 == NAMES_JOB_RECORD_SIZE);
 inline u16 job_record_at(u16 j) {
     return static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * j);
 }
+// The row that names a unit's or a colonist's specialty byte: rows 0-27 their own; 28 (none)
+// and every byte past the table (a leftover of an older or damaged saved game) the non-expert's,
+// the free colonist's row 19.
+constexpr u16 JOB_FREE_COLONIST = 19;
+constexpr u16 job_row_of_specialty(i16 s) {
+    return s >= 0 && s < static_cast<i16>(JOBS) ? static_cast<u16>(s) : JOB_FREE_COLONIST;
+}
 inline u16 job_worker_name(u16 j) {
     return ds_read16(job_record_at(j) + JOB_WORKER_NAME);
 }

@@ -99,7 +99,7 @@ void stack_box_line(u16 line, i16 unit) {
     else if (specialty == SPECIALTY_NONE)
         name = call_string_table_entry_far(ds_read16(LABEL_NO_SPECIALTY));
     else
-        name = call_string_table_entry_far(job_worker_name(specialty));
+        name = call_string_table_entry_far(job_worker_name(job_row_of_specialty(specialty)));
     line_append_text(line, " (");
     line_append(line, name);
     line_append_text(line, ")");

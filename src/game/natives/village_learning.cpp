@@ -145,7 +145,7 @@ i16 unit_learn_from_village(i16 unit, i16 nation, i16 tribe, i16 query) {
         return k;
     }
     if (s < LEARN_SPECIALTY_INDENTURED || s > UNIT_SPECIALTY_NONE) {
-        call_message_set_table_string(1, job_worker_name(s));
+        call_message_set_table_string(1, job_worker_name(job_row_of_specialty(s)));
         learn_show(frame, human, VISIT_TEXT_LEARN_MASTER, t);
     } else if (s == LEARN_SPECIALTY_CRIMINAL) {
         learn_show(frame, human, VISIT_TEXT_LEARN_CRIMINAL, t);

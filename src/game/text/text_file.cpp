@@ -543,6 +543,10 @@ text_file_cache_counts text_file_cache_count() {
 }
 
 far_pointer string_table_entry_far(u16 n) {
+    // A number at or past the count (a word read from the wrong place) names no string: it
+    // gives an empty one, so that its caller shows nothing instead of whatever lies after the
+    // table.
+    if (n >= ds_read16(STRING_TABLE_COUNT)) return far_make(DATA_SEGMENT, STRING_TABLE_NO_STRING);
     far_pointer p = ds_read_far(STRING_TABLE_MEMORY);
     for (u16 i = 0; i < n; ++i)
         p = far_add(p, static_cast<u16>(mem_strlen(far_segment(p), far_offset(p)) + 1));

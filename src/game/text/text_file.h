@@ -12,7 +12,8 @@
 //   A608h u16  field position: offset of the next field's first character in the line
 //
 // string_table: an arena (record at DS:2D40h; its memory's far pointer at DS:2D42h) of
-// NUL-terminated strings one after the other; the u16 at DS:2D52h counts them.
+// NUL-terminated strings one after the other; the u16 at DS:2D52h counts them. A number at or
+// past the count gives the empty string at DS:0049h.
 #pragma once
 
 #include "machine.h"
@@ -25,6 +26,8 @@ constexpr u16 TEXT_FILE_FIELD = 0xA5B8;
 constexpr u16 TEXT_FILE_FIELD_POSITION = 0xA608;
 constexpr u16 TEXT_FILE_BUFFER_SIZE = 80;
 constexpr u16 STRING_TABLE_NAME = 0x0042; // "$STRING"
+// The empty string that a number past the table's count gives: the NUL that ends "$STRING".
+constexpr u16 STRING_TABLE_NO_STRING = STRING_TABLE_NAME + 7;
 constexpr u16 STRING_TABLE_ARENA = 0x2D40;
 constexpr u16 STRING_TABLE_MEMORY = 0x2D42; // far pointer (the arena's block)
 constexpr u16 STRING_TABLE_COUNT = 0x2D52;

@@ -207,11 +207,11 @@ u16 text_append_tile_location(u16 s, u16 x, u16 y, u16 nation, u16 flag) {
 }
 
 u16 text_append_unit_specialty(u16 s, u16 u, u16 flag) {
-    u8 k = unit_specialty(u);
-    if (k == 28) k = 19;
+    // 28 (none), and a byte past the job table, are named by the free colonist's row.
+    const u16 k = job_row_of_specialty(unit_specialty(u));
     const u8 type = unit_type(u);
     bool named = true;
-    u16 name = ds_read16(static_cast<u16>(NAMES_JOB_RECORDS + NAMES_JOB_RECORD_SIZE * k));
+    u16 name = job_worker_name(k);
     if (flag == 0 && type != 0 && (k == 19 || (k >= 25 && k <= 28))) named = false;
     if ((type == 1 || type == 4) && k == 21) {
         name = ds_read16(NAMES_SPECIAL_UNIT_A);
