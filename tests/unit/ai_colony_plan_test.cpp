@@ -1,6 +1,7 @@
 // The computer players' colony plan and its helpers on world fixtures: the defenders a colony
 // wants and the threat it measures, the survey of its land, the small helpers (what it builds,
 // factories, the wanted good, the exports, the road toward a neighbour and its bounded walk).
+#include "ai_colony_frame.h"
 #include "ai_colony_helpers.h"
 #include "ai_colony_plan.h"
 #include "ai_data.h"
@@ -235,6 +236,30 @@ TEST_F(AiColonyPlan, ASpecialtyPastTheCountsWritesNothingBeyondThem) {
         EXPECT_EQ(changed, 0) << int(s);
         EXPECT_EQ(cpu.SP, STACK_TOP) << int(s);
         EXPECT_EQ(local(102 - 2 * 19), 3) << int(s) << ": three non-experts counted";
+    }
+}
+
+// The experts of a computer colony and the best level they could teach at: a byte past the job
+// table (29-255: a leftover of an older saved game, any byte in a damaged one) counts as an
+// expert, as the game counts it, but teaches as the free colonist's row says, nothing, whatever
+// lies past the table (here level 3).
+TEST_F(AiColonyPlan, AnExpertPastTheJobTableTeachesNothing) {
+    const struct {
+        u8 specialty;
+        i16 experts, level;
+    } rows[] = {{0, 3, 1},  {13, 3, 2}, {17, 3, 3},  {19, 0, 0},  {28, 0, 0},  {29, 3, 0},
+                {34, 3, 0}, {68, 3, 0}, {104, 3, 0}, {200, 3, 0}, {240, 3, 0}, {255, 3, 0}};
+    for (const auto &r : rows) {
+        build();
+        for (u16 j = 0; j < 28; ++j)
+            ds_write16(static_cast<u16>(job_record_at(j) + JOB_LEARNING),
+                       j == 17 ? 3 : (j == 13 ? 2 : (j >= 18 ? 4 : 1)));
+        if (r.specialty >= 28)
+            ds_write16(static_cast<u16>(job_record_at(r.specialty) + JOB_LEARNING), 3);
+        populate(colony, 3, r.specialty);
+        plan(colony);
+        EXPECT_EQ(local(ACP_EXPERTS), r.experts) << "specialty " << int{r.specialty};
+        EXPECT_EQ(local(ACP_BEST_TEACHING_LEVEL), r.level) << "specialty " << int{r.specialty};
     }
 }
 

@@ -1336,6 +1336,91 @@ TEST_F(JobMenu, AFreeColonistFishermanSeesItsJobInTheTitle) {
     EXPECT_EQ(line_of(showings[0], 97), ""); // no specialty to drop
 }
 
+// The specialty bytes of the colony screen's tests: rows of the job table, 28 (none) and bytes
+// past the table (29-255: a treasure's leftover worth in an older saved game, any byte in a
+// damaged one), which the screen names, pages and teaches as the free colonist's row 19.
+constexpr u8 PAST_THE_TABLE_CASES[] = {0, 13, 17, 19, 27, 28, 29, 34, 68, 104, 200, 240, 255};
+u16 row_of(u8 s) {
+    return s < 28 ? s : 19;
+}
+
+// A colonist or a Colonists unit with a specialty byte past the job table is named as the free
+// colonist on the colony screen: the job menu's title and its "drop specialty" box, the unit's
+// menu; the help key and a right click show the free colonist's page.
+TEST_F(JobMenu, ASpecialtyPastTheJobTableIsNamedAndPagedAsTheFreeColonist) {
+    for (const u8 s : PAST_THE_TABLE_CASES) {
+        const std::string name = "specialty " + std::to_string(s);
+        fresh();
+        write_names();
+        const std::string experts = entries[EXPERTS_BASE + row_of(s)];
+        world.colonist(colony, 0, s); // a farmer
+        // The job menu, and its "drop specialty" for a byte the game calls an expert's (one past
+        // the table too: dropping it leaves a clean 28).
+        const bool expert = !(s == 19 || s == 25 || s == 26 || s == 27 || s == 28);
+        {
+            recording_text_boxes boxes; // first: the recorder chains to it
+            boxes.intercept_setters(true);
+            call_recorder fakes;
+            fake_menu(fakes);
+            showings.clear();
+            answers = {expert ? i16{97} : i16{-1}};
+            if (expert) boxes.answer(0); // keeps it
+            call_colony_screen_colonist_job_menu();
+            ASSERT_EQ(showings.size(), 1u) << name;
+            EXPECT_EQ(showings[0][0],
+                      "Choose a Trade for " + experts + (row_of(s) == 0 ? "" : " (Farmer)") + ": ")
+                << name;
+            EXPECT_EQ(line_of(showings[0], 97), expert ? "97 (DROP SPECIALTY)" : "") << name;
+            if (expert) {
+                ASSERT_EQ(boxes.calls.size(), 1u) << name;
+                EXPECT_EQ(boxes.calls[0].strings[0], experts) << name;
+            }
+            EXPECT_EQ(call_selected_colony_colonist_specialty(0), s) << name;
+        }
+        // The help key on the chosen colonist, and a right click on him among the population.
+        for (const bool key : {true, false}) {
+            call_recorder fakes;
+            fakes.take("pedia_show_job", 1);
+            fakes.take("colony_screen_reload", 0);
+            fakes.take("colony_screen_redraw_and_check_shortage", 0);
+            fakes.take("colony_screen_colonist_at_mouse", 0, [](const auto &) -> u32 { return 0; });
+            fakes.take("colony_screen_area_at_mouse", 0, [](const auto &) -> u32 { return 0; });
+            cs_set_word(CS_FOCUS, 1);
+            cs_set_word(CS_COLONIST, 0);
+            cs_set_word(CS_SELECTED_COLONIST, 0);
+            if (key) {
+                call_colony_screen_handle_key(315);
+            } else {
+                ds_write16(0x07E4, 1); // the right button
+                ds_write16(CS_MOUSE_ACTIVE, 1);
+                ds_write16(CS_MOUSE_BUTTONS, 0);
+                ds_write16(CS_MOUSE_RELEASED, 1);
+                call_colony_screen_click_population();
+            }
+            EXPECT_EQ(fakes.calls_of("pedia_show_job"),
+                      std::vector<std::string>{"pedia_show_job " + std::to_string(row_of(s))})
+                << name << (key ? ", the help key" : ", a right click");
+        }
+        // The menu of a Colonists unit on the colony's tile.
+        {
+            const i16 unit = world.unit(COLONIST, 0, 4, 3);
+            unit_set_specialty(static_cast<u16>(unit), s);
+            call_recorder fakes;
+            fakes.take("unit_nth_non_carrier_on_tile", 2,
+                       [unit](const auto &) -> u32 { return static_cast<u16>(unit); });
+            fakes.take("unit_can_move", 1);
+            fakes.take("message_set_table_string", 2);
+            std::string title = "<none>";
+            fakes.take("colony_screen_options_menu", 8, [&title](const auto &a) -> u32 {
+                title = far_text(far_make(cpu.SS, a[1]));
+                return 0;
+            });
+            call_colony_screen_unit_options();
+            EXPECT_EQ(title, s == 28 ? "" : " (" + experts + ")") << name;
+        }
+    }
+}
+
 TEST_F(JobMenu, ASoldierOnTheTileCountsItsOwnMusketsForTheDragoonLine) {
     world.colonist(colony, 0, 28);
     const i16 soldier = world.unit(SOLDIER_TYPE, 0, 4, 3);
@@ -1536,6 +1621,26 @@ TEST_F(ColonyRefusals, TeachersAreLimitedByTheSchoolAndTheTrade) {
         EXPECT_EQ(boxes.calls[0].section, r.section) << r.name;
         EXPECT_EQ(boxes.calls[0].strings[0], r.trade) << r.name;
         EXPECT_EQ(call_selected_colony_colonist_job(who), 0) << r.name;
+    }
+}
+
+// A colonist with a byte past the job table cannot teach, with every school built: the Teacher
+// line is greyed and a move to it is refused as for a free colonist.
+TEST_F(ColonyRefusals, ASpecialtyPastTheJobTableCannotTeach) {
+    for (const u8 s : PAST_THE_TABLE_CASES) {
+        fresh();
+        write_names();
+        for (u16 j = 0; j < 28; ++j)
+            ds_write16(static_cast<u16>(job_record_at(j) + JOB_LEARNING),
+                       j == 17 ? 3 : (j == 13 ? 2 : (j >= 18 ? 4 : 1)));
+        for (i16 b : {12, 13, 14}) call_selected_colony_set_building(b, 1);
+        world.colonist(colony, 0, s);
+        const bool teaches = s != 28 && row_of(s) < 18; // row 25 (28's) and 18-27 cannot
+        ds_write16(COLONY_SCREEN_COLONIST, 0);
+        EXPECT_EQ(call_selected_colony_job_availability(18), teaches ? -2 : 0)
+            << "specialty " << int{s};
+        EXPECT_EQ(call_selected_colony_job_change_problem(0, 18), teaches ? 0 : 16)
+            << "specialty " << int{s};
     }
 }
 

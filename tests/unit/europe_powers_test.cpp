@@ -12,10 +12,12 @@
 #include "king.h"
 #include "king_audience.h"
 #include "market.h"
+#include "message.h"
 #include "names.h"
 #include "nation.h"
 #include "nation_turn.h"
 #include "text_box_double.h"
+#include "text_file.h"
 #include "tribe_record.h"
 #include "unit.h"
 #include "world_fixture.h"
@@ -402,6 +404,82 @@ TEST_F(Powers, RecruitPrices) {
         call_europe_recruit(0, 0);
         EXPECT_EQ(ds_read32(0x9CB0), r.price) << r.crosses;
         EXPECT_EQ(ds_read16(0x1F5E), 0xFFFF);
+    }
+}
+
+// A waiting colonist with a specialty byte past the job table (29-255: a leftover of an older
+// saved game, any byte in a damaged one) is named in the recruits' box, and in the box of an
+// immigrant who came, by the free colonist's row as 28 is, and the help key on him shows the
+// free colonist's page; his own byte still makes his unit.
+TEST_F(Powers, AWaitingSpecialtyPastTheJobTableIsNamedAsTheFreeColonist) {
+    constexpr u16 STRINGS = 0x6000, COUNT = 200;
+    const auto strings = [] {
+        u16 at = 0;
+        for (u16 n = 0; n < COUNT; ++n) {
+            const std::string text = "X" + std::to_string(n);
+            mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
+            at = static_cast<u16>(at + text.size() + 1);
+        }
+        ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
+        ds_write16(STRING_TABLE_COUNT, COUNT);
+        for (u16 row = 0; row < JOBS; ++row)
+            ds_write16(static_cast<u16>(job_record_at(row) + JOB_EXPERTS_NAME),
+                       static_cast<u16>(150 + row));
+    };
+    for (const int s : {0, 19, 27, 28, 29, 34, 68, 104, 200, 240, 255}) {
+        const std::string name = "specialty " + std::to_string(s);
+        const u16 row = s < static_cast<int>(JOBS) ? static_cast<u16>(s) : 19;
+        const std::string expected = "X" + std::to_string(150 + row);
+        // The recruits' box, then its help key on the first: the page, and the box again.
+        world.reset(0);
+        strings();
+        fakes.calls.clear();
+        select(0);
+        nation_set_waiting_colonist(0, 0, static_cast<u8>(s));
+        fakes.take("message_load", 0, [](const auto &) -> u32 { return 0x5000'0000; },
+                   {"ax", "bx", "dx"});
+        std::vector<std::string> elements;
+        fakes.take("message_add_element", 5, [&](const std::vector<u16> &a) -> u32 {
+            char text[80];
+            mem_read_string(a[3], a[2], text, sizeof text);
+            if (a[4] == 1) elements.push_back(text);
+            return 0;
+        });
+        fakes.take("message_element_set_disabled", 4);
+        int runs = 0;
+        fakes.take("message_run", 2, [&](const std::vector<u16> &) -> u32 {
+            if (runs++ > 0) return 0; // then closed
+            ds_write16(MESSAGE_HELP_REQUESTED, 1);
+            return 1;
+        });
+        fakes.take("memory_free", 2);
+        fakes.take("pedia_show_job", 1);
+        fakes.take("europe_screen_reload", 0);
+        call_europe_recruit(0, 0);
+        EXPECT_EQ(elements, (std::vector<std::string>{expected, expected})) << name;
+        EXPECT_EQ(fakes.calls_of("pedia_show_job"),
+                  (std::vector<std::string>{"pedia_show_job " + std::to_string(row)}))
+            << name;
+        // The immigrant whom the crosses bring.
+        world.reset(0);
+        strings();
+        fakes.take("europe_create_unit", 1, [this](const std::vector<u16> &) -> u32 {
+            return static_cast<u32>(world.unit(0, 0, -20, -20));
+        });
+        fakes.take("random_between", 2, [](const std::vector<u16> &a) -> u32 { return a[0]; });
+        fakes.calls.clear();
+        nation_set_waiting_colonist(0, 0, static_cast<u8>(s));
+        select(0);
+        nation_set_crosses(0, 100);
+        boxes.calls.clear();
+        boxes.answer(0);
+        call_nation_europe_turn(0);
+        EXPECT_EQ(fakes.calls_of("europe_create_unit"),
+                  (std::vector<std::string>{"europe_create_unit " + std::to_string(s)}))
+            << name;
+        ASSERT_FALSE(boxes.calls.empty()) << name;
+        EXPECT_EQ(boxes.calls[0].section, "UNREST") << name;
+        EXPECT_EQ(boxes.calls[0].strings[1], expected) << name;
     }
 }
 

@@ -15,11 +15,15 @@
 #include "map_click.h"
 #include "map_input.h"
 #include "map_view.h"
+#include "memory.h"
 #include "menu_commands.h"
+#include "names.h"
 #include "recording_renderer.h"
 #include "side_panel.h"
 #include "sprite.h"
+#include "text_file.h"
 #include "unit.h"
+#include "unit_query.h"
 #include "unit_selection.h"
 #include "world_fixture.h"
 
@@ -319,6 +323,71 @@ TEST_F(MapInput, AStackOfElevenListsTen) {
     fakes.take("message_run", 2, [](const args &) { return 0xFFFFu; });
     EXPECT_EQ(call_unit_stack_choose_active(3, 3), 1);
     EXPECT_EQ(map_screen_word(MAP_SCREEN_SELECTED_UNIT), third);
+}
+
+// The stack box's line of a Colonists unit with a specialty byte 0-255 (29-255: a treasure's
+// leftover worth in an older saved game, any byte in a damaged one): its own job and 28 (none)
+// take their labels, another row its worker's name, and a byte past the job table the
+// non-expert's, row 19's. The words past the table (here other names' numbers and numbers past
+// the string table's count) show nowhere, and nothing of the data segment changes but the box's
+// frame.
+TEST_F(MapInput, TheStackBoxNamesASpecialtyPastTheJobTableAsTheNonExpert) {
+    constexpr u16 STRINGS = 0x6000, COUNT = 200, OWN = 101, NONE = 100;
+    u16 at = 0;
+    for (u16 n = 0; n < COUNT; ++n) {
+        const std::string text = "X" + std::to_string(n);
+        mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
+        at = static_cast<u16>(at + text.size() + 1);
+    }
+    ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
+    ds_write16(STRING_TABLE_COUNT, COUNT);
+    ds_write16(0x2DC2, OWN);  // the label of a type's own specialty
+    ds_write16(0x2DC0, NONE); // the label of no specialty
+    for (u16 row = 0; row < JOBS; ++row)
+        ds_write16(job_record_at(row), static_cast<u16>(150 + row));
+    for (u16 row = JOBS; row < 256; ++row)
+        ds_write16(job_record_at(row), static_cast<u16>((row * 7) % (COUNT + 64)));
+    const i16 colonists = world.unit(0, 0, 3, 3);
+    world.unit(0, 0, 3, 3);
+    const i16 job = static_cast<i8>(ds_read8(UNIT_JOB_TABLE + 0));
+    ASSERT_GE(job, 0);
+    fakes.take("unit_select_next", 1);
+    fakes.take("unit_stack_sort", 2);
+    fakes.take("message_create", 2, [](const args &) { return 0x50000000u; });
+    std::string line; // the Colonists unit's line
+    fakes.take("message_add_icon", 8, [&](const args &a) {
+        if (a[4] == static_cast<u16>(colonists)) {
+            char text[96];
+            mem_read_string(a[6], a[5], text, sizeof text);
+            line = text;
+        }
+        return 0x50000000u;
+    });
+    fakes.take("message_set_picture", 3, [](const args &) { return 0x50000000u; });
+    fakes.take("message_run", 2, [](const args &) { return 0xFFFFu; }); // cancelled
+    fakes.take("memory_free", 2);
+    for (int s = 0; s < 256; ++s) {
+        unit_set_specialty(static_cast<u16>(colonists), static_cast<u8>(s));
+        std::vector<u8> before(0x10000), after(0x10000);
+        mem_read_block(DATA_SEGMENT, 0, before.data(), 0x10000);
+        line = "<none>";
+        EXPECT_EQ(call_unit_stack_choose_active(3, 3), 1);
+        mem_read_block(DATA_SEGMENT, 0, after.data(), 0x10000);
+        const int row = s < static_cast<int>(JOBS) ? s : 19;
+        const u16 word = s == job ? OWN : s == 28 ? NONE : static_cast<u16>(150 + row);
+        const std::size_t open = line.rfind(" (");
+        EXPECT_EQ(open == std::string::npos ? line : line.substr(open),
+                  " (X" + std::to_string(word) + ")")
+            << "specialty " << s << ": " << line;
+        u32 changed = 0, first = 0;
+        for (u32 i = 0; i < 0x10000; ++i) {
+            if (i < STACK_TOP && i >= STACK_TOP - 0x200u) continue; // the box's frame
+            if (after[i] != before[i] && changed++ == 0) first = i;
+        }
+        EXPECT_EQ(changed, 0u) << "specialty " << s
+                               << ": bytes changed, the first at DS:" << std::hex << first;
+        EXPECT_EQ(cpu.SP, STACK_TOP);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "random.h"
 #include "settings.h"
 #include "text_box_double.h"
+#include "text_file.h"
 #include "trade_values.h"
 #include "tribe_record.h"
 #include "unit.h"
@@ -536,6 +537,43 @@ TEST_F(Visits, LessonOutcomes) {
         if (r.alarm_change) {
             EXPECT_EQ(alarm_changes(), std::vector<std::string>{r.alarm_change}) << r.name;
         }
+    }
+}
+
+// A master of a trade is told that he has nothing to learn, his trade named in the box; a byte
+// past the job table (29-255: a treasure's leftover worth in an older saved game, any byte in a
+// damaged one) is named by the free colonist's row, as the game names 28.
+TEST_F(Visits, AMasterPastTheJobTableIsNamedAsTheFreeColonist) {
+    constexpr u16 STRINGS = 0x6000, COUNT = 200;
+    for (const int s : {0, 13, 24, 29, 34, 68, 104, 200, 240, 255}) {
+        const std::string name = "specialty " + std::to_string(s);
+        world.reset();
+        plains(9, 9);
+        u16 at = 0;
+        for (u16 n = 0; n < COUNT; ++n) {
+            const std::string text = "X" + std::to_string(n);
+            mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
+            at = static_cast<u16>(at + text.size() + 1);
+        }
+        ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
+        ds_write16(STRING_TABLE_COUNT, COUNT);
+        for (u16 row = 0; row < JOBS; ++row)
+            ds_write16(job_record_at(row), static_cast<u16>(150 + row));
+        boxes.calls.clear();
+        village(INCAS, 3, false);
+        meet(INCAS, ENGLAND, MET | PEACE);
+        tribe_set_alarm_field(INCAS, ENGLAND, 0);
+        draw_rules.clear();
+        draw_rules[{0, 3}] = 1;
+        draw_rules[{1, 20}] = 20;
+        boxes.answer(0);
+        const i16 u = world.unit(UNIT_COLONISTS, ENGLAND, 4, 3);
+        unit_set_specialty(static_cast<u16>(u), static_cast<u8>(s));
+        call_unit_learn_from_village(u, ENGLAND, TRIBE_FIRST_NATION + INCAS, 0);
+        ASSERT_EQ(boxes.calls.size(), 1u) << name;
+        EXPECT_EQ(boxes.calls[0].section, "LEARNMASTER") << name;
+        EXPECT_EQ(boxes.calls[0].strings[1], "X" + std::to_string(150 + (s < 28 ? s : 19))) << name;
+        EXPECT_EQ(unit_specialty(static_cast<u16>(u)), s) << name;
     }
 }
 
