@@ -25,8 +25,10 @@ follows every assignment to a field of that name in the file (x.why = ..., x.why
 x.why.append(...)) and every brace list that makes a record of a struct of the file declaring it
 ({a, b}, S v{a, b}, v = {a, b}, and return {a, b} in a function that returns S), judging the
 field's element, and applies the same rule to each. A field whose words cannot be followed that
-way must be named in FIELDS with why it can carry no user's or file's text; KNOWN does not cover
-a field. An entry of FIELDS that no line reaches fails the check too.
+way must be named in FIELDS by its file, the type its object is declared as and its name, with
+why it can carry no user's or file's text: a field of the same name in another struct is followed
+all the same, so words put into it raw fail the check. KNOWN does not cover a field. An entry of
+FIELDS that no line reaches fails the check too.
 
 Usage: check_shown_lines.py [SOURCE_FOLDER]   (default: src beside this tool's folder)
 """
@@ -98,17 +100,17 @@ HELPERS = {
     ("trial/trial_output.cpp", "seconds_text"): OWN,  # a number written out
 }
 
-# (file under src, the field's name) -> why its words can carry no user's or file's text, for the
-# fields whose assignments and brace lists the check cannot follow to shown words.
+# (file under src, the type its object is declared as, the field's name) -> why its words can
+# carry no user's or file's text, for the fields whose assignments and brace lists the check
+# cannot follow to shown words. Only that field of that type is trusted: a field of the same name
+# in another struct (the hall's hall_look.why, a failure's why) is followed to its words.
 FIELDS = {
-    # the call that failed and the host's reason; dos_entry fills its part through a reference
-    ("game/reports/hall_of_fame.cpp", "why"): HOST,
-    ("platform/cpu/dispatch.cpp", "name"): DEBUG,
-    ("platform/cpu/verify.cpp", "name"): DEBUG,
-    ("platform/cpu/verify.cpp", "text"): DEBUG,  # the verifier's message of a difference
-    ("platform/host/poll.cpp", "name"): DEBUG,
-    ("platform/sound/sound_driver.cpp", "name"): DEBUG,
-    ("trial/ai_strategy.cpp", "name"): DEBUG,  # a knob's name
+    ("platform/cpu/dispatch.cpp", "dispatch_entry", "name"): DEBUG,  # the catalogue's rows
+    ("platform/cpu/verify.cpp", "verify_record", "name"): DEBUG,
+    ("platform/cpu/verify.cpp", "message_text", "text"): DEBUG,  # the verifier's message
+    ("platform/host/poll.cpp", "profile_slot_record", "name"): DEBUG,
+    ("platform/sound/sound_driver.cpp", "sound_driver_record", "name"): DEBUG,
+    ("trial/ai_strategy.cpp", "ai_knob", "name"): DEBUG,  # a knob's name
 }
 
 LITERAL = r'"(?:[^"\\]|\\.)*"'
@@ -407,6 +409,28 @@ class Judge:
         return Context(source, start, at)
 
     @staticmethod
+    def declared_type(source, expression, at):
+        """The type that the object of a field access is declared as before `at` (its last name:
+        a struct of any file, or the element type of the array a range-for's auto walks), or None
+        when the check cannot tell."""
+        names = re.findall(r"\w+", re.sub(r"(?:\.|->)\s*\w+\s*$", "", expression))
+        if not names or not re.fullmatch(r"\w+", names[-1]):
+            return None
+        b, last = source.blank[:at], None
+        word = re.escape(names[-1])
+        for m in re.finditer(r"\b(\w+)\s*[&*]?\s*(?:const\s+)?(?:[&*]\s*)?\b%s\s*([;={(,):\[])" % word, b):
+            kind = m.group(1)
+            if kind in KEYWORDS or kind in ("return", "const"):
+                continue
+            if kind == "auto" and m.group(2) == ":":
+                walked = re.match(r"\s*(\w+)", b[m.end():])
+                element = walked and re.search(
+                    r"\b(\w+)\s+(?:const\s+)?\b%s\s*\[" % re.escape(walked.group(1)), source.blank)
+                kind = element.group(1) if element else None
+            last = kind
+        return last
+
+    @staticmethod
     def object_type(source, expression, at, structs):
         """The struct of the file that the object of a field access is declared as (its last
         name, declared before `at`), or None when the check cannot tell."""
@@ -425,10 +449,11 @@ class Judge:
         that makes a record of a struct declaring it (only those of the object's struct and of
         objects of that struct, when the check can tell its struct)."""
         source = context.source
-        key = (source.relative, field)
+        key = (source.relative, self.declared_type(source, expression, context.limit), field)
         if key in self.fields:
             self.used.add(key)
             return Verdict(True)
+        key = (source.relative, field)
         if key in self.following:
             return Verdict(True)  # its other assignments decide
         self.following.add(key)
@@ -686,7 +711,7 @@ def main(argv):
         print(f)
     for k in stale:
         if k[0] == "field":
-            print("FIELDS entry that no line reaches: %s, %s" % k[1:])
+            print("FIELDS entry that no line reaches: %s, %s, %s" % k[1:])
         elif len(k) == 3:
             print("KNOWN entry that matches no line: %s, %r, %s" % k)
         else:

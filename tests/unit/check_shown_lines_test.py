@@ -8,8 +8,9 @@ a helper of the source folder builds is seen through: a raw name inside the help
 fails the line whatever KNOWN says, a helper that shows it passes, and a helper named in HELPERS
 passes (an entry that no line reaches is stale). A field of a record is followed to its
 assignments and brace lists, of the object's struct only: a raw name appended to it fails the
-line whatever KNOWN says, and a field named in FIELDS passes (an entry no line reaches is
-stale)."""
+line whatever KNOWN says, and a field named in FIELDS by its file, its object's type and its name
+passes (an entry no line reaches is stale), while a field of the same name in another struct is
+followed all the same: a raw name put into it fails its line."""
 
 import os
 import sys
@@ -192,11 +193,38 @@ class FieldsAreFollowed(unittest.TestCase):
         self.assertIn("the field why (platform/records.cpp)", findings[0])
 
     def test_a_field_named_in_fields_passes_and_an_unreached_one_is_stale(self):
-        fields = {("platform/records.cpp", "why"): check_shown_lines.HOST,
-                  ("platform/records.cpp", "gone"): check_shown_lines.HOST}
+        fields = {("platform/records.cpp", "failure", "why"): check_shown_lines.HOST,
+                  ("platform/records.cpp", "failure", "gone"): check_shown_lines.HOST}
         findings, stale = self.run_case(FIELD_CASES[1][0], {}, fields)
         self.assertEqual(findings, [])
-        self.assertEqual(stale, [("field", "platform/records.cpp", "gone")])
+        self.assertEqual(stale, [("field", "platform/records.cpp", "failure", "gone")])
+
+    def test_a_field_in_fields_trusts_that_struct_only(self):
+        # The failure's why holds the host's words; the look's why of the same name does not,
+        # and a raw name put into it fails its line (a name of a struct or a look's field
+        # trusted by its name alone would let it through).
+        fields = {("platform/records.cpp", "failure", "why"): check_shown_lines.HOST}
+        for code in ('look l{};\nl.why += path;\nstd::fprintf(stderr, "kestu: %s\\n", l.why.c_str());',
+                     'const look l = looked(path, true);\nstd::fprintf(stderr, "kestu: %s\\n", l.why.c_str());',
+                     'note n;\nstd::fprintf(stderr, "kestu: %s\\n", n.why.c_str());'):
+            with self.subTest(code=code):
+                findings, stale = self.run_case(code, {}, fields)
+                self.assertEqual(len(findings), 1, findings)
+                self.assertIn("the field why (platform/records.cpp)", findings[0])
+
+    def test_a_field_walked_by_a_range_for_is_of_its_arrays_type(self):
+        source = ("struct slot_record { const char *name; };\n"
+                  "slot_record slots[4];\n"
+                  "void toy() {\n"
+                  "    for (const auto &slot : slots)\n"
+                  "        std::fprintf(stderr, \"profile: %s\\n\", slot.name);\n"
+                  "}\n")
+        fields = {("platform/slots.cpp", "slot_record", "name"): check_shown_lines.DEBUG}
+        findings, stale = check_tree({"slots.cpp": source}, {}, {}, fields)
+        self.assertEqual((findings, stale), ([], []))
+        findings, _ = check_tree({"slots.cpp": source}, {}, {},
+                                 {("platform/slots.cpp", "other_record", "name"): check_shown_lines.DEBUG})
+        self.assertEqual(len(findings), 1, findings)
 
 
 if __name__ == "__main__":

@@ -76,7 +76,13 @@ TEST_F(DosFiles, WriteThatWritesNothingReportsErrorFive) {
     write_file("HALLFAME.DAT", "scores");
     const int h = dos_open("HALLFAME.DAT", 0); // read-only
     ASSERT_GE(h, 5);
+    dos_host_error_clear();
     EXPECT_EQ(dos_write(h, "lost"), -5);
+    // The handle's own refusal, in the words of a write that the host refused.
+    ASSERT_NE(dos_host_error_text(), nullptr);
+    EXPECT_STREQ(dos_host_error_text(), "Permission denied");
+    EXPECT_EQ(dos_host_error_call(), dos_failed_call::write);
+    dos_host_error_clear();
     EXPECT_EQ(dos_close(h), 0);
     EXPECT_EQ(read_file("HALLFAME.DAT"), "scores");
 }
@@ -191,13 +197,14 @@ TEST_F(DosFiles, ALookThatFailsIsNoAbsenceAndNoOtherKindOfFile) {
         const char *target; // a rename's new name
         const char *looks;  // the kinds of look that fail
         u16 error;          // the DOS error
+        bool at_new_name;   // the failure is at the rename's new name
     };
     const row rows[] = {
-        {"a delete", 0x4100, "KEPT.SAV", nullptr, "pe", 5},
-        {"a rename of it", 0x5600, "KEPT.SAV", "NEW.SAV", "pe", 5},
-        {"a rename onto it", 0x5600, "OTHER.SAV", "KEPT.SAV", "pe", 5},
-        {"a get-attributes", 0x4300, "KEPT.SAV", nullptr, "pe", 5},
-        {"an open", 0x3D00, "KEPT.SAV", nullptr, "f", 2},
+        {"a delete", 0x4100, "KEPT.SAV", nullptr, "pe", 5, false},
+        {"a rename of it", 0x5600, "KEPT.SAV", "NEW.SAV", "pe", 5, false},
+        {"a rename onto it", 0x5600, "OTHER.SAV", "KEPT.SAV", "pe", 5, true},
+        {"a get-attributes", 0x4300, "KEPT.SAV", nullptr, "pe", 5, false},
+        {"an open", 0x3D00, "KEPT.SAV", nullptr, "f", 2, false},
     };
     failing_reads::install_looks();
     for (const row &r : rows) {
@@ -225,6 +232,9 @@ TEST_F(DosFiles, ALookThatFailsIsNoAbsenceAndNoOtherKindOfFile) {
         EXPECT_EQ(cpu.AX, r.error);
         ASSERT_NE(dos_host_error_text(), nullptr);
         EXPECT_STREQ(dos_host_error_text(), "Input/output error");
+        // The call that failed is the look, also where the open itself was done.
+        EXPECT_EQ(dos_host_error_call(), dos_failed_call::look);
+        EXPECT_EQ(dos_host_error_at_new_name(), r.at_new_name);
         EXPECT_EQ(read_file("KEPT.SAV"), "a game");
         EXPECT_EQ(read_file("OTHER.SAV"), "another");
         EXPECT_FALSE(exists("NEW.SAV"));
@@ -252,12 +262,100 @@ TEST_F(DosFiles, ALookThatFailsIsNoAbsenceAndNoOtherKindOfFile) {
     cpu.DS = SCRATCH;
     cpu.DX = 0x0200;
     cpu.AX = 0x4000;
+    dos_host_error_clear();
     dos_int21();
     EXPECT_TRUE(carry());
     EXPECT_EQ(cpu.AX, 5);
+    ASSERT_NE(dos_host_error_text(), nullptr);
+    EXPECT_STREQ(dos_host_error_text(), "Permission denied");
+    EXPECT_EQ(dos_host_error_call(), dos_failed_call::write);
     dos_close_all();
     EXPECT_EQ(read_file("KEPT.SAV"), "a game");
     dos_host_error_clear();
+}
+
+// Each host call that fails under a DOS call is the one that the failure names, with the host's
+// reason: the open itself, the look at the file just opened, a read, a write, the flush of a
+// written file's data as it closes, its close, the rename's opening of the file again for its
+// flush, that flush, a look at the rename's new name. The call and the reason are forgotten
+// together.
+TEST_F(DosFiles, EveryFailureNamesTheHostCallThatFailed) {
+    struct row {
+        const char *what;
+        int kind; // the plan's fault (failing_reads::fault_kind)
+        int at;   // its count
+        dos_failed_call call;
+        bool at_new_name;
+    };
+    const row rows[] = {
+        {"an open", failing_reads::opening_fault, 0, dos_failed_call::open, false},
+        {"the look after the open", failing_reads::look_fault, 0, dos_failed_call::look, false},
+        {"a read", failing_reads::read_fault, 0, dos_failed_call::read, false},
+        {"a write", failing_reads::write_fault, 0, dos_failed_call::write, false},
+        {"the flush as it closes", failing_reads::flush_fault, 0, dos_failed_call::flush, false},
+        {"a close", failing_reads::close_fault, 0, dos_failed_call::close, false},
+        {"the rename's opening again", failing_reads::opening_fault, 1, dos_failed_call::reopen,
+         false},
+        {"the rename's flush", failing_reads::flush_fault, 1, dos_failed_call::flush, false},
+        {"a look at the rename's new name", failing_reads::look_fault, 0, dos_failed_call::look,
+         true},
+    };
+    failing_reads::install();
+    const auto opener = failing_reads::next;
+    failing_reads::next = host_fopen; // the host's own opening looks at the file it opened
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        dos_close_all();
+        write_file("KEPT.SAV", "a game");
+        std::remove(path("NEW.SAV").c_str());
+        host_files_written();
+        failing_reads::plan(r.kind, r.at, false, EIO, r.at_new_name ? "NEW.SAV" : "KEPT.SAV");
+        if (r.kind == failing_reads::look_fault)
+            failing_reads::look_kinds = r.at_new_name ? "p" : "f";
+        dos_host_error_clear();
+        bool failed = false;
+        if (r.at > 0 || r.at_new_name) {
+            // A rename, whose opening of the file again is the second opening (the first one
+            // reads and closes it) and whose flush the second flush (the first one as the
+            // written file closes).
+            const int h = dos_open("KEPT.SAV", 2);
+            ASSERT_GE(h, 5);
+            EXPECT_EQ(dos_read(h, 2), "a ");
+            EXPECT_EQ(dos_write(h, "G"), 1);
+            ASSERT_EQ(dos_close(h), 0);
+            put_string(0x0100, "NEW.SAV");
+            cpu.ES = SCRATCH;
+            cpu.DI = 0x0100;
+            dos_name_call(0x5600, "KEPT.SAV");
+            failed = carry();
+        } else {
+            // Opened for reading where the plan watches reads, else for reading and writing.
+            const bool reads = r.kind == failing_reads::opening_fault ||
+                               r.kind == failing_reads::look_fault ||
+                               r.kind == failing_reads::read_fault;
+            const int h = dos_open("KEPT.SAV", reads ? 0 : 2);
+            failed = h < 0;
+            if (!failed) failed = dos_read(h, 2).rfind("<error", 0) == 0;
+            if (!failed) failed = dos_write(h, "G") < 0;
+            if (!failed) failed = dos_close(h) < 0;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(failing_reads::reached(r.kind, r.at));
+        failing_reads::name.clear();
+        ASSERT_NE(dos_host_error_text(), nullptr);
+        EXPECT_STREQ(dos_host_error_text(), "Input/output error");
+        EXPECT_EQ(dos_host_error_call(), r.call);
+        EXPECT_EQ(dos_host_error_at_new_name(), r.at_new_name);
+        dos_host_error_clear();
+        EXPECT_EQ(dos_host_error_call(), dos_failed_call::none);
+        EXPECT_FALSE(dos_host_error_at_new_name());
+        EXPECT_TRUE(exists("KEPT.SAV")) << "a rename that failed leaves the file";
+        EXPECT_FALSE(exists("NEW.SAV"));
+    }
+    dos_close_all();
+    failing_reads::next = opener;
+    failing_reads::uninstall();
+    failing_reads::reset();
 }
 
 TEST_F(DosFiles, DotNamesAndFoldersNeverReachTheHost) {

@@ -487,8 +487,10 @@ struct hall_files {
     }
 };
 
-// Every open, every read and every look (stat, lstat, fstat) of each file of the hall, made to
-// fail in turn (that one alone, and that one and every one after), with an I/O error and with a
+// Every open (a rename's opening again for its flush too), every read, every look (stat, lstat,
+// fstat), every write, every flush of a file's data and every close of each file of the hall,
+// made to fail in turn (that one alone, and that one and every one after), with an I/O error and
+// with a
 // refusal of the host (EACCES), over the folder states that a write of
 // the hall leaves: HALLFAME.DAT alone; HALLFAME.TMP or HALLFAME.BAK alone or both, as a write
 // cut short between its renames leaves them; a HALLFAME.BAK or HALLFAME.TMP left over beside
@@ -497,8 +499,9 @@ struct hall_files {
 // places, and every line is true: a file it puts back or removes is so on the disk, a file it
 // says is kept has its bytes, and a page that did not show the hall says that it could not read
 // it. A file that none of its opens or reads reaches keeps its bytes under its name. Every line
-// names the call that failed with the host's reason, and a HALLFAME.TMP that the write made
-// (the run-time makes it, then opens it again) is gone again when the write fails.
+// names the call that was made to fail, and no other, with the host's reason (a write that the
+// close's flush of the run-time's buffer made is named a write), and a HALLFAME.TMP that the write
+// made (the run-time makes it, then opens it again) is gone again when the write fails.
 TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
     const place a = player("A", 90), n = player("N", 85), b = player("B", 80), c = player("C", 70);
     const place late = player("Late", 75);
@@ -528,11 +531,9 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
          hall({a, b, late, c, EMPTY})},
     };
     const auto &names = hall_files::names;
-    failing_reads::next = dos_links.open;
-    dos_links.open = failing_reads::open;
-    failing_reads::install_looks();
-    // One run: the page shown over the folder with the fault planned (kind 0 an open, 1 a read,
-    // 2 a look); whether the fault was reached.
+    failing_reads::install();
+    // One run: the page shown over the folder with the fault planned (an open, a read, a look, a
+    // write, a flush of the data, a close: failing_reads::fault_kind); whether it was reached.
     auto run = [&](const row &r, bool with_record, std::size_t watched, int kind, int k,
                    bool onward, int error) -> bool {
         for (const char *name : names) std::remove(path(name).c_str());
@@ -564,8 +565,9 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
                     << "a place of " << names[f] << " is lost";
             }
         }
-        // A file that no open or read reaches is neither written over, renamed nor removed.
-        if (onward && k == 0 && r.before.file[watched]) {
+        // A file that no open, read or look reaches is neither written over, renamed nor
+        // removed.
+        if (onward && k == 0 && r.before.file[watched] && kind <= failing_reads::look_fault) {
             EXPECT_TRUE(there[watched]) << names[watched] << " is gone";
             EXPECT_EQ(after[watched], *r.before.file[watched]) << names[watched];
         }
@@ -626,15 +628,27 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
                 << "a HALLFAME.TMP the write made is left behind";
         }
         for (const std::string &line : lines_of(said)) {
-            EXPECT_TRUE(failing_reads::names_its_call(line, std::strerror(error))) << line;
+            // The call named is the one made to fail: a write that the close's flush of the
+            // run-time's buffer made is no close, a look at a file just opened no open.
+            EXPECT_TRUE(failing_reads::names_its_call(line, std::strerror(error), kind)) << line;
             // A file that could not be looked at, opened or read is kept as it was.
-            // (Its reason in brackets, "(it could not be opened: ...)", follows its name.)
+            // (Its reason in brackets, "(it could not be opened: ...)", follows its name; a file
+            // that the write made and could not remove "stays: it could not be ...".) A step of
+            // the write that failed on a file it handles (its look or opening again at a rename)
+            // is no file of the hall left unread, nor a rename's failed step told after ", as"
+            // ("could not be put back in its place, as HALLFAME.DAT could not be looked at"):
+            // the line says what became of each.
+            const std::string write_failed = "kestu: HALLFAME.DAT could not be written: ";
+            const bool own_step = line.rfind(write_failed, 0) == 0 &&
+                                  line.find("could not be checked") == std::string::npos;
             std::size_t unread_at = std::string::npos;
             for (const char *unread : {" could not be read", " could not be opened",
                                        " could not be looked at", " could not be checked"})
-                for (std::size_t at = line.find(unread); at != std::string::npos;
+                for (std::size_t at = line.find(unread); !own_step && at != std::string::npos;
                      at = line.find(unread, at + 1))
-                    if (at < 3 || line.compare(at - 3, 3, "(it") != 0) {
+                    if (at < 3 || (line.compare(at - 3, 3, "(it") != 0 &&
+                                   line.compare(at - 3, 3, " it") != 0 &&
+                                   !(at >= 17 && line.compare(at - 17, 5, ", as ") == 0))) {
                         unread_at = std::min(unread_at, at);
                         break;
                     }
@@ -692,24 +706,23 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
         }
         return made;
     };
-    const char *const kinds[] = {" open ", " read ", " look "};
     for (const int error : {EIO, EACCES})
         for (const row &r : rows)
             for (const bool with_record : {true, false})
                 for (std::size_t watched = 0; watched < 3; ++watched)
-                    for (int kind = 0; kind < 3; ++kind)
+                    for (int kind = 0; kind < failing_reads::FAULT_KINDS; ++kind)
                         for (const bool onward : {false, true})
                             for (int k = 0;; ++k) {
                                 SCOPED_TRACE(
                                     std::string(r.state) +
                                     (with_record ? ", a new place, " : ", the menu's page, ") +
-                                    names[watched] + kinds[kind] + std::to_string(k) +
-                                    (onward ? " and on" : " once") + ", " + std::strerror(error));
+                                    names[watched] + " " + failing_reads::fault_name(kind) + " " +
+                                    std::to_string(k) + (onward ? " and on" : " once") + ", " +
+                                    std::strerror(error));
                                 if (!run(r, with_record, watched, kind, k, onward, error) || k > 40)
                                     break;
                             }
-    failing_reads::uninstall_looks();
-    dos_links.open = failing_reads::next;
+    failing_reads::uninstall();
     failing_reads::reset(); // the plan is no other test's
 }
 
@@ -1198,7 +1211,7 @@ TEST_F(Hall, AFileSizeLimitFailsTheWriteWithItsReason) {
     EXPECT_EQ(
         lines_said,
         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be "
-        "closed: File too large; the hall of honour keeps its old file and the place of Limited "
+        "written: File too large; the hall of honour keeps its old file and the place of Limited "
         "(colonial rating 95%) is not recorded\n");
     EXPECT_EQ(read_file("HALLFAME.DAT"), old);
     EXPECT_FALSE(exists("HALLFAME.TMP"));
@@ -1270,7 +1283,7 @@ TEST_F(Hall, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
     const row rows[] = {
         {"the temporary file's data at its close",
          {{"HALLFAME.TMP", 1, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be closed: "
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be flushed: "
          "Input/output error" +
              kept,
          &old,
@@ -1278,7 +1291,7 @@ TEST_F(Hall, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
          none},
         {"the temporary file's data, the disk full",
          {{"HALLFAME.TMP", 1, ENOSPC}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be closed: No space "
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be flushed: No space "
          "left on device" +
              kept,
          &old,
@@ -1286,24 +1299,24 @@ TEST_F(Hall, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
          none},
         {"the old hall's data before it is set aside",
          {{"HALLFAME.DAT", 1, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.DAT could not be set aside as "
-         "HALLFAME.BAK: Input/output error" +
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.DAT could not be flushed: "
+         "Input/output error" +
              kept,
          &old,
          none,
          none},
         {"the temporary file's data before its rename",
          {{"HALLFAME.TMP", 2, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be renamed to "
-         "HALLFAME.DAT: Input/output error" +
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be flushed: "
+         "Input/output error" +
              kept,
          &old,
          none,
          none},
         {"that, and the old hall's before it is put back",
          {{"HALLFAME.TMP", 2, EIO}, {"HALLFAME.BAK", 1, EIO}},
-         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be renamed to "
-         "HALLFAME.DAT: Input/output error; the hall of honour with " +
+         "kestu: HALLFAME.DAT could not be written: HALLFAME.TMP could not be flushed: "
+         "Input/output error; the hall of honour with " +
              place_said +
              " is left whole in HALLFAME.TMP and the one before it in HALLFAME.BAK, and the "
              "hall's next showing puts the newer back as HALLFAME.DAT\n",
@@ -1367,7 +1380,8 @@ TEST_F(Hall, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
     const put_back puts[] = {
         {{"HALLFAME.TMP", 1, EIO},
          "kestu: HALLFAME.DAT is missing; HALLFAME.TMP holds the hall of honour whole but could "
-         "not be put back in its place: Input/output error; it stays as it is\n",
+         "not be put back in its place, as it could not be flushed: Input/output error; it stays "
+         "as it is\n",
          false},
         {{"folder", 1, EIO},
          "kestu: HALLFAME.DAT was missing; put back from HALLFAME.TMP, a whole hall of honour "

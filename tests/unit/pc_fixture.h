@@ -111,9 +111,9 @@ class pc : public ::testing::Test {
         folder = tmpl;
         std::snprintf(folder_set.game, sizeof folder_set.game, "%s", tmpl);
         the = world{};
-        dos_links = {fake_clock,   fake_is_virtual, fake_advance,    fake_poll,      fake_pump,
-                     fake_wait,    fake_quit,       fake_open,       fake_game_path, fake_chain,
-                     fake_host_ms, host_sync_file,  host_sync_folder};
+        dos_links = {fake_clock,   fake_is_virtual, fake_advance,     fake_poll,        fake_pump,
+                     fake_wait,    fake_quit,       fake_open,        fake_game_path,   fake_chain,
+                     fake_host_ms, host_sync_file,  host_sync_folder, host_open_regular};
         std::memset(dos_memory, 0, sizeof dos_memory);
         cpu_reset_registers();
         dos_close_all();

@@ -1280,18 +1280,18 @@ TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
     };
     const row rows[] = {
         {'d', EIO,
-         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be closed: Input/output "
+         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be flushed: Input/output "
          "error\n",
          false, false},
         {'d', ENOSPC,
-         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be closed: No space left "
+         "kestu: COLONY01.SAV could not be saved: COLONY01.TMP could not be flushed: No space left "
          "on device\n",
          false, false},
         {'f', EIO, unflushed + "Input/output error\n", true, false},
         {'f', EACCES, unflushed + "Permission denied\n", true, false},
         {'r', EIO,
-         "kestu: COLONY01.SAV could not be saved in its place: COLONY01.TMP could not be renamed "
-         "to it: Input/output error; the slot's "
+         "kestu: COLONY01.SAV could not be saved in its place: COLONY01.TMP could not be flushed: "
+         "Input/output error; the slot's "
          "older file is gone; the new game is whole in COLONY01.TMP, not surely on the disk, and "
          "the next listing of the slots or the next start puts it in the slot's place\n",
          false, true},
@@ -1326,7 +1326,8 @@ TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
     const put_back puts[] = {
         {'d',
          "kestu: COLONY01.SAV is missing; COLONY01.TMP beside it is a whole save but could not "
-         "be put back in its place: Input/output error; it stays as it is\n",
+         "be put back in its place, as it could not be flushed: Input/output error; it stays as it "
+         "is\n",
          false},
         {'f',
          "kestu: COLONY01.SAV was missing; put back from COLONY01.TMP, a whole save cut short "
@@ -1350,6 +1351,146 @@ TEST_F(SaveQuit, EveryLineAfterAFailedFlushSaysWhatIsOnTheDisk) {
         std::remove((folder + "/COLONY01.TMP").c_str());
     }
     failing = 0;
+}
+
+namespace {
+
+// A save's rename refused at its last steps: its opening of COLONY01.TMP again for the flush
+// ('o') or that flush ('f') fails with EIO, after the slot's older file went; meanwhile runs
+// just before.
+char refused_at = 0;
+std::function<void()> meanwhile;
+
+bool is_temporary(const char *path) {
+    const std::string p = path;
+    return p.size() >= 12 && p.compare(p.size() - 12, 12, "COLONY01.TMP") == 0;
+}
+std::FILE *refusing_open_path(const char *path, const char *mode) {
+    if (refused_at == 'o' && is_temporary(path)) {
+        if (meanwhile) meanwhile();
+        errno = EIO;
+        return nullptr;
+    }
+    return host_open_regular(path, mode);
+}
+int refusing_flush(int fd) {
+    char link[64], target[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    // Only the rename's flush: the close's comes while the slot's older file stands.
+    if (refused_at == 'f' && n > 0 && is_temporary(target) &&
+        access((flush_folder + "/COLONY01.SAV").c_str(), F_OK) != 0) {
+        if (meanwhile) meanwhile();
+        return EIO;
+    }
+    return host_sync_file(fd);
+}
+
+} // namespace
+
+// A save whose rename is refused after the slot's older file went says, in one line naming the
+// call that failed (the opening of COLONY01.TMP again for its flush, or the flush), where its new
+// game is, by what stands in the slot just after: nothing (the new game stays in COLONY01.TMP,
+// which the next listing or start puts in the slot's place), a file that another program saved
+// there meanwhile (kept; COLONY01.TMP goes), or a file there that cannot be looked at (both
+// stay; COLONY01.TMP takes the slot's place once the slot's file is found missing).
+TEST_F(SaveQuit, ARefusedRenameSaysWhereTheNewGameIsByWhatStandsInTheSlot) {
+    game_header_set_year(1600);
+    ASSERT_EQ(save(1), 0);
+    const std::string older = read("COLONY01.SAV");
+    game_header_set_year(1700);
+    const std::string other = "another program's file";
+    flush_folder = folder;
+    dos_links.open_path = refusing_open_path;
+    dos_links.sync_file = refusing_flush;
+    const std::string in_place = "kestu: COLONY01.SAV could not be saved in its place: ";
+    struct row {
+        char at;
+        const char *slot; // what stands in the slot after: "missing", "a file", "unknown"
+        std::string line;
+    };
+    const auto rows_for = [&](char at, const std::string &call) {
+        const std::string failed = "COLONY01.TMP " + call + ": Input/output error";
+        return std::vector<row>{
+            {at, "missing",
+             in_place + failed +
+                 "; the slot's older file is gone; the new game is whole in COLONY01.TMP, not "
+                 "surely on the disk, and the next listing of the slots or the next start puts it "
+                 "in the slot's place\n"},
+            {at, "a file",
+             "kestu: COLONY01.SAV could not be saved: " + failed +
+                 "; the file that stands in the slot now is kept\n"},
+            {at, "unknown",
+             in_place + failed +
+                 "; the slot's older file is gone; the new game is whole in COLONY01.TMP, not "
+                 "surely on the disk, and as COLONY01.SAV could not be looked at: Input/output "
+                 "error, it takes the slot's place only at the first listing of the slots or "
+                 "start that finds the slot's file missing\n"},
+        };
+    };
+    std::vector<row> rows = rows_for('o', "could not be opened again to be flushed");
+    for (const row &r : rows_for('f', "could not be flushed")) rows.push_back(r);
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.at == 'o' ? "the opening again, " : "the flush, ") + r.slot);
+        std::remove((folder + "/COLONY01.TMP").c_str());
+        write("COLONY01.SAV", older);
+        host_files_written();
+        const std::string slot = r.slot;
+        meanwhile = [&] {
+            if (slot != "missing") write("COLONY01.SAV", other);
+            if (slot == "unknown") {
+                failing_reads::reset();
+                failing_reads::look_fails_at = 0;
+                failing_reads::look_fails_on = true;
+                failing_reads::name = "COLONY01.SAV";
+                failing_reads::install_looks();
+            }
+            host_files_written();
+        };
+        refused_at = r.at;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(save(1), 1);
+        const std::string said = own_lines(testing::internal::GetCapturedStderr());
+        refused_at = 0;
+        if (slot == "unknown") {
+            EXPECT_GT(failing_reads::looked, 0);
+            failing_reads::uninstall_looks();
+            failing_reads::reset();
+        }
+        EXPECT_EQ(said, r.line);
+        const std::string sav = read("COLONY01.SAV"), tmp = read("COLONY01.TMP");
+        if (slot == "a file") {
+            EXPECT_EQ(sav, other) << "the file that came into the slot is kept";
+            EXPECT_EQ(tmp, "<missing>") << "the temporary file goes";
+            continue;
+        }
+        ASSERT_NE(tmp, "<missing>");
+        EXPECT_NE(tmp, older);
+        if (slot == "unknown") {
+            // Both stay while the slot's file stands there; it takes the slot's place once the
+            // slot's file is gone.
+            EXPECT_EQ(sav, other);
+            host_files_written();
+            testing::internal::CaptureStderr();
+            save_file_recover_slots();
+            EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()), "");
+            EXPECT_EQ(read("COLONY01.SAV"), other);
+            EXPECT_EQ(read("COLONY01.TMP"), tmp);
+            std::remove((folder + "/COLONY01.SAV").c_str());
+        } else {
+            EXPECT_EQ(sav, "<missing>");
+        }
+        // The next listing or start puts the new game in the slot's place, as the line says.
+        host_files_written();
+        testing::internal::CaptureStderr();
+        save_file_recover_slots();
+        EXPECT_EQ(own_lines(testing::internal::GetCapturedStderr()),
+                  "kestu: COLONY01.SAV was missing; put back from COLONY01.TMP, a whole save cut "
+                  "short before it took the slot's name\n");
+        EXPECT_EQ(read("COLONY01.SAV"), tmp);
+        EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
+    }
+    meanwhile = nullptr;
 }
 
 namespace {
@@ -1535,15 +1676,18 @@ bool has(const std::string &s, const char *part) {
 
 } // namespace
 
-// Every opening, every read and every look (stat, lstat, fstat) of slot 1's files (COLONY01.SAV,
-// COLONY01.TMP) fails in turn, once and from there on, with an I/O error and with a refusal of
+// Every opening (a rename's opening again for its flush too), every read, every look (stat, lstat,
+// fstat), every write, every flush of a file's data and every close of slot 1's files
+// (COLONY01.SAV, COLONY01.TMP) fails in turn, once and from there on, with an I/O error and with a
+// refusal of
 // the host (EACCES), under each operation over the slot (a listing, a save through the dialog and
 // without it, a load through the dialog, the start's put-back) and each state of the folder (the
 // slot's game alone; only in COLONY01.TMP, as a save cut before its rename leaves it; beside a
 // temporary file cut short). After each run no game that was on the disk is lost unless a save
 // that the player asked for replaced it, a file whose opening or read failed stands as it was,
 // the listing never shows a game's slot as empty without a line, and every line says what the
-// files hold afterwards and names the call that failed with the host's reason.
+// files hold afterwards and names the call that was made to fail, and no other, with the host's
+// reason.
 TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
     call_recorder fakes;
     std::vector<std::string> listed;
@@ -1570,9 +1714,7 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
     };
     const std::string older_game = "the older game", new_game = "the new game",
                       missing = "<missing>";
-    failing_reads::next = dos_links.open;
-    dos_links.open = failing_reads::open;
-    failing_reads::install_looks();
+    failing_reads::install();
 
     struct state {
         const char *what;
@@ -1587,18 +1729,18 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                            slot_op::dialog_load, slot_op::put_back};
     const char *watched[] = {"COLONY01.SAV", "COLONY01.TMP"};
     int runs = 0;
-    const char *const kinds[] = {": opening ", ": read ", ": look "};
     for (const int error : {EIO, EACCES})
         for (const state &st : states)
             for (const slot_op op : ops)
                 for (const char *w : watched)
-                    for (int fault = 0; fault < 6; ++fault) {
+                    for (int fault = 0; fault < 2 * failing_reads::FAULT_KINDS; ++fault) {
                         const int kind = fault / 2;
                         const bool onward = fault % 2 == 1;
                         for (int k = 0;; ++k) {
                             SCOPED_TRACE(std::string(st.what) + ", " + op_name(op) + ", " + w +
-                                         kinds[kind] + std::to_string(k) +
-                                         (onward ? " on" : " once") + ", " + std::strerror(error));
+                                         ": " + failing_reads::fault_name(kind) + " " +
+                                         std::to_string(k) + (onward ? " on" : " once") + ", " +
+                                         std::strerror(error));
                             for (const char *f : {"COLONY01.SAV", "COLONY01.TMP"})
                                 std::remove((folder + "/" + f).c_str());
                             const auto bytes = [&](const std::string &held) {
@@ -1652,9 +1794,17 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                             // made itself, after the look at the one before, removes its own); a
                             // look that failed once before a save that read the file whole may
                             // have been the listing's or the put-back's.
+                            // A write, flush or close that failed is the save's own, on the
+                            // temporary file it made; so is an opening of that file again for
+                            // its flush before the rename.
+                            const bool own_file_failed =
+                                kind >= failing_reads::write_fault ||
+                                (kind == failing_reads::opening_fault && left_in_tmp &&
+                                 has(said, "could not be opened again to be flushed"));
                             if (fired &&
                                 !has(said, "could not be saved: COLONY01.TMP could not be") &&
-                                !(kind == 2 && (saved || left_in_tmp))) {
+                                !(kind == failing_reads::look_fault && (saved || left_in_tmp)) &&
+                                !own_file_failed) {
                                 EXPECT_EQ(holds(read(w)), w[9] == 'S' ? sav_before : tmp_before)
                                     << "a file that could not be read was replaced\n"
                                     << said;
@@ -1697,7 +1847,8 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                             // with the host's reason.
                             for (const std::string &l : lines) {
                                 SCOPED_TRACE(l);
-                                EXPECT_TRUE(failing_reads::names_its_call(l, std::strerror(error)));
+                                EXPECT_TRUE(
+                                    failing_reads::names_its_call(l, std::strerror(error), kind));
                                 EXPECT_FALSE(has(l, "lists as empty") && listed_game);
                                 EXPECT_FALSE(has(l, "lists as a game") && !listed_game);
                                 // A file that loads "does not load"; a game "is replaced".
@@ -1736,7 +1887,7 @@ TEST_F(SaveQuit, NoOpeningOrReadThatFailsLosesAGameOrMakesALineUntrue) {
                             if (!fired) break;
                         }
                     }
-    failing_reads::uninstall_looks();
+    failing_reads::uninstall();
     failing_reads::reset();
     std::printf("%d runs\n", runs);
 }

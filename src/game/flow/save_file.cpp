@@ -290,6 +290,7 @@ std::string header_fault(u16 stream) {
 // file whose header reads would not load.
 struct header_outcome {
     bool opened = false;
+    std::string call;        // not opened: the call that failed ("could not be opened")
     std::string why;         // the host's reason, or how the file ended
     bool missing = false;    // no file stands there
     bool not_a_file = false; // a folder, a FIFO, a device, a link to a missing file
@@ -430,12 +431,42 @@ std::string host_reason() {
     return why ? why : "";
 }
 
+// The words for the call that failed: the caller's own (words) when the DOS call it made
+// failed in the host call of that kind, else the words of the host call that really failed in it
+// (the look at a file just opened, a close's write of the last bytes or flush of the data, a
+// rename's look at a name or opening of the file again for its flush).
+std::string call_said(dos_failed_call made, const char *words) {
+    const dos_failed_call failed = dos_host_error_call();
+    return failed == made || failed == dos_failed_call::none ? words
+                                                             : dos_failed_call_words(failed);
+}
+
 // The call that failed on the file and the host's reason, as a line says it ("COLONY01.TMP
-// could not be written: No space left on device"); the file's name at DS:file.
-std::string failed_call(u16 file, const char *call) {
+// could not be written: No space left on device"); the file's name at DS:file, or at
+// DS:new_name for a rename that failed at its new name otherwise than by the rename itself (a
+// look at it).
+std::string failed_call(u16 file, dos_failed_call made, const char *words, u16 new_name = 0) {
     const std::string why = host_reason();
-    return settings_shown(ds_read_string(file, SAVE_NAME_SIZE + 60)) + " " + call +
-           (why.empty() ? "" : ": " + why);
+    const dos_failed_call failed = dos_host_error_call();
+    const u16 named =
+        new_name != 0 && failed != made && dos_host_error_at_new_name() ? new_name : file;
+    return settings_shown(ds_read_string(named, SAVE_NAME_SIZE + 60)) + " " +
+           call_said(made, words) + (why.empty() ? "" : ": " + why);
+}
+
+// Why a rename of a file to DS:to failed, as the words after "could not be put back
+// in its place": ": REASON" when the rename itself failed, else the call that failed in it, on
+// the file it failed on: ", as it could not be flushed: REASON", ", as COLONY01.SAV could not
+// be looked at: REASON".
+std::string rename_fault(u16 to) {
+    const std::string why = host_reason();
+    const dos_failed_call failed = dos_host_error_call();
+    if (failed == dos_failed_call::rename || failed == dos_failed_call::none)
+        return why.empty() ? "" : ": " + why;
+    const std::string who = dos_host_error_at_new_name()
+                                ? settings_shown(ds_read_string(to, SAVE_NAME_SIZE + 60))
+                                : std::string("it");
+    return ", as " + who + " " + dos_failed_call_words(failed) + (why.empty() ? "" : ": " + why);
 }
 
 // How a save through the temporary file ended when it failed: the file that failed (the
@@ -459,13 +490,13 @@ std::string remove_own_temporary(u16 temporary) {
     // A folder, a FIFO or a device there is no file the save made: its own line named it.
     if (dos_host_error_is_not_a_file()) return {};
     const std::string why = host_reason();
+    const std::string call = call_said(dos_failed_call::remove, "could not be removed");
     dos_host_error_clear();
     const bool missing = !dos_file_exists(temporary) && host_missing();
     dos_host_error_clear();
     if (missing) return {};
     return "; " + settings_shown(ds_read_string(temporary, SAVE_NAME_SIZE + 60)) +
-           ", which the save made, stays: it could not be removed" +
-           (why.empty() ? "" : ": " + why);
+           ", which the save made, stays: it " + call + (why.empty() ? "" : ": " + why);
 }
 
 // The game is written whole into the slot's temporary file (its name at DS:temporary), which
@@ -481,17 +512,24 @@ u16 save_through_temporary(u16 name, u16 temporary, u16 result, save_failure &fa
     if (stream == 0) {
         // What stands there now is what this save made of it: an empty file (the run-time makes
         // the file, then opens it again), or none.
-        failure.why = failed_call(temporary, "could not be made and opened");
+        failure.why = failed_call(temporary, dos_failed_call::open, "could not be made and opened");
         failure.stays = remove_own_temporary(temporary);
         return result;
     }
     // The run-time looks for an existing file before it makes one: that miss is no fault.
     dos_host_error_clear();
-    const bool written = write_game(stream);
-    if (!written) failure.why = failed_call(temporary, "could not be written");
+    // A write that failed in a flush of the run-time's buffer (a putc or an fwrite into the
+    // buffer that filled it) leaves only the stream's error: the later writes into the buffer
+    // succeed, and the file would lack those bytes.
+    const bool written = write_game(stream) && !(stream_flags(stream) & CRT_STREAM_ERROR);
+    if (!written)
+        failure.why = failed_call(temporary, dos_failed_call::write, "could not be written");
     dos_host_error_clear();
     const bool closed = call_crt_fclose(stream) == 0;
-    if (written && !closed) failure.why = failed_call(temporary, "could not be closed");
+    // The close writes the run-time's last buffered bytes and flushes the data: the line names
+    // the call of them that failed.
+    if (written && !closed)
+        failure.why = failed_call(temporary, dos_failed_call::close, "could not be closed");
     if (!written || !closed) {
         failure.stays = remove_own_temporary(temporary);
         return result;
@@ -506,13 +544,16 @@ u16 save_through_temporary(u16 name, u16 temporary, u16 result, save_failure &fa
     failure.removed = dos_delete(name);
     const bool stands = failure.removed != 0 && failure.removed != DOS_FILE_NOT_FOUND;
     if (stands && dos_host_error_text()) {
-        failure.why = failed_call(name, "could not be removed");
+        failure.why = failed_call(name, dos_failed_call::remove, "could not be removed");
         failure.stays = remove_own_temporary(temporary); // the delete's reason stands
         return result;
     }
     dos_host_error_clear();
     if (!dos_rename(temporary, name)) {
-        failure.why = failed_call(temporary, "could not be renamed to it");
+        // Its flush of the file's data, the opening of the file for it or a look at either name
+        // may be what failed: the line names that call.
+        failure.why =
+            failed_call(temporary, dos_failed_call::rename, "could not be renamed to it", name);
         if (stands)
             failure.stays = remove_own_temporary(temporary);
         else
@@ -549,8 +590,9 @@ std::string put_back(u16 slot_name, u16 temporary) {
     if (!dos_file_exists(temporary)) {
         std::string fault;
         if (!host_missing())
-            fault = say_unread_temporary(slot_name, temporary,
-                                         "could not be looked at: " + host_reason());
+            fault = say_unread_temporary(
+                slot_name, temporary,
+                call_said(dos_failed_call::look, "could not be looked at") + ": " + host_reason());
         dos_host_error_clear();
         return fault;
     }
@@ -559,8 +601,9 @@ std::string put_back(u16 slot_name, u16 temporary) {
     if (stream == 0) {
         std::string fault;
         if (!host_missing() && !dos_host_error_is_not_a_file())
-            fault =
-                say_unread_temporary(slot_name, temporary, "could not be opened: " + host_reason());
+            fault = say_unread_temporary(slot_name, temporary,
+                                         call_said(dos_failed_call::open, "could not be opened") +
+                                             ": " + host_reason());
         dos_host_error_clear();
         return fault;
     }
@@ -592,17 +635,16 @@ std::string put_back(u16 slot_name, u16 temporary) {
     if (!dos_rename(temporary, slot_name)) {
         // A read-only game folder, say: the whole save stays in the temporary file, where
         // the player can find it.
-        const std::string why = host_reason();
+        const std::string why = rename_fault(slot_name);
         std::fprintf(stderr,
                      "kestu: %s is missing; %s beside it is a whole save but could not be "
-                     "put back in its place%s%s; it stays as it is\n",
-                     slot_text.c_str(), temporary_text.c_str(), why.empty() ? "" : ": ",
-                     why.c_str());
+                     "put back in its place%s; it stays as it is\n",
+                     slot_text.c_str(), temporary_text.c_str(), why.c_str());
         dos_host_error_clear();
         return temporary_text +
                " beside it is a whole save that could not be put back in its "
                "place" +
-               (why.empty() ? "" : ": " + why);
+               why;
     }
     const char *unflushed = dos_folder_unflushed_text();
     std::fprintf(stderr,
@@ -637,8 +679,9 @@ void say_left_in_temporary(u16 name, u16 temporary, const save_failure &failure)
     const char *gone = failure.removed == 0 ? "the slot's older file is gone; " : "";
     dos_host_error_clear();
     const bool there = dos_file_exists(name);
-    const std::string look =
-        there || host_missing() ? "" : failed_call(name, "could not be looked at");
+    const std::string look = there || host_missing() ? ""
+                                                     : failed_call(name, dos_failed_call::look,
+                                                                   "could not be looked at");
     dos_host_error_clear();
     if (there) {
         const std::string stays = remove_own_temporary(temporary);
@@ -783,6 +826,7 @@ u16 save_file_read_header(u16 name, u16 header_buffer, u16 player_buffer) {
         const char *why = dos_host_error_text();
         last_header.missing = !why || dos_host_error_is_missing();
         last_header.not_a_file = dos_host_error_is_not_a_file();
+        last_header.call = call_said(dos_failed_call::open, "could not be opened");
         if (why) last_header.why = why;
         dos_host_error_clear();
         return failure_code();
@@ -844,7 +888,8 @@ u16 game_load_file(u16 name) {
         const char *why = dos_host_error_text();
         say_not_loaded(name, !why || dos_host_error_is_missing()
                                  ? std::string("it is not there")
-                                 : "it could not be opened: " + host_reason());
+                                 : "it " + call_said(dos_failed_call::open, "could not be opened") +
+                                       ": " + host_reason());
         dos_host_error_clear();
         return failed;
     }
@@ -951,7 +996,7 @@ std::string save_file_unread_reason(u16 name, u16 result, slot_unread *kind) {
             return last_header.why;
         }
         *kind = slot_unread::refused;
-        return "it could not be opened: " + last_header.why;
+        return "it " + last_header.call + ": " + last_header.why;
     }
     if (last_header.read_failed) *kind = slot_unread::refused;
     return last_header.why;
@@ -998,7 +1043,9 @@ std::string save_file_read_fault(u16 name, bool *game) {
         // Only a name that is not there is no file; a look at it that failed for another reason
         // (an I/O error under the folder) may hide a game.
         const std::string fault =
-            host_missing() ? "" : "it could not be looked at: " + host_reason();
+            host_missing() ? ""
+                           : "it " + call_said(dos_failed_call::look, "could not be looked at") +
+                                 ": " + host_reason();
         dos_host_error_clear();
         return fault;
     }
@@ -1007,7 +1054,8 @@ std::string save_file_read_fault(u16 name, bool *game) {
     if (stream == 0) {
         std::string fault;
         if (!host_missing() && !dos_host_error_is_not_a_file())
-            fault = "it could not be opened: " + host_reason();
+            fault = "it " + call_said(dos_failed_call::open, "could not be opened") + ": " +
+                    host_reason();
         dos_host_error_clear();
         return fault;
     }

@@ -101,13 +101,29 @@ bool dos_rename(u16 from, u16 to) {
     return !failed;
 }
 
+// The words for the call that failed: the caller's own (words) when the DOS call it made failed
+// in the host call of that kind, else the words of the host call that really failed in it (the
+// look at a file just opened, a close's write of the last bytes or flush of the data, a rename's
+// look at a name or opening of the file again for its flush).
+std::string call_said(dos_failed_call made, const char *words) {
+    const dos_failed_call failed = dos_host_error_call();
+    return failed == made || failed == dos_failed_call::none ? words
+                                                             : dos_failed_call_words(failed);
+}
+
 // What the folder's entry says of a name.
 enum class entry { missing, there, unknown };
 
+// What a look at a name's entry found, and for an entry it could not look at the host's reason.
+struct entry_look {
+    entry found = entry::there;
+    std::string why;
+};
+
 // DOS get attributes (4300h) of a name of the stack segment. A look that fails for another
 // reason than the file's absence (an I/O error on the folder) is no absence: the file may stand
-// there, and why takes the host's reason.
-entry dos_entry(u16 name, std::string &why) {
+// there, and its why is the host's reason.
+entry_look dos_entry(u16 name) {
     const u16 ds = cpu.DS;
     dos_host_error_clear();
     cpu.AX = DOS_ATTRIBUTES;
@@ -116,15 +132,13 @@ entry dos_entry(u16 name, std::string &why) {
     const bool failed = call_crt_dos_call() != 0;
     cpu.DS = ds;
     const char *host = dos_host_error_text();
-    entry e = entry::there;
-    if (failed && (!host || dos_host_error_is_missing())) {
-        e = entry::missing;
-    } else if (failed) {
-        e = entry::unknown;
-        why = host;
-    }
+    entry_look look;
+    if (failed && (!host || dos_host_error_is_missing()))
+        look.found = entry::missing;
+    else if (failed)
+        look = {entry::unknown, host};
     dos_host_error_clear();
-    return e;
+    return look;
 }
 
 // The names of the write's temporary and set-aside files into the buffer at names.
@@ -152,16 +166,15 @@ struct hall_look {
 // every place is one the read keeps. A file whose open or read fails is told from one cut
 // short: the hall it holds is unknown, so it may be neither replaced nor dropped.
 hall_look hall_file_look(u16 name, u16 buffer, bool one_place) {
-    std::string why;
-    const entry e = dos_entry(name, why);
-    if (e == entry::missing) return {};
-    if (e == entry::unknown) return {hall_found::unread, "could not be looked at: " + why};
+    const entry_look e = dos_entry(name);
+    if (e.found == entry::missing) return {};
+    if (e.found == entry::unknown) return {hall_found::unread, "could not be looked at: " + e.why};
     const u16 stream = call_crt_fopen(name, HALL_READ_MODE);
     if (stream == 0) {
         // Gone since the look at the folder's entry, or no file; else it stands there unread.
         const char *host = dos_host_error_text();
-        hall_look look{hall_found::unread, std::string("could not be opened") + (host ? ": " : "") +
-                                               (host ? host : "")};
+        hall_look look{hall_found::unread, call_said(dos_failed_call::open, "could not be opened") +
+                                               (host ? ": " : "") + (host ? host : "")};
         if (host && dos_host_error_is_missing())
             look = {};
         else if (host && dos_host_error_is_not_a_file())
@@ -213,10 +226,30 @@ std::string unread_said(const hall_unread &u) {
 }
 
 // The file that the last DOS call failed on, the call ("could not be removed") and the host's
-// reason.
-std::string failed_at(const char *name, const char *call) {
+// reason: made is the DOS call, words its line's words; another host call that failed in it is
+// named with its own words, and on new_name (null for no rename) when it failed at a rename's
+// new name.
+std::string failed_at(const char *name, dos_failed_call made, const char *words,
+                      const char *new_name) {
     const char *why = dos_host_error_text();
-    return std::string(name) + " " + call + (why ? std::string(": ") + why : std::string());
+    const dos_failed_call failed = dos_host_error_call();
+    const char *named =
+        new_name && failed != made && dos_host_error_at_new_name() ? new_name : name;
+    return std::string(named) + " " + call_said(made, words) +
+           (why ? std::string(": ") + why : std::string());
+}
+
+// Why a rename to new_name failed, as the words after "could not be put back in its place":
+// ": REASON" when the rename itself failed, else the call that failed in it, on the file it
+// failed on: ", as it could not be flushed: REASON", ", as HALLFAME.DAT could not be looked at:
+// REASON".
+std::string rename_fault(const char *new_name) {
+    const char *why = dos_host_error_text();
+    const std::string reason = why ? std::string(": ") + why : std::string();
+    const dos_failed_call failed = dos_host_error_call();
+    if (failed == dos_failed_call::rename || failed == dos_failed_call::none) return reason;
+    return ", as " + std::string(dos_host_error_at_new_name() ? new_name : "it") + " " +
+           dos_failed_call_words(failed) + reason;
 }
 
 // "; not surely on the disk yet: ..." when the game folder could not be flushed after the last
@@ -236,10 +269,10 @@ std::string unflushed_said() {
 // put back (the next write would go through HALLFAME.TMP) and the hall is unknown while it
 // stands there; the same for a HALLFAME.BAK that cannot be read when it is the only one left.
 hall_unread hall_recover(u16 records, u16 names) {
-    std::string why;
-    const entry hall = dos_entry(HALL_READ_NAME, why);
-    if (hall == entry::there) return {};
-    if (hall == entry::unknown) return {"HALLFAME.DAT", "could not be looked at: " + why};
+    const entry_look hall = dos_entry(HALL_READ_NAME);
+    if (hall.found == entry::there) return {};
+    if (hall.found == entry::unknown)
+        return {"HALLFAME.DAT", "could not be looked at: " + hall.why};
     put_write_names(names);
     const u16 temp = static_cast<u16>(names + TEMP_NAME_AT);
     const u16 aside = static_cast<u16>(names + SET_ASIDE_NAME_AT);
@@ -250,15 +283,20 @@ hall_unread hall_recover(u16 records, u16 names) {
         if (look.found != hall_found::whole) continue;
         dos_host_error_clear();
         if (!dos_rename(source, HALL_WRITE_NAME)) {
+            // The lines that name the file later say the call that failed on it (its flush, say).
+            const std::string why = rename_fault("HALLFAME.DAT");
             const char *host = dos_host_error_text();
-            const hall_unread stuck{name,
-                                    std::string("could not be renamed to HALLFAME.DAT") +
-                                        (host ? ": " : "") + (host ? host : ""),
-                                    true};
+            const hall_unread stuck{
+                name,
+                dos_host_error_at_new_name()
+                    ? "could not be renamed to HALLFAME.DAT" + why
+                    : call_said(dos_failed_call::rename, "could not be renamed to HALLFAME.DAT") +
+                          (host ? std::string(": ") + host : std::string()),
+                true};
             std::fprintf(stderr,
                          "kestu: HALLFAME.DAT is missing; %s holds the hall of honour whole but "
-                         "could not be put back in its place%s%s; it stays as it is\n",
-                         name, host ? ": " : "", host ? host : "");
+                         "could not be put back in its place%s; it stays as it is\n",
+                         name, why.c_str());
             dos_host_error_clear();
             return stuck;
         }
@@ -301,9 +339,9 @@ std::string remove_made(u16 file, const char *name, const char *holding) {
     if (dos_host_error_is_not_a_file()) return {}; // no file the write made
     const char *host = dos_host_error_text();
     const std::string reason = host ? std::string(": ") + host : std::string();
-    std::string why;
-    if (dos_entry(file, why) == entry::missing) return {};
-    return "; " + std::string(name) + ", " + holding + ", stays: it could not be removed" + reason;
+    const std::string call = call_said(dos_failed_call::remove, "could not be removed");
+    if (dos_entry(file).found == entry::missing) return {};
+    return "; " + std::string(name) + ", " + holding + ", stays: it " + call + reason;
 }
 
 // Writes the five places: a temporary file first, which replaces HALLFAME.DAT only once it
@@ -319,8 +357,7 @@ hall_written hall_write(u16 records, u16 names) {
     put_write_names(names);
     const u16 hall = HALL_WRITE_NAME;
     hall_written w;
-    std::string why;
-    w.had_file = dos_entry(hall, why) != entry::missing;
+    w.had_file = dos_entry(hall).found != entry::missing;
     const u16 sixth = static_cast<u16>(records + HALL_RECORD_SIZE * HALL_PLACES);
     const hall_look left = hall_file_look(aside, sixth, true);
     if (left.found == hall_found::unread) {
@@ -342,26 +379,34 @@ hall_written hall_write(u16 records, u16 names) {
     dos_host_error_clear();
     const u16 stream = call_crt_fopen(temp, HALL_WRITE_MODE);
     if (stream == 0) {
-        w.failed = failed_at("HALLFAME.TMP", "could not be made and opened");
+        w.failed = failed_at("HALLFAME.TMP", dos_failed_call::open, "could not be made and opened",
+                             nullptr);
         // The run-time makes the file before it opens it: a file made here goes again.
-        if (!temp_was_there && dos_entry(temp, why) != entry::missing)
+        if (!temp_was_there && dos_entry(temp).found != entry::missing)
             w.temp_stays = remove_made(temp, "HALLFAME.TMP", "which the write made");
         return w;
     }
     // The run-time looks for an existing file before it makes one: that miss is no fault.
     dos_host_error_clear();
     const u16 written = call_crt_fwrite(records, HALL_FILE_SIZE, 1, stream);
-    if (written != 1) w.failed = failed_at("HALLFAME.TMP", "could not be written");
+    if (written != 1)
+        w.failed =
+            failed_at("HALLFAME.TMP", dos_failed_call::write, "could not be written", nullptr);
     dos_host_error_clear();
+    // The close writes the run-time's buffered bytes (the whole hall) and flushes the data: the
+    // line names the call of them that failed.
     const u16 closed = call_crt_fclose(stream);
-    if (written == 1 && closed != 0) w.failed = failed_at("HALLFAME.TMP", "could not be closed");
+    if (written == 1 && closed != 0)
+        w.failed =
+            failed_at("HALLFAME.TMP", dos_failed_call::close, "could not be closed", nullptr);
     if (w.failed.empty() && left.found != hall_found::missing) {
         dos_host_error_clear();
         if (call_crt_remove(aside) == 0)
             std::fprintf(stderr, "kestu: HALLFAME.BAK, an older hall of honour left by a write "
                                  "cut short, is removed\n");
         else
-            w.failed = failed_at("HALLFAME.BAK", "could not be removed");
+            w.failed =
+                failed_at("HALLFAME.BAK", dos_failed_call::remove, "could not be removed", nullptr);
     }
     bool set_aside = false;
     if (w.failed.empty() && w.had_file) {
@@ -370,10 +415,11 @@ hall_written hall_write(u16 records, u16 names) {
         // A folder or another thing in HALLFAME.BAK's place is that name's fault, else the
         // hall's own (its data could not be flushed, the folder may not be written).
         if (!set_aside)
-            w.failed =
-                dos_host_error_is_not_a_file()
-                    ? failed_at("HALLFAME.BAK", "stands in the way of setting HALLFAME.DAT aside")
-                    : failed_at("HALLFAME.DAT", "could not be set aside as HALLFAME.BAK");
+            w.failed = dos_host_error_is_not_a_file()
+                           ? failed_at("HALLFAME.BAK", dos_failed_call::rename,
+                                       "stands in the way of setting HALLFAME.DAT aside", nullptr)
+                           : failed_at("HALLFAME.DAT", dos_failed_call::rename,
+                                       "could not be set aside as HALLFAME.BAK", "HALLFAME.BAK");
     }
     if (w.failed.empty()) {
         dos_host_error_clear();
@@ -385,8 +431,10 @@ hall_written hall_write(u16 records, u16 names) {
             return w;
         }
         w.failed = dos_host_error_is_not_a_file()
-                       ? failed_at("HALLFAME.DAT", "stands in the way of the new file")
-                       : failed_at("HALLFAME.TMP", "could not be renamed to HALLFAME.DAT");
+                       ? failed_at("HALLFAME.DAT", dos_failed_call::rename,
+                                   "stands in the way of the new file", nullptr)
+                       : failed_at("HALLFAME.TMP", dos_failed_call::rename,
+                                   "could not be renamed to HALLFAME.DAT", "HALLFAME.DAT");
         // The old hall takes its name back; should that fail too, both halls stay whole under
         // their other names, which the next reading of the hall puts back (the newer first).
         if (set_aside && !dos_rename(aside, hall)) {
@@ -432,7 +480,8 @@ hall_read hall_load(u16 records, u16 names, bool recover, bool quiet) {
         // Something stands under the hall's name that cannot be read (no permission, not a
         // file): the page shows no places, and a write must not put a hall of one place in
         // its stead.
-        r.unread = {"HALLFAME.DAT", std::string("could not be opened: ") + why};
+        r.unread = {"HALLFAME.DAT",
+                    call_said(dos_failed_call::open, "could not be opened") + ": " + why};
     }
     dos_host_error_clear();
     int cleared = 0;
@@ -601,8 +650,7 @@ i16 place_draw(u16 record, i16 d, i16 y, u8 colour, u16 text_at) {
 // the page then shows no places and says why.
 void hall_look_while_held(u16 records, u16 names, long holder, const hall_read &read) {
     const std::string who = dos_save_hold_holder(holder) + " " + dos_save_hold_doing();
-    std::string why;
-    if (read.read || read.unread.name || dos_entry(HALL_READ_NAME, why) != entry::missing) {
+    if (read.read || read.unread.name || dos_entry(HALL_READ_NAME).found != entry::missing) {
         std::fprintf(stderr, "kestu: %s; the page shows HALLFAME.DAT as it stands meanwhile\n",
                      who.c_str());
         return;

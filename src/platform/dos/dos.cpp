@@ -47,6 +47,7 @@ const dos_links_table dos_links_default = {
     steady_ms,
     host_sync_file,
     host_sync_folder,
+    host_open_regular,
 };
 dos_links_table dos_links = dos_links_default;
 
@@ -115,24 +116,35 @@ void fail(u16 code) {
 int host_error = 0;
 // What stands in a file's place when that is the reason (host_path_not_regular), else null.
 const char *host_error_in_place = nullptr;
+// The host call that failed, and whether it failed at a rename's new name.
+dos_failed_call host_error_call = dos_failed_call::none;
+bool host_error_at_new_name = false;
 // The host's reason why the folder could not be flushed after the last rename that was done
 // (an errno value), 0 when none.
 int folder_unflushed = 0;
 // Whether a quit waits for the hall of honour's record (dos_quit_hold_for_record).
 bool record_holds_quit = false;
 
-void fail_host(u16 code, int error) {
+void fail_host(u16 code, dos_failed_call call, int error) {
     host_error = error != 0 ? error : EIO;
     host_error_in_place = nullptr;
+    host_error_call = call;
+    host_error_at_new_name = false;
     fail(code);
 }
 
 // A failure at path: its reason is what stands there when that is no regular file, a folder
 // apart ("a link to a missing file", "not a regular file (a FIFO)"), else the errno value.
-void fail_at_path(u16 code, const char *path, int error) {
+void fail_at_path(u16 code, dos_failed_call call, const char *path, int error) {
     const char *in_place = host_path_not_regular(path);
-    fail_host(code, error);
+    fail_host(code, call, error);
     host_error_in_place = in_place;
+}
+
+// The same at a rename's new name.
+void fail_at_new_name(dos_failed_call call, const char *path, int error) {
+    fail_at_path(ERR_ACCESS, call, path, error);
+    host_error_at_new_name = true;
 }
 
 // The folder part of a path ("." for a bare name).
@@ -226,6 +238,7 @@ void dos_open(bool create) {
     }
     std::FILE *f = nullptr;
     bool writable = true;
+    host_open_failed_at_look = false; // an opener that does not reach the host's leaves it so
     if (create) {
         f = dos_links.open(name, "w+b");
     } else if (al & 3) {
@@ -242,6 +255,9 @@ void dos_open(bool create) {
         writable = false;
     }
     int error = errno;
+    // A file opened whose look then failed: the look is the call that failed.
+    const dos_failed_call failed =
+        host_open_failed_at_look ? dos_failed_call::look : dos_failed_call::open;
     if (!f && !create && program_chain_runs_show(name)) f = show_program_header();
     if (f && !is_regular(f)) {
         std::fclose(f);
@@ -256,8 +272,9 @@ void dos_open(bool create) {
         // The game folder's entry, when there is one, tells what stands there; a name found
         // nowhere is missing, whatever errno a look-up elsewhere left.
         char path[2048];
-        if (dos_links.game_path(name, path)) return fail_at_path(ERR_NOT_FOUND, path, error);
-        return fail_host(ERR_NOT_FOUND, create ? error : ENOENT);
+        if (dos_links.game_path(name, path))
+            return fail_at_path(ERR_NOT_FOUND, failed, path, error);
+        return fail_host(ERR_NOT_FOUND, failed, create ? error : ENOENT);
     }
     // Unbuffered when it can be written: a write reaches the host file at once, so its count
     // is the count written (a full disk shows in the call that hit it, not at a later close).
@@ -295,9 +312,9 @@ void dos_close() {
         if (std::fclose(f) != 0) {
             // The last buffered bytes did not reach the disk: the file is incomplete.
             std::fprintf(stderr, "dos: close of handle %u: the file could not be written\n", bx);
-            return fail_host(ERR_ACCESS, errno);
+            return fail_host(ERR_ACCESS, dos_failed_call::close, errno);
         }
-        if (sync_error != 0) return fail_host(ERR_ACCESS, sync_error);
+        if (sync_error != 0) return fail_host(ERR_ACCESS, dos_failed_call::flush, sync_error);
         return succeed();
     }
     if (bx < DOS_FIRST_FILE_HANDLE) return succeed();
@@ -341,7 +358,7 @@ void dos_read() {
             if (std::ferror(f)) {
                 const int error = errno;
                 std::clearerr(f);
-                return fail_host(ERR_READ_FAULT, error);
+                return fail_host(ERR_READ_FAULT, dos_failed_call::read, error);
             }
             break;
         }
@@ -366,17 +383,18 @@ void dos_write() {
     dos_handle *d = file_handle(bx);
     if (!d) return fail(ERR_HANDLE);
     // A handle opened for reading only refuses writes as DOS does (access denied).
-    if (!d->writable) return fail_host(ERR_ACCESS, EACCES);
+    if (!d->writable) return fail_host(ERR_ACCESS, dos_failed_call::write, EACCES);
     std::FILE *f = d->file;
     if (count == 0) {
         // A write of no bytes sets the file's end at the current position, cutting the file
         // short or extending it: the run-time truncates a file it opens for writing this way.
         std::fseek(f, 0, SEEK_CUR);
         const long position = std::ftell(f);
-        if (std::fflush(f) != 0 || position < 0) return fail_host(ERR_ACCESS, errno);
+        if (std::fflush(f) != 0 || position < 0)
+            return fail_host(ERR_ACCESS, dos_failed_call::write, errno);
         const int fd = fileno(f);
         if (!d->device && fd >= 0 && ftruncate(fd, position) != 0)
-            return fail_host(ERR_ACCESS, errno);
+            return fail_host(ERR_ACCESS, dos_failed_call::write, errno);
         ++dos_writes; // other handles' read buffers may hold the cut bytes
         d->wrote = true;
         cpu.AX = 0;
@@ -398,10 +416,12 @@ void dos_write() {
         // full disk fails with ENOSPC: the caller sees the short count either way.
         host_error = errno != 0 ? errno : ENOSPC;
         host_error_in_place = nullptr;
+        host_error_call = dos_failed_call::write;
+        host_error_at_new_name = false;
     }
     if (written == 0) {
         std::clearerr(f);
-        return fail_host(ERR_ACCESS, host_error);
+        return fail_host(ERR_ACCESS, dos_failed_call::write, host_error);
     }
     cpu.AX = static_cast<u16>(written); // fewer than CX: the disk is full
     succeed();
@@ -422,19 +442,22 @@ void dos_delete() {
         // A look that fails for another reason than the name's absence is no absence: the
         // file may stand there, and the delete fails with the look's reason.
         const int error = errno;
-        if (!look_found_nothing(error)) return fail_at_path(ERR_ACCESS, path, error);
-        if (host_looks.entry(path, &st) == 0) return fail_at_path(ERR_ACCESS, path, EISDIR);
-        if (!look_found_nothing(errno)) return fail_host(ERR_ACCESS, errno);
+        if (!look_found_nothing(error))
+            return fail_at_path(ERR_ACCESS, dos_failed_call::look, path, error);
+        if (host_looks.entry(path, &st) == 0)
+            return fail_at_path(ERR_ACCESS, dos_failed_call::remove, path, EISDIR);
+        if (!look_found_nothing(errno)) return fail_host(ERR_ACCESS, dos_failed_call::look, errno);
         return fail(ERR_NOT_FOUND);
     }
-    if (in_game_folder && !S_ISREG(st.st_mode)) return fail_at_path(ERR_ACCESS, path, EISDIR);
+    if (in_game_folder && !S_ISREG(st.st_mode))
+        return fail_at_path(ERR_ACCESS, dos_failed_call::remove, path, EISDIR);
     if (!in_game_folder) {
         std::FILE *f = dos_links.open(name, "rb");
         if (!f) return fail(ERR_NOT_FOUND);
         std::fclose(f);
         return fail(ERR_ACCESS);
     }
-    if (std::remove(path) != 0) return fail_host(ERR_ACCESS, errno);
+    if (std::remove(path) != 0) return fail_host(ERR_ACCESS, dos_failed_call::remove, errno);
     slot_file_deleted = ends_with_sav(name);
     host_files_written();
     // The name's removal is put on the disk too. A folder that cannot be flushed does not undo
@@ -457,7 +480,7 @@ void dos_rename() {
         // A file whose look fails is not renamed, and not taken for a missing one either.
         const int error = errno;
         if (look_found_nothing(error)) return fail(ERR_NOT_FOUND);
-        return fail_host(ERR_ACCESS, error);
+        return fail_host(ERR_ACCESS, dos_failed_call::look, error);
     }
     if (!S_ISREG(st.st_mode)) return fail(ERR_NOT_FOUND);
     std::snprintf(new_path, sizeof new_path, "%s/%s", folder_set.game, new_name);
@@ -467,28 +490,36 @@ void dos_rename() {
     if (host_looks.path(new_path, &st) == 0)
         target = new_path;
     else if (!look_found_nothing(errno))
-        return fail_at_path(ERR_ACCESS, new_path, errno); // what stands there is unknown
+        return fail_at_new_name(dos_failed_call::look, new_path, errno); // unknown there
     else if (dos_links.game_path(new_name, existing))
         target = existing;
     if (target) {
         struct stat old_st;
         const bool found = host_looks.path(target, &st) == 0;
-        if (!found && !look_found_nothing(errno)) return fail_at_path(ERR_ACCESS, target, errno);
+        if (!found && !look_found_nothing(errno))
+            return fail_at_new_name(dos_failed_call::look, target, errno);
         if (!found || host_looks.path(old_path, &old_st) != 0 || st.st_ino != old_st.st_ino ||
             st.st_dev != old_st.st_dev) {
-            return fail_at_path(ERR_ACCESS, target, found && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+            return fail_at_new_name(dos_failed_call::rename, target,
+                                    found && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
         }
     }
     // The file's data is on the disk before its new name is (a file written through a handle
     // was flushed as it closed; a file put back at the start may not have been), and the
     // folder after the rename: a power cut then leaves the old name or the new one, each with
-    // its whole file. A data flush that fails refuses the rename.
-    std::FILE *old_file = std::fopen(old_path, "rbe");
-    if (!old_file) return fail_host(ERR_ACCESS, errno);
-    const int synced = dos_links.sync_file(fileno(old_file));
+    // its whole file. A data flush that fails refuses the rename, and so does an opening of the
+    // file for it that fails (its look, when the open itself was done).
+    host_open_failed_at_look = false;
+    std::FILE *old_file = dos_links.open_path(old_path, "rb");
+    if (!old_file)
+        return fail_host(ERR_ACCESS,
+                         host_open_failed_at_look ? dos_failed_call::look : dos_failed_call::reopen,
+                         errno);
+    const int synced = fileno(old_file) >= 0 ? dos_links.sync_file(fileno(old_file)) : 0;
     std::fclose(old_file);
-    if (synced != 0) return fail_host(ERR_ACCESS, synced);
-    if (std::rename(old_path, new_path) != 0) return fail_host(ERR_ACCESS, errno);
+    if (synced != 0) return fail_host(ERR_ACCESS, dos_failed_call::flush, synced);
+    if (std::rename(old_path, new_path) != 0)
+        return fail_host(ERR_ACCESS, dos_failed_call::rename, errno);
     host_files_written();
     // The rename has happened whatever the folder's flush gives: the file answers to its new
     // name, and the caller's line must say so. A flush that fails (a folder that may be written
@@ -528,7 +559,8 @@ void dos_attributes() {
             cpu.CX = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
             return succeed();
         }
-        if (!look_found_nothing(errno)) return fail_at_path(ERR_ACCESS, path, errno);
+        if (!look_found_nothing(errno))
+            return fail_at_path(ERR_ACCESS, dos_failed_call::look, path, errno);
     }
     std::FILE *f = dos_links.open(name, "rb");
     if (!f) {
@@ -849,9 +881,35 @@ bool dos_host_error_is_not_a_file() {
     return host_error != 0 && (host_error == EISDIR || host_error_in_place);
 }
 
+dos_failed_call dos_host_error_call() {
+    return host_error != 0 ? host_error_call : dos_failed_call::none;
+}
+
+bool dos_host_error_at_new_name() {
+    return host_error != 0 && host_error_at_new_name;
+}
+
+const char *dos_failed_call_words(dos_failed_call call) {
+    switch (call) {
+    case dos_failed_call::none: return nullptr;
+    case dos_failed_call::open: return "could not be opened";
+    case dos_failed_call::look: return "could not be looked at";
+    case dos_failed_call::read: return "could not be read";
+    case dos_failed_call::write: return "could not be written";
+    case dos_failed_call::flush: return "could not be flushed";
+    case dos_failed_call::close: return "could not be closed";
+    case dos_failed_call::reopen: return "could not be opened again to be flushed";
+    case dos_failed_call::rename: return "could not be renamed";
+    case dos_failed_call::remove: return "could not be removed";
+    }
+    return nullptr;
+}
+
 void dos_host_error_clear() {
     host_error = 0;
     host_error_in_place = nullptr;
+    host_error_call = dos_failed_call::none;
+    host_error_at_new_name = false;
     folder_unflushed = 0;
 }
 

@@ -81,6 +81,32 @@ bool dos_host_error_is_missing();
 // Whether it failed for what stands in the file's place: a folder, a FIFO, a device, a socket,
 // a link to a missing file.
 bool dos_host_error_is_not_a_file();
+// The host call in which the last file call that failed did, so that a line names the call that
+// really failed: the open of the file, a look at it (stat, lstat, or fstat of a file just
+// opened, which fails the open), a read, a write (also one that a close's flush of a stream's
+// buffer makes), the flush of its data to the disk (as it closes, before its rename), the close
+// itself, the rename's opening of the file again for that flush, the rename, the delete. none
+// when no call failed with a host reason since the last clear.
+enum class dos_failed_call : u8 {
+    none,
+    open,
+    look,
+    read,
+    write,
+    flush,
+    close,
+    reopen,
+    rename,
+    remove,
+};
+dos_failed_call dos_host_error_call();
+// Whether the last failure was at a rename's new name (a look at what stands there, or a file
+// that stands there), not at the file to be renamed.
+bool dos_host_error_at_new_name();
+// The words of a line for the call: "could not be opened", "could not be looked at", "could not
+// be read", "could not be written", "could not be flushed", "could not be closed", "could not be
+// opened again to be flushed", "could not be renamed", "could not be removed"; null for none.
+const char *dos_failed_call_words(dos_failed_call call);
 // Forgets the last failure, and why the folder could not be flushed after a rename.
 void dos_host_error_clear();
 // Why the game folder could not be put on the disk after the last rename that was done since
@@ -192,6 +218,8 @@ struct dos_links_table {
     // rename in it. 0 or an errno value.
     int (*sync_file)(int fd);
     int (*sync_folder)(const char *folder);
+    // host_open_regular: a rename's opening of the file again, at its path, for its flush.
+    std::FILE *(*open_path)(const char *path, const char *mode);
 };
 extern dos_links_table dos_links;
 // The table of the real functions.

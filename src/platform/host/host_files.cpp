@@ -289,8 +289,11 @@ void say_not_regular(const char *path) {
 
 } // namespace
 
+thread_local bool host_open_failed_at_look = false;
+
 std::FILE *host_open_regular(const char *path, const char *mode) {
     struct stat st {};
+    host_open_failed_at_look = false;
     if (std::strchr(mode, 'r')) {
         // Opened without waiting (a pipe's open would wait for its writer), then looked at.
         const int fd =
@@ -301,6 +304,7 @@ std::FILE *host_open_regular(const char *path, const char *mode) {
             // reason, and the file is not said to be something else than a regular file.
             const int error = errno != 0 ? errno : EIO;
             close(fd);
+            host_open_failed_at_look = true;
             errno = error;
             return nullptr;
         }
