@@ -24,6 +24,7 @@
 #include "names.h"
 #include "nation.h"
 #include "nation_record.h"
+#include "numbered_strings.h"
 #include "random_draws.h"
 #include "recording_renderer.h"
 #include "renderer.h"
@@ -136,14 +137,7 @@ class Combat : public WorldTest {
     // name the game put in.
     static void name_the_tribes() {
         constexpr u16 STRINGS = 0x6000;
-        u16 at = 0;
-        for (int n = 0; n < 60; ++n) {
-            const std::string text = "X" + std::to_string(n);
-            mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
-            at = static_cast<u16>(at + text.size() + 1);
-        }
-        ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
-        ds_write16(STRING_TABLE_COUNT, 60);
+        numbered_strings_write(STRINGS, 60);
         for (u16 t = 0; t < 8; ++t) {
             const u16 record = static_cast<u16>(NATION_TRIBE_NAMES + NAMES_TRIBE_SIZE * t);
             ds_write16(record, static_cast<u16>(40 + 2 * t));
@@ -1300,21 +1294,12 @@ TEST_F(Combat, OddsBoxOfAPlainAttack) {
 // of the string table.
 TEST_F(Combat, OddsBoxNamesADefendingColonistsSpecialtyPastTheJobTableAsTheNonExpert) {
     constexpr u16 STRINGS = 0x6000, COUNT = 200;
-    u16 at = 0;
-    for (u16 n = 0; n < COUNT; ++n) {
-        const std::string text = "X" + std::to_string(n);
-        mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
-        at = static_cast<u16>(at + text.size() + 1);
-    }
-    const u16 used = at;
+    const u16 used = numbered_strings_write(STRINGS, COUNT);
     mem_fill(STRINGS, used, 'A', 0x1000);
-    ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
-    ds_write16(STRING_TABLE_COUNT, COUNT);
     const i16 colony = world.colony(3, 6, 2, "Fortville");
     const i16 w = world.unit(SOLDIERS, 1, 5, 2);
     const i16 d = world.unit(COLONISTS, 3, 6, 2);
-    for (u16 row = 0; row < JOBS; ++row)
-        ds_write16(job_record_at(row), static_cast<u16>(150 + row));
+    numbered_job_names_write(JOB_WORKER_NAME, 150);
     // Past the building table: numbers of other names and past the count.
     for (u16 row = 91; row < 256; ++row)
         ds_write16(job_record_at(row), static_cast<u16>((row * 7) % (COUNT + 64)));
@@ -1383,14 +1368,7 @@ TEST_F(Combat, OddsBoxPixelsOnTheScreenSurface) {
     ds_write16(MESSAGE_PATTERN_SURFACE, 0);
     ds_write16(MESSAGE_FRAMELESS_NOW, 0);
     // Every text of the string table is "Xn"; the tiny font draws each glyph as a 3 x 5 block.
-    u16 at = 0;
-    for (int n = 0; n < 200; ++n) {
-        const std::string text = "X" + std::to_string(n);
-        mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
-        at = static_cast<u16>(at + text.size() + 1);
-    }
-    ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
-    ds_write16(STRING_TABLE_COUNT, 200);
+    numbered_strings_write(STRINGS, 200);
     const far_pointer font = fake_tiny_font(FONT);
     for (u16 r = 0; r < 5; ++r) far_write8(far_add(font, static_cast<u16>(400 + r)), 0xFF);
     ds_write_far(TINY_FONT, font);

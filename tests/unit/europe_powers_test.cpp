@@ -16,6 +16,7 @@
 #include "names.h"
 #include "nation.h"
 #include "nation_turn.h"
+#include "numbered_strings.h"
 #include "text_box_double.h"
 #include "text_file.h"
 #include "tribe_record.h"
@@ -414,17 +415,8 @@ TEST_F(Powers, RecruitPrices) {
 TEST_F(Powers, AWaitingSpecialtyPastTheJobTableIsNamedAsTheFreeColonist) {
     constexpr u16 STRINGS = 0x6000, COUNT = 200;
     const auto strings = [] {
-        u16 at = 0;
-        for (u16 n = 0; n < COUNT; ++n) {
-            const std::string text = "X" + std::to_string(n);
-            mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
-            at = static_cast<u16>(at + text.size() + 1);
-        }
-        ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
-        ds_write16(STRING_TABLE_COUNT, COUNT);
-        for (u16 row = 0; row < JOBS; ++row)
-            ds_write16(static_cast<u16>(job_record_at(row) + JOB_EXPERTS_NAME),
-                       static_cast<u16>(150 + row));
+        numbered_strings_write(STRINGS, COUNT);
+        numbered_job_names_write(JOB_EXPERTS_NAME, 150);
     };
     for (const int s : {0, 19, 27, 28, 29, 34, 68, 104, 200, 240, 255}) {
         const std::string name = "specialty " + std::to_string(s);

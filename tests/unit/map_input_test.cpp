@@ -18,6 +18,7 @@
 #include "memory.h"
 #include "menu_commands.h"
 #include "names.h"
+#include "numbered_strings.h"
 #include "recording_renderer.h"
 #include "side_panel.h"
 #include "sprite.h"
@@ -333,18 +334,10 @@ TEST_F(MapInput, AStackOfElevenListsTen) {
 // frame.
 TEST_F(MapInput, TheStackBoxNamesASpecialtyPastTheJobTableAsTheNonExpert) {
     constexpr u16 STRINGS = 0x6000, COUNT = 200, OWN = 101, NONE = 100;
-    u16 at = 0;
-    for (u16 n = 0; n < COUNT; ++n) {
-        const std::string text = "X" + std::to_string(n);
-        mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
-        at = static_cast<u16>(at + text.size() + 1);
-    }
-    ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
-    ds_write16(STRING_TABLE_COUNT, COUNT);
+    numbered_strings_write(STRINGS, COUNT);
     ds_write16(0x2DC2, OWN);  // the label of a type's own specialty
     ds_write16(0x2DC0, NONE); // the label of no specialty
-    for (u16 row = 0; row < JOBS; ++row)
-        ds_write16(job_record_at(row), static_cast<u16>(150 + row));
+    numbered_job_names_write(JOB_WORKER_NAME, 150);
     for (u16 row = JOBS; row < 256; ++row)
         ds_write16(job_record_at(row), static_cast<u16>((row * 7) % (COUNT + 64)));
     const i16 colonists = world.unit(0, 0, 3, 3);

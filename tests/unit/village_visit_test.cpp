@@ -19,6 +19,7 @@
 #include "glue_village_visit.h"
 #include "names.h"
 #include "nation_record.h"
+#include "numbered_strings.h"
 #include "random.h"
 #include "settings.h"
 #include "text_box_double.h"
@@ -549,16 +550,8 @@ TEST_F(Visits, AMasterPastTheJobTableIsNamedAsTheFreeColonist) {
         const std::string name = "specialty " + std::to_string(s);
         world.reset();
         plains(9, 9);
-        u16 at = 0;
-        for (u16 n = 0; n < COUNT; ++n) {
-            const std::string text = "X" + std::to_string(n);
-            mem_write_block(STRINGS, at, text.c_str(), static_cast<u32>(text.size() + 1));
-            at = static_cast<u16>(at + text.size() + 1);
-        }
-        ds_write_far(STRING_TABLE_MEMORY, far_make(STRINGS, 0));
-        ds_write16(STRING_TABLE_COUNT, COUNT);
-        for (u16 row = 0; row < JOBS; ++row)
-            ds_write16(job_record_at(row), static_cast<u16>(150 + row));
+        numbered_strings_write(STRINGS, COUNT);
+        numbered_job_names_write(JOB_WORKER_NAME, 150);
         boxes.calls.clear();
         village(INCAS, 3, false);
         meet(INCAS, ENGLAND, MET | PEACE);
