@@ -46,6 +46,37 @@ std::string quit_after_a_while(const temp_folder &t) {
            shell_quote(t.write("quit.txt", "wait 3\n"));
 }
 
+// Runs a program in the folder t with the arguments as given (unquoted), its standard output
+// kept in out; what it said, with its status and its error stream.
+struct said_run {
+    int status;
+    std::string out, err;
+};
+said_run run_with_arguments(const temp_folder &t, const char *program, const std::string &arguments,
+                            const std::string &quit) {
+    const std::string out = t.path("out.txt");
+    const auto r = run_command(
+        "cd " + shell_quote(t.root) +
+        " && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 timeout -k 5 60 " +
+        shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program) + " " + arguments + " " +
+        quit + " </dev/null >" + shell_quote(out));
+    return {r.status, kestu_test::read_file(out), r.err};
+}
+
+// The usage on the standard output (status 0), or the line and the usage on the error stream
+// and nothing on the output.
+void expect_usage_or_line(const said_run &r, int status, const std::string &usage,
+                          const std::string &line) {
+    EXPECT_EQ(r.status, status) << r.err;
+    if (status == 0) {
+        EXPECT_EQ(r.out.rfind(usage, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    } else {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(line + usage, 0), 0u) << r.err;
+    }
+}
+
 TEST(StartupE2E, EmptyFolderGivesTheNotFoundText) {
     temp_folder t;
     const auto r = run_program("kestu", t.root);
@@ -129,28 +160,11 @@ TEST(StartupE2E, AnOptionGivesTheUsageAndNoGameFolder) {
         } cases[] = {{"--help", 0}, {"-h", 0}, {"--version", 2}, {"-", 2}};
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(program) + " " + c.argument);
-            const std::string out = t.path("out.txt");
-            const auto r =
-                run_command("cd " + shell_quote(t.root) +
-                            " && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 "
-                            "timeout -k 5 60 " +
-                            shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program) + " " +
-                            c.argument + " " + quit + " </dev/null >" + shell_quote(out));
-            const std::string said = kestu_test::read_file(out);
-            EXPECT_EQ(r.status, c.status) << r.err;
-            if (c.status == 0) {
-                EXPECT_EQ(said.rfind(usage, 0), 0u) << said;
-                EXPECT_EQ(r.err, "");
-            } else {
-                EXPECT_EQ(said, "");
-                EXPECT_EQ(r.err.rfind(std::string("kestu: ") + c.argument +
-                                          " is no option and no game folder (a folder of that "
-                                          "name is given as ./" +
-                                          c.argument + ")\n" + usage,
-                                      0),
-                          0u)
-                    << r.err;
-            }
+            expect_usage_or_line(run_with_arguments(t, program, c.argument, quit), c.status, usage,
+                                 std::string("kestu: ") + c.argument +
+                                     " is no option and no game folder (a folder of that name "
+                                     "is given as ./" +
+                                     c.argument + ")\n");
             EXPECT_FALSE(std::filesystem::exists(t.path(c.argument))) << "a game folder was made";
         }
     }
@@ -184,29 +198,10 @@ TEST(StartupE2E, ALaterArgumentIsASettingOrTheUsage) {
                      {"game KESTU_SEED=7 -x", 2, "-x"}};
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(program) + " " + c.arguments);
-            const std::string out = t.path("out.txt");
-            const auto r =
-                run_command("cd " + shell_quote(t.root) +
-                            " && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 "
-                            "timeout -k 5 60 " +
-                            shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program) + " " +
-                            c.arguments + " " + quit + " </dev/null >" + shell_quote(out));
-            const std::string said = kestu_test::read_file(out);
-            EXPECT_EQ(r.status, c.status) << r.err;
-            if (c.status == 0) {
-                EXPECT_EQ(said.rfind(usage, 0), 0u) << said;
-                EXPECT_EQ(r.err, "");
-            } else {
-                EXPECT_EQ(said, "");
-                EXPECT_EQ(r.err.rfind(std::string("kestu: ") + c.named +
-                                          " is no option and no setting (the game folder is the "
-                                          "first argument; a setting is given as "
-                                          "KESTU_NAME=value)\n" +
-                                          usage,
-                                      0),
-                          0u)
-                    << r.err;
-            }
+            expect_usage_or_line(run_with_arguments(t, program, c.arguments, quit), c.status, usage,
+                                 std::string("kestu: ") + c.named +
+                                     " is no option and no setting (the game folder is the "
+                                     "first argument; a setting is given as KESTU_NAME=value)\n");
             EXPECT_FALSE(std::filesystem::exists(t.path("game"))) << "a game folder was made";
         }
     }
