@@ -45,6 +45,23 @@ TEST(StartupArguments, TheFirstArgumentIsAlwaysTheGameFolder) {
     EXPECT_EQ(game_folder({"kestu", "KESTU_VERIFY=all"}, "/nowhere/"), "KESTU_VERIFY=all");
 }
 
+// What startup_answer_options answers to the arguments (the program's name first): its
+// status and what it printed on the standard output and error streams.
+struct options_answer {
+    int status;
+    std::string out, err;
+};
+options_answer answer_options(std::vector<std::string> args) {
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = startup_answer_options(static_cast<int>(argv.size()), argv.data(),
+                                              "kestu-standalone", true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    return {status, testing::internal::GetCapturedStdout(), err};
+}
+
 // A first argument that begins with "-" is an option, never a game folder: -h and --help give
 // the usage on the standard output and status 0; any other option a line naming it, then the
 // usage, on the standard error stream and status 2. A folder of such a name is given as
@@ -76,16 +93,8 @@ TEST(StartupArguments, AnArgumentThatBeginsWithADashIsNoGameFolder) {
         {{"kestu-standalone"}, -1, "", ""},
     };
     for (const row &r : rows) {
-        std::vector<std::string> args = r.args;
-        std::vector<char *> argv;
-        for (std::string &a : args) argv.push_back(a.data());
-        SCOPED_TRACE(args.size() > 1 ? args[1] : "no argument");
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const int status = startup_answer_options(static_cast<int>(argv.size()), argv.data(),
-                                                  "kestu-standalone", true);
-        const std::string err = testing::internal::GetCapturedStderr();
-        const std::string out = testing::internal::GetCapturedStdout();
+        SCOPED_TRACE(r.args.size() > 1 ? r.args[1] : "no argument");
+        const auto [status, out, err] = answer_options(r.args);
         EXPECT_EQ(status, r.status);
         EXPECT_EQ(out, r.out);
         if (r.err) {
@@ -146,14 +155,7 @@ TEST(StartupArguments, ALaterArgumentIsASettingOrTheUsage) {
         SCOPED_TRACE(r.what);
         std::vector<std::string> args = r.args;
         args.insert(args.begin(), "kestu-standalone");
-        std::vector<char *> argv;
-        for (std::string &a : args) argv.push_back(a.data());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const int status = startup_answer_options(static_cast<int>(argv.size()), argv.data(),
-                                                  "kestu-standalone", true);
-        const std::string err = testing::internal::GetCapturedStderr();
-        const std::string out = testing::internal::GetCapturedStdout();
+        const auto [status, out, err] = answer_options(args);
         EXPECT_EQ(status, r.status);
         EXPECT_EQ(out, r.out);
         EXPECT_EQ(err, r.err);
