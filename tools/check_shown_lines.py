@@ -37,6 +37,13 @@ import os
 import re
 import sys
 
+import tool_options
+
+USAGE = """usage: check_shown_lines.py [SOURCE_FOLDER]
+Checks that every line the programs write to the standard error stream shows a user's or a
+file's text through settings_shown (SOURCE_FOLDER: src beside this tool's folder when not
+given); prints what fails the check and ends with status 1 then."""
+
 # Calls that write one line to the standard error stream: the name, and the index of the
 # format among the arguments (for fprintf, the stream must be stderr).
 PRINTERS = {
@@ -705,6 +712,9 @@ def check(source):
 
 
 def main(argv):
+    status = tool_options.answer("check_shown_lines.py", argv[1:], USAGE)
+    if status is not None:
+        return status
     source = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
     findings, stale = check(source)
     for f in findings:
