@@ -50,7 +50,8 @@ int fail(const char *text, const char *detail) {
 int main(int argc, char **argv) {
     if (const int status = tool_answer_options(argc, argv, "kestu_font_strip", USAGE); status >= 0)
         return status;
-    if (argc != 5) return fail("usage: kestu_font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png", "");
+    if (argc != 5)
+        return fail("usage: kestu_font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png", "");
     const int size = std::atoi(argv[2]);
     const int cell_h = std::atoi(argv[3]);
     if (size < 4 || size > 48 || cell_h < 3 || cell_h > 65)

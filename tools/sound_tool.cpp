@@ -2,7 +2,7 @@
 // mono sound file: Ogg Vorbis through FFmpeg's libvorbis encoder for music, 8-bit PCM WAV for
 // effects.
 //
-// usage: kestu_sound_tool SCORE OUT.ogg|OUT.wav [SCORE OUT ...]   (one process for the whole folder)
+// usage: kestu_sound_tool SCORE OUT.ogg|OUT.wav [SCORE OUT ...]  (one process for the folder)
 //
 // Score lines ("#" starts a comment):
 //   rate HZ                  output sample rate

@@ -78,10 +78,12 @@ int main(int argc, char **argv) {
     static const char usage[] =
         "usage: kestu_bench_startup_bench [OTHER_KESTU_STANDALONE]\n"
         "Times 30 starts of the build's kestu-standalone up to the opening menu: the median and\n"
-        "fastest wall time and the median CPU time in milliseconds. Given another kestu-standalone\n"
-        "(an older build's, say), the two run in turns and the ratio of their medians is printed.\n"
+        "fastest wall time and the median CPU time in milliseconds. Given another\n"
+        "kestu-standalone (an older build's, say), the two run in turns and the ratio of their\n"
+        "medians is printed.\n"
         "ctest --test-dir build -L bench runs every benchmark.\n";
-    if (const int status = tool_answer_options(argc, argv, "kestu_bench_startup_bench", usage); status >= 0)
+    if (const int status = tool_answer_options(argc, argv, "kestu_bench_startup_bench", usage);
+        status >= 0)
         return status;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

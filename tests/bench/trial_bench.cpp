@@ -75,10 +75,12 @@ std::string without_wall_seconds(const std::string &text) {
 int main(int argc, char **argv) {
     static const char usage[] =
         "usage: kestu_bench_trial_bench\n"
-        "Runs a whole AI trial from 1492 to the game's end: the seconds a trial and a turn, and the\n"
-        "three largest costs of its profile; status 1 when a run fails or two runs of the seed write\n"
-        "different files. ctest --test-dir build -L bench runs every benchmark.\n";
-    if (const int status = tool_answer_options(argc, argv, "kestu_bench_trial_bench", usage); status >= 0)
+        "Runs a whole AI trial from 1492 to the game's end: the seconds a trial and a turn, and\n"
+        "the three largest costs of its profile; status 1 when a run fails or two runs of the\n"
+        "seed write different files.\n"
+        "ctest --test-dir build -L bench runs every benchmark.\n";
+    if (const int status = tool_answer_options(argc, argv, "kestu_bench_trial_bench", usage);
+        status >= 0)
         return status;
     temp_folder game;
     game.write("ostrell.pal", std::string(768, '\0'));
