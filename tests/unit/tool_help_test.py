@@ -6,7 +6,8 @@ option (--bogus) with status 2 and one line on the standard error stream that na
 or before the command's usage, as argparse and the programs give it). Neither does anything
 else: run in an empty folder, from a copy of tools/ with stand-ins for cmake, ctest, nproc,
 clang, the package tools (dpkg-query, apt-get, sudo) and the game program, no file or folder is
-made anywhere under the scratch root and no stand-in is called.
+made anywhere under the scratch root and no stand-in is called. What CI passes to
+tools/install-deps.sh and tools/fuzz.sh still runs.
 
 The list of commands is the folder's own, so a new tool that does not answer fails here. The
 built programs' paths come from the build as arguments NAME=PATH, NAME the source's stem.
@@ -87,9 +88,9 @@ class ToolHelp(unittest.TestCase):
                 found[os.path.relpath(path, self.root)] = (info.st_size, info.st_mtime_ns)
         return found
 
-    def run_command(self, line, option):
-        """The run's status, standard output and error; fails the test when the run made or
-        changed a file or called a stand-in."""
+    def run_line(self, line, args):
+        """The run's status, standard output and error, the stand-ins' lines, and the files and
+        folders under the scratch root that it made or changed."""
         env = {k: v for k, v in os.environ.items()
                if k not in ("CMAKE_BUILD_PARALLEL_LEVEL", "CTEST_PARALLEL_LEVEL")
                and not k.startswith("KESTU_")}
@@ -101,7 +102,7 @@ class ToolHelp(unittest.TestCase):
                    # the tool's.
                    PYTHONDONTWRITEBYTECODE="1")
         before = self.tree()
-        args = [a.replace("{root}", self.root) for a in line] + [option]
+        args = [a.replace("{root}", self.root) for a in line] + list(args)
         process = subprocess.Popen(args, cwd=self.work, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    start_new_session=True)
@@ -119,10 +120,16 @@ class ToolHelp(unittest.TestCase):
             os.remove(self.log)
             after.pop(os.path.relpath(self.log, self.root), None)
         changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
-        self.assertEqual(changed, [], "made or changed by %s" % " ".join(args))
-        self.assertEqual(called, [], "stand-ins called by %s" % " ".join(args))
         return (process.returncode, out.decode("utf-8", "replace"),
-                err.decode("utf-8", "replace"))
+                err.decode("utf-8", "replace"), called, changed)
+
+    def run_option(self, line, option):
+        """The run's status, standard output and error; fails the test when the run made or
+        changed a file or called a stand-in."""
+        status, out, err, called, changed = self.run_line(line, [option])
+        self.assertEqual(changed, [], "made or changed by %s %s" % (line[-1], option))
+        self.assertEqual(called, [], "stand-ins called by %s %s" % (line[-1], option))
+        return status, out, err
 
     def test_every_built_program_is_given(self):
         given = set(PROGRAMS)
@@ -137,14 +144,14 @@ class ToolHelp(unittest.TestCase):
         for name, line in commands():
             for option in ("--help", "-h"):
                 with self.subTest(command=name, option=option):
-                    status, out, err = self.run_command(line, option)
+                    status, out, err = self.run_option(line, option)
                     self.assertEqual((status, err), (0, ""), out)
                     self.assertIn(name, out.partition("\n")[0], "the usage's first line names it")
 
     def test_an_unknown_option_is_refused_in_one_line(self):
         for name, line in commands():
             with self.subTest(command=name):
-                status, out, err = self.run_command(line, "--bogus")
+                status, out, err = self.run_option(line, "--bogus")
                 self.assertEqual((status, out), (2, ""), err)
                 lines = err.splitlines()
                 said = [l for l in lines if l.startswith(name + ": ")]
@@ -156,6 +163,45 @@ class ToolHelp(unittest.TestCase):
                 if len(lines) > 1:
                     self.assertTrue(any(l.startswith("usage: ") for l in lines),
                                     "more than the line, and no usage: " + err)
+
+    def test_the_arguments_ci_passes_still_run(self):
+        """install-deps.sh with and without "fuzz", and fuzz.sh with SECONDS and FILTER, go on as
+        before: the package checks (clang with "fuzz"), the fuzz build of the harnesses that
+        FILTER names, and each harness for SECONDS."""
+        os.makedirs(os.path.join(self.root, "tests", "fuzz"))
+        for name in ("names", "saved_game"):
+            open(os.path.join(self.root, "tests", "fuzz", name + "_fuzz.cpp"), "w").close()
+            harness = os.path.join(self.root, "build-fuzz", "tests", "kestu_fuzz_" + name)
+            os.makedirs(os.path.dirname(harness), exist_ok=True)
+            with open(harness, "w") as f:
+                f.write(LOGGING)
+            os.chmod(harness, os.stat(harness).st_mode | stat.S_IXUSR)
+        install = ["bash", os.path.join("{root}", "tools", "install-deps.sh")]
+        fuzz = ["bash", os.path.join("{root}", "tools", "fuzz.sh")]
+        # (command, arguments, whether clang is installed, the harnesses built and run, SECONDS)
+        cases = [
+            (install, [], False, None, None),
+            (install, ["fuzz"], True, None, None),
+            (fuzz, [], None, ["names", "saved_game"], "30"),
+            (fuzz, ["30"], None, ["names", "saved_game"], "30"),
+            (fuzz, ["5", "saved"], None, ["saved_game"], "5"),
+        ]
+        for line, args, clang, harnesses, seconds in cases:
+            with self.subTest(command=os.path.basename(line[-1]), args=args):
+                status, out, err, called, _ = self.run_line(line, args)
+                self.assertEqual(status, 0, err)
+                if clang is not None:
+                    installed = [l.split() for l in called if "apt-get install" in l]
+                    self.assertEqual(len(installed), 1, called)
+                    self.assertEqual("clang" in installed[0], clang, installed)
+                    continue
+                configure, build = [l for l in called if l.startswith("cmake ")]
+                self.assertIn("-DKESTU_FUZZ=ON", configure.split())
+                targets = build.split()[build.split().index("--target") + 1:]
+                self.assertEqual(targets, ["kestu_fuzz_" + h for h in harnesses])
+                timed = [l.split()[0] for l in called
+                         if "-max_total_time=%s" % seconds in l.split()]
+                self.assertEqual(timed, ["kestu_fuzz_" + h for h in harnesses], called)
 
 
 if __name__ == "__main__":
