@@ -39,8 +39,8 @@ LOGGING = '#!/bin/sh\necho "$(basename "$0") $*" >> "$TOOL_LOG"\n'
 STANDINS = ["bin/cmake", "bin/ctest", "bin/nproc", "bin/clang", "bin/clang++", "bin/dpkg-query",
             "bin/apt-get", "bin/sudo", "build/kestu-standalone"]
 
-# A command that answers but has not yet been made to wait would run for minutes; one that
-# answers takes well under a second. The limit only keeps a broken run from hanging the suite.
+# A command that answers ends at once; one that goes on to its work instead may run for minutes
+# (a benchmark). The limit only keeps such a fault from holding up the suite.
 HANG_SECONDS = 120
 
 
