@@ -21,7 +21,8 @@ HELP = ("-h", "--help")
 
 def is_option(argument):
     """An argument that asks for an option rather than naming a file or a number."""
-    return len(argument) > 1 and argument[0] == "-" and (argument[1] == "-" or argument[1].isalpha())
+    return (len(argument) > 1 and argument[0] == "-"
+            and (argument[1] == "-" or argument[1].isalpha()))
 
 
 def answer(name, argv, usage, takes=()):

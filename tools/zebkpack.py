@@ -134,7 +134,8 @@ def _selftest():
     print("zebkpack: self test passed")
 
 
-USAGE = """usage: zebkpack.py pack [-f] [-w BITS] OUT ITEM... | unpack IN PREFIX | list IN | selftest
+USAGE = """usage: zebkpack.py pack [-f] [-w BITS] OUT ITEM... | unpack IN PREFIX | list IN
+       zebkpack.py selftest
 pack: writes the packed file OUT holding the files ITEM..., stored, or FAB-compressed with -f
       (-w: the window's bits, 10 to 13, default 12)
 unpack: writes each item of the packed file IN as PREFIX.0, PREFIX.1, ...
