@@ -168,6 +168,61 @@ TEST_F(Script, KeyAndTypeLinesQueueScanCodes) {
     }
 }
 
+// A key line that presses a modifier alone holds it like a person's tap: the make code now, the
+// break code 120 ms later, before the next line's keys and before a quit or the script's end.
+// A modifier with other keys is not held (the table above).
+TEST_F(Script, ALoneModifierIsHeldBeforeItsBreakCode) {
+    struct row {
+        const char *name;
+        const char *make, *both;
+    };
+    const row rows[] = {{"Shift_L", "2A", "2A AA"},
+                        {"Shift_R", "36", "36 B6"},
+                        {"Control_L", "1D", "1D 9D"},
+                        {"Alt_L", "38", "38 B8"},
+                        {"Alt_L + nope", "38", "38 B8"}}; // the unknown name is refused
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        seen = watched{};
+        load("key " + std::string(r.name) + "\nkey Left\n");
+        testing::internal::CaptureStderr();
+        script_step(1000);
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_EQ(hex(seen.keys), r.make);
+        script_step(1001);
+        script_step(1119);
+        EXPECT_EQ(hex(seen.keys), r.make);
+        script_step(1120);
+        EXPECT_EQ(hex(seen.keys), r.both);
+        script_step(1149);
+        EXPECT_EQ(hex(seen.keys), r.both); // the key line still waits 150 ms
+        script_step(1150);
+        EXPECT_EQ(hex(seen.keys), std::string(r.both) + " 4B CB");
+    }
+
+    // A step that comes late lets go of the modifier before the next line's keys.
+    seen = watched{};
+    load("key Alt_L\nkey Left\n");
+    script_step(1000);
+    script_step(1500);
+    EXPECT_EQ(hex(seen.keys), "38 B8 4B CB");
+
+    // A quit, or the end under KESTU_SCRIPT_QUIT, finds the modifier let go.
+    seen = watched{};
+    load("key Alt_L\nquit\n");
+    script_step(1000);
+    script_step(1150);
+    EXPECT_EQ(hex(seen.keys), "38 B8");
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+    seen = watched{};
+    setenv("KESTU_SCRIPT_QUIT", "", 1);
+    load("key Control_L\n");
+    script_step(1000);
+    script_step(1200);
+    EXPECT_EQ(hex(seen.keys), "1D 9D");
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+}
+
 TEST_F(Script, UnknownKeyIsReportedAndTheOthersStillQueue) {
     load("key Control_L+nope+c\ndown Hyper\nkey b\n");
     testing::internal::CaptureStderr();

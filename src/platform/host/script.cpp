@@ -34,6 +34,8 @@ constexpr std::size_t HD_SHOT_PATH_MAX = 2047;
 constexpr u32 KEY_WAIT_MS = 150;
 constexpr u32 MOUSE_WAIT_MS = 250;
 constexpr u32 CLICK_HOLD_MS = 120;
+// A modifier that a key line presses alone is held as long as a click holds its button.
+constexpr u32 MODIFIER_HOLD_MS = CLICK_HOLD_MS;
 constexpr int KEY_MAX_NAMES = 8;
 constexpr u8 SCAN_SHIFT_L = 0x2A;
 constexpr u8 SCAN_BREAK = 0x80;
@@ -64,6 +66,9 @@ struct script_state {
     script_mouse_state mouse{0, 0, 0};
     bool release_pending = false; // a click's button release is due at release_ms
     u32 release_ms = 0;
+    bool key_release_pending = false; // a lone modifier's break code is due at key_release_ms
+    u32 key_release_ms = 0;
+    u8 key_release_code = 0;
     std::string shots = ".";
     bool quit_at_end = false;  // KESTU_SCRIPT_QUIT
     bool shot_info = false;    // KESTU_SHOT_INFO
@@ -161,7 +166,13 @@ int key_code_of(const char *name) {
     return code;
 }
 
-void command_key(const char *arg) {
+// The modifiers of the key-name table: Shift_L, Shift_R, Control_L, Alt_L. The BIOS only
+// keeps them in its flags byte; the game reads that byte now and then.
+bool modifier_code(u8 code) {
+    return code == 0x2A || code == 0x36 || code == 0x1D || code == 0x38;
+}
+
+void command_key(const char *arg, u32 now) {
     u8 codes[KEY_MAX_NAMES];
     int count = 0;
     int taken = 0;
@@ -178,6 +189,18 @@ void command_key(const char *arg) {
             continue;
         }
         codes[count++] = static_cast<u8>(code);
+    }
+    // A modifier alone is held like a person's tap. The machine delivers one queued byte a
+    // millisecond, so a make code and its break code queued together would leave the modifier
+    // down for a millisecond only, and a game that reads the flags once a frame (Alt alone
+    // pulls down the first menu) would never see it. Its break code is queued by the first
+    // step MODIFIER_HOLD_MS later, which comes before the next line's time.
+    if (count == 1 && modifier_code(codes[0])) {
+        queue_key(codes[0]);
+        script.key_release_pending = true;
+        script.key_release_ms = now + MODIFIER_HOLD_MS;
+        script.key_release_code = static_cast<u8>(codes[0] | SCAN_BREAK);
+        return;
     }
     for (int i = 0; i < count; ++i) queue_key(codes[i]);
     for (int i = count - 1; i >= 0; --i) queue_key(static_cast<u8>(codes[i] | SCAN_BREAK));
@@ -444,7 +467,7 @@ bool run_line(const char *line, u32 now) {
     if (w == "wait") {
         script.next_ms = now + wait_ms_of(arg);
     } else if (w == "key") {
-        command_key(arg);
+        command_key(arg, now);
         script.next_ms = now + KEY_WAIT_MS;
     } else if (w == "down" || w == "up") {
         command_down_up(arg, w == "up");
@@ -661,6 +684,10 @@ void script_step(u32 now_ms) {
         script.release_pending = false;
         script.mouse.buttons = 0;
         mouse_changed();
+    }
+    if (script.key_release_pending && static_cast<i32>(now_ms - script.key_release_ms) >= 0) {
+        script.key_release_pending = false;
+        queue_key(script.key_release_code);
     }
     if (script.next_ms == 0) script.next_ms = now_ms;
     while (script.cursor < script.lines.size() && static_cast<i32>(now_ms - script.next_ms) >= 0) {
