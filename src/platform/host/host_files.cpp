@@ -333,6 +333,12 @@ std::FILE *host_open_regular(const char *path, const char *mode) {
     return std::fopen(path, mode);
 }
 
+int host_folder_error(const char *path) {
+    struct stat st {};
+    if (stat(path, &st) != 0) return errno != 0 ? errno : EIO;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 std::FILE *host_open_path(const char *path, const char *mode) {
     ++host_file_count.opens;
     std::FILE *f = host_open_regular(path, mode);
