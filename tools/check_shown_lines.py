@@ -79,7 +79,7 @@ KNOWN = {
     ("platform/dos/ports.cpp", "", "std::strerror(error)"): HOST,
     ("platform/dos/exe_load.cpp", "", "std::strerror(ENOENT)"): HOST,
     ("platform/dos/exe_load.cpp", "", 'why == ENODEV ? "not a regular file" : std::strerror(why)'): HOST,
-    ("platform/host/host_files.cpp", "kestu: the folder %s cannot be listed", "std::strerror(error)"): HOST,
+    ("platform/host/host_files.cpp", "kestu: the folder %s%s cannot be listed", "std::strerror(error)"): HOST,
     ("platform/host/host_main.cpp", "", "text"): OWN,
     ("platform/host/host_main.cpp", "", "SDL_GetError()"): HOST,
     ("game/flow/names.cpp", "kestu: %s.TXT has no section", "open_file"): OWN,

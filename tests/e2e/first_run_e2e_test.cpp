@@ -80,7 +80,11 @@ TEST(FirstRunE2E, RefusedScriptLinesAreNamedAndFailTheRun) {
     r = run_standalone(t.root, "KESTU_SCRIPT_QUIT=1 KESTU_SHOTS=" + shell_quote(t.path("none")) +
                                    " KESTU_SCRIPT=" + shell_quote(shots));
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(count(r.err, "the shots folder " + t.path("none") + " does not exist"), 1) << r.err;
+    EXPECT_EQ(count(r.err, "cannot write into " + t.path("none") +
+                               ", the shots folder that KESTU_SHOTS names: No such file or "
+                               "directory; no shot is written\n"),
+              1)
+        << r.err;
 }
 
 TEST(FirstRunE2E, BadSettingsAndTyposGetOneLineEachAtStartUp) {

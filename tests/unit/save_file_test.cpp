@@ -2008,7 +2008,7 @@ TEST_F(SaveQuit, AGameFolderThatCannotBeListedIsSavedIntoWhole) {
     EXPECT_EQ(read("COLONY02.TMP"), "<missing>");
     EXPECT_EQ(own_lines(said),
               "kestu: the folder " + folder +
-                  " cannot be listed: Permission denied; its files are found only "
+                  " (the game folder) cannot be listed: Permission denied; its files are found only "
                   "by their names as they stand (upper case for the game's own)\n");
 }
 

@@ -180,7 +180,7 @@ int startup_find_game_folder(int argc, char **argv, const char *base, const char
     if (given) {
         game_folder_named_by = argc >= 2 ? "the first argument" : "KESTU_GAME";
         if (!join(out, size, given, "")) {
-            std::fprintf(stderr, "kestu: the game folder's path (%s) is too long: %s\n",
+            std::fprintf(stderr, "kestu: the game folder's path is too long (%s): %s\n",
                          game_folder_source().c_str(), settings_shown(given).c_str());
             return -1;
         }
