@@ -31,10 +31,11 @@ namespace fs = std::filesystem;
 using kestu_test::scoped_environment;
 
 // The settings that the cases set, unset around each case.
-const char *const case_settings[] = {
-    "KESTU_SCRIPT", "KESTU_SHOTS",      "KESTU_AI_TRIAL",  "KESTU_AI_OUT",      "KESTU_GAME",
-    "KESTU_WAV",    "KESTU_NO_AUDIO",   "KESTU_PORT_LOG",  "KESTU_FRAMES",      "KESTU_FRAMES_RAW",
-    "KESTU_SOUND_LOG", "KESTU_VERIFY_SUMMARY", "KESTU_HD_ART", "KESTU_DOS_PROGRAM"};
+const char *const case_settings[] = {"KESTU_SCRIPT",     "KESTU_SHOTS",      "KESTU_AI_TRIAL",
+                                     "KESTU_AI_OUT",     "KESTU_GAME",       "KESTU_WAV",
+                                     "KESTU_NO_AUDIO",   "KESTU_PORT_LOG",   "KESTU_FRAMES",
+                                     "KESTU_FRAMES_RAW", "KESTU_SOUND_LOG",  "KESTU_VERIFY_SUMMARY",
+                                     "KESTU_HD_ART",     "KESTU_DOS_PROGRAM"};
 
 struct file_line_case {
     const char *what;
