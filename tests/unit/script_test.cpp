@@ -320,7 +320,8 @@ TEST_F(Script, UnreadableFileGivesNoScript) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(script_load((dir / "missing.script").c_str()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kestu: cannot read " + (dir / "missing.script").string() + "\n");
+              "kestu: cannot read " + (dir / "missing.script").string() +
+                  ", the script that KESTU_SCRIPT names: No such file or directory\n");
     EXPECT_FALSE(script_active());
 }
 
@@ -540,7 +541,8 @@ TEST_F(Script, UnwritableShotIsReportedAndTheScriptGoesOn) {
     testing::internal::CaptureStderr();
     script_step(1000);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              at(1) + "cannot write " + (dir / "lost.bmp").string() + "\n");
+              at(1) + "cannot write " + (dir / "lost.bmp").string() +
+                  ", the shot lost in the folder that KESTU_SHOTS names: Is a directory\n");
     EXPECT_EQ(hex(seen.keys), "1E 9E");
 }
 
@@ -551,8 +553,9 @@ TEST_F(Script, MissingShotsFolderIsSaidOnceWithItsName) {
     testing::internal::CaptureStderr();
     script_step(1000);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              at(1) + "the shots folder " + (dir / "no" / "such").string() +
-                  " does not exist: no shot is written\n" +
+              at(1) + "cannot write into " + (dir / "no" / "such").string() +
+                  ", the shots folder that KESTU_SHOTS names: No such file or directory; no "
+                  "shot is written\n" +
                   "script: " + (dir / "test.script").string() +
                   ": 3 lines refused or not carried out; status 1\n");
     EXPECT_EQ(seen.exits, std::vector<int>{1}) << "the shots that were not written fail the run";
@@ -668,8 +671,9 @@ TEST_F(Script, UnreadableScriptEndsTheRunAtOnceWhenItShouldQuit) {
     EXPECT_TRUE(seen.exits.empty()) << "without KESTU_SCRIPT_QUIT the game goes on";
     setenv("KESTU_SCRIPT_QUIT", "1", 1);
     script_boot();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kestu: cannot read " + missing + "\nkestu: cannot read " + missing + "\n");
+    const std::string line = "kestu: cannot read " + missing +
+                             ", the script that KESTU_SCRIPT names: No such file or directory\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
     EXPECT_EQ(seen.exits, std::vector<int>{1});
     EXPECT_FALSE(script_active());
 }
@@ -686,9 +690,15 @@ TEST_F(Script, AScriptThatIsNoFileEndsTheRunWithStatusOne) {
         std::string path, line;
     };
     const row rows[] = {
-        {folder, "kestu: " + folder + " is not a regular file; it is not read\n"},
-        {pipe, "kestu: " + pipe + " is not a regular file; it is not read\n"},
-        {missing, "kestu: cannot read " + missing + "\n"},
+        {folder, "kestu: cannot read " + folder +
+                     ", the script that KESTU_SCRIPT names: Is a "
+                     "directory\n"},
+        {pipe, "kestu: cannot read " + pipe +
+                   ", the script that KESTU_SCRIPT names: not a "
+                   "regular file\n"},
+        {missing, "kestu: cannot read " + missing +
+                      ", the script that KESTU_SCRIPT names: No "
+                      "such file or directory\n"},
     };
     setenv("KESTU_SCRIPT_QUIT", "1", 1);
     alarm(60);
