@@ -37,6 +37,13 @@ import os
 import re
 import sys
 
+import tool_options
+
+USAGE = """usage: check_shown_lines.py [SOURCE_FOLDER]
+Checks that every line the programs write to the standard error stream shows a user's or a
+file's text through settings_shown (SOURCE_FOLDER: src beside this tool's folder when not
+given); prints what fails the check and ends with status 1 then."""
+
 # Calls that write one line to the standard error stream: the name, and the index of the
 # format among the arguments (for fprintf, the stream must be stderr).
 PRINTERS = {
@@ -55,7 +62,7 @@ DEBUG = "a name of the program's own code (functions, knobs, variables) in a dev
 KNOWN = {
     ("platform/host/script.cpp", "%s: ", "word"): OWN,  # a command of the runner's own, matched
     ("platform/sound/adlib_driver.cpp", "kestu: ", "what"): OWN,
-    ("platform/sound/audio.cpp", "kestu: the sound capture %s ends", "std::strerror(error)"): HOST,
+    ("platform/sound/audio.cpp", "", "std::strerror(error)"): HOST,
     ("platform/sound/audio.cpp", "", "SDL_GetError()"): HOST,
     ("platform/assets/asset_pack.cpp", "", 'error > 123 ? "unknown error code" : lodepng_error_text(error)'): HOST,
     ("platform/render/renderer_tee.cpp", "", "what"): OWN,
@@ -64,8 +71,22 @@ KNOWN = {
     ("platform/cpu/dispatch.cpp", "", "variables[k]"): DEBUG,
     ("platform/cpu/verify.cpp", "", "name"): DEBUG,
     ("platform/host/settings.cpp", "kestu: %s is too long a path", "variable"): OWN,
-    ("platform/host/settings.cpp", "", "std::strerror(errno)"): HOST,
-    ("platform/host/host_files.cpp", "kestu: the folder %s cannot be listed", "std::strerror(error)"): HOST,
+    ("platform/host/settings.cpp", "kestu: cannot look into %s, the %s folder", "variable"): OWN,
+    ("platform/host/settings.cpp", "", "std::strerror(error)"): HOST,
+    ("platform/host/script.cpp", "cannot write %s, %s%s", "why"): HOST,  # strerror or a literal
+    ("platform/host/script.cpp", "", "std::strerror(folder_error)"): HOST,
+    ("platform/host/script.cpp", "", "std::strerror(read_error)"): HOST,
+    ("platform/host/script.cpp", "", 'error == ENODEV ? "not a regular file" : std::strerror(error)'): HOST,
+    ("platform/host/trace.cpp", "", "role"): OWN,  # a literal of each caller's
+    ("platform/host/trace.cpp", "", "std::strerror(error)"): HOST,
+    ("platform/assets/asset_pack.cpp", "", "std::strerror(error)"): HOST,
+    ("platform/cpu/interp.cpp", "", "std::strerror(error)"): HOST,
+    ("platform/cpu/machine_run.cpp", "", "std::strerror(error)"): HOST,
+    ("platform/cpu/verify.cpp", "", "std::strerror(error)"): HOST,
+    ("platform/dos/ports.cpp", "", "std::strerror(error)"): HOST,
+    ("platform/dos/exe_load.cpp", "", "std::strerror(ENOENT)"): HOST,
+    ("platform/dos/exe_load.cpp", "", 'why == ENODEV ? "not a regular file" : std::strerror(why)'): HOST,
+    ("platform/host/host_files.cpp", "kestu: the folder %s%s cannot be listed", "std::strerror(error)"): HOST,
     ("platform/host/host_main.cpp", "", "text"): OWN,
     ("platform/host/host_main.cpp", "", "SDL_GetError()"): HOST,
     ("game/flow/names.cpp", "kestu: %s.TXT has no section", "open_file"): OWN,
@@ -75,7 +96,7 @@ KNOWN = {
     ("game/text/text_file.cpp", "kestu: text cache check", "name.c_str()"): OWN,
     ("game/gfx/wide_mode.cpp", "", "screen_picture_name"): OWN,
     ("trial/trial_output.cpp", "", "reason"): OWN,
-    ("trial/trial_output.cpp", "", "std::strerror(errno)"): HOST,
+    ("trial/trial_output.cpp", "", "std::strerror(error)"): HOST,
     ("trial/ai_strategy.cpp", "", "variable"): OWN,
     ("trial/ai_strategy.cpp", "", "reason"): OWN,
     ("trial/trial.cpp", "", "ai_strategy_table[ai_nation_strategy[n]].name"): DEBUG,
@@ -94,7 +115,9 @@ HELPERS = {
     ("game/reports/hall_of_fame.cpp", "unread_said"): HOST,
     ("platform/cpu/verify.cpp", "verify_compared_name"): DEBUG,
     ("game/text/text_file.cpp", "machine_difference"): DEBUG,
-    ("platform/sound/midi_driver.cpp", "driver_name"): OWN,  # the sound-driver table's name
+    ("platform/sound/midi_driver.cpp", "driver_name"): OWN,
+    # "the first argument", "KESTU_GAME" or the program's own words for a folder found or made
+    ("platform/host/settings.cpp", "game_folder_source"): OWN,  # the sound-driver table's name
     ("trial/ai_strategy.cpp", "ai_nation_name"): OWN,
     ("trial/trial_output.cpp", "good_name"): OWN,
     ("trial/trial_output.cpp", "seconds_text"): OWN,  # a number written out
@@ -705,6 +728,9 @@ def check(source):
 
 
 def main(argv):
+    status = tool_options.answer("check_shown_lines.py", argv[1:], USAGE)
+    if status is not None:
+        return status
     source = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
     findings, stale = check(source)
     for f in findings:

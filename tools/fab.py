@@ -24,6 +24,13 @@ import os
 import random
 import sys
 
+import tool_options
+
+USAGE = """usage: fab.py encode [-w BITS] IN OUT | decode IN OUT | selftest
+encode: FAB-compresses the file IN into OUT with a window of BITS bits (10 to 13, default 12)
+decode: writes the bytes of the FAB stream IN into OUT
+selftest: checks the encoder against the decoder"""
+
 SEGMENT_STEP_SPAN = 0x8000
 MIN_WINDOW_BITS = 10
 MAX_WINDOW_BITS = 13
@@ -252,6 +259,9 @@ def _selftest():
 
 
 def main(argv):
+    status = tool_options.answer("fab.py", argv, USAGE, takes=("-w",))
+    if status is not None:
+        return status
     if len(argv) >= 1 and argv[0] == "selftest":
         _selftest()
         return 0

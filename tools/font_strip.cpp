@@ -19,7 +19,9 @@
 // text) are blanks of no width: the boxes and menus take no room for them, and a line drawn
 // whole, as a disabled menu line is, must not show them.
 //
-// usage: font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png
+// usage: kestu_font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png
+#include "tool_options.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -32,6 +34,12 @@
 
 namespace {
 
+const char USAGE[] =
+    "usage: kestu_font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png\n"
+    "Rasterises the TrueType font at PIXEL_SIZE pixels into the asset pack's glyph grid OUT.png:\n"
+    "16 x 8 cells of CELL_HEIGHT pixels, the last row of each marking the glyph's width\n"
+    "(tools/make_assets.py runs it for the pack's fonts).\n";
+
 int fail(const char *text, const char *detail) {
     std::fprintf(stderr, "font_strip: %s%s\n", text, detail);
     return 1;
@@ -40,7 +48,10 @@ int fail(const char *text, const char *detail) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 5) return fail("usage: font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png", "");
+    if (const int status = tool_answer_options(argc, argv, "kestu_font_strip", USAGE); status >= 0)
+        return status;
+    if (argc != 5)
+        return fail("usage: kestu_font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png", "");
     const int size = std::atoi(argv[2]);
     const int cell_h = std::atoi(argv[3]);
     if (size < 4 || size > 48 || cell_h < 3 || cell_h > 65)

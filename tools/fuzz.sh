@@ -5,7 +5,41 @@
 # the corpus it grew before; a finding is saved under <build>/fuzz/findings/<name>/ and ends the
 # script with status 1. Only harnesses whose names match FILTER (a grep pattern) run.
 # usage: tools/fuzz.sh [SECONDS] [FILTER]
+# -h or --help anywhere prints the usage; any other option, or a third argument, is refused.
+# Both are answered before anything is configured or built.
 set -euo pipefail
+
+usage() {
+    cat <<'TEXT'
+usage: bash tools/fuzz.sh [SECONDS] [FILTER]
+Builds the fuzz harnesses (tests/fuzz) with clang, libFuzzer and the sanitizers in build-fuzz/
+(KESTU_FUZZ_BUILD_DIR names another folder) and runs each for SECONDS (default 30), only those
+whose names match FILTER (a grep pattern) when given. A finding is saved under
+build-fuzz/fuzz/findings/NAME/ and ends the script with status 1. bash tools/install-deps.sh fuzz
+installs clang.
+TEXT
+}
+
+for a in "$@"; do
+    case "$a" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    esac
+done
+for a in "$@"; do
+    case "$a" in
+    --* | -[[:alpha:]]*)
+        echo "fuzz.sh: ${a@Q} is no option: fuzz.sh takes SECONDS and FILTER (-h or --help gives the usage)" >&2
+        exit 2
+        ;;
+    esac
+done
+if [ $# -gt 2 ]; then
+    echo "fuzz.sh: ${3@Q} is one argument too many: fuzz.sh takes SECONDS and FILTER (-h or --help gives the usage)" >&2
+    exit 2
+fi
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 filter=${2:-.}

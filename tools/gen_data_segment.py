@@ -11,6 +11,13 @@ become zero runs. A row that overlaps another, passes 2CC4h or does not parse is
 import re
 import sys
 
+import tool_options
+
+USAGE = """usage: gen_data_segment.py LEDGER OUTPUT.cpp
+       gen_data_segment.py --check LEDGER
+Turns the data-segment ledger into the built-in data segment's run table (OUTPUT.cpp), or only
+checks the ledger (--check); a row that does not fit is named with its line, status 1."""
+
 SEGMENT_END = 0x2CC5  # bytes of the data segment that carry initial values
 MAX_RUNS = 1189       # the game's own table has this many runs; ours may have fewer
 KINDS = {"string": 0, "bytes": 1, "words": 2, "zeros": 3}
@@ -160,6 +167,9 @@ def write_table(runs, out_path):
 
 
 def main(argv):
+    status = tool_options.answer("gen_data_segment.py", argv[1:], USAGE, takes=("--check",))
+    if status is not None:
+        return status
     check_only = len(argv) == 3 and argv[1] == "--check"
     if not check_only and len(argv) != 3:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)

@@ -3,17 +3,7 @@
 (.SS, plain or with FAB-packed items), terrain tile sheets and fonts (.FF).
 
 Library use: palette(), cycle_dat(), picture(), sprite_rows(), sprite_sheet(), tile_sheet(),
-font(). Command line:
-
-  gfx_formats.py palette OUT                         a ramp palette (colour i: i/4 grey)
-  gfx_formats.py cycle OUT COUNT [N,PHASE,FIRST,PERIOD ...]
-  gfx_formats.py picture OUT W H PIXELS [PALETTE]    PIXELS: W x H raw bytes
-  gfx_formats.py sheet [-f] OUT WxH:RAW ...          one sprite per raw file, 253 transparent
-  gfx_formats.py tiles [-f] OUT RAW                  twelve 16 x 16 tiles, one after the other
-  gfx_formats.py font [-f] OUT HEIGHT GLYPHS         GLYPHS: blocks "char N" (1 to 128), then
-                                                     HEIGHT rows of digits 0 to 3; characters
-                                                     not listed have width 0
-  gfx_formats.py fixtures DIR                        the test fixtures (see fixtures())
+font(). Command line: USAGE below (gfx_formats.py --help).
 
 Python 3 standard library only.
 """
@@ -23,7 +13,19 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tool_options  # noqa: E402
 import zebkpack  # noqa: E402
+
+USAGE = """usage: gfx_formats.py COMMAND ARGUMENTS, one of (-f: the items FAB-compressed)
+  gfx_formats.py palette OUT                         a ramp palette (colour i: i/4 grey)
+  gfx_formats.py cycle OUT COUNT [N,PHASE,FIRST,PERIOD ...]
+  gfx_formats.py picture OUT W H PIXELS [PALETTE]    PIXELS: W x H raw bytes
+  gfx_formats.py sheet [-f] OUT WxH:RAW ...          one sprite per raw file, 253 transparent
+  gfx_formats.py tiles [-f] OUT RAW                  twelve 16 x 16 tiles, one after the other
+  gfx_formats.py font [-f] OUT HEIGHT GLYPHS         GLYPHS: blocks "char N" (1 to 128), then
+                                                     HEIGHT rows of digits 0 to 3; characters
+                                                     not listed have width 0
+  gfx_formats.py fixtures DIR                        the test fixtures (see fixtures())"""
 
 TRANSPARENT = 253
 SHEET_HEADER_SIZE = 152
@@ -243,6 +245,9 @@ def fixtures(folder):
 
 
 def main(argv):
+    status = tool_options.answer("gfx_formats.py", argv, USAGE, takes=("-f",))
+    if status is not None:
+        return status
     args = list(argv)
     try:
         if len(args) == 2 and args[0] == "palette":
@@ -318,7 +323,7 @@ def main(argv):
     except (OSError, ValueError) as e:
         print("gfx_formats: %s" % e, file=sys.stderr)
         return 1
-    print(__doc__, file=sys.stderr)
+    print(USAGE, file=sys.stderr)
     return 2
 
 

@@ -1,7 +1,33 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, from the distribution's packages; with the
-# argument "fuzz", also clang for the fuzz harnesses (tools/fuzz.sh).
+# argument "fuzz", also clang for the fuzz harnesses (tools/fuzz.sh). -h or --help prints the
+# usage, and any other argument is refused, before anything is looked up or installed.
 set -euo pipefail
+
+usage() {
+    cat <<'TEXT'
+usage: bash tools/install-deps.sh [fuzz]
+Installs the distribution's packages that the build and the tests need and are missing, with
+apt-get (through sudo when not run as root); with "fuzz", clang for tools/fuzz.sh too. Nothing is
+done when they are all there.
+TEXT
+}
+
+for a in "$@"; do
+    case "$a" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    esac
+done
+if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != fuzz ]; }; then
+    refused=$1 why="is no option"
+    [ "$1" = fuzz ] && refused=$2 why="is one argument too many"
+    echo "install-deps.sh: ${refused@Q} $why: install-deps.sh takes no argument but \"fuzz\" (-h or --help gives the usage)" >&2
+    exit 2
+fi
+
 packages=(
     cmake g++ make pkg-config python3 nasm clang-format
     libsdl2-dev liblodepng-dev libstb-dev libfreetype-dev fonts-dejavu-core

@@ -191,3 +191,9 @@ def building_sprite(n, canvas_class, shade, transparent, icon_sprite, symbol):
     top = house(cv, w, h, level, shade)
     sign(cv, icon, w, top, h, shade, transparent, 2 if w > 30 else None)
     return cv
+
+
+if __name__ == "__main__":
+    import tool_options
+
+    raise SystemExit(tool_options.module(__file__, "make_assets.py"))

@@ -216,3 +216,9 @@ def make_declaration(pack, canvas_class, shade, noise, transparent):
                      written_stages(canvas_class, parse(strokes), SMALL_STAGES, ink, transparent))
     pack.sprites("DEC-SQIG",
                  written_stages(canvas_class, parse(FLOURISH), FLOURISH_STAGES, ink, transparent))
+
+
+if __name__ == "__main__":
+    import tool_options
+
+    raise SystemExit(tool_options.module(__file__, "make_assets.py"))

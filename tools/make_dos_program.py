@@ -31,6 +31,12 @@ by its code.
 import json
 import sys
 
+import tool_options
+
+USAGE = """usage: make_dos_program.py LAYOUT.json OUTPUT.EXE
+Writes a DOS program in the game program's shape, with overlays and stubs, as the JSON layout
+says (the loader's tests use it); the layout's keys are listed at the top of this tool."""
+
 
 def put16(buf, at, value):
     buf[at:at + 2] = (value & 0xFFFF).to_bytes(2, "little")
@@ -145,8 +151,11 @@ def build(layout):
 
 
 def main(argv):
+    status = tool_options.answer("make_dos_program.py", argv[1:], USAGE)
+    if status is not None:
+        return status
     if len(argv) != 3:
-        print("usage: make_dos_program.py LAYOUT.json OUTPUT.EXE", file=sys.stderr)
+        print(USAGE.partition("\n")[0], file=sys.stderr)
         return 2
     with open(argv[1], encoding="utf-8") as f:
         layout = json.load(f)

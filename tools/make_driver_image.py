@@ -24,6 +24,13 @@ import struct
 import sys
 from pathlib import Path
 
+import tool_options
+
+USAGE = """usage: make_driver_image.py OUTPUT_FOLDER [ENTRIES_BIN]
+Writes the project's own sound-driver images ASOUND.NVT, PSOUND.NVT, RSOUND.NVT and GSOUND.NVT
+and their samples file DIGI.NVT into OUTPUT_FOLDER (made when missing). ENTRIES_BIN,
+tools/driver_entries.asm assembled by nasm, gives entries of ASOUND.NVT their x86 code."""
+
 DATA = 0x3C00  # the driver data's offset in the image
 IMAGE_SIZE = 0xC000  # at least data offset + 8000h
 ENTRIES = (0x19D2, 0x1A35, 0x1AD2, 0x1AF5, 0x1B09)
@@ -533,6 +540,9 @@ def samples():
 
 
 def main():
+    status = tool_options.answer("make_driver_image.py", sys.argv[1:], USAGE)
+    if status is not None:
+        sys.exit(status)
     if len(sys.argv) not in (2, 3):
         sys.exit("make_driver_image: usage: make_driver_image.py OUTPUT_FOLDER [ENTRIES_BIN]")
     folder = Path(sys.argv[1])

@@ -268,3 +268,9 @@ def icon_picture(number, Canvas, shade, T):
     if number == 123:
         return closed_hold(Canvas, shade, T)
     return None
+
+
+if __name__ == "__main__":
+    import tool_options
+
+    raise SystemExit(tool_options.module(__file__, "make_assets.py"))

@@ -368,3 +368,9 @@ def father_look(father, field_ramp, shade):
                 hair_style="wig" if father % 4 else "short", coat=(field_ramp, 6 + father % 3),
                 collar="cravat", mood=father % 2, background=("parchment", 9 + father % 4),
                 beard=None)
+
+
+if __name__ == "__main__":
+    import tool_options
+
+    raise SystemExit(tool_options.module(__file__, "make_assets.py"))

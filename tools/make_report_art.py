@@ -74,3 +74,9 @@ def church_report_picture(base, shade, noise, font, ink):
         for k, line in enumerate(CHURCH_CAPTION):
             font.draw_centred(base, line, 0, 320, CAPTION_Y + k * (font.height + 2), ink)
     return base
+
+
+if __name__ == "__main__":
+    import tool_options
+
+    raise SystemExit(tool_options.module(__file__, "make_assets.py"))

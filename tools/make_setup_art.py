@@ -403,3 +403,9 @@ def make_setup_pictures(pack, Canvas, shade, noise, font, flag_cloth):
                  SETUP_COLOURS)
     pack.picture("NATIONS", nations_picture(Canvas, shade, noise, font, text, flag_cloth),
                  True, SETUP_COLOURS)
+
+
+if __name__ == "__main__":
+    import tool_options
+
+    raise SystemExit(tool_options.module(__file__, "make_assets.py"))

@@ -459,3 +459,9 @@ def add_show_art(pack, Canvas, shade):
     }
     for name, (canvases, at) in ending.items():
         pack.sprites(name, canvases, hot=lambda n, cv, at=at: at)
+
+
+if __name__ == "__main__":
+    import tool_options
+
+    raise SystemExit(tool_options.module(__file__, "make_assets.py"))

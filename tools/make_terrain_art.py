@@ -331,3 +331,9 @@ def phys0_sprite(n, canvas_class, shade, noise, transparent, symbol, goods_pictu
     if 151 <= s <= 154:
         return coast_corner(s - 151, canvas_class, shade, transparent)
     return symbol(n, 16, 16, 1)
+
+
+if __name__ == "__main__":
+    import tool_options
+
+    raise SystemExit(tool_options.module(__file__, "make_assets.py"))

@@ -27,6 +27,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "tool_options.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -253,8 +255,15 @@ struct writer {
 } // namespace
 
 int main(int argc, char **argv) {
+    static const char usage[] =
+        "usage: kestu_make_test_video FOLDER\n"
+        "Writes the MPEG-1 test videos that the video player's tests play into FOLDER (BARS.MPG,\n"
+        "SILENT.MPG, NOSOUND.MPG, LARGE.MPG, RATE8000.MPG, RATE48000.MPG, MPEG2.MPG, LONG.MPG).\n";
+    if (const int status = tool_answer_options(argc, argv, "kestu_make_test_video", usage);
+        status >= 0)
+        return status;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_test_video <folder>\n");
+        std::fprintf(stderr, "usage: kestu_make_test_video FOLDER\n");
         return 2;
     }
     // The multiplexer's buffer model notes an underflow for the last sound packets of a

@@ -402,3 +402,9 @@ def make_woodcuts(pack, canvas_class, shade, wood_picture):
                      rgb=print_palette(pack.rgb))
     pack.sprites("WOODFRAM", [frame(canvas_class, wood_picture)], hot=lambda k, cv: FRAME_AT)
     pack.sprites("NAMEPLAT", plate(canvas_class, shade))
+
+
+if __name__ == "__main__":
+    import tool_options
+
+    raise SystemExit(tool_options.module(__file__, "make_assets.py"))

@@ -1,7 +1,7 @@
 // make_world: a world from a seed and the five world options, made by the game's own functions
 // on the emulated machine, written as a map file and a PNG preview.
 //
-// usage: make_world SEED SIZE FORMS TEMPERATURE CLIMATE VARIETY MAP_FILE PNG_FILE [HUMAN]
+// usage: kestu_make_world SEED SIZE FORMS TEMPERATURE CLIMATE VARIETY MAP_FILE PNG_FILE [HUMAN]
 //
 // It runs the new-game order up to the native villages: random_seed(SEED), map_generate(0)
 // on a 58 x 72 map, map_clear_occupant_nations, path_build_coarse_grid,
@@ -34,6 +34,7 @@
 #include "nation_record.h"
 #include "renderer.h"
 #include "sprite.h"
+#include "tool_options.h"
 #include "village_record.h"
 
 #include <lodepng.h>
@@ -224,8 +225,17 @@ bool number_argument(const char *text, long lo, long hi, long &value) {
 } // namespace
 
 int main(int argc, char **argv) {
+    static const char usage[] =
+        "usage: kestu_make_world SEED SIZE FORMS TEMPERATURE CLIMATE VARIETY MAP_FILE PNG_FILE "
+        "[HUMAN]\n"
+        "Makes a world with the game's own functions, native villages included, and writes its\n"
+        "map file and a PNG preview. SEED 0 to 65535; SIZE, FORMS, TEMPERATURE, CLIMATE, VARIETY\n"
+        "and HUMAN (the human player's nation, default 1) 0 to 3. The same arguments give the\n"
+        "same bytes.\n";
+    if (const int status = tool_answer_options(argc, argv, "kestu_make_world", usage); status >= 0)
+        return status;
     if (argc != 9 && argc != 10) {
-        std::fprintf(stderr, "usage: make_world SEED SIZE FORMS TEMPERATURE CLIMATE VARIETY "
+        std::fprintf(stderr, "usage: kestu_make_world SEED SIZE FORMS TEMPERATURE CLIMATE VARIETY "
                              "MAP_FILE PNG_FILE [HUMAN]\n");
         return 1;
     }

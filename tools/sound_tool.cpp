@@ -2,7 +2,7 @@
 // mono sound file: Ogg Vorbis through FFmpeg's libvorbis encoder for music, 8-bit PCM WAV for
 // effects.
 //
-// usage: sound_tool SCORE OUT.ogg|OUT.wav [SCORE OUT ...]   (one process for the whole folder)
+// usage: kestu_sound_tool SCORE OUT.ogg|OUT.wav [SCORE OUT ...]  (one process for the folder)
 //
 // Score lines ("#" starts a comment):
 //   rate HZ                  output sample rate
@@ -18,6 +18,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 }
+
+#include "tool_options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -269,7 +271,13 @@ int render(const char *score_path, const char *out_path) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3 || argc % 2 != 1) return fail("usage: sound_tool SCORE OUT [SCORE OUT ...]");
+    static const char usage[] =
+        "usage: kestu_sound_tool SCORE OUT.ogg|OUT.wav [SCORE OUT ...]\n"
+        "Renders each score of the asset pack's sound folder (tools/make_sounds.py writes them)\n"
+        "into its sound file: Ogg Vorbis for music, 8-bit PCM WAV for effects.\n";
+    if (const int status = tool_answer_options(argc, argv, "kestu_sound_tool", usage); status >= 0)
+        return status;
+    if (argc < 3 || argc % 2 != 1) return fail("usage: kestu_sound_tool SCORE OUT [SCORE OUT ...]");
     int status = 0;
     for (int i = 1; i + 1 < argc; i += 2) status |= render(argv[i], argv[i + 1]);
     return status;

@@ -3,7 +3,38 @@
 # are left out). The build folder is KESTU_BUILD_DIR, else build/. The build runs
 # CMAKE_BUILD_PARALLEL_LEVEL jobs, else one a core; the tests run CTEST_PARALLEL_LEVEL at once,
 # else as many as the build's jobs.
+# -h or --help prints the usage; any other argument is refused. Both are answered before
+# anything is installed, configured or built.
 set -euo pipefail
+
+usage() {
+    cat <<'TEXT'
+usage: bash tools/test.sh [-h | --help]
+Installs what is missing, configures and builds everything in build/ (KESTU_BUILD_DIR names
+another folder) and runs the unit, DOS-program and end-to-end tests; it takes no other arguments.
+  CMAKE_BUILD_PARALLEL_LEVEL=N  build with N jobs (one a core when unset)
+  CTEST_PARALLEL_LEVEL=N        run N tests at once (as many as the build's jobs when unset)
+  KESTU_BUILD_DIR=FOLDER        build and test in FOLDER instead of build/
+The benchmarks (label bench) are left out: ctest --test-dir build -L bench runs them.
+Once built, one test or one suite runs on its own:
+  ctest --test-dir build -R 'Hall\.' --output-on-failure     (a suite: the tests named Hall.*)
+  ctest --test-dir build -R '^Hall\.EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue$'
+  ctest --test-dir build -L unit                              (a label: unit, dos or e2e)
+TEXT
+}
+
+for a in "$@"; do
+    case "$a" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    esac
+done
+if [ $# -gt 0 ]; then
+    echo "test.sh: ${1@Q} is no option: test.sh takes no arguments but -h or --help (one test runs as ctest --test-dir build -R NAME)" >&2
+    exit 2
+fi
 cd "$(dirname "$0")/.."
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 tests=${CTEST_PARALLEL_LEVEL:-$jobs}

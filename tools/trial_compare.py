@@ -18,6 +18,11 @@ import subprocess
 import sys
 import tempfile
 
+import tool_options
+
+USAGE = "usage: trial_compare.py run BUILD OUT [SEEDS...] | compare REF NEW [SEEDS...]\n" + \
+    __doc__.strip()
+
 FILES = ("results.json", "timeline.csv", "timeline.json", "map.json")
 DEFAULT_SEEDS = list(range(1, 21)) + [1234]
 
@@ -80,8 +85,11 @@ def compare(ref, new, seeds):
 
 
 def main(argv):
+    status = tool_options.answer("trial_compare.py", argv[1:], USAGE)
+    if status is not None:
+        return status
     if len(argv) < 4 or argv[1] not in ("run", "compare"):
-        print(__doc__.strip(), file=sys.stderr)
+        print(USAGE, file=sys.stderr)
         return 2
     seeds = [int(s) for s in argv[4:]] or DEFAULT_SEEDS
     if argv[1] == "run":

@@ -24,6 +24,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fab  # noqa: E402
+import tool_options  # noqa: E402
 
 MAGIC = b"ZEBKPACK 2.0\x1a\x00"
 HEADER_SIZE = 176
@@ -133,7 +134,19 @@ def _selftest():
     print("zebkpack: self test passed")
 
 
+USAGE = """usage: zebkpack.py pack [-f] [-w BITS] OUT ITEM... | unpack IN PREFIX | list IN
+       zebkpack.py selftest
+pack: writes the packed file OUT holding the files ITEM..., stored, or FAB-compressed with -f
+      (-w: the window's bits, 10 to 13, default 12)
+unpack: writes each item of the packed file IN as PREFIX.0, PREFIX.1, ...
+list: each item's method, size and packed size
+selftest: checks the writer against the reader"""
+
+
 def main(argv):
+    status = tool_options.answer("zebkpack.py", argv, USAGE, takes=("-f", "-w"))
+    if status is not None:
+        return status
     args = list(argv)
     if args == ["selftest"]:
         _selftest()

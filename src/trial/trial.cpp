@@ -74,7 +74,10 @@ u16 ai_trial_settings() {
         s.seed = static_cast<i32>(
             static_cast<u32>(static_cast<unsigned long long>(ai_strategy_parse_integer(seed))));
     const char *out = std::getenv("KESTU_AI_OUT");
-    if (set_and_not_empty(out)) s.out = out;
+    if (set_and_not_empty(out)) {
+        s.out = out;
+        s.out_named = true;
+    }
     const char *id = std::getenv("KESTU_AI_GAME_ID");
     if (set_and_not_empty(id)) {
         s.game_id.assign(id, std::min<std::size_t>(std::char_traits<char>::length(id), 127));

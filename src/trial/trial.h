@@ -19,7 +19,8 @@ struct trial_settings_record {
     int timeline_every = 10;
     int watchdog_seconds = 120; // recorded in the results only
     long seed = -1;
-    std::string out = "."; // never cut: an over-long folder is refused when written to
+    std::string out = ".";  // never cut: an over-long folder is refused when written to
+    bool out_named = false; // KESTU_AI_OUT gave the folder
     std::string game_id;
 };
 extern trial_settings_record trial_settings;

@@ -399,38 +399,56 @@ void ai_trial_settings_json() {
     text_buffer_free(b);
 }
 
-int trial_write_file(const char *name, const char *data, std::size_t length) {
-    const std::string path = trial_settings.out + "/" + name;
-    bool ok = trial_settings.out.size() <= OUT_FOLDER_MAX && path.size() <= OUT_PATH_MAX;
-    if (ok) {
-        std::FILE *f = std::fopen(path.c_str(), "wb");
-        ok = f != nullptr;
-        if (f) {
-            if (length > 0 && std::fwrite(data, 1, length, f) != length) ok = false;
-            if (std::fclose(f) != 0) ok = false;
-        }
-    }
-    if (ok) return 0;
-    std::fprintf(stderr, "trial: cannot write %s\n", settings_shown(path).c_str());
+namespace {
+
+// What an output file is for, as its line says it: the file's role and where the folder comes from.
+std::string output_role(const std::string &name) {
+    const std::string what = name == "results.json"    ? "the trial's results"
+                             : name == "timeline.csv"  ? "the trial's timeline (CSV)"
+                             : name == "timeline.json" ? "the trial's timeline (JSON)"
+                             : name == "map.json"      ? "the trial's map"
+                                                       : "an output of the trial";
+    return what + (trial_settings.out_named ? " in the folder that KESTU_AI_OUT names"
+                                            : " in the current folder (KESTU_AI_OUT is unset)");
+}
+
+// Writes the line of an output file that cannot be written, with the host's reason.
+int cannot_write(const std::string &path, const char *name, int error) {
+    std::fprintf(stderr, "trial: cannot write %s, %s: %s\n", settings_shown(path).c_str(),
+                 output_role(name).c_str(), std::strerror(error));
     return -1;
 }
 
+// ENAMETOOLONG when the folder or the path is too long for the writes, else 0.
+int path_too_long(const std::string &path) {
+    return trial_settings.out.size() > OUT_FOLDER_MAX || path.size() > OUT_PATH_MAX ? ENAMETOOLONG
+                                                                                    : 0;
+}
+
+} // namespace
+
+int trial_write_file(const char *name, const char *data, std::size_t length) {
+    const std::string path = trial_settings.out + "/" + name;
+    if (const int error = path_too_long(path)) return cannot_write(path, name, error);
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return cannot_write(path, name, errno);
+    int error = 0;
+    if (length > 0 && std::fwrite(data, 1, length, f) != length) error = errno != 0 ? errno : EIO;
+    if (std::fclose(f) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    return error != 0 ? cannot_write(path, name, error) : 0;
+}
+
 int trial_output_folder_check() {
-    const std::string path = trial_settings.out + "/results.json";
-    bool ok = trial_settings.out.size() <= OUT_FOLDER_MAX && path.size() <= OUT_PATH_MAX;
-    if (ok) {
-        struct stat st;
-        const bool existed = stat(path.c_str(), &st) == 0;
-        std::FILE *f = std::fopen(path.c_str(), "ab");
-        ok = f != nullptr;
-        if (f) {
-            if (std::fclose(f) != 0) ok = false;
-            if (!existed) std::remove(path.c_str());
-        }
-    }
-    if (ok) return 0;
-    std::fprintf(stderr, "trial: cannot write %s\n", settings_shown(path).c_str());
-    return -1;
+    const char *const name = "results.json";
+    const std::string path = trial_settings.out + "/" + name;
+    if (const int error = path_too_long(path)) return cannot_write(path, name, error);
+    struct stat st;
+    const bool existed = stat(path.c_str(), &st) == 0;
+    std::FILE *f = std::fopen(path.c_str(), "ab");
+    if (!f) return cannot_write(path, name, errno);
+    const int error = std::fclose(f) != 0 ? (errno != 0 ? errno : EIO) : 0;
+    if (!existed) std::remove(path.c_str());
+    return error != 0 ? cannot_write(path, name, error) : 0;
 }
 
 namespace {
@@ -755,9 +773,12 @@ void trial_outputs_remove() {
         const std::string path = trial_settings.out + "/" + name;
         // A folder or path too long for the writes is refused there.
         if (trial_settings.out.size() > OUT_FOLDER_MAX || path.size() > OUT_PATH_MAX) continue;
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-            std::fprintf(stderr, "trial: cannot remove %s (%s)\n", settings_shown(path).c_str(),
-                         std::strerror(errno));
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            std::fprintf(stderr, "trial: cannot remove %s, %s, left by an earlier trial: %s\n",
+                         settings_shown(path).c_str(), output_role(name).c_str(),
+                         std::strerror(error));
+        }
     }
 }
 

@@ -122,8 +122,9 @@ void trial_timeline_sample();
 void trial_ownership_grid();
 void ai_trial_settings_json();
 
-// Writes data into the output folder as name. 0, or -1 after "trial: cannot write %s" (a
-// folder or path too long, or a failed open, write or close).
+// Writes data into the output folder as name. 0, or -1 after "trial: cannot write %s" with the
+// file's role, the setting of its folder and the host's reason (a folder or path too long, or a
+// failed open, write or close).
 int trial_write_file(const char *name, const char *data, std::size_t length);
 // Checks before the first turn that the output folder takes the results: opens results.json
 // there for appending (an empty file it made is removed again). 0, or -1 after the line that

@@ -1,11 +1,20 @@
 // Interpreter speed: runs the CPU-bound INTERP_BENCH.COM and prints emulated instructions per
 // second (one core).
 #include "../dos/interp_com.h"
+#include "tool_options.h"
 
 #include <chrono>
 #include <cstdio>
 
-int main() {
+int main(int argc, char **argv) {
+    static const char usage[] =
+        "usage: kestu_bench_interp_bench\n"
+        "Runs the CPU-bound INTERP_BENCH.COM in the interpreter and prints the emulated\n"
+        "instructions a second (one core).\n"
+        "ctest --test-dir build -L bench runs every benchmark.\n";
+    if (const int status = tool_answer_options(argc, argv, "kestu_bench_interp_bench", usage);
+        status >= 0)
+        return status;
     using namespace interp_com;
     if (!com_load("INTERP_BENCH")) {
         std::fprintf(stderr, "interp_bench: cannot read INTERP_BENCH.COM\n");

@@ -5,6 +5,7 @@
 // the two run in turns, each pair one after the other, and the bench prints both and the ratio
 // of their medians. Exit 1 when a run does not end with exit 0.
 #include "temp_folder.h"
+#include "tool_options.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -74,6 +75,16 @@ void print(const char *name, const run_times &t) {
 } // namespace
 
 int main(int argc, char **argv) {
+    static const char usage[] =
+        "usage: kestu_bench_startup_bench [OTHER_KESTU_STANDALONE]\n"
+        "Times 30 starts of the build's kestu-standalone up to the opening menu: the median and\n"
+        "fastest wall time and the median CPU time in milliseconds. Given another\n"
+        "kestu-standalone (an older build's, say), the two run in turns and the ratio of their\n"
+        "medians is printed.\n"
+        "ctest --test-dir build -L bench runs every benchmark.\n";
+    if (const int status = tool_answer_options(argc, argv, "kestu_bench_startup_bench", usage);
+        status >= 0)
+        return status;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("KESTU_NO_AUDIO", "1", 1);

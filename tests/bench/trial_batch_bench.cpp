@@ -2,6 +2,7 @@
 // four result files, and no placeholder reached. Prints each trial's turns and seconds. Exit 1
 // on the first failed trial.
 #include "temp_folder.h"
+#include "tool_options.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,7 +11,15 @@
 
 using namespace kestu_test;
 
-int main() {
+int main(int argc, char **argv) {
+    static const char usage[] =
+        "usage: kestu_bench_trial_batch_bench\n"
+        "Runs twenty whole AI trials, seeds 1 to 20, and prints each trial's turns and seconds;\n"
+        "status 1 at the first trial that fails.\n"
+        "ctest --test-dir build -L bench runs every benchmark.\n";
+    if (const int status = tool_answer_options(argc, argv, "kestu_bench_trial_batch_bench", usage);
+        status >= 0)
+        return status;
     temp_folder game;
     game.write("ostrell.pal", std::string(768, '\0'));
     double total = 0;

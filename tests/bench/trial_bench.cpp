@@ -3,6 +3,7 @@
 // of a run's profile (KESTU_PROFILE). The two runs of the same seed must write the same result
 // files. Exit 1 when a run fails or the files differ.
 #include "temp_folder.h"
+#include "tool_options.h"
 
 #include <algorithm>
 #include <chrono>
@@ -71,7 +72,16 @@ std::string without_wall_seconds(const std::string &text) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    static const char usage[] =
+        "usage: kestu_bench_trial_bench\n"
+        "Runs a whole AI trial from 1492 to the game's end: the seconds a trial and a turn, and\n"
+        "the three largest costs of its profile; status 1 when a run fails or two runs of the\n"
+        "seed write different files.\n"
+        "ctest --test-dir build -L bench runs every benchmark.\n";
+    if (const int status = tool_answer_options(argc, argv, "kestu_bench_trial_bench", usage);
+        status >= 0)
+        return status;
     temp_folder game;
     game.write("ostrell.pal", std::string(768, '\0'));
     const std::string first = game.make_folder("first"), second = game.make_folder("second");

@@ -11,6 +11,7 @@
 // them have made the seed another game: the seed is reported as "other games" and compared per
 // turn. Exit 1 when a trial fails, or when a program's own rounds of a seed write different files.
 #include "temp_folder.h"
+#include "tool_options.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -192,7 +193,17 @@ bool print_counters(const temp_folder &game, const std::string &build, int seed)
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    static const char usage[] =
+        "usage: kestu_bench_trial_cpu_bench\n"
+        "The CPU seconds of whole AI trials (seeds 4 and 1234) and the DOS and host opens they\n"
+        "cost. KESTU_BENCH_BASE=FOLDER runs another build folder's program in turns with this one\n"
+        "(KESTU_BENCH_ROUNDS rounds, 3 when unset), seeds 1 to 20 too (KESTU_BENCH_BATCH=0 leaves\n"
+        "them out, KESTU_BENCH_BATCH_ROUNDS their rounds), and prints the medians' ratios.\n"
+        "ctest --test-dir build -L bench runs every benchmark.\n";
+    if (const int status = tool_answer_options(argc, argv, "kestu_bench_trial_cpu_bench", usage);
+        status >= 0)
+        return status;
     temp_folder game;
     game.write("ostrell.pal", std::string(768, '\0'));
     const std::string build = KESTU_TEST_BINARY_DIR;

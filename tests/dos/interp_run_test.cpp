@@ -302,6 +302,19 @@ TEST(interp_run, learn_file_and_trace_name_first_runs) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "6543:0021\n");
+    // A list that cannot be written to is said with what it is for and the host's reason.
+    const std::string nowhere = std::string(KESTU_TEST_BINARY_DIR) + "/no_such_folder/learn.txt";
+    setenv("KESTU_LEARN", nowhere.c_str(), 1);
+    reset_machine();
+    load_at(0x6543, 0x0031, {0xCB});
+    cpu_push16(RET_SEG);
+    cpu_push16(RET_OFF);
+    ::testing::internal::CaptureStderr();
+    interp_run(0x6543, 0x0031);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "interp: cannot append to " + nowhere +
+                  ", the list of first runs that KESTU_LEARN names: No such file or directory\n");
+    unsetenv("KESTU_LEARN");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,14 +44,17 @@ TEST(FirstRunE2E, UnreadableScriptEndsTheRunAtOnce) {
     const auto r =
         run_standalone(t.root, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(missing));
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(has(r.err, "kestu: cannot read " + missing + "\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "kestu: cannot read " + missing +
+                               ", the script that KESTU_SCRIPT names: No such file or directory\n"))
+        << r.err;
     // A folder named as the script: refused in one line naming it, not read as an empty script
     // that ends the run at once with status 0.
     const std::string folder = t.make_folder("scripts");
     const auto f =
         run_standalone(t.root, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(folder));
     EXPECT_EQ(f.status, 1) << f.err;
-    EXPECT_TRUE(has(f.err, "kestu: " + folder + " is not a regular file; it is not read\n"))
+    EXPECT_TRUE(has(f.err, "kestu: cannot read " + folder +
+                               ", the script that KESTU_SCRIPT names: Is a directory\n"))
         << f.err;
     EXPECT_EQ(count(f.err, "kestu: "), 1) << f.err;
 }
@@ -77,7 +80,11 @@ TEST(FirstRunE2E, RefusedScriptLinesAreNamedAndFailTheRun) {
     r = run_standalone(t.root, "KESTU_SCRIPT_QUIT=1 KESTU_SHOTS=" + shell_quote(t.path("none")) +
                                    " KESTU_SCRIPT=" + shell_quote(shots));
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(count(r.err, "the shots folder " + t.path("none") + " does not exist"), 1) << r.err;
+    EXPECT_EQ(count(r.err, "cannot write into " + t.path("none") +
+                               ", the shots folder that KESTU_SHOTS names: No such file or "
+                               "directory; no shot is written\n"),
+              1)
+        << r.err;
 }
 
 TEST(FirstRunE2E, BadSettingsAndTyposGetOneLineEachAtStartUp) {
@@ -118,7 +125,9 @@ TEST(FirstRunE2E, AMissingGameFolderIsMadeAndSaidWithItsFullPath) {
     auto r = run_standalone(game, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(script));
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(fs::is_directory(game));
-    EXPECT_TRUE(has(r.err, "kestu: made the game folder " + fs::canonical(game).string() + " "))
+    EXPECT_TRUE(has(r.err, "kestu: made the game folder " + fs::canonical(game).string() +
+                               " (it did not exist; the first argument names it); saved games "
+                               "and the hall of honour go there\n"))
         << r.err;
     // An existing folder is not said.
     r = run_standalone(game, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(script));
@@ -132,7 +141,10 @@ TEST(FirstRunE2E, TrialWhoseOutputFolderCannotTakeTheResultsFailsBeforeTheFirstT
         const auto r = run_standalone(t.root, "KESTU_AI_TRIAL=1 KESTU_SEED=7 KESTU_AI_OUT=" +
                                                   shell_quote(out));
         EXPECT_EQ(r.status, 4) << out << "\n" << r.err;
-        EXPECT_TRUE(has(r.err, "trial: cannot write " + out + "/results.json\n")) << r.err;
+        EXPECT_TRUE(has(r.err, "trial: cannot write " + out +
+                                   "/results.json, the trial's results in the folder that "
+                                   "KESTU_AI_OUT names: "))
+            << r.err;
         EXPECT_FALSE(has(r.err, " plays ")) << "no game was started\n" << r.err;
     }
     // A folder that takes them is left as it was.

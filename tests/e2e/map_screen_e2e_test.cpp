@@ -83,6 +83,10 @@ class map_run {
         return static_cast<std::int16_t>(static_cast<std::uint8_t>(memory[at]) |
                                          static_cast<std::uint8_t>(memory[at + 1]) << 8);
     }
+    // The BIOS keyboard flags at 0040:0017h (bit 3 Alt), -1 without a dump.
+    int bios_keyboard_flags() const {
+        return memory.size() > 0x417 ? static_cast<std::uint8_t>(memory[0x417]) : -1;
+    }
     int unit_byte(int unit, int field) const {
         const std::size_t at = DATA_SEGMENT_AT + UNIT_TABLE + UNIT_SIZE * unit + field;
         return memory.size() > at ? static_cast<std::uint8_t>(memory[at]) : -1;
@@ -270,6 +274,25 @@ TEST(MapScreenE2E, ClassicLayoutMenusZoomStackMoveAndPresses) {
     EXPECT_EQ(run.unit_byte(0, 8), 3);
     EXPECT_EQ(run.unit_byte(0, 9), 47);
     EXPECT_EQ(run.unit_byte(0, 10), 30);
+}
+
+// The line key Alt_L is a person's tap of Alt alone: the first menu comes down, and the key
+// after it (Left) acts in the menu, not on the map, so the ship stays where it is.
+TEST(MapScreenE2E, KeyAltAloneOpensTheFirstMenuAndTheNextKeyStaysInIt) {
+    const std::string script = shots("start", 4) +
+                               "key Alt_L\nwait 1\nshot menu\nkey Left\nwait 1\nkey Escape\n"
+                               "wait 1\nshot closed\n";
+    const map_run run("KESTU_RESIZABLE=0", script);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+
+    const bmp_image start = run.shot("start1");
+    const shot_region under_menu{12, 12, 100, 80};
+    EXPECT_LT(same_share(run.shot("menu"), start, under_menu), 0.2) << "no menu came down";
+    EXPECT_GT(same_share(run.shot("closed"), start, under_menu), 0.95);
+    // The caravel (unit 0) has not moved, and no Alt is left held in the BIOS flags.
+    EXPECT_EQ(run.unit_byte(0, 0), SHIP_X);
+    EXPECT_EQ(run.unit_byte(0, 1), SHIP_Y);
+    EXPECT_EQ(run.bios_keyboard_flags() & 0x08, 0);
 }
 
 // The wide map mode in a 1440 x 960 window: planes of 480 x 320, the side panel at x 400. The

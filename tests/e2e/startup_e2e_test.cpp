@@ -81,7 +81,9 @@ TEST(StartupE2E, EmptyFolderGivesTheNotFoundText) {
     temp_folder t;
     const auto r = run_program("kestu", t.root);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(has(r.err, "kestu: OSTRELL.EXE not found in the game folder " + t.root + "\n"))
+    EXPECT_TRUE(has(r.err, "kestu: OSTRELL.EXE not found in the game folder " + t.root +
+                               ", where the game's DOS program is looked for: No such file or "
+                               "directory\n"))
         << r.err;
     EXPECT_TRUE(has(r.err, "keStu: Norvast's files were not found in '" + t.root + "'.")) << r.err;
 }
@@ -126,19 +128,22 @@ TEST(StartupE2E, DosProgramModeNeedsNoOverlayTable) {
 TEST(StartupE2E, AGameFolderThatIsAFileEndsTheStart) {
     temp_folder t;
     const std::string file = t.write("norvast.txt", "not a folder");
-    const std::string line = "kestu: the game folder " + file + " is not a folder\n";
+    const auto line = [&](const char *named_by) {
+        return "kestu: the game folder " + file + " (" + named_by + " names it) is not a folder\n";
+    };
     const std::string quit = quit_after_a_while(t);
     for (const char *program : {"kestu", "kestu-standalone"}) {
         const std::string binary = shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program);
-        const std::string runs[] = {binary + " " + shell_quote(file) + " " + quit,
-                                    "KESTU_GAME=" + shell_quote(file) + " " + quit + " " + binary};
-        for (const std::string &run : runs) {
+        const std::pair<std::string, const char *> runs[] = {
+            {binary + " " + shell_quote(file) + " " + quit, "the first argument"},
+            {"KESTU_GAME=" + shell_quote(file) + " " + quit + " " + binary, "KESTU_GAME"}};
+        for (const auto &[run, named_by] : runs) {
             SCOPED_TRACE(run);
             const auto r = run_command("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
                                        "KESTU_NO_AUDIO=1 timeout -k 5 60 env " +
                                        run + " </dev/null >/dev/null");
             EXPECT_EQ(r.status, 1) << r.err;
-            EXPECT_EQ(r.err, line);
+            EXPECT_EQ(r.err, line(named_by));
         }
     }
 }
@@ -203,6 +208,41 @@ TEST(StartupE2E, ALaterArgumentIsASettingOrTheUsage) {
                                      " is no option and no setting (the game folder is the "
                                      "first argument; a setting is given as KESTU_NAME=value)\n");
             EXPECT_FALSE(std::filesystem::exists(t.path("game"))) << "a game folder was made";
+        }
+    }
+}
+
+// A first argument written as a setting is the game folder in both programs, as it stands: the
+// first line says so, naming the program as it was invoked, and the setting is not applied. The
+// standalone makes the folder under that name (its line says that the first argument names it);
+// kestu looks for the game's program in it.
+TEST(StartupE2E, AFirstArgumentWrittenAsASettingIsTheGameFolderAndSaidFirst) {
+    temp_folder t;
+    const std::string quit = quit_after_a_while(t);
+    const std::string folder = std::filesystem::canonical(t.root).string() + "/KESTU_SEED=7";
+    for (const char *program : {"kestu", "kestu-standalone"}) {
+        SCOPED_TRACE(program);
+        std::filesystem::remove_all(folder);
+        const std::string invoked = std::string(KESTU_TEST_BINARY_DIR) + "/" + program;
+        const auto r = run_with_arguments(t, program, "KESTU_SEED=7", quit);
+        EXPECT_EQ(r.err.rfind("kestu: the first argument KESTU_SEED=7 is the game folder, not a "
+                              "setting; a setting goes after the folder (" +
+                                  invoked +
+                                  " FOLDER KESTU_SEED=7) or into the environment "
+                                  "(KESTU_SEED=7 " +
+                                  invoked + ")\n",
+                              0),
+                  0u)
+            << r.err;
+        if (std::string(program) == "kestu") {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_TRUE(has(r.err, "not found in the game folder " + folder + ",")) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(std::filesystem::is_directory(folder)) << r.err;
+            EXPECT_TRUE(has(r.err, "kestu: made the game folder " + folder +
+                                       " (it did not exist; the first argument names it)"))
+                << r.err;
         }
     }
 }
@@ -331,7 +371,9 @@ TEST(StartupE2E, AMissingDosProgramIsNamedAlone) {
     temp_folder t;
     const auto r = run_program("kestu", t.root, "KESTU_DOS_PROGRAM=MINE.EXE");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err, "kestu: MINE.EXE not found in the game folder " + t.root + "\n");
+    EXPECT_EQ(r.err, "kestu: MINE.EXE not found in the game folder " + t.root +
+                         ", where the DOS program that KESTU_DOS_PROGRAM names is looked for: No "
+                         "such file or directory\n");
 }
 
 TEST(StartupE2E, SwitchNamingASyntheticFunctionIsRefused) {

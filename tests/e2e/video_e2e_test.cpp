@@ -98,6 +98,14 @@ TEST(VideoE2E, WithoutFfmpegTheOpeningPlaysItsAnimation) {
     EXPECT_EQ(missing.err.find(line, at + 1), std::string::npos) << missing.err;
     EXPECT_NE(missing.err.find("; the animations play instead\n"), std::string::npos)
         << missing.err;
+    // It names the setting that gave the folder, the library's file and the host's reason.
+    EXPECT_NE(missing.err.find(" from the folder that KESTU_VIDEO_LIBS names (" +
+                               t.path("no_libraries") + "/libavutil.so."),
+              std::string::npos)
+        << missing.err;
+    EXPECT_NE(missing.err.find("No such file or directory); the animations play instead\n"),
+              std::string::npos)
+        << missing.err;
     EXPECT_EQ(missing.err.find("kestu: video " + t.path("custom")), std::string::npos)
         << missing.err;
     EXPECT_EQ(missing.err.find("has no C function yet"), std::string::npos) << missing.err;

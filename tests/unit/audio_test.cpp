@@ -502,7 +502,8 @@ TEST_F(AudioTest, ACaptureCutShortSaysSoAndItsHeaderMatchesTheFile) {
     };
     EXPECT_EXIT(
         capture_under_a_limit(), ::testing::ExitedWithCode(0),
-        "^kestu: the sound capture .*limited\\.wav ends after 0\\.2 seconds: File too large; the "
+        "^kestu: the sound capture .*limited\\.wav that KESTU_WAV names ends after 0\\.2 seconds: "
+        "File too large; the "
         "file holds the sound written until then\n$");
     const std::vector<u8> wav = read_file(path);
     std::remove(path.c_str());
@@ -518,7 +519,8 @@ TEST_F(AudioTest, UnwritableCaptureIsReported) {
     audio_boot_at(T0);
     const std::string err = testing::internal::GetCapturedStderr();
     unsetenv("KESTU_WAV");
-    EXPECT_EQ(err, "kestu: cannot write the sound capture /nonexistent/kestu/capture.wav\n");
+    EXPECT_EQ(err, "kestu: cannot write /nonexistent/kestu/capture.wav, the sound capture that "
+                   "KESTU_WAV names: No such file or directory\n");
     EXPECT_EQ(audio_output_on(), 0);
 }
 

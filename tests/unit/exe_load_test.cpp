@@ -307,7 +307,8 @@ TEST_F(ExeLoad, NotFoundInTheGameFolder) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(exe_load("OSTRELL.EXE"), -1) << row.shown;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "kestu: OSTRELL.EXE not found in the game folder " + row.shown + "\n");
+                  "kestu: OSTRELL.EXE not found in the game folder " + row.shown +
+                      ", where the game's DOS program is looked for: No such file or directory\n");
     }
     std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.root.c_str());
     t.write("ostrell.exe", make_dos_program("{}"));

@@ -129,7 +129,8 @@ TEST(ProgramChainDeathTest, GameProgramMissing) {
     setenv("KESTU_TRACE_PROGRAMS", "1", 1);
     EXPECT_EXIT(machine_chain_program("OSTRELL.EXE -x"), testing::ExitedWithCode(1),
                 "kestu: running OSTRELL.EXE -x\nkestu: OSTRELL.EXE not found in the game folder " +
-                    t.root + "\n");
+                    t.root +
+                    ", where the game's DOS program is looked for: No such file or directory\n");
     unsetenv("KESTU_TRACE_PROGRAMS");
 }
 

@@ -2006,10 +2006,11 @@ TEST_F(SaveQuit, AGameFolderThatCannotBeListedIsSavedIntoWhole) {
     EXPECT_EQ(read("COLONY02.SAV"), whole);
     EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
     EXPECT_EQ(read("COLONY02.TMP"), "<missing>");
-    EXPECT_EQ(own_lines(said),
-              "kestu: the folder " + folder +
-                  " cannot be listed: Permission denied; its files are found only "
-                  "by their names as they stand (upper case for the game's own)\n");
+    EXPECT_EQ(
+        own_lines(said),
+        "kestu: the folder " + folder +
+            " (the game folder) cannot be listed: Permission denied; its files are found only "
+            "by their names as they stand (upper case for the game's own)\n");
 }
 
 // Under a file-size limit (ulimit -f) below a save's size, the save fails as on a full disk:

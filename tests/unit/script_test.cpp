@@ -168,6 +168,61 @@ TEST_F(Script, KeyAndTypeLinesQueueScanCodes) {
     }
 }
 
+// A key line that presses a modifier alone holds it like a person's tap: the make code now, the
+// break code 120 ms later, before the next line's keys and before a quit or the script's end.
+// A modifier with other keys is not held (the table above).
+TEST_F(Script, ALoneModifierIsHeldBeforeItsBreakCode) {
+    struct row {
+        const char *name;
+        const char *make, *both;
+    };
+    const row rows[] = {{"Shift_L", "2A", "2A AA"},
+                        {"Shift_R", "36", "36 B6"},
+                        {"Control_L", "1D", "1D 9D"},
+                        {"Alt_L", "38", "38 B8"},
+                        {"Alt_L + nope", "38", "38 B8"}}; // the unknown name is refused
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        seen = watched{};
+        load("key " + std::string(r.name) + "\nkey Left\n");
+        testing::internal::CaptureStderr();
+        script_step(1000);
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_EQ(hex(seen.keys), r.make);
+        script_step(1001);
+        script_step(1119);
+        EXPECT_EQ(hex(seen.keys), r.make);
+        script_step(1120);
+        EXPECT_EQ(hex(seen.keys), r.both);
+        script_step(1149);
+        EXPECT_EQ(hex(seen.keys), r.both); // the key line still waits 150 ms
+        script_step(1150);
+        EXPECT_EQ(hex(seen.keys), std::string(r.both) + " 4B CB");
+    }
+
+    // A step that comes late lets go of the modifier before the next line's keys.
+    seen = watched{};
+    load("key Alt_L\nkey Left\n");
+    script_step(1000);
+    script_step(1500);
+    EXPECT_EQ(hex(seen.keys), "38 B8 4B CB");
+
+    // A quit, or the end under KESTU_SCRIPT_QUIT, finds the modifier let go.
+    seen = watched{};
+    load("key Alt_L\nquit\n");
+    script_step(1000);
+    script_step(1150);
+    EXPECT_EQ(hex(seen.keys), "38 B8");
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+    seen = watched{};
+    setenv("KESTU_SCRIPT_QUIT", "", 1);
+    load("key Control_L\n");
+    script_step(1000);
+    script_step(1200);
+    EXPECT_EQ(hex(seen.keys), "1D 9D");
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+}
+
 TEST_F(Script, UnknownKeyIsReportedAndTheOthersStillQueue) {
     load("key Control_L+nope+c\ndown Hyper\nkey b\n");
     testing::internal::CaptureStderr();
@@ -265,7 +320,8 @@ TEST_F(Script, UnreadableFileGivesNoScript) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(script_load((dir / "missing.script").c_str()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kestu: cannot read " + (dir / "missing.script").string() + "\n");
+              "kestu: cannot read " + (dir / "missing.script").string() +
+                  ", the script that KESTU_SCRIPT names: No such file or directory\n");
     EXPECT_FALSE(script_active());
 }
 
@@ -485,7 +541,8 @@ TEST_F(Script, UnwritableShotIsReportedAndTheScriptGoesOn) {
     testing::internal::CaptureStderr();
     script_step(1000);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              at(1) + "cannot write " + (dir / "lost.bmp").string() + "\n");
+              at(1) + "cannot write " + (dir / "lost.bmp").string() +
+                  ", the shot lost in the folder that KESTU_SHOTS names: Is a directory\n");
     EXPECT_EQ(hex(seen.keys), "1E 9E");
 }
 
@@ -496,8 +553,9 @@ TEST_F(Script, MissingShotsFolderIsSaidOnceWithItsName) {
     testing::internal::CaptureStderr();
     script_step(1000);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              at(1) + "the shots folder " + (dir / "no" / "such").string() +
-                  " does not exist: no shot is written\n" +
+              at(1) + "cannot write into " + (dir / "no" / "such").string() +
+                  ", the shots folder that KESTU_SHOTS names: No such file or directory; no "
+                  "shot is written\n" +
                   "script: " + (dir / "test.script").string() +
                   ": 3 lines refused or not carried out; status 1\n");
     EXPECT_EQ(seen.exits, std::vector<int>{1}) << "the shots that were not written fail the run";
@@ -613,8 +671,9 @@ TEST_F(Script, UnreadableScriptEndsTheRunAtOnceWhenItShouldQuit) {
     EXPECT_TRUE(seen.exits.empty()) << "without KESTU_SCRIPT_QUIT the game goes on";
     setenv("KESTU_SCRIPT_QUIT", "1", 1);
     script_boot();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kestu: cannot read " + missing + "\nkestu: cannot read " + missing + "\n");
+    const std::string line = "kestu: cannot read " + missing +
+                             ", the script that KESTU_SCRIPT names: No such file or directory\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
     EXPECT_EQ(seen.exits, std::vector<int>{1});
     EXPECT_FALSE(script_active());
 }
@@ -631,9 +690,15 @@ TEST_F(Script, AScriptThatIsNoFileEndsTheRunWithStatusOne) {
         std::string path, line;
     };
     const row rows[] = {
-        {folder, "kestu: " + folder + " is not a regular file; it is not read\n"},
-        {pipe, "kestu: " + pipe + " is not a regular file; it is not read\n"},
-        {missing, "kestu: cannot read " + missing + "\n"},
+        {folder, "kestu: cannot read " + folder +
+                     ", the script that KESTU_SCRIPT names: Is a "
+                     "directory\n"},
+        {pipe, "kestu: cannot read " + pipe +
+                   ", the script that KESTU_SCRIPT names: not a "
+                   "regular file\n"},
+        {missing, "kestu: cannot read " + missing +
+                      ", the script that KESTU_SCRIPT names: No "
+                      "such file or directory\n"},
     };
     setenv("KESTU_SCRIPT_QUIT", "1", 1);
     alarm(60);

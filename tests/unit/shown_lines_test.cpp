@@ -61,16 +61,20 @@ void write_text(const fs::path &path, const std::string &text) {
 const shown_case shown_cases[] = {
     {"a game folder made",
      [](const fs::path &dir) {
+         game_folder_named_by = "KESTU_GAME";
          (void)startup_make_game_folder((dir / TRICK).c_str());
          return "kestu: made the game folder " + dir.string() + "/" + TRICK_SHOWN +
-                " (it did not exist); saved games and the hall of honour go there\n";
+                " (it did not exist; KESTU_GAME names it); saved games and the hall of honour "
+                "go there\n";
      }},
     {"a game folder that cannot be made",
      [](const fs::path &dir) {
          write_text(dir / "file", "x");
+         game_folder_named_by = nullptr;
          (void)startup_make_game_folder((dir / "file" / TRICK).c_str());
          return "kestu: the game folder " + dir.string() + "/file/" + TRICK_SHOWN +
-                " does not exist and cannot be made: Not a directory\n";
+                " (the default: neither a first argument nor KESTU_GAME names one) does not "
+                "exist and cannot be made: Not a directory\n";
      }},
     {"a game folder that is a file",
      [](const fs::path &dir) {
@@ -81,7 +85,8 @@ const shown_case shown_cases[] = {
          char *argv[] = {program, arg.data(), nullptr};
          char out[1024];
          (void)startup_find_game_folder(2, argv, "", "OSTRELL.EXE", "ostrell.exe", out, sizeof out);
-         return "kestu: the game folder " + dir.string() + "/" + TRICK_SHOWN + " is not a folder\n";
+         return "kestu: the game folder " + dir.string() + "/" + TRICK_SHOWN +
+                " (the first argument names it) is not a folder\n";
      }},
     {"the sound capture",
      [](const fs::path &dir) {
@@ -90,28 +95,31 @@ const shown_case shown_cases[] = {
          setenv("KESTU_WAV", wav.c_str(), 1);
          audio_boot_at(1000);
          audio_shutdown();
-         return "kestu: cannot write the sound capture " + dir.string() + "/" + TRICK_SHOWN +
-                "/capture.wav\n";
+         return "kestu: cannot write " + dir.string() + "/" + TRICK_SHOWN +
+                "/capture.wav, the sound capture that KESTU_WAV names: No such file or "
+                "directory\n";
      }},
     {"the port log",
      [](const fs::path &dir) {
          const fs::path log = dir / TRICK / "ports.log";
          setenv("KESTU_PORT_LOG", log.c_str(), 1);
          ports_boot();
-         return "kestu: cannot write the port log " + dir.string() + "/" + TRICK_SHOWN +
-                "/ports.log\n";
+         return "kestu: cannot write " + dir.string() + "/" + TRICK_SHOWN +
+                "/ports.log, the port log that KESTU_PORT_LOG names: No such file or "
+                "directory\n";
      }},
     {"a script that is no file",
      [](const fs::path &dir) {
          fs::create_directories(dir / TRICK);
          (void)script_load((dir / TRICK).c_str());
-         return "kestu: " + dir.string() + "/" + TRICK_SHOWN +
-                " is not a regular file; it is not read\n";
+         return "kestu: cannot read " + dir.string() + "/" + TRICK_SHOWN +
+                ", the script that KESTU_SCRIPT names: Is a directory\n";
      }},
     {"a script that is not there",
      [](const fs::path &dir) {
          (void)script_load((dir / TRICK).c_str());
-         return "kestu: cannot read " + dir.string() + "/" + TRICK_SHOWN + "\n";
+         return "kestu: cannot read " + dir.string() + "/" + TRICK_SHOWN +
+                ", the script that KESTU_SCRIPT names: No such file or directory\n";
      }},
     {"a refused line of a script",
      [](const fs::path &dir) {

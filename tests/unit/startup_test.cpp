@@ -45,6 +45,66 @@ TEST(StartupArguments, TheFirstArgumentIsAlwaysTheGameFolder) {
     EXPECT_EQ(game_folder({"kestu", "KESTU_VERIFY=all"}, "/nowhere/"), "KESTU_VERIFY=all");
 }
 
+// A first argument written as a setting is the game folder all the same, and one line on the
+// standard error stream says so, naming the argument (its control bytes shown) and the program as
+// invoked; the setting is not applied. Any other first argument, or none, gets no line.
+TEST(StartupArguments, AFirstArgumentWrittenAsASettingIsSaidToBeTheGameFolder) {
+    const auto line = [](const std::string &given, const std::string &program) {
+        return "kestu: the first argument " + given +
+               " is the game folder, not a setting; a setting goes after the folder (" + program +
+               " FOLDER " + given + ") or into the environment (" + given + " " + program + ")\n";
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } rows[] = {
+        {{"build/kestu-standalone", "KESTU_SEED=7"},
+         line("KESTU_SEED=7", "build/kestu-standalone")},
+        {{"kestu", "KESTU_VERIFY=all", "KESTU_SEED=7"}, line("KESTU_VERIFY=all", "kestu")},
+        {{"kestu", "KESTU_AI_OUT=out 2"}, line("KESTU_AI_OUT=out 2", "kestu")},
+        {{"kestu", "KESTU_X9_=\x1b[2J"}, line("KESTU_X9_=\\x1B[2J", "kestu")},
+        {{"", "KESTU_SEED="}, line("KESTU_SEED=", "kestu-standalone")},
+        {{"./\x1b", "KESTU_SEED=7"}, line("KESTU_SEED=7", "./\\x1B")},
+        {{"kestu", "KESTU_seed=7"}, ""},
+        {{"kestu", "KESTU_=7"}, ""},
+        {{"kestu", "KESTU_SEED"}, ""},
+        {{"kestu", "KESTU_SEED-7=1"}, ""},
+        {{"kestu", "kestu_seed=7"}, ""},
+        {{"kestu", "game", "KESTU_SEED=7"}, ""},
+        {{"kestu", ""}, ""},
+        {{"kestu"}, ""},
+    };
+    for (const auto &r : rows) {
+        std::vector<std::string> args = r.args;
+        SCOPED_TRACE(args.size() > 1 ? args[1] : "no argument");
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        EXPECT_EQ(startup_first_argument_line(static_cast<int>(argv.size()), argv.data(),
+                                              "kestu-standalone"),
+                  r.line);
+    }
+    // The setting is not applied: the argument is the game folder, as it stands.
+    unsetenv("KESTU_SEED");
+    std::string args[] = {"kestu-standalone", "KESTU_SEED=7"};
+    char *argv[] = {args[0].data(), args[1].data()};
+    startup_apply_arguments(2, argv);
+    EXPECT_EQ(std::getenv("KESTU_SEED"), nullptr);
+    EXPECT_EQ(game_folder({"kestu-standalone", "KESTU_SEED=7"}, "/nowhere/"), "KESTU_SEED=7");
+}
+
+// The usage of both programs names KESTU_GAME and says that the first argument is always the
+// game folder.
+TEST(StartupArguments, TheUsageNamesKestuGameAndTheFirstArgument) {
+    for (const bool standalone : {false, true}) {
+        const std::string usage = startup_usage("kestu", standalone);
+        EXPECT_NE(usage.find("KESTU_GAME"), std::string::npos) << usage;
+        EXPECT_NE(usage.find("The first argument is always the game folder,\n"
+                             "                    also when it reads KESTU_NAME=value"),
+                  std::string::npos)
+            << usage;
+    }
+}
+
 // What startup_answer_options answers to the arguments (the program's name first): its
 // status and what it printed on the standard output and error streams.
 struct options_answer {
@@ -215,12 +275,14 @@ TEST(StartupGameFolder, AFileIsNoGameFolder) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(startup_find_game_folder(2, argv, "", "A", "a", out, sizeof out), -1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "kestu: the game folder " + given + " is not a folder\n");
+                  "kestu: the game folder " + given +
+                      " (the first argument names it) is not a "
+                      "folder\n");
         setenv("KESTU_GAME", given.c_str(), 1);
         testing::internal::CaptureStderr();
         EXPECT_EQ(startup_find_game_folder(1, argv, "", "A", "a", out, sizeof out), -1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "kestu: the game folder " + given + " is not a folder\n");
+                  "kestu: the game folder " + given + " (KESTU_GAME names it) is not a folder\n");
         unsetenv("KESTU_GAME");
     }
     EXPECT_EQ(game_folder({"kestu", t.root}, ""), t.root);

@@ -5,7 +5,9 @@ CMAKE_BUILD_PARALLEL_LEVEL (one a core when unset), the tests' CTEST_PARALLEL_LE
 build's; a value that is no number of jobs ends the script with status 2 before anything runs;
 play.sh answers -h and --help anywhere itself (status 0), refuses any other option as a game
 folder and any argument after the game folder that is no setting (status 2), all before
-anything is installed or built, and passes its other arguments on."""
+anything is installed or built, and passes its other arguments on; test.sh answers -h and
+--help (status 0) and refuses any other argument in one line (status 2), before anything is
+installed, configured or built, whatever the job settings say."""
 
 import os
 import shutil
@@ -149,6 +151,35 @@ class ToolScripts(unittest.TestCase):
                                      "(the game folder is the first argument that is no setting; "
                                      "a setting is given as KESTU_NAME=value)")
                     self.assertTrue(rest.startswith("usage: bash tools/play.sh "), rest)
+
+    def test_test_answers_help_and_refuses_any_other_argument_before_anything_runs(self):
+        # (arguments, settings, status, the argument the line names)
+        cases = [
+            (["--help"], {}, 0, ""),
+            (["-h"], {}, 0, ""),
+            (["-R", "Save", "--help"], {}, 0, ""),
+            (["--help"], {"CMAKE_BUILD_PARALLEL_LEVEL": "x"}, 0, ""),
+            (["-R", "Save"], {}, 2, "'-R'"),
+            (["--hlep"], {}, 2, "'--hlep'"),
+            (["unit"], {}, 2, "'unit'"),
+            ([""], {}, 2, "''"),
+        ]
+        for args, settings, status, named in cases:
+            with self.subTest(args=args, settings=settings):
+                r, lines = self.run_script("test.sh", args, **settings)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(lines, [], "nothing is installed, configured, built or run")
+                if status == 0:
+                    self.assertTrue(r.stdout.startswith("usage: bash tools/test.sh "), r.stdout)
+                    for word in ("CMAKE_BUILD_PARALLEL_LEVEL", "CTEST_PARALLEL_LEVEL",
+                                 "KESTU_BUILD_DIR", "-L bench", "-R "):
+                        self.assertIn(word, r.stdout)
+                    self.assertEqual(r.stderr, "")
+                else:
+                    self.assertEqual(r.stdout, "")
+                    self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+                    self.assertTrue(r.stderr.startswith("test.sh: " + named + " is no option"),
+                                    r.stderr)
 
 
 if __name__ == "__main__":

@@ -135,13 +135,23 @@ TEST_F(Trace, RawWithoutTextLogWritesNothing) {
     EXPECT_FALSE(fs::exists(path("frames.raw")));
 }
 
-TEST_F(Trace, UnopenableLogIsSilentlyAbsent) {
+// A log that cannot be opened is said once, with what it is for and the host's reason; the run
+// goes on without it.
+TEST_F(Trace, UnopenableLogIsSaidOnceAndAbsent) {
     setenv("KESTU_FRAMES", path("no/such/frames.txt").c_str(), 1);
     setenv("KESTU_SOUND_LOG", path("no/such/sound.txt").c_str(), 1);
     testing::internal::CaptureStderr();
-    trace_frame(1);
-    trace_sound_line("init", 1, 2, 3);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (i32 clock = 1; clock <= 2; ++clock) {
+        trace_frame(clock);
+        trace_sound_line("init", 1, 2, 3);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestu: cannot write " + path("no/such/frames.txt") +
+                  ", the frame log that KESTU_FRAMES names: No such file or directory\n"
+                  "kestu: cannot write " +
+                  path("no/such/sound.txt") +
+                  ", the sound-call log that KESTU_SOUND_LOG names: No such file or directory\n");
+    EXPECT_FALSE(fs::exists(path("no")));
 }
 
 TEST_F(Trace, FrameCallWithClockAddressRelativeToTheLoadSegment) {

@@ -492,15 +492,24 @@ TEST_F(TrialTest, FilesThatCannotBeWrittenAreNamedAndExitWithFour) {
     temp_folder out;
     const std::string missing = out.path("no/such/folder");
     const std::string too_long = out.root + "/" + std::string(520, 'a');
-    for (const std::string &folder : {missing, too_long}) {
+    // Each line names the file, what it is for, the setting of its folder and the reason.
+    const std::pair<std::string, const char *> folders[] = {{missing, "No such file or directory"},
+                                                            {too_long, "File name too long"}};
+    const std::pair<const char *, const char *> files[] = {
+        {"timeline.csv", "the trial's timeline (CSV)"},
+        {"timeline.json", "the trial's timeline (JSON)"},
+        {"map.json", "the trial's map"},
+        {"results.json", "the trial's results"}};
+    for (const auto &[folder, why] : folders) {
         scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", folder.c_str()}});
         trial_forget();
         start_game();
         testing::internal::CaptureStderr();
         EXPECT_EQ(trial_outputs_write("end_year"), TRIAL_EXIT_OUTPUT_FAILED);
         const std::string err = testing::internal::GetCapturedStderr();
-        for (const char *name : {"timeline.csv", "timeline.json", "map.json", "results.json"})
-            EXPECT_NE(err.find("trial: cannot write " + folder + "/" + name + "\n"),
+        for (const auto &[name, role] : files)
+            EXPECT_NE(err.find("trial: cannot write " + folder + "/" + name + ", " + role +
+                               " in the folder that KESTU_AI_OUT names: " + why + "\n"),
                       std::string::npos)
                 << err;
     }
@@ -592,7 +601,9 @@ TEST_F(TrialTest, OutputFolderThatCannotTakeTheResultsFailsAtTheProgramStart) {
         scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", folder.c_str()}});
         trial_forget();
         EXPECT_EXIT(trial_program_start(), testing::ExitedWithCode(TRIAL_EXIT_OUTPUT_FAILED),
-                    "trial: cannot write " + folder + "/results.json\n")
+                    "trial: cannot write " + folder +
+                        "/results.json, the trial's results in the folder that KESTU_AI_OUT "
+                        "names: (No such file or directory|Not a directory)\n")
             << folder;
     }
     // A folder that takes them is left as it was: no file made, an earlier result kept.

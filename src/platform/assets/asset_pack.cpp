@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -465,6 +467,25 @@ int asset_has_extension(const char *name, const char *extension) {
     return dot && same_ignoring_case(dot + 1, extension) ? 1 : 0;
 }
 
+namespace {
+
+// A KESTU_HD_ART that names no folder is said once for each value, with the host's reason: its
+// art would otherwise be missed unseen.
+void say_hd_art_folder(const char *folder) {
+    static std::mutex lock;
+    static std::string said;
+    std::lock_guard<std::mutex> hold(lock);
+    if (said == folder) return;
+    said = folder;
+    if (const int error = host_folder_error(folder))
+        std::fprintf(stderr,
+                     "kestu: cannot look into %s, the HD art folder that KESTU_HD_ART names: %s; "
+                     "no art is taken from it\n",
+                     settings_shown(folder).c_str(), std::strerror(error));
+}
+
+} // namespace
+
 int asset_find_hd_art(const char *name, char *out, std::size_t size) {
     // A name is a path below the art folder: no absolute path and no ".." component.
     if (!name[0] || name[0] == '/' || climbs_out(name)) return 0;
@@ -475,7 +496,9 @@ int asset_find_hd_art(const char *name, char *out, std::size_t size) {
         return n >= 0 && static_cast<std::size_t>(n) < size && stat(out, &st) == 0;
     };
     if (exists(folder_set.custom, "hd/")) return 1;
-    if (exists(std::getenv("KESTU_HD_ART"), "")) return 1;
+    const char *art = std::getenv("KESTU_HD_ART");
+    if (art && art[0]) say_hd_art_folder(art);
+    if (exists(art, "")) return 1;
     if (exists(folder_set.openvast, "hd/")) return 1;
     if (exists(folder_set.asset, "hd/")) return 1;
     if (size > 0) out[0] = '\0';

@@ -14,6 +14,7 @@
 #include "trace.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -487,7 +488,11 @@ void note_first_run(u16 seg, u16 off) {
             std::fprintf(f, "%04x:%04x\n", seg, off);
             std::fclose(f);
         } else {
-            std::fprintf(stderr, "interp: cannot append to %s\n", settings_shown(learn).c_str());
+            const int error = errno;
+            std::fprintf(stderr,
+                         "interp: cannot append to %s, the list of first runs that KESTU_LEARN "
+                         "names: %s\n",
+                         settings_shown(learn).c_str(), std::strerror(error));
         }
     }
     if (std::getenv("KESTU_TRACE_INTERP"))

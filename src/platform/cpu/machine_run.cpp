@@ -5,8 +5,10 @@
 #include "present.h"
 #include "settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -51,13 +53,16 @@ void machine_exit(int status) {
     if (status != 0 && std::getenv("KESTU_TRACE_EXIT")) print_calls_in_progress();
     const char *dump = std::getenv("KESTU_DUMP_MEMORY");
     if (dump && dump[0] != '\0') {
-        if (std::FILE *f = std::fopen(dump, "wb")) {
-            // The first megabyte only, not the 64 KB above it.
-            if (std::fwrite(dos_memory, 1, 0x100000, f) != 0x100000)
-                std::fprintf(stderr, "kestu: KESTU_DUMP_MEMORY: could not write %s\n",
-                             settings_shown(dump).c_str());
-            std::fclose(f);
-        }
+        // The first megabyte only, not the 64 KB above it.
+        std::FILE *f = std::fopen(dump, "wb");
+        int error = f ? 0 : errno;
+        if (f && std::fwrite(dos_memory, 1, 0x100000, f) != 0x100000) error = errno ? errno : EIO;
+        if (f && std::fclose(f) != 0 && error == 0) error = errno ? errno : EIO;
+        if (error != 0)
+            std::fprintf(stderr,
+                         "kestu: cannot write %s, the memory dump that KESTU_DUMP_MEMORY names: "
+                         "%s\n",
+                         settings_shown(dump).c_str(), std::strerror(error));
     }
     std::fflush(stdout);
     audio_shutdown();

@@ -8,9 +8,11 @@
 #include "ems_undo.h"
 #include "poll.h"
 #include "ports.h"
+#include "settings.h"
 #include "sound_chips.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -239,6 +241,13 @@ void verify_forget() {
 void verify_summary() {
     const char *path = std::getenv("KESTU_VERIFY_SUMMARY");
     std::FILE *f = path && *path ? std::fopen(path, "a") : nullptr;
+    if (path && *path && !f) {
+        const int error = errno;
+        std::fprintf(stderr,
+                     "kestu: cannot append to %s, the verifier's summary that KESTU_VERIFY_SUMMARY "
+                     "names: %s\n",
+                     settings_shown(path).c_str(), std::strerror(error));
+    }
     for (i32 i = 0; i < record_count; ++i) {
         const verify_record &r = records[i];
         const long v = r.verified, c = r.calls, d = r.differing;

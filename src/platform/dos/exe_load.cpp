@@ -18,6 +18,7 @@
 #include "host_files.h"
 #include "settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,10 +216,36 @@ std::string game_folder_shown() {
 
 int exe_load(const char *name) {
     std::size_t size = 0;
+    // A folder or a pipe in the program's place is said by the line below, with the rest.
+    const bool quiet = host_refusals_quiet;
+    host_refusals_quiet = true;
+    errno = 0;
     u8 *file = host_read_game_file(name, &size);
+    const int error = errno;
+    host_refusals_quiet = quiet;
     if (!file) {
-        std::fprintf(stderr, "kestu: %s not found in the game folder %s\n",
-                     settings_shown(name).c_str(), game_folder_shown().c_str());
+        const char *role = exe_dos_program_mode ? "the DOS program that KESTU_DOS_PROGRAM names"
+                                                : "the game's DOS program";
+        char path[HOST_PATH_SIZE];
+        if (!host_game_path(name, path)) {
+            std::fprintf(stderr,
+                         "kestu: %s not found in the game folder %s, where %s is looked "
+                         "for: %s\n",
+                         settings_shown(name).c_str(), game_folder_shown().c_str(), role,
+                         std::strerror(ENOENT));
+        } else {
+            // There, but it could not be opened or read. The reader went on to the built-in
+            // files after the failed open, so the open is asked again for its reason; one that
+            // opens now had its read fail.
+            host_refusals_quiet = true;
+            std::FILE *again = host_open_regular(path, "rb");
+            const int open_error = errno;
+            host_refusals_quiet = quiet;
+            if (again) std::fclose(again);
+            const int why = again ? (error != 0 ? error : EIO) : open_error;
+            std::fprintf(stderr, "kestu: cannot read %s, %s: %s\n", settings_shown(path).c_str(),
+                         role, why == ENODEV ? "not a regular file" : std::strerror(why));
+        }
         return -1;
     }
     const int result = exe_load_image(name, file, size);

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -151,9 +152,12 @@ void ports_boot() {
     const char *log = std::getenv("KESTU_PORT_LOG");
     if (log && *log && !port_log_file) {
         port_log_file = std::fopen(log, "w");
-        if (!port_log_file)
-            std::fprintf(stderr, "kestu: cannot write the port log %s\n",
-                         settings_shown(log).c_str());
+        if (!port_log_file) {
+            const int error = errno;
+            std::fprintf(stderr,
+                         "kestu: cannot write %s, the port log that KESTU_PORT_LOG names: %s\n",
+                         settings_shown(log).c_str(), std::strerror(error));
+        }
     }
     trace_ports = std::getenv("KESTU_TRACE_PORTS") != nullptr;
     sound_trace_level =

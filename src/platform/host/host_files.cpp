@@ -145,14 +145,23 @@ std::string lower_case(const char *name) {
     return s;
 }
 
+// What one of the four folders is for, as a line about it says it after its name; "" for another.
+const char *folder_role(const char *folder) {
+    return std::strcmp(folder, folder_set.game) == 0       ? " (the game folder)"
+           : std::strcmp(folder, folder_set.custom) == 0   ? " (the custom folder)"
+           : std::strcmp(folder, folder_set.asset) == 0    ? " (the asset pack's folder)"
+           : std::strcmp(folder, folder_set.openvast) == 0 ? " (the Openvast folder)"
+                                                           : "";
+}
+
 // A folder that cannot be listed is said once a path, in one line.
 std::unordered_set<std::string> unlisted_said;
 void say_unlisted(const char *folder, int error) {
     if (unlisted_said.insert(folder).second)
         std::fprintf(stderr,
-                     "kestu: the folder %s cannot be listed: %s; its files are found only by "
+                     "kestu: the folder %s%s cannot be listed: %s; its files are found only by "
                      "their names as they stand (upper case for the game's own)\n",
-                     settings_shown(folder).c_str(), std::strerror(error));
+                     settings_shown(folder).c_str(), folder_role(folder), std::strerror(error));
 }
 
 bool same_time(const timespec &a, const timespec &b) {
@@ -331,6 +340,12 @@ std::FILE *host_open_regular(const char *path, const char *mode) {
         return nullptr;
     }
     return std::fopen(path, mode);
+}
+
+int host_folder_error(const char *path) {
+    struct stat st {};
+    if (stat(path, &st) != 0) return errno != 0 ? errno : EIO;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 std::FILE *host_open_path(const char *path, const char *mode) {

@@ -25,6 +25,9 @@ int host_find_file(const char *folder, const char *name, char *out, std::size_t 
 // refused so is said in one line naming the path, once a run. A look at the opened file that
 // fails (an I/O error under a network folder) fails the open with the look's reason, unsaid.
 std::FILE *host_open_regular(const char *path, const char *mode);
+// 0 when path is a folder; else the host's reason why it is none, for a line that names it: the
+// look's errno (ENOENT, ...), or ENOTDIR when something else stands there.
+int host_folder_error(const char *path);
 // Whether the last host_open_regular of this thread failed at its look at the file it had
 // opened (fstat), not at the open: a caller's line names the look, which is what failed. Set
 // false by every host_open_regular; a caller whose opener may not reach it sets it false first.

@@ -70,6 +70,9 @@ int main(int argc, char **argv) {
     if (const int status = startup_answer_options(argc, argv, PROGRAM_NAME, KESTU_STANDALONE != 0);
         status >= 0)
         return status;
+    // A first argument written as a setting is the game folder all the same (a folder is made
+    // under that name): said first, so that the user does not take it for a setting applied.
+    std::fputs(startup_first_argument_line(argc, argv, PROGRAM_NAME).c_str(), stderr);
     startup_apply_arguments(argc, argv);
     // A misspelt name or a value a setting does not take is said now, not when it is first read
     // (or never); the rule corrections' list is read now for the same reason.

@@ -34,6 +34,8 @@ constexpr std::size_t HD_SHOT_PATH_MAX = 2047;
 constexpr u32 KEY_WAIT_MS = 150;
 constexpr u32 MOUSE_WAIT_MS = 250;
 constexpr u32 CLICK_HOLD_MS = 120;
+// A modifier that a key line presses alone is held as long as a click holds its button.
+constexpr u32 MODIFIER_HOLD_MS = CLICK_HOLD_MS;
 constexpr int KEY_MAX_NAMES = 8;
 constexpr u8 SCAN_SHIFT_L = 0x2A;
 constexpr u8 SCAN_BREAK = 0x80;
@@ -64,7 +66,11 @@ struct script_state {
     script_mouse_state mouse{0, 0, 0};
     bool release_pending = false; // a click's button release is due at release_ms
     u32 release_ms = 0;
+    bool key_release_pending = false; // a lone modifier's break code is due at key_release_ms
+    u32 key_release_ms = 0;
+    u8 key_release_code = 0;
     std::string shots = ".";
+    bool shots_named = false;  // KESTU_SHOTS was set
     bool quit_at_end = false;  // KESTU_SCRIPT_QUIT
     bool shot_info = false;    // KESTU_SHOT_INFO
     bool shot_pointer = false; // KESTU_SHOT_POINTER
@@ -161,7 +167,13 @@ int key_code_of(const char *name) {
     return code;
 }
 
-void command_key(const char *arg) {
+// The modifiers of the key-name table: Shift_L, Shift_R, Control_L, Alt_L. The BIOS only
+// keeps them in its flags byte; the game reads that byte now and then.
+bool modifier_code(u8 code) {
+    return code == 0x2A || code == 0x36 || code == 0x1D || code == 0x38;
+}
+
+void command_key(const char *arg, u32 now) {
     u8 codes[KEY_MAX_NAMES];
     int count = 0;
     int taken = 0;
@@ -178,6 +190,18 @@ void command_key(const char *arg) {
             continue;
         }
         codes[count++] = static_cast<u8>(code);
+    }
+    // A modifier alone is held like a person's tap. The machine delivers one queued byte a
+    // millisecond, so a make code and its break code queued together would leave the modifier
+    // down for a millisecond only, and a game that reads the flags once a frame (Alt alone
+    // pulls down the first menu) would never see it. Its break code is queued by the first
+    // step MODIFIER_HOLD_MS later, which comes before the next line's time.
+    if (count == 1 && modifier_code(codes[0])) {
+        queue_key(codes[0]);
+        script.key_release_pending = true;
+        script.key_release_ms = now + MODIFIER_HOLD_MS;
+        script.key_release_code = static_cast<u8>(codes[0] | SCAN_BREAK);
+        return;
     }
     for (int i = 0; i < count; ++i) queue_key(codes[i]);
     for (int i = count - 1; i >= 0; --i) queue_key(static_cast<u8>(codes[i] | SCAN_BREAK));
@@ -348,27 +372,43 @@ bool shot_path(const char *name, const char *suffix, std::string &path) {
     return true;
 }
 
-// A shot that was not written: its line, or once the missing shots folder by its name (every
-// later shot fails for the same reason); each counts as a line not carried out.
-void shot_not_written(const std::string &path) {
-    struct stat st;
-    if (stat(script.shots.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        refuse("cannot write %s\n", settings_shown(path).c_str());
+// Where the shots go, as a line about one of them says it after the file's role.
+std::string shots_folder_role() {
+    return script.shots_named ? " in the folder that KESTU_SHOTS names"
+                              : " in the current folder (KESTU_SHOTS is unset)";
+}
+
+// A shot that was not written (what: "the shot NAME", "the pointer picture NAME"; why: the host's
+// reason): its line, or once the shots folder that cannot take it, by its name (every later shot
+// fails for the same reason); each counts as a line not carried out.
+void shot_not_written(const std::string &path, const std::string &what, const char *why) {
+    const int folder_error = host_folder_error(script.shots.c_str());
+    if (folder_error == 0) {
+        refuse("cannot write %s, %s%s: %s\n", settings_shown(path).c_str(),
+               settings_shown(what).c_str(), shots_folder_role().c_str(), why);
     } else if (!script.shots_folder_said) {
         script.shots_folder_said = true;
-        refuse("the shots folder %s does not exist: no shot is written\n",
-               settings_shown(script.shots).c_str());
+        refuse("cannot write into %s, the shots folder%s: %s; no shot is written\n",
+               settings_shown(script.shots).c_str(),
+               script.shots_named ? " that KESTU_SHOTS names" : "", std::strerror(folder_error));
     } else {
         script.line_refused = true;
     }
+}
+
+// The reason of a shot's write that failed, read from errno right after it (cleared before):
+// a write that failed without a host error had no picture to write.
+const char *write_failure(int error) {
+    return error != 0 ? std::strerror(error) : "there is no picture to write";
 }
 
 void command_shot(const std::string &name) {
     std::string path;
     if (!shot_path(name.c_str(), ".bmp", path)) return;
     script_out.present();
+    const std::string what = "the shot " + name;
     if (path.size() > SHOT_PATH_MAX) {
-        shot_not_written(path);
+        shot_not_written(path, what, std::strerror(ENAMETOOLONG));
         return;
     }
     // The frame as the renderer shows it (under hd the DOS memory's frame is stale).
@@ -409,7 +449,7 @@ void command_shot(const std::string &name) {
         else
             written = script_write_bmp8(path.c_str(), vga, VGA_WIDTH, VGA_HEIGHT, palette);
     }
-    if (!written) shot_not_written(path);
+    if (!written) shot_not_written(path, what, write_failure(errno));
 }
 
 void command_pointer(const std::string &name) {
@@ -423,8 +463,13 @@ void command_pointer(const std::string &name) {
                 name.c_str(), s.active, s.visible, s.width, s.height, s.hot_x, s.hot_y,
                 s.game_hot_x, s.game_hot_y, s.n, s.image, s.pixels);
     std::fflush(stdout);
-    if (path.size() > SHOT_PATH_MAX || !script_out.save_pointer(path.c_str()))
-        shot_not_written(path);
+    const std::string what = "the pointer picture " + name;
+    if (path.size() > SHOT_PATH_MAX) {
+        shot_not_written(path, what, std::strerror(ENAMETOOLONG));
+        return;
+    }
+    errno = 0;
+    if (!script_out.save_pointer(path.c_str())) shot_not_written(path, what, write_failure(errno));
 }
 
 void command_pointer_cover(const char *arg) {
@@ -444,7 +489,7 @@ bool run_line(const char *line, u32 now) {
     if (w == "wait") {
         script.next_ms = now + wait_ms_of(arg);
     } else if (w == "key") {
-        command_key(arg);
+        command_key(arg, now);
         script.next_ms = now + KEY_WAIT_MS;
     } else if (w == "down" || w == "up") {
         command_down_up(arg, w == "up");
@@ -580,25 +625,34 @@ void script_reset() {
 
 bool script_load(const char *path) {
     script_reset();
-    if (const char *shots = std::getenv("KESTU_SHOTS")) script.shots = shots;
+    if (const char *shots = std::getenv("KESTU_SHOTS")) {
+        script.shots = shots;
+        script.shots_named = true;
+    }
     script.quit_at_end = env_set("KESTU_SCRIPT_QUIT");
     script.shot_info = env_set("KESTU_SHOT_INFO");
     script.shot_pointer = env_set("KESTU_SHOT_POINTER");
     script.hd_shots = env_set("KESTU_HD_SHOTS");
     script.path = path;
     script.path_shown = settings_shown(path);
-    // A folder or a pipe is no script (a pipe would hold the start until a writer came); the
-    // opening says so.
+    // A folder or a pipe is no script (a pipe would hold the start until a writer came): the
+    // opening refuses it, and the line here says so.
+    const bool quiet = host_refusals_quiet;
+    host_refusals_quiet = true;
     std::FILE *f = host_open_regular(path, "r");
+    const int error = errno;
+    host_refusals_quiet = quiet;
     if (!f) {
-        if (errno != EISDIR && errno != ENODEV)
-            std::fprintf(stderr, "kestu: cannot read %s\n", script.path_shown.c_str());
+        std::fprintf(stderr, "kestu: cannot read %s, the script that KESTU_SCRIPT names: %s\n",
+                     script.path_shown.c_str(),
+                     error == ENODEV ? "not a regular file" : std::strerror(error));
         return false;
     }
     char buf[SCRIPT_LINE_BYTES];
     int number = 1; // the file's line that buf starts in
     bool first = true;
     // Every line is read, however many: a script cut short would end as if it had run whole.
+    errno = 0;
     while (std::fgets(buf, sizeof buf, f)) {
         // A line longer than the buffer continues as further lines of the same number.
         const bool line_ends = std::strchr(buf, '\n') != nullptr;
@@ -613,10 +667,11 @@ bool script_load(const char *path) {
         }
         if (line_ends) ++number;
     }
-    const bool failed = std::ferror(f) != 0;
+    const int read_error = std::ferror(f) != 0 ? (errno != 0 ? errno : EIO) : 0; // fgets's
     std::fclose(f);
-    if (failed) {
-        std::fprintf(stderr, "kestu: cannot read %s\n", script.path_shown.c_str());
+    if (read_error != 0) {
+        std::fprintf(stderr, "kestu: cannot read %s, the script that KESTU_SCRIPT names: %s\n",
+                     script.path_shown.c_str(), std::strerror(read_error));
         script.lines.clear();
         script.line_numbers.clear();
         return false;
@@ -661,6 +716,10 @@ void script_step(u32 now_ms) {
         script.release_pending = false;
         script.mouse.buttons = 0;
         mouse_changed();
+    }
+    if (script.key_release_pending && static_cast<i32>(now_ms - script.key_release_ms) >= 0) {
+        script.key_release_pending = false;
+        queue_key(script.key_release_code);
     }
     if (script.next_ms == 0) script.next_ms = now_ms;
     while (script.cursor < script.lines.size() && static_cast<i32>(now_ms - script.next_ms) >= 0) {
@@ -716,11 +775,15 @@ std::vector<u8> bmp_headers(int width, int height, int bits, u32 palette_entries
     return b;
 }
 
+// Writes the file; false with the failing call's errno kept (a failed write's, not the close's).
 bool write_file(const char *path, const std::vector<u8> &bytes) {
     std::FILE *f = std::fopen(path, "wb");
     if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    const int error = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!ok) errno = error;
+    return closed && ok;
 }
 
 bool bmp_size_ok(int width, int height) {
@@ -731,6 +794,7 @@ bool bmp_size_ok(int width, int height) {
 
 bool script_write_bmp8(const char *path, const u8 *pixels, int width, int height,
                        const u32 *palette_argb) {
+    errno = 0;
     if (!bmp_size_ok(width, height)) return false;
     std::vector<u8> b = bmp_headers(width, height, 8, 256);
     for (int i = 0; i < 256; ++i) put32(b, palette_argb[i] & 0x00FFFFFFu); // B, G, R, 0
@@ -744,6 +808,7 @@ bool script_write_bmp8(const char *path, const u8 *pixels, int width, int height
 }
 
 bool script_write_bmp32(const char *path, const u32 *argb, int width, int height) {
+    errno = 0;
     if (!bmp_size_ok(width, height)) return false;
     std::vector<u8> b = bmp_headers(width, height, 32, 0);
     for (int y = height - 1; y >= 0; --y)

@@ -60,7 +60,8 @@ int script_scancode_from_char(int c, bool &shift);
 bool script_shot_name_ok(const char *name);
 
 // BMP files of shots: 8-bit with a 256-entry ARGB palette, or 32-bit ARGB. Rows top to bottom
-// in the buffers; false when the file cannot be created or written.
+// in the buffers; false when the file cannot be created or written, with errno the failing
+// call's (0 for a size out of range: nothing was tried).
 bool script_write_bmp8(const char *path, const u8 *pixels, int width, int height,
                        const u32 *palette_argb);
 bool script_write_bmp32(const char *path, const u32 *argb, int width, int height);
@@ -91,7 +92,8 @@ struct shot_cursor_view {
 void present_set_pointer_overlay(int x, int y, int width, int height, const u8 *image);
 // provided by present: the host pointer cursor's state.
 void present_pointer_state(pointer_state_record &out);
-// provided by present: saves the pointer's source image as a 32-bit BMP; false on failure.
+// provided by present: saves the pointer's source image as a 32-bit BMP; false on failure, with
+// errno as script_write_bmp32 leaves it (untouched when there is no image to save).
 bool present_save_pointer(const char *path);
 // provided by present: the last presented window as ARGB (KESTU_WINDOW_SHOTS); false when
 // there is no read-back.

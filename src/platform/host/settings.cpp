@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -18,6 +19,7 @@ i32 screen_size[2] = {0, 0};
 int window_scale = 3;
 u8 sides_mode = 0;
 i32 fixed_seed = -1;
+const char *game_folder_named_by = nullptr;
 int window_width = 960;
 int window_height = 720;
 
@@ -55,6 +57,14 @@ int parse_pair(const char *text, long *first, long *second, bool *well_formed) {
     if (!settings_parse_number(x + 1, -MAX_SIDE, MAX_SIDE, second)) return 1;
     *well_formed = true;
     return 2;
+}
+
+// What named the game folder, as its lines say it after the folder's name.
+std::string game_folder_source() {
+    if (!game_folder_named_by)
+        return "the default: neither a first argument nor KESTU_GAME names one";
+    if (!game_folder_named_by[0]) return "found near the program";
+    return std::string(game_folder_named_by) + " names it";
 }
 
 } // namespace
@@ -103,16 +113,34 @@ std::string startup_usage(const char *program, bool standalone) {
               "missing\n"
             : "  GAME_FOLDER       the folder of the installed DOS game, which holds OSTRELL.EXE\n";
     text +=
-        "                    (\"game\" near the program or in the current folder when not given;\n"
-        "                    a folder whose name begins with \"-\" is given as ./-name)\n"
-        "  KESTU_NAME=value  a setting, as in the environment; README.md, \"Configuration\",\n"
-        "                    lists them all\n"
+        "                    (when not given: KESTU_GAME, else \"game\" near the program or in\n"
+        "                    the current folder). The first argument is always the game folder,\n"
+        "                    also when it reads KESTU_NAME=value; a folder whose name begins\n"
+        "                    with \"-\" is given as ./-name\n"
+        "  KESTU_NAME=value  a setting, after the game folder or in the environment;\n"
+        "                    README.md, \"Configuration\", lists them all\n"
         "  -h, --help        this text\n";
     return text;
 }
 
 bool startup_is_setting(const char *argument) {
     return std::strncmp(argument, "KESTU_", 6) == 0 && std::strchr(argument, '=') != nullptr;
+}
+
+std::string startup_first_argument_line(int argc, char **argv, const char *program) {
+    if (argc < 2) return "";
+    const char *given = argv[1];
+    if (std::strncmp(given, "KESTU_", 6) != 0) return "";
+    const char *p = given + 6;
+    while (std::isupper(static_cast<unsigned char>(*p)) ||
+           std::isdigit(static_cast<unsigned char>(*p)) || *p == '_')
+        ++p;
+    if (p == given + 6 || *p != '=') return "";
+    const std::string shown = settings_shown(given);
+    const std::string invoked = settings_shown(argv[0] && argv[0][0] ? argv[0] : program);
+    return "kestu: the first argument " + shown +
+           " is the game folder, not a setting; a setting goes after the folder (" + invoked +
+           " FOLDER " + shown + ") or into the environment (" + shown + " " + invoked + ")\n";
 }
 
 int startup_answer_options(int argc, char **argv, const char *program, bool standalone) {
@@ -150,20 +178,22 @@ int startup_find_game_folder(int argc, char **argv, const char *base, const char
                              const char *marker_lower, char *out, std::size_t size) {
     const char *given = argc >= 2 ? argv[1] : std::getenv("KESTU_GAME");
     if (given) {
+        game_folder_named_by = argc >= 2 ? "the first argument" : "KESTU_GAME";
         if (!join(out, size, given, "")) {
-            std::fprintf(stderr, "kestu: the game folder's path is too long: %s\n",
-                         settings_shown(given).c_str());
+            std::fprintf(stderr, "kestu: the game folder's path is too long (%s): %s\n",
+                         game_folder_source().c_str(), settings_shown(given).c_str());
             return -1;
         }
         // A file named as the folder would let the game play and fail at every save.
         struct stat st;
         if (given[0] != '\0' && stat(given, &st) == 0 && !S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "kestu: the game folder %s is not a folder\n",
-                         settings_shown(given).c_str());
+            std::fprintf(stderr, "kestu: the game folder %s (%s) is not a folder\n",
+                         settings_shown(given).c_str(), game_folder_source().c_str());
             return -1;
         }
         return 0;
     }
+    game_folder_named_by = "";
     static const char *const candidates[] = {"game", "../../../game", "../../game", ".",
                                              "../../.."};
     for (const char *candidate : candidates) {
@@ -176,6 +206,7 @@ int startup_find_game_folder(int argc, char **argv, const char *base, const char
             if (file_opens(path) && join(out, size, folder, "")) return 0;
         }
     }
+    game_folder_named_by = nullptr;
     join(out, size, "game", "");
     return 0;
 }
@@ -190,6 +221,13 @@ int startup_find_pack_folder(const char *variable, const char *env_value, const 
             std::fprintf(stderr, "kestu: %s is too long a path\n", variable);
             return -1;
         }
+        if (const int error = env_value[0] != '\0' ? host_folder_error(env_value) : 0)
+            std::fprintf(stderr,
+                         "kestu: cannot look into %s, the %s folder that %s names: %s; nothing "
+                         "is taken from it\n",
+                         settings_shown(env_value).c_str(),
+                         std::strcmp(name, "assets") == 0 ? "asset pack's" : "Openvast", variable,
+                         std::strerror(error));
         return 0;
     }
     static const char *const prefixes[] = {"", "../", "../Resources/"};
@@ -218,16 +256,20 @@ int startup_make_game_folder(const char *folder) {
         mkdir(path, 0777); // an existing parent is fine; a real failure shows below
         *p = '/';
     }
-    if (mkdir(path, 0777) != 0 && !(stat(path, &st) == 0 && S_ISDIR(st.st_mode))) {
-        std::fprintf(stderr, "kestu: the game folder %s does not exist and cannot be made: %s\n",
-                     settings_shown(folder).c_str(), std::strerror(errno));
-        return 0;
+    if (mkdir(path, 0777) != 0) {
+        const int error = errno;
+        if (!(stat(path, &st) == 0 && S_ISDIR(st.st_mode))) {
+            std::fprintf(
+                stderr, "kestu: the game folder %s (%s) does not exist and cannot be made: %s\n",
+                settings_shown(folder).c_str(), game_folder_source().c_str(), std::strerror(error));
+            return 0;
+        }
     }
     char *full = realpath(path, nullptr);
     std::fprintf(stderr,
-                 "kestu: made the game folder %s (it did not exist); saved games and the hall of "
-                 "honour go there\n",
-                 settings_shown(full ? full : folder).c_str());
+                 "kestu: made the game folder %s (it did not exist; %s); saved games and the "
+                 "hall of honour go there\n",
+                 settings_shown(full ? full : folder).c_str(), game_folder_source().c_str());
     std::free(full);
     return 1;
 }
@@ -239,6 +281,15 @@ int startup_custom_folder(const char *env_value, const char *game, char *out, st
         out[0] = '\0';
         std::fprintf(stderr, "kestu: the custom folder's path is too long\n");
         return -1;
+    }
+    // The default "<game>/custom" is there only when the user makes it; one that KESTU_CUSTOM
+    // names is meant to be there.
+    if (env_value && env_value[0] != '\0') {
+        if (const int error = host_folder_error(env_value))
+            std::fprintf(stderr,
+                         "kestu: cannot look into %s, the custom folder that KESTU_CUSTOM names: "
+                         "%s; nothing is taken from it\n",
+                         settings_shown(env_value).c_str(), std::strerror(error));
     }
     return 0;
 }

@@ -29,6 +29,10 @@ extern u8 sides_mode;
 // -1, or KESTU_SEED AND 7FFFh, handed to the game in place of the tick count.
 extern i32 fixed_seed;
 
+// What named the game folder, for the lines about it: "the first argument", "KESTU_GAME", "" for
+// a folder found near the program, null for the default "game" (startup_find_game_folder).
+extern const char *game_folder_named_by;
+
 // The host window's size in pixels as main creates it (before the user resizes it).
 extern int window_width;
 extern int window_height;
@@ -44,6 +48,11 @@ void startup_apply_arguments(int argc, char **argv);
 std::string startup_usage(const char *program, bool standalone);
 // 1 when the argument is a setting: it begins with "KESTU_" and contains "=".
 bool startup_is_setting(const char *argument);
+// The line for a first argument written as a setting is ("KESTU_", a name of upper-case
+// letters, digits and "_", "=", a value): it is the game folder all the same, and the line says
+// so and where a setting goes, with the program as invoked (argv[0], else program). "" for any
+// other first argument, or none.
+std::string startup_first_argument_line(int argc, char **argv, const char *program);
 // The options, and the arguments that are neither a game folder nor a setting. -h or --help
 // anywhere writes the usage to the standard output and gives 0. A first argument that begins
 // with "-" is an option, never a game folder (a folder of such a name is given as "./-name"),
@@ -61,7 +70,9 @@ int startup_find_game_folder(int argc, char **argv, const char *base, const char
 
 // The asset or Openvast folder: the value of its variable (env_value; "none" gives no folder),
 // else the first of base + name, base + "../" + name, base + "../Resources/" + name, and the
-// relative name, that holds the marker file; else empty. 0, or -1 after a one-line error.
+// relative name, that holds the marker file; else empty. 0, or -1 after a one-line error. A
+// variable that names no folder is said in one line with the host's reason (the folder is kept:
+// nothing is found in it).
 int startup_find_pack_folder(const char *variable, const char *env_value, const char *base,
                              const char *name, const char *marker, char *out, std::size_t size);
 
@@ -70,7 +81,8 @@ int startup_find_pack_folder(const char *variable, const char *env_value, const 
 // lost); a folder that cannot be made is said too, and the run goes on. 1 when it was made.
 int startup_make_game_folder(const char *folder);
 
-// KESTU_CUSTOM or "<game>/custom". 0, or -1 after a one-line error.
+// KESTU_CUSTOM or "<game>/custom". 0, or -1 after a one-line error. A KESTU_CUSTOM that names
+// no folder is said in one line with the host's reason, and the start goes on.
 int startup_custom_folder(const char *env_value, const char *game, char *out, std::size_t size);
 
 // The line of a run that waits for a player where no window can show, "" otherwise: SDL's video

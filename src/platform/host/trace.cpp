@@ -3,7 +3,9 @@
 
 #include "ports.h"
 #include "renderer.h"
+#include "settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +62,14 @@ void write_sound_line(u32 clock, const char *name, u16 w1, u16 w2, u16 w3) {
     std::fflush(sounds.file);
 }
 
+// The line of a log that cannot be opened, with the host's reason (errno of the open just
+// before) and what the log is for (role).
+void cannot_write(const char *path, const char *role) {
+    const int error = errno;
+    std::fprintf(stderr, "kestu: cannot write %s, %s: %s\n", settings_shown(path).c_str(), role,
+                 std::strerror(error));
+}
+
 } // namespace
 
 void trace_frames_init() {
@@ -67,9 +77,12 @@ void trace_frames_init() {
     frames.opened = true;
     if (const char *path = env_nonempty("KESTU_FRAMES")) {
         frames.text = std::fopen(path, "w");
+        if (!frames.text) cannot_write(path, "the frame log that KESTU_FRAMES names");
         if (frames.text) {
-            if (const char *raw = env_nonempty("KESTU_FRAMES_RAW"))
+            if (const char *raw = env_nonempty("KESTU_FRAMES_RAW")) {
                 frames.raw = std::fopen(raw, "wb");
+                if (!frames.raw) cannot_write(raw, "the raw frame log that KESTU_FRAMES_RAW names");
+            }
         }
     }
     u16 seg = 0, off = 0;
@@ -89,7 +102,10 @@ void trace_sound_init() {
     const char *path = env_nonempty("KESTU_SOUND_LOG");
     if (!path) return;
     sounds.file = std::fopen(path, "w");
-    if (!sounds.file) return;
+    if (!sounds.file) {
+        cannot_write(path, "the sound-call log that KESTU_SOUND_LOG names");
+        return;
+    }
     const char *calls = std::getenv("KESTU_SOUND_CALLS");
     if (!calls) return;
     const std::string list = calls;

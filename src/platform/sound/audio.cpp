@@ -90,7 +90,8 @@ void wav_stop(int error) {
     std::fclose(wav_file);
     wav_file = nullptr;
     std::fprintf(stderr,
-                 "kestu: the sound capture %s ends after %.1f seconds: %s; the file holds the "
+                 "kestu: the sound capture %s that KESTU_WAV names ends after %.1f seconds: %s; "
+                 "the file holds the "
                  "sound written until then\n",
                  settings_shown(wav_path.c_str()).c_str(),
                  static_cast<double>(wav_samples) / AUDIO_RATE_HZ, std::strerror(error));
@@ -216,6 +217,7 @@ void audio_boot_at(u32 now_ms) {
     const char *wav = std::getenv("KESTU_WAV");
     if (wav && *wav) {
         wav_file = std::fopen(wav, "wb");
+        const int error = errno;
         if (wav_file) {
             // Unbuffered: a write that fails shows in the call that made it.
             std::setvbuf(wav_file, nullptr, _IONBF, 0);
@@ -228,8 +230,9 @@ void audio_boot_at(u32 now_ms) {
                 exit_hook_installed = true;
             }
         } else {
-            std::fprintf(stderr, "kestu: cannot write the sound capture %s\n",
-                         settings_shown(wav).c_str());
+            std::fprintf(stderr,
+                         "kestu: cannot write %s, the sound capture that KESTU_WAV names: %s\n",
+                         settings_shown(wav).c_str(), std::strerror(error));
         }
     }
     // Steps that nobody heard may have left cells behind.

@@ -121,8 +121,10 @@ void ffmpeg_load() {
         handles[i] = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handles[i]) {
             const char *why = dlerror();
-            ffmpeg_error = std::string("cannot load FFmpeg's ") + ffmpeg_sonames[i] + " (" +
-                           (why ? why : "not found") + ")";
+            ffmpeg_error =
+                std::string("cannot load FFmpeg's ") + ffmpeg_sonames[i] +
+                (folder && *folder ? " from the folder that KESTU_VIDEO_LIBS names" : "") + " (" +
+                (why ? why : "not found") + ")";
             return;
         }
     }

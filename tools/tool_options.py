@@ -1,0 +1,60 @@
+"""The options that every command of tools/ answers alike, before it reads, writes, builds or
+starts anything:
+
+- -h or --help, wherever it stands, prints the command's usage on the standard output and ends
+  it with status 0;
+- any other argument that begins with "--", or with "-" and a letter, and that the command does
+  not take, is refused in one line on the standard error stream that names it, with status 2.
+  "-" alone and negative numbers ("-3") are arguments like any other.
+
+A command calls answer() first thing; a module of another command, run as a script, calls
+module(). The commands that parse their arguments with argparse answer through argparse (which
+gives its usage before its one line of error). tools/tool_options.h is the same for the
+programs of tools/*.cpp and the benchmarks.
+"""
+
+import os
+import sys
+
+HELP = ("-h", "--help")
+
+
+def is_option(argument):
+    """An argument that asks for an option rather than naming a file or a number."""
+    return (len(argument) > 1 and argument[0] == "-"
+            and (argument[1] == "-" or argument[1].isalpha()))
+
+
+def answer(name, argv, usage, takes=()):
+    """The exit status when argv (the arguments without the program's name) asks for the usage
+    or holds an option that is not in takes, the answer given; None when the command goes on."""
+    if any(a in HELP for a in argv):
+        sys.stdout.write(usage.rstrip("\n") + "\n")
+        return 0
+    for a in argv:
+        if is_option(a) and a not in takes:
+            sys.stderr.write("%s: %r is no option (%s --help gives the usage)\n" % (name, a, name))
+            return 2
+    return None
+
+
+def module(path, command=None):
+    """For a module of COMMAND (a file of tools/; None: of every command of tools/) run as a
+    script: what it is, on the standard output with status 0 when asked with -h or --help, else
+    on the standard error stream with status 2 (an option that is no option is named). Returns
+    the status."""
+    name = os.path.basename(path)
+    if command:
+        what = "a module of %s, not a command: run python3 tools/%s (--help gives its usage)" % (
+            command, command)
+    else:
+        what = "a module that the commands of tools/ import, not a command"
+    status = answer(name, sys.argv[1:], "%s is %s" % (name, what))
+    if status is None:
+        sys.stderr.write("%s: %s\n" % (name, what))
+        status = 2
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(module(__file__))
