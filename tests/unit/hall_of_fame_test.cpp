@@ -492,16 +492,16 @@ struct hall_files {
 // made to fail in turn (that one alone, and that one and every one after), with an I/O error and
 // with a refusal of the host (EACCES); the looks both through the fixture's plain opener and
 // through the host's own, whose look at each file it has just opened (fstat) fails the open with
-// the look's reason. Over the folder states that a write of
-// the hall leaves: HALLFAME.DAT alone; HALLFAME.TMP or HALLFAME.BAK alone or both, as a write
-// cut short between its renames leaves them; a HALLFAME.BAK or HALLFAME.TMP left over beside
-// HALLFAME.DAT; for the end of a game (a page with a new place) and the menu's page. After each
-// run no place of any file is lost, a place recorded goes into the newest hall with all its
-// places, and every line is true: a file it puts back or removes is so on the disk, a file it
-// says is kept has its bytes, and a page that did not show the hall says that it could not read
-// it. A file that none of its opens or reads reaches keeps its bytes under its name. Every line
-// names the call that was made to fail, and no other, with the host's reason (a write that the
-// close's flush of the run-time's buffer made is named a write), and a HALLFAME.TMP that the write
+// the look's reason. Over the folder states that a write of the hall leaves: HALLFAME.DAT alone;
+// HALLFAME.TMP or HALLFAME.BAK alone or both, as a write cut short between its renames leaves
+// them; a HALLFAME.BAK or HALLFAME.TMP left over beside HALLFAME.DAT; for the end of a game (a
+// page with a new place) and the menu's page. After each run no place of any file is lost, a
+// place recorded goes into the newest hall with all its places, and every line is true: a file
+// it puts back or removes is so on the disk, a file it says is kept has its bytes, and a page
+// that did not show the hall says that it could not read it. A file that none of its opens or
+// reads reaches keeps its bytes under its name. Every line names the call that was made to fail,
+// and no other, with the host's reason (a write that the close's flush of the run-time's buffer
+// made is named a write, a look at a file just opened a look), and a HALLFAME.TMP that the write
 // made (the run-time makes it, then opens it again) is gone again when the write fails.
 TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
     const place a = player("A", 90), n = player("N", 85), b = player("B", 80), c = player("C", 70);
