@@ -490,17 +490,18 @@ struct hall_files {
 // Every open (a rename's opening again for its flush too), every read, every look (stat, lstat,
 // fstat), every write, every flush of a file's data and every close of each file of the hall,
 // made to fail in turn (that one alone, and that one and every one after), with an I/O error and
-// with a
-// refusal of the host (EACCES), over the folder states that a write of
-// the hall leaves: HALLFAME.DAT alone; HALLFAME.TMP or HALLFAME.BAK alone or both, as a write
-// cut short between its renames leaves them; a HALLFAME.BAK or HALLFAME.TMP left over beside
-// HALLFAME.DAT; for the end of a game (a page with a new place) and the menu's page. After each
-// run no place of any file is lost, a place recorded goes into the newest hall with all its
-// places, and every line is true: a file it puts back or removes is so on the disk, a file it
-// says is kept has its bytes, and a page that did not show the hall says that it could not read
-// it. A file that none of its opens or reads reaches keeps its bytes under its name. Every line
-// names the call that was made to fail, and no other, with the host's reason (a write that the
-// close's flush of the run-time's buffer made is named a write), and a HALLFAME.TMP that the write
+// with a refusal of the host (EACCES); the looks both through the fixture's plain opener and
+// through the host's own, whose look at each file it has just opened (fstat) fails the open with
+// the look's reason. Over the folder states that a write of the hall leaves: HALLFAME.DAT alone;
+// HALLFAME.TMP or HALLFAME.BAK alone or both, as a write cut short between its renames leaves
+// them; a HALLFAME.BAK or HALLFAME.TMP left over beside HALLFAME.DAT; for the end of a game (a
+// page with a new place) and the menu's page. After each run no place of any file is lost, a
+// place recorded goes into the newest hall with all its places, and every line is true: a file
+// it puts back or removes is so on the disk, a file it says is kept has its bytes, and a page
+// that did not show the hall says that it could not read it. A file that none of its opens or
+// reads reaches keeps its bytes under its name. Every line names the call that was made to fail,
+// and no other, with the host's reason (a write that the close's flush of the run-time's buffer
+// made is named a write, a look at a file just opened a look), and a HALLFAME.TMP that the write
 // made (the run-time makes it, then opens it again) is gone again when the write fails.
 TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
     const place a = player("A", 90), n = player("N", 85), b = player("B", 80), c = player("C", 70);
@@ -531,14 +532,33 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
          hall({a, b, late, c, EMPTY})},
     };
     const auto &names = hall_files::names;
+    // The openers of the game folder's files that the faults run over: the fixture's plain one,
+    // and the host's own (as the program opens them), which looks at a file it has just opened
+    // for reading (fstat) and fails the open with that look's reason, so that the line must name
+    // the look and not the open. Only a look fails otherwise under the two: the other kinds are
+    // planned outside the opener, and run over the plain one.
+    struct opener {
+        const char *name;
+        std::FILE *(*open)(const char *, const char *);
+        int (*game_path)(const char *, char *);
+        bool looks_only; // run for the look faults alone
+    };
+    const opener openers[] = {
+        {"the plain opener", dos_links.open, dos_links.game_path, false},
+        {"the host's opener", host_fopen, host_game_path, true},
+    };
     failing_reads::install();
     // One run: the page shown over the folder with the fault planned (an open, a read, a look, a
-    // write, a flush of the data, a close: failing_reads::fault_kind); whether it was reached.
+    // write, a flush of the data, a close: failing_reads::fault_kind) and the files opened by the
+    // opener; whether the fault was reached.
     auto run = [&](const row &r, bool with_record, std::size_t watched, int kind, int k,
-                   bool onward, int error) -> bool {
+                   bool onward, int error, const opener &by) -> bool {
         for (const char *name : names) std::remove(path(name).c_str());
         for (std::size_t f = 0; f < 3; ++f)
             if (r.before.file[f]) write_file(names[f], *r.before.file[f]);
+        host_files_written(); // the host's opener finds the files through the folder's index
+        failing_reads::next = by.open;
+        dos_links.game_path = by.game_path;
         failing_reads::plan(kind, k, onward, error, names[watched]);
         lines.clear();
         testing::internal::CaptureStderr();
@@ -711,17 +731,23 @@ TEST_F(Hall, EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue) {
             for (const bool with_record : {true, false})
                 for (std::size_t watched = 0; watched < 3; ++watched)
                     for (int kind = 0; kind < failing_reads::FAULT_KINDS; ++kind)
-                        for (const bool onward : {false, true})
-                            for (int k = 0;; ++k) {
-                                SCOPED_TRACE(
-                                    std::string(r.state) +
-                                    (with_record ? ", a new place, " : ", the menu's page, ") +
-                                    names[watched] + " " + failing_reads::fault_name(kind) + " " +
-                                    std::to_string(k) + (onward ? " and on" : " once") + ", " +
-                                    std::strerror(error));
-                                if (!run(r, with_record, watched, kind, k, onward, error) || k > 40)
-                                    break;
-                            }
+                        for (const opener &by : openers) {
+                            if (by.looks_only && kind != failing_reads::look_fault) continue;
+                            for (const bool onward : {false, true})
+                                for (int k = 0;; ++k) {
+                                    SCOPED_TRACE(
+                                        std::string(r.state) +
+                                        (with_record ? ", a new place, " : ", the menu's page, ") +
+                                        names[watched] + " " + failing_reads::fault_name(kind) +
+                                        " " + std::to_string(k) + (onward ? " and on" : " once") +
+                                        ", " + std::strerror(error) + ", " + by.name);
+                                    if (!run(r, with_record, watched, kind, k, onward, error, by) ||
+                                        k > 40)
+                                        break;
+                                }
+                        }
+    failing_reads::next = openers[0].open; // the fixture's links again
+    dos_links.game_path = openers[0].game_path;
     failing_reads::uninstall();
     failing_reads::reset(); // the plan is no other test's
 }
