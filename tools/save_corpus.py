@@ -21,6 +21,7 @@ Each run's game folder, script and output stay under OUT/RUN/work for a look. Th
 import argparse
 import ctypes
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -64,7 +65,15 @@ class watcher:
             f.write(data)
 
     def run(self):
-        while not self.stop:
+        while True:
+            # Once the program has ended (stop), every event it made is queued: an empty queue
+            # seen after that is the end, however far behind the program this thread ran.
+            ended = self.stop
+            ready, _, _ = select.select([self.fd], [], [], 0.05)
+            if not ready:
+                if ended:
+                    return
+                continue
             try:
                 buffer = os.read(self.fd, 65536)
             except OSError:
@@ -78,8 +87,9 @@ class watcher:
                     self.take(name)
 
     def close(self):
-        time.sleep(0.5)
+        """After the program's end: takes what is still queued, then stops."""
         self.stop = True
+        self.thread.join()
         os.close(self.fd)
 
 

@@ -87,13 +87,18 @@ TEST(SoundE2E, AGameDriverFileKeepsTheFilesDriverOut) {
 
 TEST(SoundE2E, StandaloneWithThePackAlonePlaysMusicAtStart) {
     kestu_test::temp_folder t;
-    // No game folder: the pack alone. A run that goes on is ended after a minute.
+    // No game folder: the pack alone. The script ends the run after three seconds of the
+    // virtual clock, by which the opening's music has begun however fast the host; the minute's
+    // bound only ends a run that hangs.
+    const std::string script = t.write("run.txt", "wait 3\n");
     const auto r = kestu_test::run_command(
         "cd " + kestu_test::shell_quote(t.root) +
         " && env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "
-        "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_TRACE_MUSIC=1 timeout 60 " +
+        "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_TRACE_MUSIC=1 KESTU_SCRIPT=" +
+        kestu_test::shell_quote(script) + " KESTU_SCRIPT_QUIT=1 timeout 60 " +
         kestu_test::shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
         " </dev/null >/dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(has(r.err, "has no C function yet")) << r.err;
     EXPECT_TRUE(has(r.err, "files_driver: loaded at")) << r.err;
     EXPECT_TRUE(has(r.err, "files_driver: music ")) << r.err;

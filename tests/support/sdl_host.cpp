@@ -5,9 +5,40 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <csignal>
+
 namespace kestu_test {
 
+namespace {
+
+// The quit signals' actions and the signal mask as whoever started the test program left them
+// (a script's background job ignores SIGINT and SIGQUIT, nohup SIGHUP; a launcher may block
+// some), kept from the host's first start to its stop.
+constexpr std::array<int, 4> QUIT_SIGNALS = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+std::array<struct sigaction, QUIT_SIGNALS.size()> started_actions{};
+sigset_t started_mask;
+bool started_kept = false;
+
+} // namespace
+
 void sdl_host_start(int width, int height, bool resizable) {
+    // The host starts as a terminal's shell starts the program in the foreground: the quit
+    // signals with their default actions and none blocked, whatever the test program inherited,
+    // so that they are the program's quit requests in every test run.
+    if (!started_kept) {
+        sigset_t quits;
+        sigemptyset(&quits);
+        for (std::size_t i = 0; i < QUIT_SIGNALS.size(); ++i) {
+            struct sigaction given {};
+            given.sa_handler = SIG_DFL;
+            sigemptyset(&given.sa_mask);
+            sigaction(QUIT_SIGNALS[i], &given, &started_actions[i]);
+            sigaddset(&quits, QUIT_SIGNALS[i]);
+        }
+        sigprocmask(SIG_UNBLOCK, &quits, &started_mask);
+        started_kept = true;
+    }
     input_catch_quit_signals();
     SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
     host_window = SDL_CreateWindow("keStu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -32,6 +63,12 @@ void sdl_host_stop() {
     // a later death test's forked child, whose exit shuts SDL down and would wait for it.
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
     input_release_quit_signals();
+    if (started_kept) {
+        for (std::size_t i = 0; i < QUIT_SIGNALS.size(); ++i)
+            sigaction(QUIT_SIGNALS[i], &started_actions[i], nullptr);
+        sigprocmask(SIG_SETMASK, &started_mask, nullptr);
+        started_kept = false;
+    }
 }
 
 void push_key(int scancode, bool down, bool alt, bool repeat) {

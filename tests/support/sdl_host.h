@@ -6,10 +6,13 @@ namespace kestu_test {
 
 // Starts SDL's video subsystem and makes a window and a software renderer of w x h as main
 // does (host_window, host_renderer, host_texture); logical size 1600 x 1200 when not resizable.
-// SIGTERM, SIGINT, SIGHUP and SIGQUIT are the host's quit requests, as in main.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT are the host's quit requests, as in main started by a
+// terminal's shell: whatever actions and mask the test program inherited for them (ignored by a
+// script's background job or nohup, blocked by a launcher), they start from their defaults,
+// unblocked.
 void sdl_host_start(int width, int height, bool resizable);
 // Destroys them (and the present's textures), quits the SDL subsystems the start began and
-// gives the signals their default actions back.
+// gives the quit signals the actions and the mask they had before the start.
 void sdl_host_stop();
 
 // SDL scancodes used by the tests (the USB usage table).

@@ -168,7 +168,9 @@ TEST_F(Bios, TickCountAndFixedAnswers) {
 TEST_F(Bios, ClockReadsSpinningOnTheHostClockWait) {
     the.virtual_clock = false;
     int waits_seen = 0;
-    for (int i = 0; i < 200 && waits_seen == 0; ++i) {
+    // Bounded only against a hang: on a busy machine the host's millisecond may change within
+    // many a run of 21 reads before one fits in it.
+    for (int i = 0; i < 1000000 && waits_seen == 0; ++i) {
         const double before = the.clock_ms; // the stand-in wait advances it
         cpu.AX = 0;
         bios_interrupt(0x1A);
@@ -425,8 +427,16 @@ TEST_F(Ports, StatusPortCountsTowardThePoll) {
 TEST_F(Ports, StatusPortSpinningOnTheHostClockYieldsTheProcessor) {
     the.virtual_clock = false;
     const u32 start = kestu_test::host_ticks();
-    for (int i = 0; i < 50; ++i) port_in(0x3DA);
-    EXPECT_GE(the.pumps, 1) << "a spin of 50 reads waited for the next millisecond";
+    // Until the first wait: 22 reads within one millisecond of the host, the count of reads
+    // bounded only against a hang (on a busy machine the millisecond may change within many a
+    // run of reads before one fits in it).
+    int reads = 0;
+    while (reads < 1000000 && the.pumps == 0) {
+        port_in(0x3DA);
+        ++reads;
+    }
+    EXPECT_GE(the.pumps, 1) << "a spin on the port waited for the next millisecond";
+    EXPECT_GE(reads, 22) << "the first 21 reads of a millisecond do not wait";
     EXPECT_GE(kestu_test::host_ticks() - start, 1u);
 }
 

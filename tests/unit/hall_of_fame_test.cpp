@@ -953,6 +953,9 @@ TEST_F(Hall, TwoProgramsRecordingAtOnceKeepBothPlaces) {
             ASSERT_TRUE(stepped::start(k, folder + "-err" + std::to_string(i), [this, &k] {
                 crt_int21 = dos_in_steps;
                 dos_links.pump_events = stepped::waiting_told;
+                // A record waits for the other's hold as long as the other's steps take, however
+                // busy the machine: the wait's bound only ends a hang.
+                dos_save_hold_wait_ms = 600000;
                 page_up = [] { stepped::step('p'); };
                 show(&k.record);
                 return 0;

@@ -183,7 +183,9 @@ TEST_F(InputTest, QuitIsRecorded) {
 // SIGALRM and the other signals that only notify ask nothing of the game and are ignored, where
 // they would end it with the game in play lost (SIGPIPE too: a line to a closed pipe is lost). A
 // signal that whoever started the program ignored (nohup, a background job) stays ignored. Each row
-// runs in a child of its own: the quit request is never cleared.
+// runs in a child of its own: the quit request is never cleared. The child gives the signal the
+// action its row starts from and unblocks it, whatever the test program inherited (a run in a
+// script's background job or under nohup ignores some of them).
 TEST(InputSignals, TheQuitSignalsAreAQuitAtOnceAndTheOthersAreIgnored) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct row {
@@ -212,12 +214,52 @@ TEST(InputSignals, TheQuitSignalsAreAQuitAtOnceAndTheOthersAreIgnored) {
         SCOPED_TRACE(r.what);
         EXPECT_EXIT(
             {
-                if (r.ignored_before) std::signal(r.sig, SIG_IGN);
+                std::signal(r.sig, r.ignored_before ? SIG_IGN : SIG_DFL);
+                sigset_t one;
+                sigemptyset(&one);
+                sigaddset(&one, r.sig);
+                sigprocmask(SIG_UNBLOCK, &one, nullptr);
                 input_catch_quit_signals();
                 std::raise(r.sig);
                 std::_Exit(input_quit_requested() ? 7 : 8);
             },
             testing::ExitedWithCode(r.status), "");
+    }
+}
+
+// The test host's start makes SIGTERM, SIGINT, SIGHUP and SIGQUIT the program's quit requests
+// however the test program was started (a script's background job ignores SIGINT and SIGQUIT,
+// nohup SIGHUP, a launcher may block some), as a terminal's shell starts the program; its stop
+// gives them back the actions and the mask they had. Each row in a child of its own.
+TEST(InputSignals, TheTestHostStartsTheQuitSignalsAsATerminalsShellDoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sigabbrev_np(sig));
+        // 7: a quit request, and the inherited actions and mask back after the stop; 8: no quit
+        // request; 9: a quit request, the inherited state lost.
+        EXPECT_EXIT(
+            {
+                std::signal(SIGTERM, SIG_DFL);
+                for (const int n : {SIGINT, SIGHUP, SIGQUIT}) std::signal(n, SIG_IGN);
+                sigset_t blocked;
+                sigemptyset(&blocked);
+                sigaddset(&blocked, SIGTERM);
+                sigaddset(&blocked, SIGHUP);
+                sigprocmask(SIG_SETMASK, &blocked, nullptr);
+                sdl_host_start(320, 200, false);
+                std::raise(sig);
+                const bool quit = input_quit_requested();
+                sdl_host_stop();
+                struct sigaction hang_up {};
+                sigaction(SIGHUP, nullptr, &hang_up);
+                sigset_t now;
+                sigprocmask(SIG_BLOCK, nullptr, &now);
+                const bool given_back =
+                    hang_up.sa_handler == SIG_IGN && sigismember(&now, SIGTERM) == 1 &&
+                    sigismember(&now, SIGHUP) == 1 && sigismember(&now, SIGINT) == 0;
+                std::_Exit(quit ? (given_back ? 7 : 9) : 8);
+            },
+            testing::ExitedWithCode(7), "");
     }
 }
 
