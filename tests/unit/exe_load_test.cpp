@@ -1,6 +1,7 @@
 // The DOS program loader on programs made by tools/make_dos_program.py: header checks, bounds,
 // relocations, overlays, stubs and the built-in data segment.
 #include "exe_load.h"
+#include "process_state.h"
 #include "settings.h"
 #include "temp_folder.h"
 
@@ -301,7 +302,8 @@ TEST_F(ExeLoad, NotFoundInTheGameFolder) {
         {"no\nsuch folder", std::string(current) + "/no\\x0Asuch folder"},
         {"", "''"},
     };
-    folder_set.custom[0] = folder_set.asset[0] = folder_set.openvast[0] = '\0';
+    kestu_test::kept_values as_found;
+    as_found.set_folders("");
     for (const auto &row : rows) {
         std::snprintf(folder_set.game, sizeof folder_set.game, "%s", row.folder.c_str());
         testing::internal::CaptureStderr();
