@@ -10,6 +10,8 @@
 #include "dos_journal.h"
 #include "ems.h"
 #include "exe_load.h"
+#include "failing_reads.h"
+#include "fixes.h"
 #include "gfx_needs.h"
 #include "hd_target.h"
 #include "host_cursor.h"
@@ -23,6 +25,7 @@
 #include "message_needs.h"
 #include "natives_needs.h"
 #include "poll.h"
+#include "ports.h"
 #include "renderer.h"
 #include "renderer_hd.h"
 #include "script.h"
@@ -154,6 +157,21 @@ part_check glue_flags_part() {
     };
 }
 
+// The faults planned for the emulated DOS's files (failing_reads.h).
+part_check failing_reads_part() {
+    return [](std::vector<std::string> &differed) {
+        if (failing_reads::unplanned()) return;
+        differed.emplace_back("the faults planned in failing_reads");
+        failing_reads::reset();
+    };
+}
+
+// The fixes' set, read from the environment on first use: forgotten without a word (a fresh
+// process has not read it).
+part_check fixes_part() {
+    return [](std::vector<std::string> &) { fixes_forget(); };
+}
+
 part_check virtual_clock_part() {
     const bool on = machine_clock_is_virtual();
     return [on](std::vector<std::string> &differed) {
@@ -277,7 +295,11 @@ process_state process_state_take() {
         PART(hd_debug_level),
         PART(sound_trace_level),
         PART(host_refusals_quiet),
+        // The emulated PC's timer rate: every clock-driven wait of a later test runs by it.
+        PART(pit_channel0_count),
         trial_settings_part(),
+        fixes_part(),
+        failing_reads_part(),
         virtual_clock_part(),
         // What the glue and the drivers remember of the switches.
         glue_flags_part(),

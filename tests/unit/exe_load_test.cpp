@@ -29,13 +29,14 @@ u16 memory_word(u32 linear) {
 }
 
 struct ExeLoad : testing::Test {
+    kestu_test::kept_values as_found;
     void SetUp() override {
         std::memset(dos_memory, 0, sizeof dos_memory);
-        exe_dos_program_mode = 0;
-        overlay_table.count = 0;
-        unsetenv("KESTU_BUILTIN_DATA");
+        as_found.set(exe_dos_program_mode, 0);
+        as_found.set(overlay_table.count, 0);
+        as_found.set_environment("KESTU_BUILTIN_DATA", nullptr);
     }
-    void TearDown() override { exe_dos_program_mode = 0; }
+    void TearDown() override { as_found.restore(); }
     // Loads the bytes; the result and what the loader wrote to the standard error stream.
     std::string load(const std::string &file, int *result) {
         testing::internal::CaptureStderr();
@@ -302,7 +303,6 @@ TEST_F(ExeLoad, NotFoundInTheGameFolder) {
         {"no\nsuch folder", std::string(current) + "/no\\x0Asuch folder"},
         {"", "''"},
     };
-    kestu_test::kept_values as_found;
     as_found.set_folders("");
     for (const auto &row : rows) {
         std::snprintf(folder_set.game, sizeof folder_set.game, "%s", row.folder.c_str());

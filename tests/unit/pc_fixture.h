@@ -130,6 +130,7 @@ class pc : public ::testing::Test {
             {"KESTU_COMMAND_LINE", nullptr}, {"KESTU_MUSIC", nullptr}, {"KESTU_CLASSIC", nullptr}});
         dos_memory_setup();
         ems_boot();
+        as_found.keep(pit_channel0_count); // the timer's rate, which a test may program
         ports_boot();
         bios_mouse_reset();
         poll_active = 0;

@@ -1644,7 +1644,7 @@ TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
         EXPECT_EQ(read("COLONY01.SAV"), file) << "the slot's file is kept";
         EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
     }
-    failing_reads::name.clear();
+    failing_reads::reset();
     // A file that reads to its end, cut short or not, is replaced by a save as ever.
     write("COLONY01.SAV", whole.substr(0, 1000));
     host_files_written();

@@ -1,17 +1,15 @@
-// Each test of the unit binary starts from what a fresh process would have, whatever ran before
-// it: the verifier's records (whose summary an exiting death-test child prints) are forgotten,
+// Each test of the unit binary starts, in what it shares with the others, from what a fresh
+// process would have, whatever ran before it: the verifier's records (whose summary an exiting death-test child prints) are forgotten,
 // and the process-wide state that a test may change (process_state.h) is put back after every
 // test; a test that left a part of it changed fails, naming the part, so that its fixture is
 // mended to put back what it found. The emulated code of each test runs under a budget of
 // instructions (interp_budget.h), so that an endless loop ends its test instead of the suite.
 #include "interp_budget.h"
-#include "interp.h"
 #include "process_state.h"
 #include "verify.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -19,17 +17,13 @@ namespace {
 
 class isolate_each_test : public testing::EmptyTestEventListener {
     std::optional<kestu_test::process_state> taken;
-    std::uint64_t instructions_at_start = 0;
 
     void OnTestStart(const testing::TestInfo &) override {
         taken = kestu_test::process_state_take();
-        instructions_at_start = interp_instructions;
         kestu_test::interp_budget_arm(kestu_test::TEST_INSTRUCTION_BUDGET);
     }
-    void OnTestEnd(const testing::TestInfo &info) override {
+    void OnTestEnd(const testing::TestInfo &) override {
         kestu_test::interp_budget_disarm();
-        std::fprintf(stderr, "INSTR %s.%s %llu\n", info.test_suite_name(), info.name(),
-                     static_cast<unsigned long long>(interp_instructions - instructions_at_start));
         verify_forget();
         if (!taken) return;
         const std::vector<std::string> differed = taken->restore();
@@ -37,8 +31,6 @@ class isolate_each_test : public testing::EmptyTestEventListener {
         if (differed.empty()) return;
         std::string names;
         for (const std::string &n : differed) names += (names.empty() ? "" : ", ") + n;
-        std::fprintf(stderr, "LEFT %s.%s: %s\n", info.test_suite_name(), info.name(),
-                     names.c_str());
         ADD_FAILURE() << "the test left changed what it did not put back: " << names;
     }
 };
