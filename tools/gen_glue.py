@@ -779,6 +779,16 @@ def gen_dispatch(rows, stubs, full, prefix):
         out.append("    {0, 0, 0, 0, nullptr},")
     out.append("};")
     out.append(f"extern const i32 {prefix}dispatch_entry_count = {count};")
+    if full:
+        named = sorted(r["name"] for r in rows if r["family"] not in ("own", "unnamed"))
+        out.append("")
+        out.append(f"// {len(named)} flag sets of the named functions (glue_flags_forget resets them)")
+        out.append(f"extern glue_flag_set *const {prefix}glue_flag_sets[{max(len(named), 1)}] = {{")
+        out += [f"    &glue_flags_{n}," for n in named]
+        if not named:
+            out.append("    nullptr,")
+        out.append("};")
+        out.append(f"extern const i32 {prefix}glue_flag_set_count = {len(named)};")
     if not full:
         out.append("")
         out.append(f"// {len(stubs)} overlay call stubs: {{stub address, overlay, segment, offset}}")

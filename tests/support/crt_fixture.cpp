@@ -10,11 +10,6 @@
 fake_dos fake;
 
 namespace {
-void (*saved_divide_trap)() = nullptr;
-void (*saved_poll_hook)() = nullptr;
-} // namespace
-
-namespace {
 
 constexpr u16 ERR_NOT_FOUND = 2;
 constexpr u16 ERR_TOO_MANY = 4;
@@ -261,23 +256,22 @@ void CrtTest::SetUp() {
     crt_start_data_write_initial();
     ds_write8(CRT_DOS_VERSION, 5);
     // Run-time routines far-call each other by address (the exit routine of a fatal error).
+    dispatch_as_found.emplace();
     dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
     for (u16 h = 0; h < 3; ++h)
         crt_set_handle_flags(h, static_cast<u8>(crt_handle_flags(h) | 0x40));
     ds_write16(CRT_PSP_SEGMENT, 0x0100);
     fake.reset();
-    crt_int21 = [] { fake.service(); };
-    saved_divide_trap = crt_divide_trap;
+    as_found.set(crt_int21, [] { fake.service(); });
+    as_found.keep(crt_divide_trap);
     // The call wrappers between run-time routines pass the C poll: no display or input here.
-    saved_poll_hook = glue_poll_hook;
-    glue_poll_hook = [] { glue_poll_counter = 32; };
+    as_found.set(glue_poll_hook, [] { glue_poll_counter = 32; });
     glue_poll_counter = 32;
 }
 
 void CrtTest::TearDown() {
-    crt_divide_trap = saved_divide_trap;
-    glue_poll_hook = saved_poll_hook;
-    crt_int21 = [] { ADD_FAILURE() << "interrupt 21h outside a run-time test"; };
+    as_found.restore();
+    dispatch_as_found.reset();
 }
 
 void CrtTest::put_string(u16 at, const std::string &s) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "crt_data.h"
+#include "process_state.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,9 @@ class CrtTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // The hooks and the dispatch table as the test found them.
+    kestu_test::kept_values as_found;
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
 
     // Host helpers over the data segment.
     void put_string(u16 at, const std::string &s);

@@ -66,6 +66,15 @@ inline int flushes = 0;         // the flushes of its data so far, failed ones t
 inline int flush_fails_at = -1; // the flush that fails; -1: none
 inline bool flush_fails_on = false;
 
+// Whether no fault is planned: the state reset() leaves (the counts aside). A test that plans
+// one resets the plan before it and after it; the unit binary fails a test that leaves one.
+inline bool unplanned() {
+    return name.empty() && from < 0 && error == EIO && open_fails_at < 0 && !open_fails_on &&
+           read_fails_at < 0 && !read_fails_on && look_fails_at < 0 && !look_fails_on &&
+           look_kinds == "pef" && write_fails_at < 0 && !write_fails_on && close_fails_at < 0 &&
+           !close_fails_on && flush_fails_at < 0 && !flush_fails_on;
+}
+
 inline void reset() {
     name.clear();
     from = -1;

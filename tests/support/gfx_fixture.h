@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dispatch.h"
+#include "process_state.h"
 #include "renderer.h"
 #include "surface.h"
 
@@ -21,16 +22,15 @@ class GfxTest : public ::testing::Test {
 
     void SetUp() override {
         std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
-        renderer_current = &renderer_vga_ops;
-        saved_poll_hook = glue_poll_hook;
-        glue_poll_hook = [] {};
+        as_found.set(renderer_current, &renderer_vga_ops);
+        as_found.set(glue_poll_hook, [] {});
         cpu_reset_registers();
         cpu.DS = DATA_SEGMENT;
         cpu.SS = DATA_SEGMENT;
         cpu.SP = STACK_TOP;
         cpu.irq_countdown = 1 << 30;
     }
-    void TearDown() override { glue_poll_hook = saved_poll_hook; }
+    void TearDown() override { as_found.restore(); }
 
     // A surface of w x h whose pixels start at segment:0.
     static dos_surface_value surface(u16 w, u16 h, u16 segment = PIXELS) {
@@ -66,8 +66,8 @@ class GfxTest : public ::testing::Test {
     }
     u16 stack_word(u16 offset) const { return cpu_stack16(offset); }
 
-  private:
-    void (*saved_poll_hook)() = nullptr;
+    // The renderer and the poll hook as the test found them.
+    kept_values as_found;
 };
 
 } // namespace kestu_test

@@ -19,19 +19,14 @@ void PackShotTest::SetUp() {
 }
 
 void PackShotTest::TearDown() {
-    if (saved_renderer) renderer_current = saved_renderer;
     files.reset();
-    if (pack_used) {
-        std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", saved_asset.c_str());
-        asset_forget_layout();
-    }
     WorldTest::TearDown();
 }
 
 void PackShotTest::use_pack(const char *picture) {
-    saved_asset = folder_set.asset;
-    pack_used = true;
-    std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", pack_folder().c_str());
+    // The layout read from the pack is forgotten once the folder is put back.
+    as_found.at_end(asset_forget_layout);
+    as_found.set_text(folder_set.asset, pack_folder());
     asset_forget_layout();
     asset_load_layout();
     ASSERT_NE(asset_layout_picture(picture), nullptr)
@@ -63,8 +58,7 @@ void PackShotTest::convert_sheet(const std::string &name) {
 
 void PackShotTest::open_files() {
     files = std::make_unique<GfxFolder>(t.root);
-    saved_renderer = renderer_current;
-    renderer_current = &renderer_vga_ops;
+    as_found.set(renderer_current, &renderer_vga_ops);
     dos_surface_write(cpu.DS, SCREEN_SURFACE, {H, W, 0, SCREEN_PIXELS});
     dos_surface_write(cpu.DS, BACKGROUND_SURFACE, {H, W, 0, BACKGROUND_PIXELS});
     ASSERT_EQ(call_sprite_arena_create(), 0);

@@ -50,9 +50,6 @@ class PackShotTest : public WorldTest {
 
   private:
     std::unique_ptr<GfxFolder> files;
-    const renderer_ops *saved_renderer = nullptr;
-    std::string saved_asset;
-    bool pack_used = false;
 };
 
 } // namespace kestu_test

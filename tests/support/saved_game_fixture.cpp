@@ -45,12 +45,14 @@ void write_saved_game(const std::string &folder, u16 slot) {
     ASSERT_EQ(map_width(), STANDARD_MAP_WIDTH);
     ASSERT_EQ(map_height(), STANDARD_MAP_HEIGHT);
     fake.reset();
-    const auto saved_int21 = crt_int21;
-    crt_int21 = [] { fake.service(); };
-    dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
-    ds_write16(CRT_PSP_SEGMENT, 0x0100);
-    const u16 written = call_game_save_slot(slot);
-    crt_int21 = saved_int21;
+    u16 written;
+    {
+        const scoped_value int21(crt_int21, [] { fake.service(); });
+        const scoped_dispatch_table table;
+        dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
+        ds_write16(CRT_PSP_SEGMENT, 0x0100);
+        written = call_game_save_slot(slot);
+    }
     ASSERT_EQ(written, 0u) << "the saved-game writer failed";
     char name[16];
     std::snprintf(name, sizeof name, "COLONY%02u.SAV", static_cast<unsigned>(slot));
@@ -117,17 +119,16 @@ void read_saved_game(const std::string &folder, u16 slot) {
     std::fclose(f);
     fake.reset();
     fake.files[name].data = data;
-    const auto saved_int21 = crt_int21;
-    crt_int21 = [] { fake.service(); };
-    dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
-    ds_write16(CRT_PSP_SEGMENT, 0x0100);
     u16 loaded;
     {
+        const scoped_value int21(crt_int21, [] { fake.service(); });
+        const scoped_dispatch_table table;
+        dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
+        ds_write16(CRT_PSP_SEGMENT, 0x0100);
         stack_frame text(16);
         for (u16 i = 0; i < 16; ++i) ds_write8(text.at(i), static_cast<u8>(name[i]));
         loaded = call_game_load_file(text.at());
     }
-    crt_int21 = saved_int21;
     ASSERT_EQ(loaded, 0u) << "the saved-game loader refused " << path;
 }
 

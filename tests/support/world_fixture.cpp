@@ -608,8 +608,7 @@ std::string world_check() {
 
 void WorldTest::SetUp() {
     world.reset();
-    saved_poll_hook = glue_poll_hook;
-    glue_poll_hook = [] {};
+    as_found.set(glue_poll_hook, [] {});
     cpu_reset_registers();
     cpu.DS = DATA_SEGMENT;
     cpu.SS = DATA_SEGMENT;
@@ -618,7 +617,7 @@ void WorldTest::SetUp() {
 }
 
 void WorldTest::TearDown() {
-    glue_poll_hook = saved_poll_hook;
+    as_found.restore();
 }
 
 } // namespace kestu_test

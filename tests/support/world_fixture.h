@@ -31,6 +31,7 @@
 #pragma once
 
 #include "machine.h"
+#include "process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -109,9 +110,8 @@ class WorldTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     world_builder world;
-
-  private:
-    void (*saved_poll_hook)() = nullptr;
+    // The poll hook (and what a derived fixture sets) as the test found it.
+    kept_values as_found;
 };
 
 } // namespace kestu_test

@@ -10,6 +10,7 @@
 #include "exe_load.h"
 #include "glue_sound_loader.h"
 #include "glue_sound_music.h"
+#include "process_state.h"
 #include "sound_channel.h"
 #include "sound_loader.h"
 #include "sound_music.h"
@@ -53,18 +54,21 @@ int peak(const std::vector<i16> &s, std::size_t from, std::size_t to) {
 class AdlibAudible : public crt_pc {
   protected:
     sound_driver_record record = adlib_driver_record;
-    poll_hooks_record saved_hooks = poll_hooks;
     std::string wav_path;
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
 
     void SetUp() override {
         crt_pc::SetUp();
         ASSERT_EQ(exe_load_builtin_data(), 0);
+        dispatch_as_found.emplace();
         dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
         machine_reset_vectors();
         ems_boot();
         sb_dsp_reset();
         opl_reset();
-        for (char *f : {folder_set.custom, folder_set.asset, folder_set.openvast}) f[0] = '\0';
+        as_found.set_text(folder_set.custom, "");
+        as_found.set_text(folder_set.asset, "");
+        as_found.set_text(folder_set.openvast, "");
         // The program keeps 0100h-2FFFh; the driver goes above.
         cpu.ES = DOS_PSP_SEGMENT;
         cpu.BX = 0x3000 - DOS_PSP_SEGMENT;
@@ -88,29 +92,30 @@ class AdlibAudible : public crt_pc {
             fnv1a_update(FNV1A_BASIS, file.data() + card_test::MZ_HEADER, record.data_offset);
         sound_driver_forget();
         sound_driver_set_test_record(&record);
+        as_found.keep(poll_hooks);
         poll_hooks.interrupt = card_test::card_interrupt_only;
         poll_hooks.present = card_test::no_present;
         poll_hooks.host_ticks = card_test::no_ticks;
+        as_found.at_end([on = machine_clock_is_virtual()] { machine_clock_use_virtual(on); });
         machine_clock_use_virtual(true);
         virtual_clock_ms = 0;
         last_poll_ms = 0xFFFFFFFFu;
         wav_path = sound_test_path("heard.wav");
-        setenv("KESTU_NO_AUDIO", "1", 1);
-        setenv("KESTU_WAV", wav_path.c_str(), 1);
+        as_found.set_environment("KESTU_NO_AUDIO", "1");
+        as_found.set_environment("KESTU_WAV", wav_path.c_str());
         std::memset(mix_ring, 0, sizeof mix_ring);
         audio_boot_at(0);
         unsetenv("KESTU_WAV");
-        audio_queue = &heard_ops;
+        as_found.set(audio_queue, &heard_ops);
         heard.clear();
     }
     void TearDown() override {
         audio_queue = nullptr;
         audio_shutdown();
         std::remove(wav_path.c_str());
-        poll_hooks = saved_hooks;
-        machine_clock_use_virtual(false);
         sound_driver_set_test_record(nullptr);
         sound_driver_forget();
+        dispatch_as_found.reset();
         crt_pc::TearDown();
     }
     // Ticks of the driver at about 60.9 a second, the audio mixed up to the clock.

@@ -3,6 +3,7 @@
 #include "glue_ai_turn.h"
 #include "interp.h"
 #include "poll.h"
+#include "process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,18 @@ TEST(AiBuyUnitGlue, OriginalRunsOverlay13AndPushesBothWords) {
     cpu_reset_registers();
     cpu.SS = 0x2000;
     cpu.SP = 0x1000;
+    x86_runs.clear();
     std::vector<u16> overlays;
     for (i32 n = 1; n <= OVERLAY_COUNT; ++n) overlays.push_back(standalone_overlay_segment(n));
+    const kestu_test::scoped_dispatch_table table;
     dispatch_build_from(dispatch_entries, dispatch_entry_count, overlays.data(), OVERLAY_COUNT);
-    glue_interp_hook = fake_interp;
-    glue_poll_hook = no_poll;
-    setenv("KESTU_ORIGINAL", "ai_buy_unit", 1);
-    EXPECT_EQ(call_ai_buy_unit(3, 0x7F7F), 1);
-    unsetenv("KESTU_ORIGINAL");
-    glue_interp_hook = interp_run;
-    glue_poll_hook = poll_from_c;
+    const kestu_test::scoped_value interp(glue_interp_hook, fake_interp);
+    const kestu_test::scoped_value poll(glue_poll_hook, no_poll);
+    {
+        // The glue reads the switch once per function: forget the answers before and after.
+        const kestu_test::scoped_switches original({{"KESTU_ORIGINAL", "ai_buy_unit"}});
+        EXPECT_EQ(call_ai_buy_unit(3, 0x7F7F), 1);
+    }
     ASSERT_EQ(x86_runs.size(), 1u);
     EXPECT_EQ(x86_runs[0], std::make_pair(standalone_overlay_segment(13), u16{0x5C3C}));
     EXPECT_EQ(x86_arguments, (std::vector<u16>{0, 0, 3, 0x7F7F}));
@@ -67,14 +70,14 @@ TEST(AiBuyUnitGlue, DirectCallReachesTheBody) {
     std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
     cpu.SS = 0x2000;
     cpu.SP = 0x1000;
-    glue_poll_hook = no_poll;
+    const kestu_test::scoped_value poll(glue_poll_hook, no_poll);
     glue_poll_counter = 32;
-    glue_flags_ai_buy_unit = {-1, -1, -1, 0};               // asks the switches again: the C body
+    // Neither switch names it: the C body.
+    const kestu_test::scoped_switches none({{"KESTU_ORIGINAL", nullptr}, {"KESTU_VERIFY", nullptr}});
     ds_write16(static_cast<u16>(0x978C + 6 * 3 + 4), 3000); // the Galleon's price
     ds_write16(0x84FC, 0x8808);                             // the selected power's record
     EXPECT_EQ(call_ai_buy_unit(3, 0), 0);
     EXPECT_EQ(ds_read16(0x539C), 0); // no unit made
-    glue_poll_hook = poll_from_c;
 }
 
 } // namespace

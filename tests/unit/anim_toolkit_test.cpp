@@ -4,6 +4,7 @@
 #include "asset_convert.h"
 #include "dos.h"
 #include "poll.h"
+#include "process_state.h"
 #include "settings.h"
 #include "temp_folder.h"
 
@@ -34,10 +35,8 @@ std::vector<u8> le16(std::initializer_list<unsigned> words) {
 class AnimFiles : public ::testing::Test {
   protected:
     temp_folder folder;
-    void SetUp() override {
-        std::snprintf(folder_set.game, sizeof folder_set.game, "%s", folder.root.c_str());
-        folder_set.custom[0] = folder_set.asset[0] = folder_set.openvast[0] = '\0';
-    }
+    kestu_test::kept_values as_found;
+    void SetUp() override { as_found.set_folders(folder.root); }
     void TearDown() override { anim_text_close(); }
     void put(const std::string &name, const std::vector<u8> &bytes) {
         folder.write(name, bytes_of(bytes));

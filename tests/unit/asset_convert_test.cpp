@@ -5,6 +5,7 @@
 #include "asset_convert.h"
 #include "asset_pack.h"
 #include "pack_tools.h"
+#include "process_state.h"
 #include "settings.h"
 #include "temp_folder.h"
 #include "zebkpack.h"
@@ -147,13 +148,14 @@ struct stderr_capture {
 struct AssetPack : testing::Test {
     temp_folder t;
     std::string pack;
+    // The folders as the test found them.
+    kestu_test::kept_values as_found;
     void SetUp() override {
-        std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.make_folder("game").c_str());
-        std::snprintf(folder_set.custom, sizeof folder_set.custom, "%s",
-                      t.make_folder("game/custom").c_str());
+        as_found.set_text(folder_set.game, t.make_folder("game"));
+        as_found.set_text(folder_set.custom, t.make_folder("game/custom"));
         pack = t.make_folder("pack");
-        std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", pack.c_str());
-        folder_set.openvast[0] = '\0';
+        as_found.set_text(folder_set.asset, pack);
+        as_found.set_text(folder_set.openvast, "");
         const bytes p = test_palette();
         std::string hex;
         for (u8 v : p) {
@@ -165,8 +167,7 @@ struct AssetPack : testing::Test {
         asset_forget_layout();
     }
     void TearDown() override {
-        folder_set.asset[0] = '\0';
-        folder_set.custom[0] = '\0';
+        as_found.restore();
         asset_forget_layout();
     }
     void layout(const std::string &text) {
@@ -727,10 +728,13 @@ u32 u32_at(const u8 *p) {
 TEST(GeneratedPack, ServesEveryNameOfItsManifest) {
     std::ifstream manifest(std::string(KESTU_ASSET_DIR) + "/manifest.txt");
     ASSERT_TRUE(manifest) << "the pack was not generated";
-    std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", KESTU_ASSET_DIR);
-    folder_set.custom[0] = folder_set.openvast[0] = '\0';
     temp_folder t;
-    std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.root.c_str());
+    kestu_test::kept_values as_found;
+    as_found.at_end(asset_forget_layout);
+    as_found.set_text(folder_set.asset, KESTU_ASSET_DIR);
+    as_found.set_text(folder_set.custom, "");
+    as_found.set_text(folder_set.openvast, "");
+    as_found.set_text(folder_set.game, t.root);
     asset_forget_layout();
     std::string name;
     int served = 0;
@@ -795,8 +799,6 @@ TEST(GeneratedPack, ServesEveryNameOfItsManifest) {
     u8 palette[768];
     EXPECT_EQ(asset_reference_palette(palette), 1);
     EXPECT_EQ(palette[3 * 15], 63);
-    folder_set.asset[0] = '\0';
-    asset_forget_layout();
 }
 
 } // namespace

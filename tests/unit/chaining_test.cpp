@@ -7,6 +7,7 @@
 #include "dispatch.h"
 #include "game_flow.h"
 #include "glue_chaining.h"
+#include "process_state.h"
 #include "world_fixture.h"
 
 #include <gtest/gtest.h>
@@ -176,9 +177,9 @@ TEST_F(Chaining, FailedExecEndsWithExitCodeThree) {
         if (row.overlay == 0 && row.segment == CRT_CODE_SEGMENT - RESIDENT_SEGMENT &&
             row.offset == CRT_EXIT_ENTRY)
             row.thunk = exit_stand_in;
+    const kestu_test::scoped_dispatch_table table;
     dispatch_build_from(rows.data(), static_cast<i32>(rows.size()), nullptr, 0);
     EXPECT_EXIT(call_program_run_closing(), testing::ExitedWithCode(3), "^Chain failed.\n$");
-    dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
 }
 
 } // namespace

@@ -103,8 +103,7 @@ class ColonyScreen : public WorldTest {
             "011222222220",
             "000000000000",
         });
-        saved_renderer = renderer_current;
-        renderer_current = &renderer_vga_ops;
+        as_found.set(renderer_current, &renderer_vga_ops);
         dos_surface_write(cpu.DS, SCREEN_SURFACE, {200, 320, 0, SCREEN_PIXELS});
         dos_surface_write(cpu.DS, BACKGROUND_SURFACE, {200, 320, 0, BACKGROUND_PIXELS});
         // The three sheets with the sizes of the asset pack's sprites.
@@ -143,9 +142,11 @@ class ColonyScreen : public WorldTest {
         colony = world.colony(0, 5, 3, "Alpha");
         call_colony_select(colony);
     }
-    void TearDown() override {
-        renderer_current = saved_renderer;
-        WorldTest::TearDown();
+    // A row of its own within a test: the colony screen as SetUp leaves it. The row's objects
+    // (recorders, renderers) go at the end of its iteration, before the next row's TearDown.
+    void fresh_start() {
+        TearDown();
+        SetUp();
     }
     // A string-table entry; its number goes into the word at DS:at.
     void label(u16 at, const std::string &text) {
@@ -174,7 +175,6 @@ class ColonyScreen : public WorldTest {
             v.push_back(static_cast<i8>(ds_read8(static_cast<u16>(at + p))));
         return v;
     }
-    const renderer_ops *saved_renderer = nullptr;
     std::vector<std::string> strings;
     i16 colony = 0;
 };
@@ -233,7 +233,7 @@ TEST_F(ColonyScreen, DrawsTheBuildingSpritesAndLevels) {
         {"both, level 2", {15, 17}, 2, 17, 48, true},
     };
     for (const row &r : rows) {
-        SetUp();
+        fresh_start();
         for (i16 b : r.buildings) building(b);
         ds_write8(colony_field(static_cast<u16>(colony), COLONY_STORAGE_LEVEL), r.storage);
         recording_renderer rec;
@@ -245,7 +245,6 @@ TEST_F(ColonyScreen, DrawsTheBuildingSpritesAndLevels) {
         const bool two = std::any_of(glyphs.begin(), glyphs.end(),
                                      [](const std::string &g) { return g.rfind("G2 ", 0) == 0; });
         EXPECT_EQ(two, r.level) << r.name;
-        TearDown();
     }
 }
 
@@ -411,7 +410,7 @@ TEST_F(ColonyScreen, PopulationGapShrinksAndEveryStepIsAPixel) {
         i8 gap;
     } rows[] = {{5, 2}, {6, -1}, {7, -3}, {12, -9}};
     for (const row &r : rows) {
-        SetUp();
+        fresh_start();
         for (int i = 0; i < r.colonists; ++i) world.colonist(colony, 0, 0);
         call_colony_select(colony);
         recording_renderer rec;
@@ -430,7 +429,6 @@ TEST_F(ColonyScreen, PopulationGapShrinksAndEveryStepIsAPixel) {
             EXPECT_EQ(xs[i] - xs[i - 1], widths[i - 1] + r.gap) << r.colonists;
         }
         EXPECT_EQ(xs[0], 2);
-        TearDown();
     }
 }
 
@@ -452,7 +450,7 @@ TEST_F(ColonyScreen, RebelsAndToriesWithTheColourLimit) {
     const sprite_size tory_icon = pack_sprite_size("ICONS", 125);
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
-        SetUp();
+        fresh_start();
         const i16 c = r.nation == 0 ? colony : world.colony(r.nation, 8, 5, "Theirs");
         for (int i = 0; i < r.population; ++i) world.colonist(c, 0, 0);
         call_colony_select(c);
@@ -483,7 +481,6 @@ TEST_F(ColonyScreen, RebelsAndToriesWithTheColourLimit) {
         if (r.rebels_percent != 0) {
             EXPECT_EQ(first_x, 2 + rebel_icon.width);
         }
-        TearDown();
     }
 }
 

@@ -18,9 +18,6 @@ inline void crt_no_poll() {
 
 class crt_pc : public pc {
   protected:
-    void (*saved_int21)() = nullptr;
-    void (*saved_poll)() = nullptr;
-
     // Runs after the DOS machine is set up and before the run-time's data is written.
     virtual void before_runtime_data() {}
 
@@ -29,10 +26,8 @@ class crt_pc : public pc {
         // Interrupt 21h at its stub: cpu_interrupt hands it to the BIOS dispatch, then to DOS.
         mem_write16(0, 0x21 * 4, 0x21);
         mem_write16(0, 0x21 * 4 + 2, BIOS_SEGMENT);
-        saved_int21 = crt_int21;
-        crt_int21 = [] { cpu_interrupt(0x21); };
-        saved_poll = glue_poll_hook;
-        glue_poll_hook = crt_no_poll;
+        as_found.set(crt_int21, [] { cpu_interrupt(0x21); });
+        as_found.set(glue_poll_hook, crt_no_poll);
         glue_poll_counter = 32;
         before_runtime_data();
         cpu.DS = cpu.ES = cpu.SS = DATA_SEGMENT;
@@ -49,11 +44,6 @@ class crt_pc : public pc {
         ds_write16(CRT_HEAP_ROVER, 0xC100);
         ds_write16(CRT_HEAP_MARKER, 0xC100);
         ds_write16(CRT_HEAP_END, 0xC102);
-    }
-    void TearDown() override {
-        crt_int21 = saved_int21;
-        glue_poll_hook = saved_poll;
-        pc::TearDown();
     }
 };
 

@@ -8,7 +8,9 @@
 #include "exe_load.h"
 #include "game_flow.h"
 #include "pc_fixture.h"
+#include "process_state.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,33 +67,34 @@ std::vector<dispatch_entry> rows;
 
 class CrtStart : public pc_test::pc {
   protected:
-    void (*saved_int21)() = nullptr;
-    int (*saved_driver)(u16, u16) = nullptr;
-
     void SetUp() override {
         pc::SetUp();
         seen = main_view{};
-        saved_int21 = crt_int21;
-        crt_int21 = dos_int21;
-        saved_driver = dispatch_sound_driver_hook;
-        dispatch_sound_driver_hook = [](u16, u16) { return 0; };
+        as_found.set(crt_int21, dos_int21);
+        as_found.set(dispatch_sound_driver_hook, [](u16, u16) { return 0; });
         rows.assign(dispatch_entries, dispatch_entries + dispatch_entry_count);
         for (auto &r : rows)
             if (r.overlay == 0 && r.segment + RESIDENT_SEGMENT == PROGRAM_MAIN_SEGMENT &&
                 r.offset == PROGRAM_MAIN_OFFSET)
                 r.thunk = test_program_main;
+        dispatch_as_found.emplace();
         dispatch_build_from(rows.data(), static_cast<i32>(rows.size()), nullptr, 0);
         call_trail.depth = 0;
         call_trail.unwind_target = -1;
-        glue_poll_hook = [] { glue_poll_counter = 32; };
+        as_found.set(glue_poll_hook, [] { glue_poll_counter = 32; });
         crt_data_write_initial();
         crt_start_data_write_initial();
     }
     void TearDown() override {
-        crt_int21 = saved_int21;
-        dispatch_sound_driver_hook = saved_driver;
+        dispatch_as_found.reset();
         pc::TearDown();
     }
+    // A case of its own within a test: the machine and the hooks as SetUp leaves them.
+    void fresh_start() {
+        TearDown();
+        SetUp();
+    }
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
 
     // The program's environment block: strings, the empty one, the word 1 and the path.
     static void set_environment(const std::vector<std::string> &strings) {
@@ -135,7 +138,7 @@ TEST_F(CrtStart, CommandTailsBecomeArguments) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tail);
-        SetUp();
+        fresh_start();
         set_tail(c.tail);
         set_environment({"PATH=C:\\"});
         run_start();
@@ -145,7 +148,6 @@ TEST_F(CrtStart, CommandTailsBecomeArguments) {
         EXPECT_EQ(seen.argv, expected);
         EXPECT_EQ(seen.argc, expected.size());
         EXPECT_EQ(crt_argc(), expected.size());
-        TearDown();
     }
 }
 
@@ -160,7 +162,7 @@ TEST_F(CrtStart, TailOfTheDosLimitIsReadWholeAndCrEndsItInsideQuotes) {
     EXPECT_EQ(seen.argv[2], std::string(64, 'x'));
 
     // A CR ends the tail even inside quotes.
-    SetUp();
+    fresh_start();
     set_tail("\"a b");
     mem_write8(DOS_PSP_SEGMENT, 0x83, '\r');
     set_environment({});

@@ -17,6 +17,7 @@
 #include "map.h"
 #include "names.h"
 #include "nation.h"
+#include "process_state.h"
 #include "random_draws.h"
 #include "scoped_environment.h"
 #include "statistics.h"
@@ -792,8 +793,11 @@ TEST_F(Begging, RefusedRaisesTensionAndAlarm) {
 }
 
 TEST_F(Begging, WithoutTheTribeFixTheAlarmGoesTowardTheTribesOwnId) {
-    scoped_environment env({{"KESTU_FIXES", "random"}});
-    if (fix_enabled(FIX_TRIBE)) GTEST_SKIP() << "the fixes were read before this test";
+    // The set is read once: forgotten when the switch is set and again when it is put back.
+    as_found.at_end(fixes_forget);
+    as_found.set_environment("KESTU_FIXES", "random");
+    fixes_forget();
+    ASSERT_EQ(fix_enabled(FIX_TRIBE), 0);
     boxes.answer(1);
     call_unit_check_contacts(brave, 2, 1);
     EXPECT_EQ(fakes.calls_of("tribe_change_alarm"),

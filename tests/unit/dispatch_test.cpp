@@ -7,6 +7,7 @@
 #include "glue_timer.h"
 #include "interp.h"
 #include "poll.h"
+#include "process_state.h"
 #include "sound_driver.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +62,11 @@ void set_vector(u8 n, u16 segment, u16 offset) {
 
 class Dispatch : public ::testing::Test {
   protected:
+    kestu_test::kept_values as_found;
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
+
     void SetUp() override {
-        unsetenv("KESTU_ORIGINAL");
-        unsetenv("KESTU_VERIFY");
+        as_found.set_switches({{"KESTU_ORIGINAL", nullptr}, {"KESTU_VERIFY", nullptr}});
         cpu_reset_registers();
         cpu.SS = STACK_SEG;
         cpu.SP = STACK_TOP;
@@ -74,19 +77,18 @@ class Dispatch : public ::testing::Test {
         call_trail.unwind_target = -1;
         seams = {};
         toy_log_clear();
-        glue_poll_hook = no_poll;
+        as_found.set(glue_poll_hook, no_poll);
         glue_poll_counter = 32;
-        glue_interp_hook = fake_interp;
-        dispatch_bios_hook = fake_bios;
-        dispatch_sound_driver_hook = fake_driver;
+        as_found.set(glue_interp_hook, fake_interp);
+        as_found.set(dispatch_bios_hook, fake_bios);
+        as_found.set(dispatch_sound_driver_hook, fake_driver);
+        dispatch_as_found.emplace();
         const u16 overlays[] = {0xB000, 0xB3D1};
         dispatch_build_from(test_dispatch_entries, test_dispatch_entry_count, overlays, 2);
     }
     void TearDown() override {
-        glue_poll_hook = poll_from_c;
-        glue_interp_hook = interp_run;
-        dispatch_bios_hook = bios_interrupt;
-        dispatch_sound_driver_hook = sound_driver_dispatch;
+        dispatch_as_found.reset();
+        as_found.restore();
         cpu.whole_program_x86 = 0;
         call_trail.depth = 0;
         call_trail.unwind_target = -1;
@@ -456,6 +458,7 @@ struct game_row_case {
 };
 
 TEST(GameDispatchRows, DocumentedAddressesServeX86CodeAndSyntheticOnesOnlyC) {
+    const kestu_test::scoped_dispatch_table table;
     std::vector<u16> overlays;
     for (i32 n = 1; n <= OVERLAY_COUNT; ++n) overlays.push_back(standalone_overlay_segment(n));
     dispatch_build_from(dispatch_entries, dispatch_entry_count, overlays.data(), OVERLAY_COUNT);

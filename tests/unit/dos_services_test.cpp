@@ -122,6 +122,7 @@ TEST_F(DosFiles, AReadThatFailsIsAReadFaultNotTheEnd) {
     write_file("HALLFAME.DAT", std::string(300, 'h'));
     failing_reads::next = dos_links.open;
     dos_links.open = failing_reads::open;
+    failing_reads::reset();
     failing_reads::name = "HALLFAME.DAT";
     failing_reads::from = 100;
     failing_reads::error = EIO;
@@ -134,7 +135,7 @@ TEST_F(DosFiles, AReadThatFailsIsAReadFaultNotTheEnd) {
     EXPECT_STREQ(dos_host_error_text(), "Input/output error");
     EXPECT_EQ(dos_read(h, 100), "<error 30>") << "tried again, it fails again";
     EXPECT_EQ(dos_close(h), 0);
-    failing_reads::name.clear();
+    failing_reads::reset();
     dos_host_error_clear();
 }
 

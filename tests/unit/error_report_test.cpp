@@ -21,23 +21,21 @@ constexpr u16 SOUND_LINKED_SEGMENT = 0x0110 + 0x1030, MOUSE_SEGMENT = 0x0B68;
 
 class ErrorReport : public pc_test::pc {
   protected:
-    void (*saved_int21)() = nullptr;
-    int (*saved_driver)(u16, u16) = nullptr;
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
 
     void SetUp() override {
         pc::SetUp();
-        saved_int21 = crt_int21;
-        crt_int21 = dos_int21;
-        saved_driver = dispatch_sound_driver_hook;
-        dispatch_sound_driver_hook = [](u16, u16) { return 0; };
+        as_found.set(crt_int21, dos_int21);
+        as_found.set(dispatch_sound_driver_hook, [](u16, u16) { return 0; });
         machine_reset_vectors();
         ASSERT_EQ(exe_load_builtin_data(), 0);
         ds_write16(0x27D7, DATA_SEGMENT);
         ds_write16(0x2B34, CRT_CODE_SEGMENT);
         ds_write16(CRT_PSP_SEGMENT, DOS_PSP_SEGMENT);
         ds_write8(CRT_DOS_VERSION, 5);
+        dispatch_as_found.emplace();
         dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
-        glue_poll_hook = [] { glue_poll_counter = 32; };
+        as_found.set(glue_poll_hook, [] { glue_poll_counter = 32; });
         cpu.DS = cpu.SS = cpu.ES = DATA_SEGMENT;
         cpu.SP = 0xC000;
         // The program's block ends with its data group (as crt_start leaves it): the rest is free.
@@ -52,13 +50,11 @@ class ErrorReport : public pc_test::pc {
         const u8 stub[] = {0x31, 0xC0, 0xCB};
         mem_write_block(SOUND_LINKED_SEGMENT, 0, stub, 3);
         mem_write_block(MOUSE_SEGMENT, 0x008C, stub, 3);
-        setenv("KESTU_ORIGINAL", "mouse_initialize", 1);
+        as_found.set_switches({{"KESTU_ORIGINAL", "mouse_initialize"}});
         glue_flags_sound_driver_linked = {1, 0, 1, 0};
     }
     void TearDown() override {
-        glue_flags_sound_driver_linked = {-1, -1, -1, 0};
-        crt_int21 = saved_int21;
-        dispatch_sound_driver_hook = saved_driver;
+        dispatch_as_found.reset();
         pc::TearDown();
     }
     void write_databases(const std::string &options = "") {

@@ -1,6 +1,7 @@
 // The DOS program loader on programs made by tools/make_dos_program.py: header checks, bounds,
 // relocations, overlays, stubs and the built-in data segment.
 #include "exe_load.h"
+#include "process_state.h"
 #include "settings.h"
 #include "temp_folder.h"
 
@@ -28,13 +29,14 @@ u16 memory_word(u32 linear) {
 }
 
 struct ExeLoad : testing::Test {
+    kestu_test::kept_values as_found;
     void SetUp() override {
         std::memset(dos_memory, 0, sizeof dos_memory);
-        exe_dos_program_mode = 0;
-        overlay_table.count = 0;
-        unsetenv("KESTU_BUILTIN_DATA");
+        as_found.set(exe_dos_program_mode, 0);
+        as_found.set(overlay_table.count, 0);
+        as_found.set_environment("KESTU_BUILTIN_DATA", nullptr);
     }
-    void TearDown() override { exe_dos_program_mode = 0; }
+    void TearDown() override { as_found.restore(); }
     // Loads the bytes; the result and what the loader wrote to the standard error stream.
     std::string load(const std::string &file, int *result) {
         testing::internal::CaptureStderr();
@@ -301,7 +303,7 @@ TEST_F(ExeLoad, NotFoundInTheGameFolder) {
         {"no\nsuch folder", std::string(current) + "/no\\x0Asuch folder"},
         {"", "''"},
     };
-    folder_set.custom[0] = folder_set.asset[0] = folder_set.openvast[0] = '\0';
+    as_found.set_folders("");
     for (const auto &row : rows) {
         std::snprintf(folder_set.game, sizeof folder_set.game, "%s", row.folder.c_str());
         testing::internal::CaptureStderr();

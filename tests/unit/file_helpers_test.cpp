@@ -28,7 +28,7 @@ class FileHelpers : public CrtTest {
         put_string(FILES_TEMP_NAME, "AREA");
         put_string(FILES_MODE_RB, "rb");
         put_string(TEXT_BACKSLASH, "\\");
-        renderer_current = &renderer_vga_ops;
+        as_found.set(renderer_current, &renderer_vga_ops);
     }
     static far_pointer at(u16 off) { return far_make(DATA_SEGMENT, off); }
     u16 open_stream(const char *name, const char *mode) {

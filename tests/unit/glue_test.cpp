@@ -4,6 +4,7 @@
 #include "glue_glue_toys.h"
 #include "interp.h"
 #include "poll.h"
+#include "process_state.h"
 #include "verify.h"
 
 #include <gtest/gtest.h>
@@ -62,29 +63,30 @@ glue_flag_set *const named_flags[] = {
 
 class Glue : public ::testing::Test {
   protected:
+    kestu_test::kept_values as_found;
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
+
     void SetUp() override {
-        unsetenv("KESTU_ORIGINAL");
-        unsetenv("KESTU_VERIFY");
+        as_found.set_switches({{"KESTU_ORIGINAL", nullptr}, {"KESTU_VERIFY", nullptr}});
         cpu_reset_registers();
         cpu.SS = STACK_SEG;
         cpu.SP = STACK_TOP;
         std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
-        for (glue_flag_set *f : named_flags) *f = {-1, -1, -1, 0};
+        // The toys' answers to the switches, forgotten now and put back at the end.
+        for (glue_flag_set *f : named_flags) as_found.set(*f, {-1, -1, -1, 0});
         seams = {};
         toy_log_clear();
         glue_poll_counter = 32; // no poll unless a test asks for one
-        glue_poll_hook = counting_poll;
-        glue_interp_hook = fake_interp;
-        glue_verify_hook = fake_verify;
+        as_found.set(glue_poll_hook, counting_poll);
+        as_found.set(glue_interp_hook, fake_interp);
+        as_found.set(glue_verify_hook, fake_verify);
+        dispatch_as_found.emplace();
         const u16 overlays[] = {0xB000, 0xB3D1};
         dispatch_build_from(test_dispatch_entries, test_dispatch_entry_count, overlays, 2);
     }
     void TearDown() override {
-        glue_poll_hook = poll_from_c;
-        glue_interp_hook = interp_run;
-        glue_verify_hook = verify_run;
-        unsetenv("KESTU_ORIGINAL");
-        unsetenv("KESTU_VERIFY");
+        dispatch_as_found.reset();
+        as_found.restore();
     }
     static u16 stack_word(u16 sp, int index) {
         return mem_read16(STACK_SEG, static_cast<u16>(sp + 2 * index));

@@ -349,6 +349,7 @@ TEST_F(Hall, AReadThatFailsIsNoShortFileAndTheHallKeepsItsFile) {
                         {0, ENOTCONN, "Transport endpoint is not connected"}};
     failing_reads::next = dos_links.open;
     dos_links.open = failing_reads::open;
+    failing_reads::reset();
     for (const row &r : rows) {
         SCOPED_TRACE(r.from);
         write_file("HALLFAME.DAT", old);
@@ -384,7 +385,7 @@ TEST_F(Hall, AReadThatFailsIsNoShortFileAndTheHallKeepsItsFile) {
                        "no places, and the file is kept as it is\n"),
               std::string::npos)
         << err;
-    failing_reads::name.clear();
+    failing_reads::reset();
 }
 
 // The game folder as a kill leaves it at each step of a write of the hall (the temporary file

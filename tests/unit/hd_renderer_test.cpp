@@ -9,6 +9,7 @@
 #include "input.h"
 #include "ports.h"
 #include "present.h"
+#include "process_state.h"
 #include "renderer.h"
 #include "renderer_hd.h"
 #include "renderer_tee.h"
@@ -50,11 +51,18 @@ std::string png(const std::vector<u8> &rgba, unsigned w, unsigned h) {
 
 class HdTest : public ::testing::Test {
   protected:
+    kestu_test::kept_values as_found;
     void SetUp() override {
-        for (const char *v : {"KESTU_VERIFY", "KESTU_HD_DEBUG", "KESTU_HD_SMOOTH", "KESTU_HD_ART",
-                              "KESTU_HD_CHECK", "KESTU_HD_REPORT"})
-            unsetenv(v);
-        setenv("KESTU_HD", "4", 1);
+        as_found.set_switches({{"KESTU_VERIFY", nullptr}});
+        for (const char *v :
+             {"KESTU_HD_DEBUG", "KESTU_HD_SMOOTH", "KESTU_HD_ART", "KESTU_HD_CHECK", "KESTU_HD_REPORT"})
+            as_found.set_environment(v, nullptr);
+        as_found.set_environment("KESTU_HD", "4");
+        as_found.keep(resizable_mode);
+        as_found.keep(window_scale);
+        as_found.keep(sides_mode);
+        as_found.keep(screen_size);
+        as_found.keep(renderer_current);
         std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
         hd_renderer_reset();
         hd_present_reset();
@@ -72,12 +80,8 @@ class HdTest : public ::testing::Test {
         hd_renderer_reset();
         render8_memory_base = dos_memory;
         render8_hd_pass = 0;
-        renderer_current = &renderer_vga_ops;
-        unsetenv("KESTU_HD");
-        unsetenv("KESTU_HD_ART");
-        unsetenv("KESTU_HD_DEBUG");
-        unsetenv("KESTU_HD_SMOOTH");
         mouse_away = 0;
+        as_found.restore();
     }
     void start_tee() {
         tee_init();

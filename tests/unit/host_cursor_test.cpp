@@ -4,6 +4,7 @@
 #include "bios.h"
 #include "host_cursor.h"
 #include "ports.h"
+#include "process_state.h"
 #include "renderer.h"
 #include "screen_needs.h"
 #include "script.h"
@@ -56,23 +57,23 @@ bool fake_away() {
 
 class HostCursorTest : public ::testing::Test {
   protected:
-    host_cursor_backend saved = host_cursor_host;
+    kestu_test::kept_values as_found;
     void SetUp() override {
         host = fake_host{};
-        host_cursor_host = {fake_create, fake_release, fake_set, fake_set_default,
-                            fake_show,   fake_shown,   fake_away};
+        as_found.set(host_cursor_host, {fake_create, fake_release, fake_set, fake_set_default,
+                                        fake_show, fake_shown, fake_away});
         host_cursor_reset();
         host = fake_host{};
-        unsetenv("KESTU_POINTER");
-        unsetenv("KESTU_VERIFY");
-        unsetenv("KESTU_ORIGINAL");
-        unsetenv("KESTU_DOS_PROGRAM");
+        as_found.at_end(host_cursor_forget_setting);
+        as_found.set_environment("KESTU_POINTER", nullptr);
+        as_found.set_switches({{"KESTU_VERIFY", nullptr}, {"KESTU_ORIGINAL", nullptr}});
+        as_found.set_environment("KESTU_DOS_PROGRAM", nullptr);
+        as_found.keep(renderer_current);
         host_cursor_forget_setting();
     }
     void TearDown() override {
         host_cursor_reset();
-        host_cursor_host = saved;
-        host_cursor_forget_setting();
+        as_found.restore();
     }
     // A 16 x 16 source of one colour.
     static std::vector<u32> plain(u32 argb) { return std::vector<u32>(256, argb); }

@@ -1,6 +1,7 @@
 // Host files: case-insensitive finding, the layers of host_fopen, whole-file reads, remote.txt,
 // temporary files, and files that are not regular files.
 #include "host_files.h"
+#include "process_state.h"
 #include "settings.h"
 #include "temp_folder.h"
 
@@ -31,8 +32,8 @@ long long held_clock() {
 
 struct HostFiles : testing::Test {
     temp_folder t;
-    long long (*saved_clock)() = host_files_clock;
-    void TearDown() override { host_files_clock = saved_clock; }
+    // The folders and the clock as the test found them.
+    kestu_test::kept_values as_found;
     // Holds the trust interval's clock at a time of its own, far from any earlier look-up's.
     static void hold_clock() {
         held_ns += 1000 * FOLDER_TRUST_NS;
@@ -41,11 +42,11 @@ struct HostFiles : testing::Test {
     // Another program's change: seen once the trust interval has passed.
     static void interval_passes() { held_ns += FOLDER_TRUST_NS; }
     void SetUp() override {
-        std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.make_folder("game").c_str());
-        std::snprintf(folder_set.custom, sizeof folder_set.custom, "%s",
-                      t.make_folder("game/custom").c_str());
-        folder_set.asset[0] = '\0';
-        folder_set.openvast[0] = '\0';
+        as_found.keep(host_files_clock);
+        as_found.set_text(folder_set.game, t.make_folder("game"));
+        as_found.set_text(folder_set.custom, t.make_folder("game/custom"));
+        as_found.set_text(folder_set.asset, "");
+        as_found.set_text(folder_set.openvast, "");
     }
     static std::string read_all(std::FILE *f) {
         std::size_t size = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "interp.h"
+#include "process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,12 @@ inline void load_at(u16 seg, u16 off, std::initializer_list<u8> bytes) {
 inline void load_code(std::initializer_list<u8> bytes) {
     load_at(CODE_SEG, CODE_OFF, bytes);
 }
+
+// A test of the interpreter: the hooks that reset_machine replaces go back to what it found.
+class interp_machine : public ::testing::Test {
+  protected:
+    kestu_test::scoped_value<interp_hook_table> hooks{interp_hooks};
+};
 
 constexpr u16 ARITH = FLAG_CF | FLAG_PF | FLAG_AF | FLAG_ZF | FLAG_SF | FLAG_OF;
 

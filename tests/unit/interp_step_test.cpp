@@ -254,7 +254,7 @@ void PrintTo(const step_case &c, std::ostream *os) {
     *os << c.name;
 }
 
-class interp_step_table : public ::testing::TestWithParam<step_case> {};
+class interp_step_table : public interp_machine, public ::testing::WithParamInterface<step_case> {};
 
 TEST_P(interp_step_table, registers_and_flags) {
     const step_case &c = GetParam();
@@ -266,7 +266,7 @@ TEST_P(interp_step_table, registers_and_flags) {
     cpu.CX = c.in.cx;
     cpu.DX = c.in.dx;
     flags_set_word(c.flags_in);
-    EXPECT_EQ(interp_step(), 0);
+    EXPECT_EQ(::interp_step(), 0);
     EXPECT_EQ(cpu.AX, c.out.ax);
     EXPECT_EQ(cpu.BX, c.out.bx);
     EXPECT_EQ(cpu.CX, c.out.cx);
@@ -303,7 +303,9 @@ const divide_case divide_cases[] = {
     {"aam 0", {0xD4, 0x00}, {0x0012, 0, 0, 0}},
 };
 
-TEST(interp_step, divide_errors_raise_interrupt_0_after_the_instruction) {
+class interp_step : public interp_machine {};
+
+TEST_F(interp_step, divide_errors_raise_interrupt_0_after_the_instruction) {
     for (const divide_case &c : divide_cases) {
         SCOPED_TRACE(c.name);
         reset_machine();
@@ -319,7 +321,7 @@ TEST(interp_step, divide_errors_raise_interrupt_0_after_the_instruction) {
             interrupts_raised.push_back(n);
             mem_write16(0, 0, interp_ip); // where IP stood when the interrupt was raised
         };
-        interp_step();
+        ::interp_step();
         seen_ip = mem_read16(0, 0);
         ASSERT_EQ(interrupts_raised, std::vector<int>{0});
         EXPECT_EQ(seen_ip, off);
@@ -333,14 +335,14 @@ TEST(interp_step, divide_errors_raise_interrupt_0_after_the_instruction) {
 // ---------------------------------------------------------------------------------------------
 // Operands in memory.
 
-TEST(interp_step, modrm_segments_and_displacements) {
+TEST_F(interp_step, modrm_segments_and_displacements) {
     reset_machine();
     // mov ax,[bp+si-2]: SS by default
     load_code({0x8B, 0x42, 0xFE});
     cpu.BP = 0x0010;
     cpu.SI = 0x0004;
     mem_write16(STACK_SEG, 0x0012, 0xBEEF);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.AX, 0xBEEF);
 
     reset_machine();
@@ -349,7 +351,7 @@ TEST(interp_step, modrm_segments_and_displacements) {
     cpu.BX = 0x0100;
     cpu.DI = 0x0001;
     cpu.CX = 0xCAFE;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read16(EXTRA_SEG, 0x1335), 0xCAFE);
     EXPECT_EQ(interp_ip, CODE_OFF + 5);
 
@@ -357,7 +359,7 @@ TEST(interp_step, modrm_segments_and_displacements) {
     // mov al,[1000h] (mod 0 rm 6 is a direct offset, DS)
     load_code({0x8A, 0x06, 0x00, 0x10});
     mem_write8(DATA_SEG, 0x1000, 0x77);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu_al(), 0x77);
 
     reset_machine();
@@ -368,7 +370,7 @@ TEST(interp_step, modrm_segments_and_displacements) {
     cpu.AX = 0x0101;
     mem_write8(DATA_SEG, 0xFFFF, 0xFF);
     mem_write8(DATA_SEG, 0x0000, 0x00);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read8(DATA_SEG, 0xFFFF), 0x00);
     EXPECT_EQ(mem_read8(DATA_SEG, 0x0000), 0x02);
 
@@ -377,7 +379,7 @@ TEST(interp_step, modrm_segments_and_displacements) {
     load_code({0x36, 0x2E, 0xA0, 0x00, 0x00}); // mov al,cs:[0]
     mem_write8(CODE_SEG, 0, 0x5C);
     mem_write8(STACK_SEG, 0, 0x11);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu_al(), 0x5C);
 
     reset_machine();
@@ -387,12 +389,12 @@ TEST(interp_step, modrm_segments_and_displacements) {
     cpu.DI = 0x0002;
     mem_write16(DATA_SEG, 0x20, 0x1111);
     mem_write16(DATA_SEG, 0x22, 0x2222);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.BX, 0x1012);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.SI, 0x1111);
     EXPECT_EQ(cpu.ES, 0x2222);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.DI, 0x1111);
     EXPECT_EQ(cpu.DS, 0x2222);
 
@@ -400,7 +402,7 @@ TEST(interp_step, modrm_segments_and_displacements) {
     // mov es,ax; mov cs,ax does nothing; mov bx,ss; mov [0],cs
     load_code({0x8E, 0xC0, 0x8E, 0xC8, 0x8C, 0xD3, 0x8C, 0x0E, 0x00, 0x00});
     cpu.AX = 0x7777;
-    for (int i = 0; i < 4; ++i) interp_step();
+    for (int i = 0; i < 4; ++i) ::interp_step();
     EXPECT_EQ(cpu.ES, 0x7777);
     EXPECT_EQ(interp_cs, CODE_SEG);
     EXPECT_EQ(cpu.BX, STACK_SEG);
@@ -413,17 +415,17 @@ TEST(interp_step, modrm_segments_and_displacements) {
     cpu.AX = 0x0003;
     cpu.CX = 0x00A5;
     mem_write8(DATA_SEG, 0x0203, 0x99);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.AX, 0x0099);
-    interp_step();
-    interp_step();
-    interp_step();
+    ::interp_step();
+    ::interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read8(DATA_SEG, 0x0200), 0xA5);
     EXPECT_EQ(cpu_cl(), 0x5A);
     EXPECT_EQ(mem_read16(DATA_SEG, 0x0202), 0x1234);
 }
 
-TEST(interp_step, memory_inc_shift_and_alu) {
+TEST_F(interp_step, memory_inc_shift_and_alu) {
     reset_machine();
     // inc word [0010h]; shl byte [0012h],1; sub [0010h],bx; 80 /0 add byte [0012h],1;
     // 81 /7 cmp word [0010h],0002h
@@ -432,15 +434,15 @@ TEST(interp_step, memory_inc_shift_and_alu) {
     mem_write16(DATA_SEG, 0x10, 0x00FF);
     mem_write8(DATA_SEG, 0x12, 0x41);
     cpu.BX = 0x00FE;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read16(DATA_SEG, 0x10), 0x0100);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read8(DATA_SEG, 0x12), 0x82);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read16(DATA_SEG, 0x10), 0x0002);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read8(DATA_SEG, 0x12), 0x83);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read16(DATA_SEG, 0x10), 0x0002);
     EXPECT_TRUE(cpu_flags() & FLAG_ZF);
     EXPECT_EQ(interp_ip, CODE_OFF + 23);
@@ -449,15 +451,15 @@ TEST(interp_step, memory_inc_shift_and_alu) {
 // ---------------------------------------------------------------------------------------------
 // Stack instructions.
 
-TEST(interp_step, push_sp_pushes_the_old_value) {
+TEST_F(interp_step, push_sp_pushes_the_old_value) {
     reset_machine();
     load_code({0x54});
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.SP, STACK_TOP - 2);
     EXPECT_EQ(mem_read16(STACK_SEG, STACK_TOP - 2), STACK_TOP);
 }
 
-TEST(interp_step, pusha_popa_round_trip) {
+TEST_F(interp_step, pusha_popa_round_trip) {
     reset_machine();
     load_code({0x60, 0xB8, 0, 0, 0xBB, 0, 0, 0xB9, 0, 0, 0xBA, 0,
                0,    0xBE, 0, 0, 0xBF, 0, 0, 0xBD, 0, 0, 0x61});
@@ -468,15 +470,15 @@ TEST(interp_step, pusha_popa_round_trip) {
     cpu.BP = 6;
     cpu.SI = 7;
     cpu.DI = 8;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.SP, STACK_TOP - 16);
     EXPECT_EQ(mem_read16(STACK_SEG, STACK_TOP - 10), STACK_TOP) << "SP before PUSHA";
     EXPECT_EQ(mem_read16(STACK_SEG, STACK_TOP - 2), 1) << "AX first";
     EXPECT_EQ(mem_read16(STACK_SEG, STACK_TOP - 16), 8) << "DI last";
-    for (int i = 0; i < 7; ++i) interp_step();
+    for (int i = 0; i < 7; ++i) ::interp_step();
     EXPECT_EQ(cpu.AX, 0);
     mem_write16(STACK_SEG, STACK_TOP - 10, 0x1234); // the SP word is skipped
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.AX, 1);
     EXPECT_EQ(cpu.CX, 2);
     EXPECT_EQ(cpu.DX, 3);
@@ -487,52 +489,52 @@ TEST(interp_step, pusha_popa_round_trip) {
     EXPECT_EQ(cpu.DI, 8);
 }
 
-TEST(interp_step, push_pop_forms) {
+TEST_F(interp_step, push_pop_forms) {
     reset_machine();
     // push imm16; push imm8 (sign-extended); pop word [0]; pop es; push cs; pop ds; push word
     // [2]; pushf; popf with DF and IF
     load_code({0x68, 0x34, 0x12, 0x6A, 0xFE, 0x8F, 0x06, 0x00, 0x00, 0x07, 0x0E, 0x1F, 0xFF, 0x36,
                0x02, 0x00, 0x9C, 0x9D});
-    interp_step();
-    interp_step();
+    ::interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read16(STACK_SEG, cpu.SP), 0xFFFE);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read16(DATA_SEG, 0), 0xFFFE);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.ES, 0x1234);
-    interp_step();
-    interp_step();
+    ::interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.DS, CODE_SEG);
     EXPECT_EQ(cpu.SP, STACK_TOP);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read16(STACK_SEG, cpu.SP), mem_read16(CODE_SEG, 2));
     cpu.SP = STACK_TOP;
     flags_set(FLAGS_ADD8, 0xFF, 1, 0x100);
     cpu.flags.DF = 1;
-    interp_step(); // pushf
+    ::interp_step(); // pushf
     EXPECT_EQ(mem_read16(STACK_SEG, cpu.SP), 0x0657);
     mem_write16(STACK_SEG, cpu.SP, 0x0001); // popf: DF and IF from the word
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.flags.DF, 0);
     EXPECT_EQ(cpu.flags.IF, 0);
     EXPECT_EQ(cpu_flags(), 0x0003);
 }
 
-TEST(interp_step, enter_and_leave) {
+TEST_F(interp_step, enter_and_leave) {
     reset_machine();
     // enter 8,0; leave; enter 4,2
     load_code({0xC8, 0x08, 0x00, 0x00, 0xC9, 0xC8, 0x04, 0x00, 0x02});
     cpu.BP = 0xAAAA;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.BP, STACK_TOP - 2);
     EXPECT_EQ(cpu.SP, STACK_TOP - 10);
     EXPECT_EQ(mem_read16(STACK_SEG, STACK_TOP - 2), 0xAAAA);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.BP, 0xAAAA);
     EXPECT_EQ(cpu.SP, STACK_TOP);
     cpu.BP = 0xFF00;
     mem_write16(STACK_SEG, 0xFEFE, 0x5151); // the outer frame's display entry
-    interp_step();
+    ::interp_step();
     // pushed: old BP, [BP-2] of the outer frame, the new frame pointer
     EXPECT_EQ(cpu.BP, STACK_TOP - 2);
     EXPECT_EQ(mem_read16(STACK_SEG, STACK_TOP - 4), 0x5151);
@@ -543,21 +545,21 @@ TEST(interp_step, enter_and_leave) {
 // ---------------------------------------------------------------------------------------------
 // Strings.
 
-TEST(interp_step, repne_scasb_finds_the_third_byte) {
+TEST_F(interp_step, repne_scasb_finds_the_third_byte) {
     reset_machine();
     load_code({0xF2, 0xAE});
     load_at(EXTRA_SEG, 0x0010, {'a', 'b', 'c', 'd'});
     cpu.DI = 0x0010;
     cpu.CX = 10;
     cpu.AX = 'c';
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.CX, 7);
     EXPECT_EQ(cpu.DI, 0x0013);
     EXPECT_TRUE(cpu_flags() & FLAG_ZF);
     EXPECT_EQ(interp_ip, CODE_OFF + 2);
 }
 
-TEST(interp_step, repe_cmpsw_stops_at_the_difference) {
+TEST_F(interp_step, repe_cmpsw_stops_at_the_difference) {
     reset_machine();
     load_code({0xF3, 0xA7});
     load_at(DATA_SEG, 0x0000, {1, 0, 2, 0, 3, 0, 4, 0});
@@ -565,7 +567,7 @@ TEST(interp_step, repe_cmpsw_stops_at_the_difference) {
     cpu.SI = 0;
     cpu.DI = 0x100;
     cpu.CX = 4;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.CX, 1);
     EXPECT_EQ(cpu.SI, 6);
     EXPECT_EQ(cpu.DI, 0x106);
@@ -573,18 +575,18 @@ TEST(interp_step, repe_cmpsw_stops_at_the_difference) {
     EXPECT_TRUE(cpu_flags() & FLAG_CF) << "3 - 9 borrows";
 }
 
-TEST(interp_step, rep_with_cx_zero_does_nothing) {
+TEST_F(interp_step, rep_with_cx_zero_does_nothing) {
     reset_machine();
     load_code({0xF3, 0xA6});
     flags_set_word(0x0202 | FLAG_CF);
     cpu.CX = 0;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.SI, 0);
     EXPECT_EQ(cpu.DI, 0);
     EXPECT_EQ(cpu_flags(), 0x0203);
 }
 
-TEST(interp_step, rep_movs_stos_lods_and_direction) {
+TEST_F(interp_step, rep_movs_stos_lods_and_direction) {
     reset_machine();
     // cs: rep movsb (override on the source), rep stosw backwards, lodsb, lodsw
     load_code({0xF3, 0x2E, 0xA4, 0xFD, 0xF3, 0xAB, 0xFC, 0xAC, 0xAD});
@@ -592,31 +594,31 @@ TEST(interp_step, rep_movs_stos_lods_and_direction) {
     cpu.SI = 0;
     cpu.DI = 0x20;
     cpu.CX = 3;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read8(EXTRA_SEG, 0x20), 'x');
     EXPECT_EQ(mem_read8(EXTRA_SEG, 0x22), 'z');
     EXPECT_EQ(cpu.CX, 0);
     EXPECT_EQ(cpu.SI, 3);
     EXPECT_EQ(cpu.DI, 0x23);
-    interp_step(); // std
+    ::interp_step(); // std
     cpu.CX = 2;
     cpu.AX = 0xABCD;
     cpu.DI = 0x40;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read16(EXTRA_SEG, 0x40), 0xABCD);
     EXPECT_EQ(mem_read16(EXTRA_SEG, 0x3E), 0xABCD);
     EXPECT_EQ(cpu.DI, 0x3C);
-    interp_step(); // cld
+    ::interp_step(); // cld
     mem_write8(DATA_SEG, 0x0003, 0x42);
     mem_write16(DATA_SEG, 0x0004, 0x9876);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu_al(), 0x42);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.AX, 0x9876);
     EXPECT_EQ(cpu.SI, 6);
 }
 
-TEST(interp_step, rep_movsb_overlap_repeats_the_source) {
+TEST_F(interp_step, rep_movsb_overlap_repeats_the_source) {
     reset_machine();
     load_code({0xF3, 0xA4});
     cpu.ES = DATA_SEG;
@@ -624,30 +626,30 @@ TEST(interp_step, rep_movsb_overlap_repeats_the_source) {
     cpu.SI = 0x10;
     cpu.DI = 0x11;
     cpu.CX = 4;
-    interp_step();
+    ::interp_step();
     for (u16 i = 0x10; i <= 0x14; ++i) EXPECT_EQ(mem_read8(DATA_SEG, i), 0x5A);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Ports: one byte at a time, low byte first.
 
-TEST(interp_step, ports) {
+TEST_F(interp_step, ports) {
     reset_machine();
     // in al,60h; out 43h,al; in ax,dx; out dx,ax; rep outsb; rep insb
     load_code({0xE4, 0x60, 0xE6, 0x43, 0xED, 0xEF, 0xF3, 0x6E, 0xF3, 0x6C});
     cpu.DX = 0x388;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu_al(), 0x71);
-    interp_step();
-    interp_step();
+    ::interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.AX, 0x9A99);
-    interp_step();
+    ::interp_step();
     load_at(DATA_SEG, 0, {5, 6});
     cpu.CX = 2;
-    interp_step();
+    ::interp_step();
     cpu.CX = 1;
     cpu.DI = 0x30;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read8(EXTRA_SEG, 0x30), static_cast<u8>(0x388 + 0x11));
     const std::vector<std::string> expected = {"in 96",     "out 67=113",  "in 904",
                                                "in 905",    "out 904=153", "out 905=154",
@@ -658,7 +660,7 @@ TEST(interp_step, ports) {
 // ---------------------------------------------------------------------------------------------
 // Jumps and interrupts.
 
-TEST(interp_step, conditional_jumps_follow_cpu_flags) {
+TEST_F(interp_step, conditional_jumps_follow_cpu_flags) {
     // 70h-7Fh: O NO B AE E NE BE A S NS P NP L GE LE G, each against a set of FLAGS words.
     const u16 words[] = {0x0000,  FLAG_OF,           FLAG_CF,           FLAG_ZF,          FLAG_SF,
                          FLAG_PF, FLAG_SF | FLAG_OF, FLAG_ZF | FLAG_CF, FLAG_SF | FLAG_ZF};
@@ -671,7 +673,7 @@ TEST(interp_step, conditional_jumps_follow_cpu_flags) {
                        pf = w & FLAG_PF;
             const bool conds[8] = {of, cf, zf, cf || zf, sf, pf, sf != of, zf || (sf != of)};
             const bool taken = (cc & 1) ? !conds[cc >> 1] : conds[cc >> 1];
-            interp_step();
+            ::interp_step();
             EXPECT_EQ(interp_ip, CODE_OFF + 2 + (taken ? 0x10 : 0))
                 << "opcode " << std::hex << 0x70 + cc << " flags " << w;
         }
@@ -680,93 +682,93 @@ TEST(interp_step, conditional_jumps_follow_cpu_flags) {
     reset_machine();
     load_code({0x7C, 0x10});
     flags_set_compare16(1, 2);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_ip, CODE_OFF + 0x12);
     reset_machine();
     load_code({0x77, 0x10}); // ja after cmp 0x8000,1: above
     flags_set_compare16(0x8000, 1);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_ip, CODE_OFF + 0x12);
     reset_machine();
     load_code({0x7F, 0x10}); // jg after cmp 0x8000,1: overflow, not greater
     flags_set_compare16(0x8000, 1);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_ip, CODE_OFF + 2);
 }
 
-TEST(interp_step, jumps_loops_and_jcxz) {
+TEST_F(interp_step, jumps_loops_and_jcxz) {
     reset_machine();
     load_code({0xEB, 0xFE}); // jmp $
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_ip, CODE_OFF);
     reset_machine();
     load_code({0xE9, 0x00, 0x80}); // jmp near -8000h wraps
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_ip, static_cast<u16>(CODE_OFF + 3 - 0x8000));
     reset_machine();
     load_code({0xE2, 0x05}); // loop with cx 1: not taken, cx 0
     cpu.CX = 1;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.CX, 0);
     EXPECT_EQ(interp_ip, CODE_OFF + 2);
     reset_machine();
     load_code({0xE1, 0x05}); // loope with zf clear: not taken
     cpu.CX = 5;
     flags_set_word(0);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.CX, 4);
     EXPECT_EQ(interp_ip, CODE_OFF + 2);
     reset_machine();
     load_code({0xE0, 0x05}); // loopne with zf clear: taken
     cpu.CX = 5;
     flags_set_word(0);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_ip, CODE_OFF + 7);
     reset_machine();
     load_code({0xE3, 0x05}); // jcxz
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_ip, CODE_OFF + 7);
     reset_machine();
     load_code({0xFF, 0xE3}); // jmp bx
     cpu.BX = 0x4444;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_ip, 0x4444);
 }
 
-TEST(interp_step, software_interrupts) {
+TEST_F(interp_step, software_interrupts) {
     reset_machine();
     load_code({0xCD, 0x21, 0xCC, 0xCE, 0xCE});
-    interp_step();
-    interp_step();
+    ::interp_step();
+    ::interp_step();
     flags_set_word(0);
-    interp_step(); // into without OF
+    ::interp_step(); // into without OF
     flags_set_word(FLAG_OF);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interrupts_raised, (std::vector<int>{0x21, 3, 4}));
     EXPECT_EQ(interp_ip, CODE_OFF + 5);
 }
 
-TEST(interp_step, no_operations_decode_their_operand) {
+TEST_F(interp_step, no_operations_decode_their_operand) {
     reset_machine();
     // fld qword [bx+1234h] (DC escape with a 16-bit displacement), bound ax,[si], nop, wait
     load_code({0xDD, 0x87, 0x34, 0x12, 0x62, 0x04, 0x90, 0x9B});
     cpu.AX = 0x55;
-    for (int i = 0; i < 4; ++i) interp_step();
+    for (int i = 0; i < 4; ++i) ::interp_step();
     EXPECT_EQ(interp_ip, CODE_OFF + 8);
     EXPECT_EQ(cpu.AX, 0x55);
     EXPECT_TRUE(interrupts_raised.empty());
 }
 
-TEST(interp_step, cli_sti_cld_std) {
+TEST_F(interp_step, cli_sti_cld_std) {
     reset_machine();
     load_code({0xFA, 0xFD, 0xFB, 0xFC});
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.flags.IF, 0);
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu.flags.DF, 1);
     EXPECT_EQ(cpu_flags() & (FLAG_IF | FLAG_DF), FLAG_DF);
-    interp_step();
-    interp_step();
+    ::interp_step();
+    ::interp_step();
     EXPECT_EQ(cpu_flags() & (FLAG_IF | FLAG_DF), FLAG_IF);
 }
 
@@ -776,7 +778,7 @@ TEST(interp_step, cli_sti_cld_std) {
 void step_code(std::initializer_list<u8> code) {
     reset_machine();
     load_code(code);
-    interp_step();
+    ::interp_step();
 }
 
 TEST(interp_step_death, unknown_opcodes_stop_with_their_message) {
@@ -794,11 +796,11 @@ TEST(interp_step_death, unknown_opcodes_stop_with_their_message) {
                 "interp: insw/outsw at 2000:0100\n");
 }
 
-TEST(interp_step, fe_with_reg_2_to_6_acts_as_ff) {
+TEST_F(interp_step, fe_with_reg_2_to_6_acts_as_ff) {
     reset_machine();
     load_code({0xFE, 0xF3}); // fe /6: push bx as a word
     cpu.BX = 0x1234;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(mem_read16(STACK_SEG, cpu.SP), 0x1234);
     EXPECT_EQ(cpu.SP, STACK_TOP - 2);
 }
@@ -806,7 +808,7 @@ TEST(interp_step, fe_with_reg_2_to_6_acts_as_ff) {
 // ---------------------------------------------------------------------------------------------
 // The exported building blocks.
 
-TEST(interp_step, alu_and_shift_functions) {
+TEST_F(interp_step, alu_and_shift_functions) {
     reset_machine();
     EXPECT_EQ(interp_alu(0, 0x1FF, 0x101, 0), 0x00u); // operands masked to bytes
     EXPECT_EQ(cpu_flags() & ARITH, FLAG_CF | FLAG_ZF | FLAG_PF | FLAG_AF);
@@ -829,7 +831,7 @@ namespace {
 
 // The interpreter reads CF, ZF, SF and OF from the lazy record without building FLAGS; every
 // conditional jump must still agree with cpu_flags for every kind.
-TEST(interp_step, conditional_jumps_agree_with_cpu_flags_for_every_kind) {
+TEST_F(interp_step, conditional_jumps_agree_with_cpu_flags_for_every_kind) {
     const u32 values[] = {0x00,    0x01,    0x0F,       0x7F,       0x80,
                           0xFF,    0x100,   0x7FFF,     0x8000,     0xFFFF,
                           0x10000, 0x1FFFE, 0xFFFFFFFF, 0xFFFFFF80, 0xFFFF8000};
@@ -855,7 +857,7 @@ TEST(interp_step, conditional_jumps_agree_with_cpu_flags_for_every_kind) {
                     const bool conds[8] = {of, cf, zf,       cf || zf,
                                            sf, pf, sf != of, zf || (sf != of)};
                     const bool taken = (cc & 1) ? !conds[cc >> 1] : conds[cc >> 1];
-                    interp_step();
+                    ::interp_step();
                     ASSERT_EQ(interp_ip, CODE_OFF + 2 + (taken ? 0x10 : 0))
                         << "kind " << int(kind) << " jcc " << std::hex << 0x70 + cc << " operand1 "
                         << a << " result " << r;
@@ -867,37 +869,37 @@ TEST(interp_step, conditional_jumps_agree_with_cpu_flags_for_every_kind) {
     EXPECT_GT(checked, 1000);
 }
 
-TEST(interp_step, inc_and_dec_keep_a_lazy_carry) {
+TEST_F(interp_step, inc_and_dec_keep_a_lazy_carry) {
     reset_machine();
     load_code({0x40, 0x4B, 0xFE, 0xC1});
     flags_set(FLAGS_ADD16, 0xFFFF, 1, 0x10000); // carry from a lazy ADD
-    interp_step();
+    ::interp_step();
     EXPECT_TRUE(cpu_flags() & FLAG_CF);
     flags_set(FLAGS_SUB8, 1, 2, 0xFFFFFFFF); // borrow from a lazy CMP
-    interp_step();
+    ::interp_step();
     EXPECT_TRUE(cpu_flags() & FLAG_CF);
     flags_set(FLAGS_LOGIC8, 0, 0, 0);
-    interp_step();
+    ::interp_step();
     EXPECT_FALSE(cpu_flags() & FLAG_CF);
 }
 
-TEST(interp_step, calls_push_the_return_address_and_jump) {
+TEST_F(interp_step, calls_push_the_return_address_and_jump) {
     reset_machine();
     load_code({0xE8, 0x10, 0x00}); // call near +10h
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_ip, CODE_OFF + 0x13);
     EXPECT_EQ(cpu_stack16(0), CODE_OFF + 3);
 
     reset_machine();
     load_code({0xFF, 0xD3}); // call bx
     cpu.BX = 0x0777;
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_ip, 0x0777);
     EXPECT_EQ(cpu_stack16(0), CODE_OFF + 2);
 
     reset_machine();
     load_code({0x9A, 0x34, 0x12, 0x00, 0x60}); // call far 6000:1234
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_cs, 0x6000);
     EXPECT_EQ(interp_ip, 0x1234);
     EXPECT_EQ(cpu_stack16(0), CODE_OFF + 5);
@@ -907,7 +909,7 @@ TEST(interp_step, calls_push_the_return_address_and_jump) {
     load_code({0xFF, 0x5E, 0x04}); // call far [bp+4] (SS)
     cpu.BP = 0x0100;
     mem_write_far(STACK_SEG, 0x0104, far_make(0x6000, 0x0042));
-    interp_step();
+    ::interp_step();
     EXPECT_EQ(interp_cs, 0x6000);
     EXPECT_EQ(interp_ip, 0x0042);
 
@@ -915,14 +917,14 @@ TEST(interp_step, calls_push_the_return_address_and_jump) {
     load_code({0xFF, 0x2F}); // jmp far [bx]: level 0, no C version, a plain jump
     cpu.BX = 0x0010;
     mem_write_far(DATA_SEG, 0x0010, far_make(0x6000, 0x0099));
-    EXPECT_EQ(interp_step(), 0);
+    EXPECT_EQ(::interp_step(), 0);
     EXPECT_EQ(interp_cs, 0x6000);
     EXPECT_EQ(interp_ip, 0x0099);
 
     reset_machine();
     load_code({0xC2, 0x04, 0x00}); // ret 4 at level 0 ends the run
     cpu_push16(0x5555);
-    EXPECT_EQ(interp_step(), 1);
+    EXPECT_EQ(::interp_step(), 1);
     EXPECT_EQ(interp_ip, 0x5555);
     EXPECT_EQ(cpu.SP, STACK_TOP + 4);
 }

@@ -1,6 +1,7 @@
 // Boot steps that need no other module, the reset for a chained program, program chaining's
 // name rules and the ends of the run.
 #include "machine_boot.h"
+#include "process_state.h"
 #include "program_chain.h"
 #include "settings.h"
 #include "temp_folder.h"
@@ -124,14 +125,13 @@ TEST(ProgramChain, OtherProgramsAreNotRun) {
 
 TEST(ProgramChainDeathTest, GameProgramMissing) {
     kestu_test::temp_folder t;
-    std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.root.c_str());
-    folder_set.custom[0] = folder_set.asset[0] = folder_set.openvast[0] = '\0';
-    setenv("KESTU_TRACE_PROGRAMS", "1", 1);
+    kestu_test::kept_values as_found;
+    as_found.set_folders(t.root);
+    as_found.set_environment("KESTU_TRACE_PROGRAMS", "1");
     EXPECT_EXIT(machine_chain_program("OSTRELL.EXE -x"), testing::ExitedWithCode(1),
                 "kestu: running OSTRELL.EXE -x\nkestu: OSTRELL.EXE not found in the game folder " +
                     t.root +
                     ", where the game's DOS program is looked for: No such file or directory\n");
-    unsetenv("KESTU_TRACE_PROGRAMS");
 }
 
 TEST(ProgramChainDeathTest, StopAtGame) {

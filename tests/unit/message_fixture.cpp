@@ -166,7 +166,7 @@ void MessageTest::SetUp() {
     copy_builtin("GAME.TXT");
     copy_builtin("DEBUG.TXT");
     write_file("TEST.TXT", TEST_SECTIONS);
-    renderer_current = &renderer_vga_ops;
+    as_found.set(renderer_current, &renderer_vga_ops);
     cpu.irq_countdown = 1 << 30;
     dos_surface_write(DATA_SEGMENT, SCREEN_SURFACE, {200, 320, 0, SCREEN_SEGMENT});
     dos_surface_write(DATA_SEGMENT, BACKGROUND_SURFACE, {200, 320, 0, BACKGROUND_SEGMENT});
@@ -187,16 +187,15 @@ void MessageTest::SetUp() {
     message_machine::units_drawn.clear();
     message_machine::key_schedule.clear();
     clock_now = 1000;
+    as_found.keep(message_needs);
     message_needs.music_update = pass_counter;
     message_needs.ai_trial_settings = trial_answer;
     message_needs.unit_draw = record_unit;
     message_needs.wide_mode_on = wide_off;
-    glue_double_hook = double_for;
+    as_found.set(glue_double_hook, double_for);
 }
 
 void MessageTest::TearDown() {
-    glue_double_hook = saved_double;
-    message_needs = saved_needs;
     reader_pc::TearDown();
 }
 

@@ -54,9 +54,6 @@ struct message_machine {
 
 class MessageTest : public reader_test::reader_pc {
   public:
-    message_needs_ops saved_needs = message_needs;
-    entry_thunk (*saved_double)(const char *) = glue_double_hook;
-
     void SetUp() override;
     void TearDown() override;
 

@@ -75,10 +75,10 @@ map_art continent() {
 }
 
 // The map builders' callees as the tests need them.
-void builders_ready() {
-    glue_double_hook = builder_hook;
+void builders_ready(kestu_test::kept_values &as_found) {
+    as_found.set(glue_double_hook, builder_hook);
     ds_write_far(SPRITE_ARENA_BASE, far_make(0x8000, 0));
-    renderer_current = &renderer_vga_ops;
+    as_found.set(renderer_current, &renderer_vga_ops);
 }
 
 // The continent with its surfaces, regions and coarse grid.
@@ -93,8 +93,9 @@ class GoTo : public WorldTest {
   protected:
     void SetUp() override {
         WorldTest::SetUp();
-        builders_ready();
+        builders_ready(as_found);
         moves_used_up = 0;
+        as_found.keep(map_needs);
         map_needs.unit_stack_at = [](i16, i16) -> u16 { return 0xFFFF; };
         map_needs.map_open_tile_near_foreigners = [](i16, i16, i16) -> u16 { return 0; };
         map_needs.unit_use_up_moves = [](i16) { ++moves_used_up; };
@@ -103,11 +104,6 @@ class GoTo : public WorldTest {
         unit = world.unit(0, ENGLAND, 10, 10);
         unit_set_direction(static_cast<u16>(unit), 0xFF);
         ds_write16(PATH_NATION, ENGLAND);
-    }
-    void TearDown() override {
-        glue_double_hook = nullptr;
-        map_needs = map_needs_default;
-        WorldTest::TearDown();
     }
     void go_to(i16 x, i16 y) {
         unit_set_target_x(static_cast<u16>(unit), static_cast<u8>(x));
@@ -213,7 +209,7 @@ class GoToWalk : public UnitTest {
   protected:
     void SetUp() override {
         UnitTest::SetUp();
-        builders_ready();
+        builders_ready(as_found);
         // The built modules as the program runs them; the stand-ins only where no body exists.
         const unit_needs_table stand_in = unit_needs;
         unit_needs = unit_needs_default;
@@ -225,6 +221,7 @@ class GoToWalk : public UnitTest {
         unit_needs.village_at = stand_in.village_at;
         unit_needs.unit_enter_village = stand_in.unit_enter_village;
         unit_needs.unit_enter_foreign_colony = stand_in.unit_enter_foreign_colony;
+        as_found.keep(map_needs);
         map_needs.first_event_show = [](u16) {};
         fresh();
     }
@@ -235,11 +232,6 @@ class GoToWalk : public UnitTest {
         player_set_flags(0, PLAYER_FLAG_LANDFALL);
         player_set_flags(1, PLAYER_FLAG_LANDFALL);
         lowest = 0;
-    }
-    void TearDown() override {
-        glue_double_hook = nullptr;
-        map_needs = map_needs_default;
-        UnitTest::TearDown();
     }
     // A colonist of the nation at (10, 10) with go-to orders to (tx, ty).
     i16 walker(u8 nation, i16 tx, i16 ty) {

@@ -44,16 +44,13 @@ class Regions : public WorldTest {
     void SetUp() override {
         WorldTest::SetUp();
         voyage_steps = arena_reloads = 0;
-        glue_double_hook = builder_hook;
+        as_found.set(glue_double_hook, builder_hook);
         // The sprite arena lends its 80000 bytes above the world's layers.
         ds_write_far(SPRITE_ARENA_BASE, far_make(0x8000, 0));
-        renderer_current = &renderer_vga_ops; // the layer surfaces are filled as pictures
+        // The layer surfaces are filled as pictures.
+        as_found.set(renderer_current, &renderer_vga_ops);
+        as_found.keep(map_needs);
         map_needs.unit_stack_at = [](i16, i16) -> u16 { return 0xFFFF; };
-    }
-    void TearDown() override {
-        glue_double_hook = nullptr;
-        map_needs = map_needs_default;
-        WorldTest::TearDown();
     }
     u16 label(const map_art &art) {
         world.map(art);

@@ -11,6 +11,9 @@
 #include "ports.h"
 #include "settings.h"
 
+#include "process_state.h"
+#include "scoped_environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <optional>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -104,25 +108,29 @@ constexpr u16 SCRATCH = 0x2000; // strings and buffers of the tests
 class pc : public ::testing::Test {
   protected:
     std::string folder;
+    // The game folder, the DOS links and the switches as the test found them.
+    kestu_test::kept_values as_found;
+    std::optional<kestu_test::scoped_environment> switches;
 
     void SetUp() override {
         char tmpl[] = "/tmp/kestu-dos-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         folder = tmpl;
-        std::snprintf(folder_set.game, sizeof folder_set.game, "%s", tmpl);
+        as_found.set_text(folder_set.game, tmpl);
         the = world{};
-        dos_links = {fake_clock,   fake_is_virtual, fake_advance,     fake_poll,        fake_pump,
-                     fake_wait,    fake_quit,       fake_open,        fake_game_path,   fake_chain,
-                     fake_host_ms, host_sync_file,  host_sync_folder, host_open_regular};
+        as_found.set(dos_links, {fake_clock, fake_is_virtual, fake_advance, fake_poll, fake_pump,
+                             fake_wait, fake_quit, fake_open, fake_game_path, fake_chain,
+                             fake_host_ms, host_sync_file, host_sync_folder, host_open_regular});
         std::memset(dos_memory, 0, sizeof dos_memory);
         cpu_reset_registers();
         dos_close_all();
         dos_command_line[0] = '\0';
-        unsetenv("KESTU_COMMAND_LINE");
-        unsetenv("KESTU_MUSIC");
-        unsetenv("KESTU_CLASSIC");
+        switches.reset();
+        switches.emplace(std::initializer_list<std::pair<const char *, const char *>>{
+            {"KESTU_COMMAND_LINE", nullptr}, {"KESTU_MUSIC", nullptr}, {"KESTU_CLASSIC", nullptr}});
         dos_memory_setup();
         ems_boot();
+        as_found.keep(pit_channel0_count); // the timer's rate, which a test may program
         ports_boot();
         bios_mouse_reset();
         poll_active = 0;
@@ -133,7 +141,8 @@ class pc : public ::testing::Test {
 
     void TearDown() override {
         dos_close_all();
-        dos_links = dos_links_default;
+        switches.reset();
+        as_found.restore();
         std::string cmd = "rm -rf '" + folder + "'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
     }

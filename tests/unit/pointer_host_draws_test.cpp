@@ -3,6 +3,7 @@
 // host is a stand-in that makes colour cursors (SDL's dummy driver makes none).
 #include "host_cursor.h"
 #include "present.h"
+#include "process_state.h"
 #include "renderer.h"
 #include "screen_needs.h"
 #include "sdl_host.h"
@@ -22,23 +23,25 @@ void no_release(void *) {}
 
 class PointerHostDraws : public ::testing::Test {
   protected:
-    host_cursor_backend saved = host_cursor_host;
+    kestu_test::kept_values as_found;
     void SetUp() override {
+        as_found.keep(host_cursor_host);
         host_cursor_host.create = made_cursor;
         host_cursor_host.release = no_release;
         host_cursor_reset();
         kestu_test::sdl_host_start(960, 720, true);
-        resizable_mode = 1;
+        as_found.set(resizable_mode, 1);
+        as_found.keep(screen_size);
         screen_size[0] = screen_size[1] = 0;
-        window_scale = 3;
-        renderer_current = &renderer_vga_ops;
+        as_found.set(window_scale, 3);
+        as_found.set(renderer_current, &renderer_vga_ops);
         dos_memory[0x449] = 0x13;
         video_present(0, 0); // the game rectangle and game size of a 320 x 200 picture
     }
     void TearDown() override {
         kestu_test::sdl_host_stop();
         host_cursor_reset();
-        host_cursor_host = saved;
+        as_found.restore();
     }
 };
 

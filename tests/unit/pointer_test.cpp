@@ -12,6 +12,7 @@
 #include "mouse.h"
 #include "pointer.h"
 #include "poll.h"
+#include "process_state.h"
 #include "renderer.h"
 #include "screen_show.h"
 #include "surface.h"
@@ -57,23 +58,26 @@ std::vector<u8> frame() {
 
 class PointerTest : public ::testing::Test {
   protected:
-    void (*saved_bios)(u8) = dispatch_bios_hook;
-    void (*saved_poll)() = glue_poll_hook;
-    poll_hooks_record saved_hooks = poll_hooks;
+    kestu_test::kept_values as_found;
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
 
     void SetUp() override {
-        setenv("KESTU_POINTER", "drawn", 1); // the game draws its pointer into the frame
+        as_found.at_end(host_cursor_forget_setting);
+        // The game draws its pointer into the frame.
+        as_found.set_environment("KESTU_POINTER", "drawn");
         host_cursor_forget_setting();
+        as_found.keep(poll_hooks);
         std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
-        renderer_current = &renderer_vga_ops;
+        as_found.set(renderer_current, &renderer_vga_ops);
         cpu_reset_registers();
         cpu.SS = DATA_SEGMENT;
         cpu.SP = 0xF000;
         cpu.DS = DATA_SEGMENT;
         for (u16 n = 0; n < 256; ++n)
             mem_write_far(0, static_cast<u16>(4 * n), far_make(0xF000, n));
-        dispatch_bios_hook = fake_bios;
-        glue_poll_hook = no_poll;
+        as_found.set(dispatch_bios_hook, fake_bios);
+        as_found.set(glue_poll_hook, no_poll);
+        dispatch_as_found.emplace();
         dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
         bios_mouse_reset();
         for (u32 i = 0; i < 64000; ++i) dos_memory[VGA + i] = frame_byte(i);
@@ -84,11 +88,8 @@ class PointerTest : public ::testing::Test {
         ASSERT_EQ(call_mouse_initialize(1, 0x13), 0xFFFF);
     }
     void TearDown() override {
-        dispatch_bios_hook = saved_bios;
-        glue_poll_hook = saved_poll;
-        poll_hooks = saved_hooks;
-        unsetenv("KESTU_POINTER");
-        host_cursor_forget_setting();
+        dispatch_as_found.reset();
+        as_found.restore();
         bios_mouse_reset(); // the handler points into this test's memory
         mouse_note_data_segment(0);
     }

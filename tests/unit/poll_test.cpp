@@ -5,6 +5,7 @@
 #include "input.h"
 #include "poll.h"
 #include "ports.h"
+#include "process_state.h"
 #include "sdl_host.h"
 #include "settings.h"
 #include "sound_chips.h"
@@ -57,11 +58,12 @@ int count_of(u8 n) {
 
 class PollTest : public ::testing::Test {
   protected:
-    poll_hooks_record saved_hooks = poll_hooks;
+    kestu_test::kept_values as_found;
 
     void SetUp() override {
         kestu_test::sdl_host_start(960, 720, true);
-        poll_hooks = {interrupt, far_call, audio, dma, present, ticks, nullptr};
+        as_found.set(poll_hooks, {interrupt, far_call, audio, dma, present, ticks, nullptr});
+        as_found.at_end([on = machine_clock_is_virtual()] { machine_clock_use_virtual(on); });
         fake_ticks = 1000;
         present_cost_ms = 0;
         presents = 0;
@@ -76,7 +78,7 @@ class PollTest : public ::testing::Test {
         last_poll_ms = 0;
         next_frame_ms = fake_ticks + 100000; // no frame unless a test wants one
         next_timer_tick_ms = fake_ticks;
-        pit_channel0_count = 0;
+        as_found.set(pit_channel0_count, 0);
         poll_active = 0;
         sb_dsp = {};
         input_reset();
@@ -84,13 +86,17 @@ class PollTest : public ::testing::Test {
         int33_state.max_x = 639;
         int33_state.max_y = 199;
         mouse_event_counters = {};
-        resizable_mode = 1;
+        as_found.set(resizable_mode, 1);
     }
     void TearDown() override {
-        poll_hooks = saved_hooks;
         machine_poll_count_frame_steps(false);
-        machine_clock_use_virtual(false);
         kestu_test::sdl_host_stop();
+        as_found.restore();
+    }
+    // A second run within a test: the window and the hooks as SetUp leaves them.
+    void fresh_start() {
+        TearDown();
+        SetUp();
     }
 };
 
@@ -462,7 +468,7 @@ wait_outcome run_waits(bool fast, u16 timer_count = 1960, bool frame_steps_by_co
 
 TEST_F(PollTest, WaitsPollAsThePlainLoopDoes) {
     const wait_outcome plain = run_waits(false);
-    SetUp();
+    fresh_start();
     const wait_outcome fast = run_waits(true);
     ASSERT_EQ(fast.deliveries.size(), plain.deliveries.size());
     for (size_t i = 0; i < plain.deliveries.size(); ++i) {
@@ -499,7 +505,7 @@ TEST_F(PollTest, WaitsPollAsThePlainLoopDoes) {
 // audio step made after half a second) and their deliveries meet what the plain polls' meet.
 TEST_F(PollTest, LongWaitsStepStraightToWhatIsDueAsThePlainLoopDoes) {
     const wait_outcome plain = run_waits(false, 0, true);
-    SetUp();
+    fresh_start();
     const wait_outcome fast = run_waits(true, 0, true);
     machine_poll_count_frame_steps(false);
     ASSERT_EQ(fast.deliveries.size(), plain.deliveries.size());

@@ -3,6 +3,7 @@
 #include "input.h"
 #include "ports.h"
 #include "present.h"
+#include "process_state.h"
 #include "renderer.h"
 #include "sdl_host.h"
 #include "settings.h"
@@ -34,14 +35,16 @@ u32 argb_of(u8 c) {
 
 class PresentTest : public ::testing::Test {
   protected:
+    kestu_test::kept_values as_found;
     void start(int w, int h) {
         ASSERT_TRUE(shots_on);
         kestu_test::sdl_host_start(w, h, true);
-        resizable_mode = 1;
-        sides_mode = 3;
+        as_found.set(resizable_mode, 1);
+        as_found.set(sides_mode, 3);
+        as_found.keep(screen_size);
         screen_size[0] = screen_size[1] = 0;
-        window_scale = 3;
-        renderer_current = &renderer_vga_ops;
+        as_found.set(window_scale, 3);
+        as_found.set(renderer_current, &renderer_vga_ops);
         dos_memory[0x449] = 0x13;
         for (int c = 0; c < 256; ++c) {
             vga_dac[3 * c] = static_cast<u8>(c / 4);
@@ -56,7 +59,7 @@ class PresentTest : public ::testing::Test {
     }
     void TearDown() override {
         kestu_test::sdl_host_stop();
-        sides_mode = 0;
+        as_found.restore();
     }
     u32 window_pixel(int x, int y) {
         int w = 0, h = 0;

@@ -1,4 +1,5 @@
 // The renderer's choice at boot from the environment.
+#include "process_state.h"
 #include "renderer.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,11 @@ void set(const char *name, const char *value) {
 }
 
 TEST(RendererChoice, Table) {
+    kestu_test::kept_values as_found;
+    as_found.at_end(glue_flags_forget);
+    for (const char *v :
+         {"KESTU_RENDERER", "KESTU_HD", "KESTU_VERIFY", "KESTU_ORIGINAL", "KESTU_DOS_PROGRAM"})
+        as_found.keep_environment(v);
     for (const choice_case &c : cases) {
         set("KESTU_RENDERER", c.renderer);
         set("KESTU_HD", c.hd);
@@ -61,9 +67,6 @@ TEST(RendererChoice, Table) {
         else
             EXPECT_EQ(err, "") << c.name;
     }
-    for (const char *v :
-         {"KESTU_RENDERER", "KESTU_HD", "KESTU_VERIFY", "KESTU_ORIGINAL", "KESTU_DOS_PROGRAM"})
-        unsetenv(v);
 }
 
 TEST(RendererChoice, TablesKeepTheirNames) {
@@ -76,10 +79,10 @@ TEST(RendererChoice, TablesKeepTheirNames) {
 }
 
 TEST(RendererChoice, SelectVgaRunsItsInit) {
-    setenv("KESTU_RENDERER", "vga", 1);
+    const kestu_test::scoped_value renderer(renderer_current);
+    const kestu_test::scoped_environment vga({{"KESTU_RENDERER", "vga"}});
     renderer_select();
     EXPECT_EQ(renderer_current, &renderer_vga_ops);
-    unsetenv("KESTU_RENDERER");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "glue_save_file.h"
 #include "message_show.h"
 #include "new_game_texts.h"
+#include "process_state.h"
 #include "save_dialogs.h"
 #include "save_file.h"
 #include "world_fixture.h"
@@ -40,11 +41,13 @@ class SaveDialogs : public WorldTest {
     std::vector<std::pair<u16, std::string>> options;            // id and text, as added
     std::vector<std::vector<std::pair<u16, std::string>>> shown; // the options of each run
     std::deque<i16> answers;
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
 
     void SetUp() override {
         WorldTest::SetUp();
         fake.reset();
-        crt_int21 = [] { fake.service(); };
+        as_found.set(crt_int21, [] { fake.service(); });
+        dispatch_as_found.emplace();
         dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
         ds_write16(CRT_PSP_SEGMENT, 0x0100);
         world.map({"~~~~", "~pp~", "~pp~", "~~~~"});
@@ -87,7 +90,7 @@ class SaveDialogs : public WorldTest {
         });
     }
     void TearDown() override {
-        crt_int21 = nullptr;
+        dispatch_as_found.reset();
         WorldTest::TearDown();
     }
     std::vector<std::string> texts(std::size_t run) const {

@@ -120,19 +120,20 @@ entry_thunk heap_hook(const char *name) {
 
 class SaveFile : public WorldTest {
   protected:
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
     void SetUp() override {
         WorldTest::SetUp();
         fake.reset();
-        crt_int21 = [] { fake.service(); };
+        as_found.set(crt_int21, [] { fake.service(); });
+        dispatch_as_found.emplace();
         dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
         ds_write16(CRT_PSP_SEGMENT, 0x0100);
         heap = {};
-        glue_double_hook = heap_hook;
+        as_found.set(glue_double_hook, heap_hook);
         build_world(2);
     }
     void TearDown() override {
-        glue_double_hook = nullptr;
-        crt_int21 = nullptr;
+        dispatch_as_found.reset();
         WorldTest::TearDown();
     }
 
@@ -856,32 +857,28 @@ int polls_held = 0;
 class SaveQuit : public SaveFile {
   protected:
     std::string folder;
-    char game_folder[sizeof folder_set.game] = {};
-    void (*present)(int, int) = nullptr;
 
     void SetUp() override {
         SaveFile::SetUp();
         char tmpl[] = "/tmp/kestu-save-quit-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         folder = tmpl;
-        std::memcpy(game_folder, folder_set.game, sizeof game_folder);
-        std::snprintf(folder_set.game, sizeof folder_set.game, "%s", tmpl);
-        dos_links = dos_links_default;
+        as_found.set_text(folder_set.game, tmpl);
+        // A case's own links and failing looks end with it.
+        as_found.set(dos_links, dos_links_default);
+        as_found.keep(host_looks);
         dos_close_all();
-        crt_int21 = dos_with_a_stop;
+        as_found.set(crt_int21, dos_with_a_stop);
         dos_calls = 0;
         stop_after = -1;
-        present = poll_hooks.present;
+        as_found.keep(poll_hooks);
         poll_hooks.present = [](int, int) {};
         sdl_host_start(320, 200, false);
         flush_events();
     }
     void TearDown() override {
         sdl_host_stop();
-        poll_hooks.present = present;
-        host_looks = host_looks_default; // a test's failing looks end with it
         dos_close_all();
-        std::memcpy(folder_set.game, game_folder, sizeof game_folder);
         EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
         SaveFile::TearDown();
     }
@@ -1647,7 +1644,7 @@ TEST_F(SaveQuit, AReadThatFailsIsNoShortFileAndTheSlotIsKept) {
         EXPECT_EQ(read("COLONY01.SAV"), file) << "the slot's file is kept";
         EXPECT_EQ(read("COLONY01.TMP"), "<missing>");
     }
-    failing_reads::name.clear();
+    failing_reads::reset();
     // A file that reads to its end, cut short or not, is replaced by a save as ever.
     write("COLONY01.SAV", whole.substr(0, 1000));
     host_files_written();

@@ -6,6 +6,7 @@
 #include "glue_screen_transition.h"
 #include "poll.h"
 #include "ports.h"
+#include "process_state.h"
 #include "renderer.h"
 #include "screen_transition.h"
 
@@ -54,10 +55,11 @@ class DissolveTest : public ::testing::Test {
     dos_links_table saved_links = dos_links;
     void (*saved_glue_poll)() = glue_poll_hook;
     void (*saved_bios)(u8) = dispatch_bios_hook;
+    kestu_test::kept_values as_found;
 
     void SetUp() override {
         std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
-        renderer_current = &renderer_vga_ops;
+        as_found.set(renderer_current, &renderer_vga_ops);
         cpu_reset_registers();
         cpu.SS = DATA_SEGMENT;
         cpu.SP = 0xF000;

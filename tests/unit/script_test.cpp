@@ -1,6 +1,8 @@
 // The script runner driven with explicit machine_clock times; keys, mouse, presents and shots
 // are watched through the runner's output table.
 #include "ports.h"
+#include "process_state.h"
+#include "temp_folder.h"
 #include "renderer.h"
 #include "renderer_hd.h"
 #include "script.h"
@@ -85,26 +87,25 @@ const char *const script_env[] = {"KESTU_SCRIPT",      "KESTU_SHOTS",    "KESTU_
 
 class Script : public ::testing::Test {
   protected:
+    kestu_test::temp_folder scratch;
     fs::path dir;
+    kestu_test::kept_values as_found;
 
     void SetUp() override {
-        for (const char *name : script_env) unsetenv(name);
+        for (const char *name : script_env) as_found.set_environment(name, nullptr);
         seen = watched{};
-        script_out = watching_outputs();
+        as_found.set(script_out, watching_outputs());
         script_reset();
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / "kestu_script" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        // A folder of this process's own: the one-process run and the cases' own runs share
+        // the temporary folder.
+        dir = fs::path(scratch.make_folder("script"));
         setenv("KESTU_SHOTS", dir.c_str(), 1);
-        renderer_current = &renderer_vga_ops;
+        as_found.set(renderer_current, &renderer_vga_ops);
     }
     void TearDown() override {
         hd_renderer_reset();
-        renderer_current = &renderer_vga_ops;
         script_reset();
-        script_out = script_default_outputs();
-        for (const char *name : script_env) unsetenv(name);
+        as_found.restore();
     }
 
     void load(const std::string &text) {

@@ -3,6 +3,8 @@
 // newline never splits the line.
 #include "audio.h"
 #include "ports.h"
+#include "process_state.h"
+#include "temp_folder.h"
 #include "script.h"
 #include "settings.h"
 
@@ -28,22 +30,23 @@ const std::string TRICK_SHOWN = "a\\x1B[31mb\\x0Ac";
 
 class ShownLines : public ::testing::Test {
   protected:
+    // A folder of this process's own: the one-process run and the cases' own runs share the
+    // temporary folder.
+    kestu_test::temp_folder folder;
     fs::path dir;
+    kestu_test::kept_values as_found;
 
     void SetUp() override {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / "kestu_shown_lines" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        dir = fs::canonical(dir);
+        dir = fs::canonical(fs::path(folder.make_folder("shown_lines")));
+        // The cases set these as they need them.
+        for (const char *name :
+             {"KESTU_WAV", "KESTU_PORT_LOG", "KESTU_VIDEO", "KESTU_NO_AUDIO", "KESTU_SHOTS"})
+            as_found.keep_environment(name);
         script_reset();
     }
     void TearDown() override {
         script_reset();
-        for (const char *name :
-             {"KESTU_WAV", "KESTU_PORT_LOG", "KESTU_VIDEO", "KESTU_NO_AUDIO", "KESTU_SHOTS"})
-            unsetenv(name);
-        fs::remove_all(dir);
+        as_found.restore();
     }
 };
 

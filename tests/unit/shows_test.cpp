@@ -7,6 +7,7 @@
 #include "machine_boot.h"
 #include "opening.h"
 #include "poll.h"
+#include "process_state.h"
 #include "settings.h"
 #include "temp_folder.h"
 
@@ -39,18 +40,17 @@ void push_key(u16 key) {
 class Shows : public ::testing::Test {
   protected:
     temp_folder folder;
-    dos_links_table saved = dos_links;
     anim_show_options options{};
+    kestu_test::kept_values as_found;
 
     void SetUp() override {
-        std::snprintf(folder_set.game, sizeof folder_set.game, "%s", folder.path("game").c_str());
-        folder.make_folder("game");
-        folder_set.custom[0] = folder_set.openvast[0] = '\0';
-        std::snprintf(folder_set.asset, sizeof folder_set.asset, "%s", KESTU_ASSET_DIR);
+        as_found.set_folders(folder.make_folder("game"), "", KESTU_ASSET_DIR);
         machine_reset_vectors();
         machine_setup_bios_data();
         dos_memory_setup();
+        as_found.at_end([on = machine_clock_is_virtual()] { machine_clock_use_virtual(on); });
         machine_clock_use_virtual(true);
+        as_found.keep(dos_links);
         dos_links.poll = test_poll;
         cpu.DS = cpu.ES = cpu.SS = 0x2000;
         cpu.SP = 0x1FFE;
@@ -59,9 +59,7 @@ class Shows : public ::testing::Test {
     }
     void TearDown() override {
         poll_step = nullptr;
-        dos_links = saved;
-        machine_clock_use_virtual(false);
-        folder_set.asset[0] = '\0';
+        as_found.restore();
     }
 };
 

@@ -68,13 +68,16 @@ std::string driver_file(u16 need_bytes, u16 init_answer) {
 
 class SoundLoader : public crt_pc {
   protected:
-    char saved_folders[3][1100] = {};
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
     void SetUp() override {
         crt_pc::SetUp();
         ASSERT_EQ(exe_load_builtin_data(), 0);
+        dispatch_as_found.emplace();
         dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
         cpu.irq_countdown = 1 << 30;
-        for (char *f : {folder_set.custom, folder_set.asset, folder_set.openvast}) f[0] = '\0';
+        as_found.set_text(folder_set.custom, "");
+        as_found.set_text(folder_set.asset, "");
+        as_found.set_text(folder_set.openvast, "");
         // The program keeps 0100h-2FFFh (its data segment inside); the rest is free.
         cpu.ES = DOS_PSP_SEGMENT;
         cpu.BX = 0x3000 - DOS_PSP_SEGMENT;
@@ -90,6 +93,7 @@ class SoundLoader : public crt_pc {
     }
     void TearDown() override {
         sound_driver_forget();
+        dispatch_as_found.reset();
         crt_pc::TearDown();
     }
     // sound_initialize with the letter and the configuration words 1-7 = 101h-107h.

@@ -34,6 +34,7 @@ class StatusLine : public WorldTest {
 
     void SetUp() override {
         WorldTest::SetUp();
+        as_found.keep(status_wide_width);
         // The clock moves one tick each time it is read.
         fakes.take("clock_ticks", 0, [this](const std::vector<u16> &) -> u32 {
             ++clock_reads;
@@ -56,10 +57,6 @@ class StatusLine : public WorldTest {
             return (static_cast<u32>(DATA_SEGMENT) << 16) | static_cast<u16>(0xE000 + 32 * a[0]);
         });
         call_status_set_area(0, 0, 320, 7);
-    }
-    void TearDown() override {
-        status_wide_width = [] { return u16{0}; };
-        WorldTest::TearDown();
     }
     void shown_for(u16 ticks) {
         ds_write8(STATUS_SHOWN, 1);

@@ -1,4 +1,5 @@
 // The game's surface functions and the VGA addressing helpers.
+#include "process_state.h"
 #include "renderer.h"
 #include "surface.h"
 #include "video_mode.h"
@@ -14,9 +15,10 @@ constexpr u16 WORDS = 0x5100;  // x, y, width, height for the clip
 
 class SurfaceTest : public ::testing::Test {
   protected:
+    kestu_test::kept_values as_found;
     void SetUp() override {
         std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
-        renderer_current = &renderer_vga_ops;
+        as_found.set(renderer_current, &renderer_vga_ops);
         dos_surface_write(DATA_SEGMENT, RECORD, {200, 320, 0, 0xA000});
         cpu_reset_registers();
         cpu.SS = DATA_SEGMENT;

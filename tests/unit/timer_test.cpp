@@ -6,6 +6,7 @@
 #include "keyboard.h"
 #include "machine_boot.h"
 #include "pc_fixture.h"
+#include "process_state.h"
 #include "timer.h"
 
 namespace {
@@ -14,38 +15,33 @@ int bios_ticks_chained = 0;
 
 class Timer : public pc_test::pc {
   protected:
-    void (*saved_int21)() = nullptr;
-    poll_hooks_record saved_hooks = poll_hooks;
-    void (*saved_bios)(u8) = nullptr;
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
 
     void SetUp() override {
         pc::SetUp();
-        saved_int21 = crt_int21;
-        crt_int21 = dos_int21;
-        saved_hooks = poll_hooks;
-        saved_bios = dispatch_bios_hook;
+        as_found.set(crt_int21, dos_int21);
+        as_found.keep(poll_hooks);
+        as_found.at_end([on = machine_clock_is_virtual()] { machine_clock_use_virtual(on); });
         machine_reset_vectors();
         bios_ticks_chained = 0;
-        dispatch_bios_hook = [](u8 n) {
+        as_found.set(dispatch_bios_hook, [](u8 n) {
             if (n == 0x08) {
                 ++bios_ticks_chained;
                 mem_write32(0x0040, 0x006C, mem_read32(0x0040, 0x006C) + 1);
                 return;
             }
             bios_interrupt(n);
-        };
+        });
+        dispatch_as_found.emplace();
         dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
-        glue_poll_hook = [] { glue_poll_counter = 32; };
+        as_found.set(glue_poll_hook, [] { glue_poll_counter = 32; });
         cpu.DS = cpu.SS = DATA_SEGMENT;
         cpu.SP = 0xC000;
         // The built data segment, as the standalone build starts with it: its clock source.
         ASSERT_EQ(exe_load_builtin_data(), 0);
     }
     void TearDown() override {
-        crt_int21 = saved_int21;
-        poll_hooks = saved_hooks;
-        dispatch_bios_hook = saved_bios;
-        machine_clock_use_virtual(false);
+        dispatch_as_found.reset();
         pc::TearDown();
     }
     static u32 game_clock() { return ds_read32(TIMER_GAME_CLOCK); }

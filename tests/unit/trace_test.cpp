@@ -1,5 +1,7 @@
 // The frame log, raw frames and the sound-call log, with logs written into a test folder.
 #include "ports.h"
+#include "process_state.h"
+#include "temp_folder.h"
 #include "renderer.h"
 #include "renderer_hd.h"
 #include "trace.h"
@@ -23,24 +25,24 @@ const char *const trace_env[] = {"KESTU_FRAMES",      "KESTU_FRAMES_RAW", "KESTU
 
 class Trace : public ::testing::Test {
   protected:
+    // A folder of this process's own: the one-process run and the cases' own runs share the
+    // temporary folder.
+    kestu_test::temp_folder folder;
     fs::path dir;
+    kestu_test::kept_values as_found;
 
     void SetUp() override {
-        for (const char *name : trace_env) unsetenv(name);
+        for (const char *name : trace_env) as_found.set_environment(name, nullptr);
         trace_reset();
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / "kestu_trace" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fs::path(folder.make_folder("trace"));
         std::memset(dos_memory + 0xA0000, 0, 64000);
         std::memset(vga_dac, 0, sizeof vga_dac);
-        renderer_current = &renderer_vga_ops;
+        as_found.set(renderer_current, &renderer_vga_ops);
     }
     void TearDown() override {
         hd_renderer_reset();
-        renderer_current = &renderer_vga_ops;
         trace_reset();
-        for (const char *name : trace_env) unsetenv(name);
+        as_found.restore();
     }
     std::string path(const char *name) const { return (dir / name).string(); }
 };

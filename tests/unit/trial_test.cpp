@@ -75,8 +75,9 @@ class TrialTest : public WorldTest {
     void SetUp() override {
         WorldTest::SetUp();
         trial_forget();
-        trial_needs = {score_double, break_away_double, terrain_type_double, is_water_double};
-        trial_clock_seconds = clock_double;
+        as_found.set(trial_needs,
+                     {score_double, break_away_double, terrain_type_double, is_water_double});
+        as_found.set(trial_clock_seconds, clock_double);
         break_away_calls = 0;
         break_away_turn = -1;
         world.map({
@@ -92,7 +93,6 @@ class TrialTest : public WorldTest {
         });
     }
     void TearDown() override {
-        trial_needs = trial_needs_default;
         trial_forget();
         WorldTest::TearDown();
     }

@@ -301,7 +301,7 @@ std::vector<i16> stack_of(i16 unit) {
 void UnitTest::SetUp() {
     WorldTest::SetUp();
     current = this;
-    unit_needs = stand_ins();
+    as_found.set(unit_needs, stand_ins());
     fill_types();
 }
 
@@ -325,7 +325,6 @@ void UnitTest::fill_types() {
 
 void UnitTest::TearDown() {
     EXPECT_TRUE(show_answers.empty()) << show_answers.size() << " box answers left";
-    unit_needs = unit_needs_default;
     current = nullptr;
     WorldTest::TearDown();
 }

@@ -28,6 +28,8 @@ glue_flag_set *const toy_flags[] = {&glue_flags_vt_agree, &glue_flags_vt_ax,  &g
 
 class Verify : public pc_test::pc {
   protected:
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
+
     void SetUp() override {
         pc::SetUp();
         for (int n = 0; n < 256; ++n) {
@@ -36,16 +38,18 @@ class Verify : public pc_test::pc {
             mem_write16(0, static_cast<u16>(n * 4 + 2), BIOS_SEGMENT);
         }
         ASSERT_TRUE(load_image());
+        dispatch_as_found.emplace();
         dispatch_build_from(verify_test_dispatch_entries, verify_test_dispatch_entry_count, nullptr,
                             0);
+        as_found.keep(interp_hooks);
         interp_hooks_reset();
-        glue_interp_hook = interp_run;
-        glue_verify_hook = verify_run;
+        as_found.set(glue_interp_hook, interp_run);
+        as_found.set(glue_verify_hook, verify_run);
         glue_poll_counter = 1 << 30; // no C poll in these tests
-        for (glue_flag_set *f : toy_flags) *f = {-1, -1, -1, 0};
-        setenv("KESTU_VERIFY", "all", 1);
-        unsetenv("KESTU_VERIFY_POLLS");
-        unsetenv("KESTU_JOURNAL_DEBUG");
+        for (glue_flag_set *f : toy_flags) as_found.set(*f, {-1, -1, -1, 0});
+        as_found.set_switches({{"KESTU_VERIFY", "all"}});
+        as_found.set_environment("KESTU_VERIFY_POLLS", nullptr);
+        as_found.set_environment("KESTU_JOURNAL_DEBUG", nullptr);
         verify_forget();
         opl_reset();
         vt_log = {};
@@ -54,9 +58,9 @@ class Verify : public pc_test::pc {
         cpu.DS = DATA_SEGMENT;
     }
     void TearDown() override {
-        unsetenv("KESTU_VERIFY");
         dos_journal_stop();
         glue_poll_counter = 0;
+        dispatch_as_found.reset();
         pc::TearDown();
     }
 

@@ -5,6 +5,7 @@
 #include "dispatch.h"
 #include "glue_voyage_animation.h"
 #include "map_needs.h"
+#include "process_state.h"
 #include "voyage_animation.h"
 #include "world_fixture.h"
 
@@ -81,10 +82,12 @@ entry_thunk voyage_hook(const char *name) {
 class VoyageAnimation : public WorldTest {
   protected:
     std::vector<dispatch_entry> dispatch_rows;
+    std::optional<kestu_test::scoped_dispatch_table> dispatch_as_found;
     void SetUp() override {
         WorldTest::SetUp();
         voyage = {};
-        glue_double_hook = voyage_hook;
+        as_found.set(glue_double_hook, voyage_hook);
+        as_found.keep(map_needs);
         map_needs.keyboard_flush = [] { voyage.calls.push_back("flush"); };
         // The run-time's exit is entered by its address: a recorder stands there.
         dispatch_rows.assign(dispatch_entries, dispatch_entries + dispatch_entry_count);
@@ -92,13 +95,12 @@ class VoyageAnimation : public WorldTest {
             if (row.overlay == 0 && row.segment == CRT_CODE_SEGMENT - RESIDENT_SEGMENT &&
                 row.offset == CRT_EXIT_ENTRY)
                 row.thunk = exit_stand_in;
+        dispatch_as_found.emplace();
         dispatch_build_from(dispatch_rows.data(), static_cast<i32>(dispatch_rows.size()), nullptr,
                             0);
     }
     void TearDown() override {
-        glue_double_hook = nullptr;
-        map_needs = map_needs_default;
-        dispatch_build_from(dispatch_entries, dispatch_entry_count, nullptr, 0);
+        dispatch_as_found.reset();
         WorldTest::TearDown();
     }
     static u16 done() { return ds_read16(VOYAGE_DONE); }

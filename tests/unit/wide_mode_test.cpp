@@ -59,38 +59,30 @@ void fixed_output(int *w, int *h) {
 class WideMode : public WorldTest {
   protected:
     call_recorder fakes;
-    const renderer_ops *saved_renderer = nullptr;
-    int saved_resizable = 0, saved_scale = 3;
-    i32 saved_size[2] = {0, 0};
 
     void SetUp() override {
         WorldTest::SetUp();
         world.map({"~~~~~~~~~~", "~pppppppp~", "~pppppppp~", "~:pppppp~~", "~pppppppp~",
                    "~pppppppp~", "~~~~~~~~~~"});
-        saved_renderer = renderer_current;
-        renderer_current = &renderer_vga_ops;
-        saved_resizable = resizable_mode;
-        saved_scale = window_scale;
-        saved_size[0] = screen_size[0];
-        saved_size[1] = screen_size[1];
-        wide_view_zoom = 0;
-        wide_view_tile_size = 16;
+        as_found.set(renderer_current, &renderer_vga_ops);
+        as_found.keep(resizable_mode);
+        as_found.keep(window_scale);
+        as_found.keep(screen_size);
+        as_found.keep(wide_mode_allocate);
+        as_found.keep(map_view_zoom_allocate);
+        as_found.keep(wide_mode_output_size);
+        as_found.keep(machine_exit_hook);
+        as_found.keep(map_view_needs);
+        as_found.set(wide_view_zoom, 0);
+        as_found.set(wide_view_tile_size, 16);
         fakes.take("map_screen_redraw_panels", 0);
         dos_surface_write(DATA_SEGMENT, SCREEN_SURFACE, {200, 320, 0, 0xA000});
         dos_surface_write(DATA_SEGMENT, BACKGROUND_SURFACE, {200, 320, 0, 0x6000});
     }
     void TearDown() override {
-        wide_mode_leave();
-        renderer_current = saved_renderer;
-        resizable_mode = saved_resizable;
-        window_scale = saved_scale;
-        screen_size[0] = saved_size[0];
-        screen_size[1] = saved_size[1];
-        wide_mode_output_size = host_output_size;
-        wide_mode_allocate = std::calloc;
-        map_view_zoom_allocate = std::calloc;
-        machine_exit_hook = nullptr;
-        map_view_needs = map_view_needs_default;
+        // The planes and the zoom buffers go with the case that made them, on its renderer.
+        wide_mode_release();
+        map_view_zoom_release();
         WorldTest::TearDown();
     }
 

@@ -153,18 +153,15 @@ class WorldMaking : public WorldTest {
     void SetUp() override {
         WorldTest::SetUp();
         voyage_steps = islands_added = landmasses_added = 0;
-        glue_double_hook = world_hook;
+        as_found.set(glue_double_hook, world_hook);
         ds_write_far(SPRITE_ARENA_BASE, far_make(0x8000, 0));
-        renderer_current = &renderer_vga_ops; // the layer surfaces are drawn on as pictures
+        // The layer surfaces are drawn on as pictures.
+        as_found.set(renderer_current, &renderer_vga_ops);
         map_needs_install();
         write_worth_tables();
         for (u16 t = 0; t < 8; ++t)
             ds_write16(static_cast<u16>(NAMES_TRIBES + NAMES_TRIBE_SIZE * t + 2),
                        static_cast<u16>(PEOPLE_NAME_ENTRY + t));
-    }
-    void TearDown() override {
-        glue_double_hook = nullptr;
-        WorldTest::TearDown();
     }
     static void map_needs_install() {}
 
@@ -608,11 +605,8 @@ class Villages : public WorldMaking {
     void SetUp() override {
         WorldMaking::SetUp();
         // The braves' moves ask for no founding father.
+        as_found.keep(unit_needs);
         unit_needs.nation_has_founding_father = [](i16, u16) -> u16 { return 0; };
-    }
-    void TearDown() override {
-        unit_needs = unit_needs_default;
-        WorldMaking::TearDown();
     }
     static void no_villages_or_units() {
         ds_write16(VILLAGE_COUNT, 0);

@@ -10,8 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-wide_mode_state_record wide_mode_state = {
+namespace {
+// The mode's state at the start: off, no planes, the classic size.
+constexpr wide_mode_state_record WIDE_MODE_START = {
     0, WIDE_MIN_WIDTH, WIDE_MIN_HEIGHT, nullptr, nullptr, nullptr, {}, {}, 0, 0, 0, -1, {}};
+} // namespace
+
+wide_mode_state_record wide_mode_state = WIDE_MODE_START;
 void *(*wide_mode_allocate)(std::size_t count, std::size_t size) = std::calloc;
 void (*wide_mode_output_size)(int *width, int *height) = host_output_size;
 char screen_picture_name[64] = "";
@@ -260,6 +265,12 @@ void wide_mode_leave() {
     ds_write16(GAME_DRAWS_POINTER, state.saved_pointer_word);
     wide_mode_leave_map_screen(state.width);
     state.on = 0;
+}
+
+void wide_mode_release() {
+    wide_mode_leave();
+    release_planes();
+    state = WIDE_MODE_START;
 }
 
 // ---- redirections ----------------------------------------------------------------------------

@@ -47,6 +47,10 @@ struct wide_mode_state_record {
 };
 extern wide_mode_state_record wide_mode_state;
 
+// Leaves the mode and gives the planes back, so that the next entry makes them anew (the tests
+// end each case with it).
+void wide_mode_release(); // not a game function
+
 // The allocator of the planes (the C library's calloc); tests put a failing one in.
 extern void *(*wide_mode_allocate)(std::size_t count, std::size_t size); // not a game function
 

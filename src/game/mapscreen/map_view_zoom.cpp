@@ -272,6 +272,22 @@ void draw_colony_labels(u16 colony, u16 name_flag, i16 x, i16 y, const surface_v
 
 } // namespace
 
+void map_view_zoom_release() {
+    if (zoom.pixels) renderer_current->remove_host_buffer(zoom.pixels);
+    std::free(zoom.pixels);
+    std::free(zoom.first);
+    std::free(zoom.end);
+    zoom = {};
+    for (u8 *&b : object_buffers) {
+        if (b) renderer_current->remove_host_buffer(b);
+        std::free(b);
+        b = nullptr;
+    }
+    object_current = 0;
+    if (scratch_registered) renderer_current->remove_host_buffer(scratch);
+    scratch_registered = false;
+}
+
 u8 *map_view_terrain_buffer(i32 *pitch) {
     if (zoom.pixels) *pitch = zoom.width;
     return zoom.pixels;

@@ -23,6 +23,9 @@ constexpr i16 REDUCED_CELL_X = 72, REDUCED_CELL_Y = 40; // where an object is dr
 // The allocator of the zoom buffer, the column tables and the object buffers (the C library's
 // calloc); tests put a failing one in.
 extern void *(*map_view_zoom_allocate)(std::size_t count, std::size_t size); // not a game function
+// Gives the zoom buffer, its column tables and the object buffers back, so that the next
+// zoomed drawing makes them anew (the tests end each case with it).
+void map_view_zoom_release(); // not a game function
 // 1 while an object is drawn into the second (colour 255) buffer.
 extern int map_sprite_reduce_second_pass; // not a game function
 

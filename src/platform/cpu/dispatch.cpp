@@ -466,6 +466,12 @@ void call_trail_end() {
 // ---------------------------------------------------------------------------------------------
 // Glue
 
+#if !KESTU_STANDALONE
+void glue_flags_forget() {
+    for (i32 i = 0; i < glue_flag_set_count; ++i) *glue_flag_sets[i] = {-1, -1, -1, 0};
+}
+#endif
+
 int original_wanted(const char *name) {
     const char *list = std::getenv("KESTU_ORIGINAL");
     if (!list) return 0;

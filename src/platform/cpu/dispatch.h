@@ -109,6 +109,14 @@ struct glue_flag_set {
     i32 route;
     i32 verified_calls;
 };
+#if !KESTU_STANDALONE
+// Every named function's flag set (generated with the rows). The switches are read once, so a
+// test that changes KESTU_ORIGINAL or KESTU_VERIFY forgets the answers: glue_flags_forget puts
+// every set back to "not yet known".
+extern glue_flag_set *const glue_flag_sets[];
+extern const i32 glue_flag_set_count;
+void glue_flags_forget();
+#endif
 // Which registers carry the result of the function whose entry thunk or verify callback ran
 // last, for the verifier's comparison:
 //   result   byte_result carry_result dx_result no_result

@@ -28,6 +28,8 @@ static_assert(std::endian::native == std::endian::little, "registers are address
 u16 interp_cs = 0;
 u16 interp_ip = 0;
 std::uint64_t interp_instructions = 0;
+std::uint64_t interp_instruction_limit = UINT64_MAX;
+void (*interp_limit_reached)() = [] {};
 
 namespace {
 
@@ -586,9 +588,19 @@ template <bool SINGLE> bool execute(run_state &rs) {
         ip = interp_ip;                                                                            \
         csbase = static_cast<u32>(cs) << 4;                                                        \
     } while (0)
+// The bound of the tests (interp_instruction_limit), checked where the run may poll.
+#define CHECK_LIMIT()                                                                              \
+    do {                                                                                           \
+        if (interp_instructions + executed >= interp_instruction_limit) [[unlikely]] {             \
+            SYNC_OUT();                                                                            \
+            interp_limit_reached();                                                                \
+            SYNC_IN();                                                                             \
+        }                                                                                          \
+    } while (0)
 #define COUNT_POLL()                                                                               \
     do {                                                                                           \
         unpolled = 0;                                                                              \
+        CHECK_LIMIT();                                                                             \
         if (cpu.irq_countdown-- <= 1) {                                                            \
             SYNC_OUT();                                                                            \
             interp_hooks.poll();                                                                   \
@@ -624,6 +636,7 @@ template <bool SINGLE> bool execute(run_state &rs) {
         // without a poll no timer, input or quit would ever be seen.
         if (++unpolled >= POLL_BACKSTOP) [[unlikely]] {
             unpolled = 0;
+            CHECK_LIMIT();
             SYNC_OUT();
             interp_hooks.poll();
             SYNC_IN();
@@ -1657,6 +1670,7 @@ done:
 #undef FETCH8
 #undef SYNC_OUT
 #undef SYNC_IN
+#undef CHECK_LIMIT
 #undef COUNT_POLL
 #undef UNKNOWN
 #undef TRANSFER

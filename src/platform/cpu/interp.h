@@ -56,3 +56,10 @@ void interp_hooks_reset();
 // Instructions executed since start (for the bench; counted per instruction, prefixes not
 // counted separately).
 extern std::uint64_t interp_instructions;
+
+// A bound on the instructions of all runs, for tests: once interp_instructions reaches
+// interp_instruction_limit, every poll point and every poll backstop of a run calls
+// interp_limit_reached, which may throw to end the run or raise the limit. The programs keep
+// the limit at its maximum, so that nothing ever calls it.
+extern std::uint64_t interp_instruction_limit;
+extern void (*interp_limit_reached)();

@@ -54,7 +54,19 @@ int fix_parse(const char *value) {
     return set;
 }
 
+namespace {
+bool fixes_read = false;
+int fixes_on = 0;
+} // namespace
+
 int fix_enabled(int mask) {
-    static const int fixes_on = fix_parse(std::getenv("KESTU_FIXES"));
+    if (!fixes_read) {
+        fixes_on = fix_parse(std::getenv("KESTU_FIXES"));
+        fixes_read = true;
+    }
     return (mask & fixes_on) != 0 ? 1 : 0;
+}
+
+void fixes_forget() {
+    fixes_read = false;
 }

@@ -15,6 +15,8 @@ enum fix_bit : int {
 // 1 when any fix of mask is on. The set is read from KESTU_FIXES at the first call and kept for
 // the run.
 int fix_enabled(int mask);
+// Forgets the set, so that the next call reads KESTU_FIXES again (the tests; a run reads it once).
+void fixes_forget();
 
 // The set of fixes that a KESTU_FIXES value turns on (null when unset: all). A value with a name
 // that is no fix is reported on the standard error stream and taken as all, the default.
