@@ -29,9 +29,9 @@ template <class fixture> struct fuzz_machine_on : fixture {
     }
     void stop() {
         dos_close_all();
-        crt_int21 = this->saved_int21;
-        glue_poll_hook = this->saved_poll;
-        dos_links = dos_links_default;
+        // The hooks, the links, the folders and the switches as the fixture found them.
+        this->switches.reset();
+        this->as_found.restore();
         if (DIR *d = opendir(this->folder.c_str())) {
             while (const dirent *e = readdir(d))
                 if (e->d_name[0] != '.') unlink(this->path(e->d_name).c_str());
