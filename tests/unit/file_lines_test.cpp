@@ -15,6 +15,7 @@
 #include "trial_output.h"
 #include "verify.h"
 
+#include "process_state.h"
 #include "scoped_environment.h"
 
 #include <gtest/gtest.h>
@@ -300,11 +301,19 @@ const file_line_case file_line_cases[] = {
 
 class FileLines : public ::testing::Test {
   protected:
+    // The settings, the folders and the renderer as the test found them (the test's own
+    // environment sets KESTU_NO_AUDIO, which a case sets and unsets too).
+    kestu_test::kept_values as_found;
+
+    void SetUp() override {
+        for (const char *name : case_settings) as_found.keep_environment(name);
+        as_found.keep(folder_set);
+        as_found.keep(renderer_current);
+    }
     void TearDown() override {
-        for (const char *name : case_settings) unsetenv(name);
         script_reset();
         trial_forget();
-        folder_set = folder_set_record{};
+        as_found.restore();
     }
 };
 
