@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -318,7 +319,10 @@ class FileLines : public ::testing::Test {
 };
 
 TEST_F(FileLines, EveryLineAboutAUsersFileSaysWhichWhatForAndWhy) {
-    const fs::path root = fs::path(::testing::TempDir()) / "kestu_file_lines";
+    // A folder of this run's own: another run of the suite may be at this test just now.
+    char tmpl[] = "/tmp/kestu-file-lines-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path root = tmpl;
     for (const file_line_case &c : file_line_cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(root);
