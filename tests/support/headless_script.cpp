@@ -1,6 +1,7 @@
 #include "headless_script.h"
 
 #include "dispatch.h"
+#include "input.h"
 #include "machine_boot.h"
 #include "scoped_environment.h"
 #include "wide_mode.h"
@@ -32,8 +33,11 @@ bool wide_display_frame(std::vector<u8> &pixels, int &width, int &height) {
 
 } // namespace
 
-headless_script::headless_script(const std::string &script_text)
-    : saved_hooks(poll_hooks), saved_outputs(script_out), saved_poll_hook(glue_poll_hook) {
+headless_script::headless_script(const std::string &script_text) {
+    as_found.keep(poll_hooks);
+    as_found.keep(script_out);
+    as_found.keep(glue_poll_hook);
+    as_found.at_end([on = machine_clock_is_virtual()] { machine_clock_use_virtual(on); });
     const std::string shots = folder.make_folder("shots");
     // The text boxes' slot audit watches every box the run builds (script.h).
     const std::string path = folder.write("run.script", "audit slots\n" + script_text);
@@ -73,10 +77,9 @@ headless_script::~headless_script() {
     EXPECT_EQ(script_audit_faults(), 0)
         << "a box showed a slot that its caller did not set (the audit's lines name it)";
     script_reset();
-    machine_clock_use_virtual(false);
-    poll_hooks = saved_hooks;
-    script_out = saved_outputs;
-    glue_poll_hook = saved_poll_hook;
+    host_key_ring.read = host_key_ring.write;
+    machine_key_queue.read = machine_key_queue.write;
+    as_found.restore();
 }
 
 bool headless_script::shot(const std::string &name, bmp_image &image) const {

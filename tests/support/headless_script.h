@@ -15,6 +15,7 @@
 #include "dos_run.h"
 #include "machine.h"
 #include "poll.h"
+#include "process_state.h"
 #include "script.h"
 #include "temp_folder.h"
 
@@ -32,7 +33,8 @@ class headless_script {
     // slot its caller did not set fails the test when the run ends), loads it and prepares the
     // machine as said above.
     explicit headless_script(const std::string &script_text);
-    // Forgets the script and gives the poll, the clock and the runner's outputs back.
+    // Forgets the script, drops the keys it pushed that the run did not take, and gives the
+    // poll, the clock and the runner's outputs back as they were found.
     ~headless_script();
     headless_script(const headless_script &) = delete;
     headless_script &operator=(const headless_script &) = delete;
@@ -43,9 +45,7 @@ class headless_script {
 
   private:
     temp_folder folder;
-    poll_hooks_record saved_hooks;
-    script_output_table saved_outputs;
-    void (*saved_poll_hook)() = nullptr;
+    kept_values as_found;
 };
 
 struct shot_region {

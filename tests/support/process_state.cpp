@@ -2,6 +2,7 @@
 
 #include "ai_strategy.h"
 #include "audio.h"
+#include "bios.h"
 #include "colony_needs.h"
 #include "crt_data.h"
 #include "crt_needs.h"
@@ -16,6 +17,7 @@
 #include "hd_target.h"
 #include "host_cursor.h"
 #include "host_files.h"
+#include "input.h"
 #include "interp.h"
 #include "machine.h"
 #include "map_needs.h"
@@ -172,6 +174,33 @@ part_check fixes_part() {
     return [](std::vector<std::string> &) { fixes_forget(); };
 }
 
+// The mouse driver's event handler: a later poll would call it, into code long gone.
+part_check mouse_handler_part() {
+    const u16 mask = int33_state.handler_mask, segment = int33_state.handler_seg,
+              offset = int33_state.handler_off;
+    return [mask, segment, offset](std::vector<std::string> &differed) {
+        if (int33_state.handler_mask == mask && int33_state.handler_seg == segment &&
+            int33_state.handler_off == offset)
+            return;
+        differed.emplace_back("the mouse driver's handler (int33_state)");
+        int33_state.handler_mask = mask;
+        int33_state.handler_seg = segment;
+        int33_state.handler_off = offset;
+    };
+}
+
+// Keys pushed and not yet taken: a later test's first key would be one of them.
+part_check keys_waiting_part() {
+    return [](std::vector<std::string> &differed) {
+        if (host_key_ring.read != host_key_ring.write)
+            differed.emplace_back("keys left in host_key_ring");
+        if (machine_key_queue.read != machine_key_queue.write)
+            differed.emplace_back("scan codes left in machine_key_queue");
+        host_key_ring.read = host_key_ring.write;
+        machine_key_queue.read = machine_key_queue.write;
+    };
+}
+
 part_check virtual_clock_part() {
     const bool on = machine_clock_is_virtual();
     return [on](std::vector<std::string> &differed) {
@@ -295,8 +324,13 @@ process_state process_state_take() {
         PART(hd_debug_level),
         PART(sound_trace_level),
         PART(host_refusals_quiet),
-        // The emulated PC's timer rate: every clock-driven wait of a later test runs by it.
+        // The emulated PC's devices that a later test's waits and input run by: the timer's
+        // rate, the mouse driver (its handler), the video mode, the keys waiting.
         PART(pit_channel0_count),
+        mouse_handler_part(),
+        PART(bios_video_mode),
+        PART(bios_shift_state),
+        keys_waiting_part(),
         trial_settings_part(),
         fixes_part(),
         failing_reads_part(),

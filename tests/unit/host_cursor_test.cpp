@@ -69,6 +69,7 @@ class HostCursorTest : public ::testing::Test {
         as_found.set_switches({{"KESTU_VERIFY", nullptr}, {"KESTU_ORIGINAL", nullptr}});
         as_found.set_environment("KESTU_DOS_PROGRAM", nullptr);
         as_found.keep(renderer_current);
+        as_found.keep(bios_video_mode);
         host_cursor_forget_setting();
     }
     void TearDown() override {

@@ -132,6 +132,7 @@ class pc : public ::testing::Test {
         ems_boot();
         as_found.keep(pit_channel0_count); // the timer's rate, which a test may program
         ports_boot();
+        as_found.keep(int33_state);
         bios_mouse_reset();
         poll_active = 0;
         idle_throttle_state = {0xFFFFFFFFu, 0}; // the next read starts a new millisecond

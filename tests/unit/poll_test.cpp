@@ -82,6 +82,7 @@ class PollTest : public ::testing::Test {
         poll_active = 0;
         sb_dsp = {};
         input_reset();
+        as_found.keep(int33_state);
         int33_state = {};
         int33_state.max_x = 639;
         int33_state.max_y = 199;
