@@ -256,8 +256,8 @@ void dispatch_table_copy::restore() const {
     // Built again from its rows as resident ones: 0110h + (segment - 0110h) is the segment.
     std::vector<dispatch_entry> entries;
     for (const dispatch_row &r : rows)
-        entries.push_back({0, 0, static_cast<u16>(r.segment - RESIDENT_SEGMENT), r.offset,
-                           r.thunk, r.synthetic, nullptr});
+        entries.push_back({0, 0, static_cast<u16>(r.segment - RESIDENT_SEGMENT), r.offset, r.thunk,
+                           r.synthetic, nullptr});
     dispatch_build_from(entries.data(), static_cast<i32>(entries.size()), overlays.data(),
                         static_cast<i32>(overlays.size()));
 }
