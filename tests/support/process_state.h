@@ -7,8 +7,8 @@
 #pragma once
 
 #include "dispatch.h"
-#include "settings.h"
 #include "scoped_environment.h"
+#include "settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -148,8 +148,7 @@ class scoped_dispatch_table {
 // they are put back.
 class scoped_switches {
   public:
-    explicit scoped_switches(
-        std::initializer_list<std::pair<const char *, const char *>> values) {
+    explicit scoped_switches(std::initializer_list<std::pair<const char *, const char *>> values) {
         environment.emplace(values);
         glue_flags_forget();
     }

@@ -73,7 +73,8 @@ TEST(AiBuyUnitGlue, DirectCallReachesTheBody) {
     const kestu_test::scoped_value poll(glue_poll_hook, no_poll);
     glue_poll_counter = 32;
     // Neither switch names it: the C body.
-    const kestu_test::scoped_switches none({{"KESTU_ORIGINAL", nullptr}, {"KESTU_VERIFY", nullptr}});
+    const kestu_test::scoped_switches none(
+        {{"KESTU_ORIGINAL", nullptr}, {"KESTU_VERIFY", nullptr}});
     ds_write16(static_cast<u16>(0x978C + 6 * 3 + 4), 3000); // the Galleon's price
     ds_write16(0x84FC, 0x8808);                             // the selected power's record
     EXPECT_EQ(call_ai_buy_unit(3, 0), 0);

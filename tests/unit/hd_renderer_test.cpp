@@ -54,8 +54,8 @@ class HdTest : public ::testing::Test {
     kestu_test::kept_values as_found;
     void SetUp() override {
         as_found.set_switches({{"KESTU_VERIFY", nullptr}});
-        for (const char *v :
-             {"KESTU_HD_DEBUG", "KESTU_HD_SMOOTH", "KESTU_HD_ART", "KESTU_HD_CHECK", "KESTU_HD_REPORT"})
+        for (const char *v : {"KESTU_HD_DEBUG", "KESTU_HD_SMOOTH", "KESTU_HD_ART", "KESTU_HD_CHECK",
+                              "KESTU_HD_REPORT"})
             as_found.set_environment(v, nullptr);
         as_found.set_environment("KESTU_HD", "4");
         as_found.keep(resizable_mode);

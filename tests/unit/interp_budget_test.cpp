@@ -64,8 +64,7 @@ TEST_F(InterpBudget, EndlessEmulatedCodeEndsItsTestWithTheMessage) {
         bool from_file;
     };
     const endless_case cases[] = {
-        {"tests/dos/endless.asm: back to its start through a register, no poll point", 2000,
-         true},
+        {"tests/dos/endless.asm: back to its start through a register, no poll point", 2000, true},
         {"a jump to itself under a countdown of 2^30", 1 << 30, false},
     };
     for (const endless_case &c : cases) {
@@ -75,7 +74,8 @@ TEST_F(InterpBudget, EndlessEmulatedCodeEndsItsTestWithTheMessage) {
         cpu.irq_countdown = c.countdown;
         u16 segment = 0x2000, offset = 0x0100;
         if (c.from_file) {
-            const std::vector<u8> image = file_bytes(std::string(KESTU_TEST_DOS_DIR) + "/ENDLESS.EXE");
+            const std::vector<u8> image =
+                file_bytes(std::string(KESTU_TEST_DOS_DIR) + "/ENDLESS.EXE");
             ASSERT_FALSE(image.empty()) << "ENDLESS.EXE was not built";
             const kestu_test::scoped_value mode(exe_dos_program_mode, 1);
             ASSERT_EQ(exe_load_image("ENDLESS.EXE", image.data(), image.size()), 0);

@@ -118,9 +118,10 @@ class pc : public ::testing::Test {
         folder = tmpl;
         as_found.set_text(folder_set.game, tmpl);
         the = world{};
-        as_found.set(dos_links, {fake_clock, fake_is_virtual, fake_advance, fake_poll, fake_pump,
-                             fake_wait, fake_quit, fake_open, fake_game_path, fake_chain,
-                             fake_host_ms, host_sync_file, host_sync_folder, host_open_regular});
+        as_found.set(dos_links,
+                     {fake_clock, fake_is_virtual, fake_advance, fake_poll, fake_pump, fake_wait,
+                      fake_quit, fake_open, fake_game_path, fake_chain, fake_host_ms,
+                      host_sync_file, host_sync_folder, host_open_regular});
         std::memset(dos_memory, 0, sizeof dos_memory);
         cpu_reset_registers();
         dos_close_all();

@@ -2,10 +2,10 @@
 // are watched through the runner's output table.
 #include "ports.h"
 #include "process_state.h"
-#include "temp_folder.h"
 #include "renderer.h"
 #include "renderer_hd.h"
 #include "script.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 

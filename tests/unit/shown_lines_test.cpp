@@ -4,9 +4,9 @@
 #include "audio.h"
 #include "ports.h"
 #include "process_state.h"
-#include "temp_folder.h"
 #include "script.h"
 #include "settings.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 

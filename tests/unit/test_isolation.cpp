@@ -1,9 +1,10 @@
 // Each test of the unit binary starts, in what it shares with the others, from what a fresh
-// process would have, whatever ran before it: the verifier's records (whose summary an exiting death-test child prints) are forgotten,
-// and the process-wide state that a test may change (process_state.h) is put back after every
-// test; a test that left a part of it changed fails, naming the part, so that its fixture is
-// mended to put back what it found. The emulated code of each test runs under a budget of
-// instructions (interp_budget.h), so that an endless loop ends its test instead of the suite.
+// process would have, whatever ran before it: the verifier's records (whose summary an exiting
+// death-test child prints) are forgotten, and the process-wide state that a test may change
+// (process_state.h) is put back after every test; a test that left a part of it changed fails,
+// naming the part, so that its fixture is mended to put back what it found. The emulated code of
+// each test runs under a budget of instructions (interp_budget.h), so that an endless loop ends its
+// test instead of the suite.
 #include "interp_budget.h"
 #include "process_state.h"
 #include "verify.h"

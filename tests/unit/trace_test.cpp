@@ -1,9 +1,9 @@
 // The frame log, raw frames and the sound-call log, with logs written into a test folder.
 #include "ports.h"
 #include "process_state.h"
-#include "temp_folder.h"
 #include "renderer.h"
 #include "renderer_hd.h"
+#include "temp_folder.h"
 #include "trace.h"
 
 #include <gtest/gtest.h>
