@@ -39,6 +39,7 @@
 #include "trial.h"
 #include "trial_needs.h"
 #include "unit_needs.h"
+#include "verify.h"
 #include "wide_mode.h"
 
 #include <algorithm>
@@ -201,6 +202,31 @@ part_check keys_waiting_part() {
     };
 }
 
+// The Sound Blaster's DSP: a block left running ends at a later test's poll, which raises the
+// card's interrupt through whatever vector that test has. The running block and a pending
+// interrupt are named; the rest of the DSP's record (what a machine's start sets) is put back
+// without a word.
+part_check sound_blaster_part() {
+    const sb_dsp_state taken = sb_dsp;
+    return [taken](std::vector<std::string> &differed) {
+        if (sb_dsp.block_end_ms != taken.block_end_ms ||
+            sb_dsp.block_running != taken.block_running)
+            differed.emplace_back("a Sound Blaster block left running (sb_dsp)");
+        if (sb_dsp.interrupt_pending != taken.interrupt_pending)
+            differed.emplace_back("a Sound Blaster interrupt left pending (sb_dsp)");
+        sb_dsp = taken;
+    };
+}
+
+// A script left loaded steps at every later poll, typing its keys into another test.
+part_check script_part() {
+    return [](std::vector<std::string> &differed) {
+        if (!script_active()) return;
+        differed.emplace_back("a script left running (script_reset)");
+        script_reset();
+    };
+}
+
 part_check virtual_clock_part() {
     const bool on = machine_clock_is_virtual();
     return [on](std::vector<std::string> &differed) {
@@ -327,6 +353,10 @@ process_state process_state_take() {
         // The emulated PC's devices that a later test's waits and input run by: the timer's
         // rate, the mouse driver (its handler), the video mode, the keys waiting.
         PART(pit_channel0_count),
+        sound_blaster_part(),
+        script_part(),
+        PART(poll_active),
+        PART(verify_nesting),
         mouse_handler_part(),
         PART(bios_video_mode),
         PART(bios_shift_state),

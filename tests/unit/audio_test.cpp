@@ -6,6 +6,7 @@
 #include "sound_channel.h"
 #include "sound_chips.h"
 
+#include "process_state.h"
 #include "sound_test_support.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,10 @@ class AudioTest : public ::testing::Test {
   protected:
     std::string wav_path;
     std::vector<std::string> files;
+    kestu_test::kept_values as_found; // the DSP, whose running block would outlive the test
+
     void SetUp() override {
+        as_found.keep(sb_dsp);
         wav_path = sound_test_path("capture.wav");
         setenv("KESTU_NO_AUDIO", "1", 1);
         setenv("KESTU_WAV", wav_path.c_str(), 1);
@@ -106,6 +110,7 @@ class AudioTest : public ::testing::Test {
         for (int c = 0; c < SOUND_CHANNELS; ++c) sound_channel_close(c);
         std::remove(wav_path.c_str());
         for (const std::string &f : files) std::remove(f.c_str());
+        as_found.restore();
     }
     std::string write_file(const std::vector<u8> &b) {
         const std::string path = sound_test_path("source" + std::to_string(files.size()) + ".wav");

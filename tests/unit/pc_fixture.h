@@ -10,6 +10,7 @@
 #include "poll.h"
 #include "ports.h"
 #include "settings.h"
+#include "sound_chips.h"
 
 #include "process_state.h"
 #include "scoped_environment.h"
@@ -134,6 +135,7 @@ class pc : public ::testing::Test {
         as_found.keep(pit_channel0_count); // the timer's rate, which a test may program
         ports_boot();
         as_found.keep(int33_state);
+        as_found.keep(sb_dsp); // a block that a test starts would end at a later test's poll
         bios_mouse_reset();
         poll_active = 0;
         idle_throttle_state = {0xFFFFFFFFu, 0}; // the next read starts a new millisecond

@@ -80,7 +80,7 @@ class PollTest : public ::testing::Test {
         next_timer_tick_ms = fake_ticks;
         as_found.set(pit_channel0_count, 0);
         poll_active = 0;
-        sb_dsp = {};
+        as_found.set(sb_dsp, {});
         input_reset();
         as_found.keep(int33_state);
         int33_state = {};

@@ -6,6 +6,7 @@
 #include "process_state.h"
 #include "renderer.h"
 #include "settings.h"
+#include "sound_chips.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,13 @@ TEST(ProcessState, WhatATestLeavesChangedIsNamedAndPutBack) {
              dispatch_build_from(row, 1, nullptr, 0);
          },
          [] { return dispatch_lookup(0x0210, 0x0010).exact != stand_in_thunk; }},
+        // A block left running ended at a later test's poll, through that test's vectors.
+        {"a Sound Blaster block left running (sb_dsp)",
+         [] {
+             sb_dsp.block_end_ms = 1234;
+             sb_dsp.block_running = 1;
+         },
+         [] { return sb_dsp.block_end_ms != 1234 && sb_dsp.block_running == 0; }},
     };
     kept_values as_found;
     as_found.set_text(folder_set.game, folder_before);

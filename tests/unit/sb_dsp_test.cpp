@@ -4,6 +4,7 @@
 #include "ports.h"
 #include "sound_chips.h"
 
+#include "process_state.h"
 #include "sound_test_support.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,10 @@ constexpr u32 NOW = 5000; // the machine clock at the start of each case, ms
 class SbDspTest : public ::testing::Test {
   protected:
     std::string wav_path;
+    kestu_test::kept_values as_found; // the DSP, whose running block would outlive the test
+
     void SetUp() override {
+        as_found.keep(sb_dsp);
         wav_path = sound_test_path("capture.wav");
         setenv("KESTU_NO_AUDIO", "1", 1);
         setenv("KESTU_WAV", wav_path.c_str(), 1);
@@ -34,6 +38,7 @@ class SbDspTest : public ::testing::Test {
     void TearDown() override {
         audio_shutdown();
         std::remove(wav_path.c_str());
+        as_found.restore();
     }
 
     void out(u16 port, u8 value) { sb_port_write(port, value, NOW); }
