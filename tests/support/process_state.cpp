@@ -249,6 +249,23 @@ part_check sound_driver_part() {
     };
 }
 
+// What every emulated instruction and every poll moves, put back without a word, so that a test
+// that calls into the poll or the emulated code without setting them (a countdown to the next
+// poll, the clock of the last one, the next frame and timer tick) finds a fresh process's values,
+// not those of the test before it.
+part_check moving_machine_part() {
+    const register_file registers = cpu;
+    const double timer_tick = next_timer_tick_ms, clock = virtual_clock_ms;
+    const u32 frame = next_frame_ms, last_poll = last_poll_ms;
+    return [=](std::vector<std::string> &) {
+        cpu = registers;
+        next_timer_tick_ms = timer_tick;
+        virtual_clock_ms = clock;
+        next_frame_ms = frame;
+        last_poll_ms = last_poll;
+    };
+}
+
 // The trial's settings, read from the environment on first use: put back without a word.
 part_check trial_settings_part() {
     auto saved = std::make_shared<trial_settings_record>(trial_settings);
@@ -361,6 +378,7 @@ process_state process_state_take() {
         PART(bios_video_mode),
         PART(bios_shift_state),
         keys_waiting_part(),
+        moving_machine_part(),
         trial_settings_part(),
         fixes_part(),
         failing_reads_part(),

@@ -128,7 +128,10 @@ TEST(DissolveRatio, EqualCountsSaturateInsteadOfRaisingTheDivideError) {
         EXPECT_EQ(dissolve_ratio(r.count1, r.count2), r.ratio) << r.count1 << ", " << r.count2;
 }
 
-TEST(DissolveDelay, PassesPerPixelForASpeed) {
+// The delay's long divisions poll the machine: on the fixture's quiet machine.
+using DissolveDelay = DissolveTest;
+
+TEST_F(DissolveDelay, PassesPerPixelForASpeed) {
     const struct {
         u16 speed, count1, ratio, delay;
     } rows[] = {
