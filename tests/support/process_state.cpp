@@ -357,6 +357,7 @@ process_state process_state_take() {
         PART(window_scale),
         PART(sides_mode),
         PART(fixed_seed),
+        PART(game_folder_named_by),
         PART(window_width),
         PART(window_height),
         PART(dos_save_hold_wait_ms),

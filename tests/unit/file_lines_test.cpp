@@ -310,6 +310,7 @@ class FileLines : public ::testing::Test {
         for (const char *name : case_settings) as_found.keep_environment(name);
         as_found.keep(folder_set);
         as_found.keep(renderer_current);
+        as_found.keep(game_folder_named_by);
     }
     void TearDown() override {
         script_reset();

@@ -42,6 +42,7 @@ class ShownLines : public ::testing::Test {
         for (const char *name :
              {"KESTU_WAV", "KESTU_PORT_LOG", "KESTU_VIDEO", "KESTU_NO_AUDIO", "KESTU_SHOTS"})
             as_found.keep_environment(name);
+        as_found.keep(game_folder_named_by); // what the lines about the game folder say named it
         script_reset();
     }
     void TearDown() override {

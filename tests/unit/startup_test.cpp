@@ -1,4 +1,5 @@
 // Start-up decisions of main: the arguments, the folder searches and the window settings.
+#include "process_state.h"
 #include "settings.h"
 #include "temp_folder.h"
 
@@ -13,6 +14,16 @@ namespace {
 
 using kestu_test::temp_folder;
 
+// The folder search records what named the game folder, for the lines about it: put back as
+// found.
+class folder_naming : public ::testing::Test {
+  protected:
+    kestu_test::kept_values as_found;
+    folder_naming() { as_found.keep(game_folder_named_by); }
+};
+using StartupArguments = folder_naming;
+using StartupGameFolder = folder_naming;
+
 std::string game_folder(std::vector<std::string> args, const std::string &base) {
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
@@ -23,7 +34,7 @@ std::string game_folder(std::vector<std::string> args, const std::string &base) 
     return out;
 }
 
-TEST(StartupArguments, SettingsAfterTheGameFolderGoIntoTheEnvironment) {
+TEST_F(StartupArguments, SettingsAfterTheGameFolderGoIntoTheEnvironment) {
     unsetenv("KESTU_VERIFY");
     std::string args[] = {"kestu", "/games/norvast", "KESTU_VERIFY=all", "KESTU_NOEQUALS",
                           "OTHER=1"};
@@ -36,7 +47,7 @@ TEST(StartupArguments, SettingsAfterTheGameFolderGoIntoTheEnvironment) {
     unsetenv("KESTU_VERIFY");
 }
 
-TEST(StartupArguments, TheFirstArgumentIsAlwaysTheGameFolder) {
+TEST_F(StartupArguments, TheFirstArgumentIsAlwaysTheGameFolder) {
     unsetenv("KESTU_VERIFY");
     std::string args[] = {"kestu", "KESTU_VERIFY=all"};
     char *argv[] = {args[0].data(), args[1].data()};
@@ -48,7 +59,7 @@ TEST(StartupArguments, TheFirstArgumentIsAlwaysTheGameFolder) {
 // A first argument written as a setting is the game folder all the same, and one line on the
 // standard error stream says so, naming the argument (its control bytes shown) and the program as
 // invoked; the setting is not applied. Any other first argument, or none, gets no line.
-TEST(StartupArguments, AFirstArgumentWrittenAsASettingIsSaidToBeTheGameFolder) {
+TEST_F(StartupArguments, AFirstArgumentWrittenAsASettingIsSaidToBeTheGameFolder) {
     const auto line = [](const std::string &given, const std::string &program) {
         return "kestu: the first argument " + given +
                " is the game folder, not a setting; a setting goes after the folder (" + program +
@@ -94,7 +105,7 @@ TEST(StartupArguments, AFirstArgumentWrittenAsASettingIsSaidToBeTheGameFolder) {
 
 // The usage of both programs names KESTU_GAME and says that the first argument is always the
 // game folder.
-TEST(StartupArguments, TheUsageNamesKestuGameAndTheFirstArgument) {
+TEST_F(StartupArguments, TheUsageNamesKestuGameAndTheFirstArgument) {
     for (const bool standalone : {false, true}) {
         const std::string usage = startup_usage("kestu", standalone);
         EXPECT_NE(usage.find("KESTU_GAME"), std::string::npos) << usage;
@@ -126,7 +137,7 @@ options_answer answer_options(std::vector<std::string> args) {
 // the usage on the standard output and status 0; any other option a line naming it, then the
 // usage, on the standard error stream and status 2. A folder of such a name is given as
 // "./-name"; no argument, or any other, lets the start go on (-1).
-TEST(StartupArguments, AnArgumentThatBeginsWithADashIsNoGameFolder) {
+TEST_F(StartupArguments, AnArgumentThatBeginsWithADashIsNoGameFolder) {
     const std::string usage = startup_usage("kestu-standalone", true);
     EXPECT_EQ(usage.rfind("usage: kestu-standalone [GAME_FOLDER] [KESTU_NAME=value ...]\n", 0), 0u)
         << usage;
@@ -170,7 +181,7 @@ TEST(StartupArguments, AnArgumentThatBeginsWithADashIsNoGameFolder) {
 // After the game folder only settings (KESTU_NAME=value) stand, and -h or --help anywhere gives
 // the usage: any other later argument gets a line that names it, then the usage, on the
 // standard error stream and status 2, where it was skipped unseen and the game started.
-TEST(StartupArguments, ALaterArgumentIsASettingOrTheUsage) {
+TEST_F(StartupArguments, ALaterArgumentIsASettingOrTheUsage) {
     const std::string usage = startup_usage("kestu-standalone", true);
     const auto refused = [](const std::string &given) {
         return "kestu: " + given +
@@ -222,7 +233,7 @@ TEST(StartupArguments, ALaterArgumentIsASettingOrTheUsage) {
     }
 }
 
-TEST(StartupGameFolder, ArgumentThenVariableThenSearch) {
+TEST_F(StartupGameFolder, ArgumentThenVariableThenSearch) {
     temp_folder t;
     const std::string base = t.root + "/bin/";
     t.make_folder("bin");
@@ -237,7 +248,7 @@ TEST(StartupGameFolder, ArgumentThenVariableThenSearch) {
     EXPECT_EQ(game_folder({"kestu"}, base), base + "game");
 }
 
-TEST(StartupGameFolder, CandidatesInOrder) {
+TEST_F(StartupGameFolder, CandidatesInOrder) {
     temp_folder t;
     t.make_folder("a/b/c/bin");
     const std::string base = t.root + "/a/b/c/bin/";
@@ -248,7 +259,7 @@ TEST(StartupGameFolder, CandidatesInOrder) {
     EXPECT_EQ(game_folder({"kestu"}, base), base + "../../../game");
 }
 
-TEST(StartupGameFolder, TooLongAPathIsAnError) {
+TEST_F(StartupGameFolder, TooLongAPathIsAnError) {
     std::string long_path(2000, 'x');
     std::string args[] = {"kestu", long_path};
     char *argv[] = {args[0].data(), args[1].data()};
@@ -262,7 +273,7 @@ TEST(StartupGameFolder, TooLongAPathIsAnError) {
 
 // A file (or a pipe) named as the game folder is refused with one line naming it; a folder, a
 // path not there yet (made later) and the empty argument pass.
-TEST(StartupGameFolder, AFileIsNoGameFolder) {
+TEST_F(StartupGameFolder, AFileIsNoGameFolder) {
     temp_folder t;
     const std::string file = t.write("norvast.txt", "not a folder");
     const std::string fifo = t.root + "/pipe";
