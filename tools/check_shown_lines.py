@@ -76,7 +76,6 @@ KNOWN = {
     ("platform/host/script.cpp", "cannot write %s, %s%s", "why"): HOST,  # strerror or a literal
     ("platform/host/script.cpp", "", "std::strerror(folder_error)"): HOST,
     ("platform/host/script.cpp", "", "std::strerror(read_error)"): HOST,
-    ("platform/host/script.cpp", "", 'error == ENODEV ? "not a regular file" : std::strerror(error)'): HOST,
     ("platform/host/trace.cpp", "", "role"): OWN,  # a literal of each caller's
     ("platform/host/trace.cpp", "", "std::strerror(error)"): HOST,
     ("platform/assets/asset_pack.cpp", "", "std::strerror(error)"): HOST,
@@ -85,7 +84,6 @@ KNOWN = {
     ("platform/cpu/verify.cpp", "", "std::strerror(error)"): HOST,
     ("platform/dos/ports.cpp", "", "std::strerror(error)"): HOST,
     ("platform/dos/exe_load.cpp", "", "std::strerror(ENOENT)"): HOST,
-    ("platform/dos/exe_load.cpp", "", 'why == ENODEV ? "not a regular file" : std::strerror(why)'): HOST,
     ("platform/host/host_files.cpp", "kestu: the folder %s%s cannot be listed", "std::strerror(error)"): HOST,
     ("platform/host/host_main.cpp", "", "text"): OWN,
     ("platform/host/host_main.cpp", "", "SDL_GetError()"): HOST,
@@ -115,9 +113,11 @@ HELPERS = {
     ("game/reports/hall_of_fame.cpp", "unread_said"): HOST,
     ("platform/cpu/verify.cpp", "verify_compared_name"): DEBUG,
     ("game/text/text_file.cpp", "machine_difference"): DEBUG,
-    ("platform/sound/midi_driver.cpp", "driver_name"): OWN,
+    ("platform/sound/midi_driver.cpp", "driver_name"): OWN,  # the sound-driver table's name
     # "the first argument", "KESTU_GAME" or the program's own words for a folder found or made
-    ("platform/host/settings.cpp", "game_folder_source"): OWN,  # the sound-driver table's name
+    ("platform/host/settings.cpp", "game_folder_source"): OWN,
+    # strerror, or "not a regular file" for a pipe or device refused
+    ("platform/host/host_files.cpp", "host_open_reason"): HOST,
     ("trial/ai_strategy.cpp", "ai_nation_name"): OWN,
     ("trial/trial_output.cpp", "good_name"): OWN,
     ("trial/trial_output.cpp", "seconds_text"): OWN,  # a number written out

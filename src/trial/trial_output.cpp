@@ -772,7 +772,7 @@ void trial_outputs_remove() {
     for (const char *name : output_names) {
         const std::string path = trial_settings.out + "/" + name;
         // A folder or path too long for the writes is refused there.
-        if (trial_settings.out.size() > OUT_FOLDER_MAX || path.size() > OUT_PATH_MAX) continue;
+        if (path_too_long(path)) continue;
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
             const int error = errno;
             std::fprintf(stderr, "trial: cannot remove %s, %s, left by an earlier trial: %s\n",

@@ -237,14 +237,12 @@ int exe_load(const char *name) {
             // There, but it could not be opened or read. The reader went on to the built-in
             // files after the failed open, so the open is asked again for its reason; one that
             // opens now had its read fail.
-            host_refusals_quiet = true;
-            std::FILE *again = host_open_regular(path, "rb");
+            std::FILE *again = host_open_regular_unsaid(path, "rb");
             const int open_error = errno;
-            host_refusals_quiet = quiet;
             if (again) std::fclose(again);
             const int why = again ? (error != 0 ? error : EIO) : open_error;
             std::fprintf(stderr, "kestu: cannot read %s, %s: %s\n", settings_shown(path).c_str(),
-                         role, why == ENODEV ? "not a regular file" : std::strerror(why));
+                         role, host_open_reason(why));
         }
         return -1;
     }

@@ -342,6 +342,20 @@ std::FILE *host_open_regular(const char *path, const char *mode) {
     return std::fopen(path, mode);
 }
 
+std::FILE *host_open_regular_unsaid(const char *path, const char *mode) {
+    const bool quiet = host_refusals_quiet;
+    host_refusals_quiet = true;
+    std::FILE *f = host_open_regular(path, mode);
+    const int error = errno;
+    host_refusals_quiet = quiet;
+    errno = error;
+    return f;
+}
+
+const char *host_open_reason(int error) {
+    return error == ENODEV ? "not a regular file" : std::strerror(error);
+}
+
 int host_folder_error(const char *path) {
     struct stat st {};
     if (stat(path, &st) != 0) return errno != 0 ? errno : EIO;

@@ -35,6 +35,12 @@ extern thread_local bool host_open_failed_at_look;
 // While set, host_open_regular refuses such a file without its line: set by a caller that says
 // its own line about each file it looks at (the listing of the save slots).
 extern bool host_refusals_quiet;
+// host_open_regular without its line for a refused file, for a caller that says its own; errno is
+// the open's.
+std::FILE *host_open_regular_unsaid(const char *path, const char *mode);
+// A failed open's reason as such a caller's line gives it: the host's text, and "not a regular
+// file" for the pipe or device that host_open_regular refused (ENODEV).
+const char *host_open_reason(int error);
 
 // host_open_regular, counted as a host open in host_file_count.
 std::FILE *host_open_path(const char *path, const char *mode);

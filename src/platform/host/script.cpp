@@ -637,15 +637,11 @@ bool script_load(const char *path) {
     script.path_shown = settings_shown(path);
     // A folder or a pipe is no script (a pipe would hold the start until a writer came): the
     // opening refuses it, and the line here says so.
-    const bool quiet = host_refusals_quiet;
-    host_refusals_quiet = true;
-    std::FILE *f = host_open_regular(path, "r");
-    const int error = errno;
-    host_refusals_quiet = quiet;
+    std::FILE *f = host_open_regular_unsaid(path, "r");
     if (!f) {
+        const char *why = host_open_reason(errno);
         std::fprintf(stderr, "kestu: cannot read %s, the script that KESTU_SCRIPT names: %s\n",
-                     script.path_shown.c_str(),
-                     error == ENODEV ? "not a regular file" : std::strerror(error));
+                     script.path_shown.c_str(), why);
         return false;
     }
     char buf[SCRIPT_LINE_BYTES];

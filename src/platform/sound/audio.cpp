@@ -91,8 +91,7 @@ void wav_stop(int error) {
     wav_file = nullptr;
     std::fprintf(stderr,
                  "kestu: the sound capture %s that KESTU_WAV names ends after %.1f seconds: %s; "
-                 "the file holds the "
-                 "sound written until then\n",
+                 "the file holds the sound written until then\n",
                  settings_shown(wav_path.c_str()).c_str(),
                  static_cast<double>(wav_samples) / AUDIO_RATE_HZ, std::strerror(error));
 }
