@@ -5,65 +5,20 @@
 // the two run in turns, each pair one after the other, and the bench prints both and the ratio
 // of their medians. Exit 1 when a run does not end with exit 0.
 #include "temp_folder.h"
+#include "timed_runs.h"
 #include "tool_options.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 using namespace kestu_test;
 
 namespace {
 
 constexpr int RUNS = 30;
-
-struct run_times {
-    std::vector<double> wall_ms, cpu_ms;
-};
-
-// One run of program to the opening menu into times; false when it does not exit with 0.
-bool run_once(const std::string &program, const std::vector<std::string> &settings,
-              run_times &times) {
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), settings.begin(), settings.end());
-    std::vector<char *> argv;
-    for (std::string &w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd : {0, 1, 2})
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
-                                         0);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
-    const double wall =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    times.wall_ms.push_back(wall);
-    times.cpu_ms.push_back(ms(usage.ru_utime) + ms(usage.ru_stime));
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 void print(const char *name, const run_times &t) {
     std::printf("startup_bench: %s: wall median %.1f ms, fastest %.1f ms; CPU median %.1f ms "
@@ -102,11 +57,11 @@ int main(int argc, char **argv) {
     const std::string base = argc > 1 ? argv[1] : "";
     run_times now, before;
     for (int i = 0; i < RUNS; ++i) {
-        if (!run_once(program, settings, now)) {
+        if (!timed_run(program, settings, now)) {
             std::fprintf(stderr, "startup_bench: %s did not exit with 0\n", program.c_str());
             return 1;
         }
-        if (!base.empty() && !run_once(base, settings, before)) {
+        if (!base.empty() && !timed_run(base, settings, before)) {
             std::fprintf(stderr, "startup_bench: %s did not exit with 0\n", base.c_str());
             return 1;
         }

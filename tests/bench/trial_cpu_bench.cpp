@@ -11,6 +11,7 @@
 // them have made the seed another game: the seed is reported as "other games" and compared per
 // turn. Exit 1 when a trial fails, or when a program's own rounds of a seed write different files.
 #include "temp_folder.h"
+#include "timed_runs.h"
 #include "tool_options.h"
 
 #include <sys/resource.h>
@@ -88,11 +89,6 @@ int turns_of(const std::string &out) {
     const std::string err = read_file(out + "/stderr.txt");
     const auto at = err.rfind(" at turn ");
     return at == std::string::npos ? 0 : std::atoi(err.c_str() + at + 9);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 int setting(const char *name, int fallback) {

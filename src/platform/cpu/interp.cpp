@@ -33,6 +33,10 @@ void (*interp_limit_reached)() = [] {};
 
 namespace {
 
+bool interp_limit_set() {
+    return interp_instruction_limit != UINT64_MAX;
+}
+
 constexpr interp_hook_table real_hooks = {cpu_interrupt,
                                           port_in,
                                           port_out,
@@ -509,7 +513,8 @@ struct ea_t {
     u16 seg, off;
 };
 
-template <bool SINGLE> bool execute(run_state &rs);
+// BOUNDED: the run checks the tests' bound on instructions (interp_instruction_limit).
+template <bool SINGLE, bool BOUNDED> bool execute(run_state &rs);
 
 } // namespace
 
@@ -543,7 +548,11 @@ void interp_run(u16 segment, u16 offset) {
     // On the heap: runs nest through C, and each holds 1025 levels.
     const std::unique_ptr<run_state> rs(new run_state);
     rs->count = 0;
-    execute<false>(*rs);
+    // The bound is for tests: a run of the programs, which never set it, does not look at it.
+    if (interp_limit_set())
+        execute<false, true>(*rs);
+    else
+        execute<false, false>(*rs);
     interp_cs = saved_cs;
     interp_ip = saved_ip;
 }
@@ -551,7 +560,7 @@ void interp_run(u16 segment, u16 offset) {
 int interp_step() {
     static run_state rs;
     rs.count = 0;
-    return execute<true>(rs) ? 1 : 0;
+    return (interp_limit_set() ? execute<true, true>(rs) : execute<true, false>(rs)) ? 1 : 0;
 }
 
 u32 interp_alu(int operation, u32 a, u32 b, int word) {
@@ -566,7 +575,7 @@ u32 interp_shift(int operation, u32 value, u32 count, int word) {
 
 namespace {
 
-template <bool SINGLE> bool execute(run_state &rs) {
+template <bool SINGLE, bool BOUNDED> bool execute(run_state &rs) {
     u16 cs = interp_cs;
     u16 ip = interp_ip;
     u32 csbase = static_cast<u32>(cs) << 4;
@@ -588,10 +597,11 @@ template <bool SINGLE> bool execute(run_state &rs) {
         ip = interp_ip;                                                                            \
         csbase = static_cast<u32>(cs) << 4;                                                        \
     } while (0)
-// The bound of the tests (interp_instruction_limit), checked where the run may poll.
+// The bound of the tests (interp_instruction_limit), checked where the run may poll by a run
+// that started with it set.
 #define CHECK_LIMIT()                                                                              \
     do {                                                                                           \
-        if (interp_instructions + executed >= interp_instruction_limit) [[unlikely]] {             \
+        if (BOUNDED && interp_instructions + executed >= interp_instruction_limit) [[unlikely]] {  \
             SYNC_OUT();                                                                            \
             interp_limit_reached();                                                                \
             SYNC_IN();                                                                             \

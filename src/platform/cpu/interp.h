@@ -59,7 +59,8 @@ extern std::uint64_t interp_instructions;
 
 // A bound on the instructions of all runs, for tests: once interp_instructions reaches
 // interp_instruction_limit, every poll point and every poll backstop of a run calls
-// interp_limit_reached, which may throw to end the run or raise the limit. The programs keep
-// the limit at its maximum, so that nothing ever calls it.
+// interp_limit_reached, which may throw to end the run or raise the limit. A run looks at the
+// limit only when it was set (below its maximum) as the run started: the programs keep it at
+// its maximum, and their runs, built without the check, pay nothing for it.
 extern std::uint64_t interp_instruction_limit;
 extern void (*interp_limit_reached)();
