@@ -283,6 +283,21 @@ const file_line_case file_line_cases[] = {
          return "kestu: cannot read " + dir +
                 "/MINE.EXE, the DOS program that KESTU_DOS_PROGRAM names: Input/output error\n";
      }},
+    // The custom folder's copy is the one read, before the game folder's.
+    {"a DOS program of the user's in the custom folder whose read fails", "KESTU_DOS_PROGRAM",
+     "Input/output error",
+     [](const std::string &dir) {
+         fs::create_directories(dir + "/custom");
+         fs::create_symlink("/proc/self/mem", dir + "/custom/MINE.EXE");
+         std::snprintf(folder_set.game, sizeof folder_set.game, "%s", dir.c_str());
+         std::snprintf(folder_set.custom, sizeof folder_set.custom, "%s/custom", dir.c_str());
+         exe_dos_program_mode = 1;
+         (void)exe_load("MINE.EXE");
+         exe_dos_program_mode = 0;
+         return "kestu: cannot read " + dir +
+                "/custom/MINE.EXE, the DOS program that KESTU_DOS_PROGRAM names: Input/output "
+                "error\n";
+     }},
     {"the game's DOS program whose read fails", "the game's DOS program", "Input/output error",
      [](const std::string &dir) {
          fs::create_symlink("/proc/self/mem", dir + "/OSTRELL.EXE");
