@@ -250,7 +250,8 @@ int startup_make_game_folder(const char *folder) {
     struct stat st;
     if (stat(folder, &st) == 0) {
         if (S_ISDIR(st.st_mode)) return 0;
-        // The fallback "game" a file (a given folder was looked at when it was found).
+        // A file where the fallback "game" would be (a folder that was given is looked at when
+        // it is found).
         std::fprintf(stderr, "kestu: the game folder %s (%s) is not a folder\n",
                      settings_shown(folder).c_str(), game_folder_source().c_str());
         return -1;
