@@ -1,7 +1,7 @@
 // What a newcomer meets on a first run of kestu-standalone with its asset pack: a script that
 // cannot be read or that has refused lines, settings that are misspelt or badly valued, a game
-// folder that does not exist yet, and a trial whose output folder cannot take the results. Each
-// is said in one line and the run's status tells it.
+// folder that does not exist yet or cannot be made, and a trial whose output folder cannot take
+// the results. Each is said in one line and the run's status tells it.
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +132,30 @@ TEST(FirstRunE2E, AMissingGameFolderIsMadeAndSaidWithItsFullPath) {
     // An existing folder is not said.
     r = run_standalone(game, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(script));
     EXPECT_FALSE(has(r.err, "game folder")) << r.err;
+}
+
+// A game folder that cannot be made could keep no save: the start ends with status 1 after one
+// line that names the first folder on its path that could not be made, and why (a link that
+// leads nowhere stands there: mkdir's "File exists", as root too); the game does not start. An
+// AI trial writes nothing there and goes on.
+TEST(FirstRunE2E, AGameFolderThatCannotBeMadeEndsTheStartButNotATrial) {
+    temp_folder t;
+    const std::string link = t.path("saves");
+    fs::create_symlink(t.path("nowhere"), link);
+    const std::string game = link + "/norvast";
+    const std::string script = t.write("quit.txt", "wait 1\n");
+    auto r = run_standalone(game, "KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" + shell_quote(script));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "kestu: the game folder " + game +
+                         " (the first argument names it) does not exist and cannot be made: " +
+                         link + ": File exists\n");
+    const std::string out = t.make_folder("out");
+    r = run_standalone(game, "KESTU_AI_TRIAL=1 KESTU_SEED=7 KESTU_AI_TURNS=1 KESTU_AI_OUT=" +
+                                 shell_quote(out));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(has(r.err, "game folder")) << r.err;
+    EXPECT_TRUE(fs::exists(out + "/results.json")) << r.err;
+    EXPECT_FALSE(fs::exists(t.path("nowhere"))) << "nothing is made through the link";
 }
 
 TEST(FirstRunE2E, TrialWhoseOutputFolderCannotTakeTheResultsFailsBeforeTheFirstTurn) {

@@ -125,6 +125,18 @@ const file_line_case file_line_cases[] = {
          return "script: " + dir + "/run.txt:1: cannot write " + dir +
                 "/menu.bmp, the shot menu in the folder that KESTU_SHOTS names: Is a directory\n";
      }},
+    // Unset, the current folder takes the shots, and the line blames no setting.
+    {"a shot where a folder stands, KESTU_SHOTS unset", "(KESTU_SHOTS is unset)", "Is a directory",
+     [](const std::string &dir) {
+         fs::create_directories(dir + "/menu.bmp");
+         const fs::path working = fs::current_path();
+         fs::current_path(dir);
+         run_script(dir, "shot menu\n", nullptr);
+         fs::current_path(working);
+         return "script: " + dir +
+                "/run.txt:1: cannot write ./menu.bmp, the shot menu in the current folder "
+                "(KESTU_SHOTS is unset): Is a directory\n";
+     }},
     {"a pointer picture where a folder stands", "KESTU_SHOTS", "Is a directory",
      [](const std::string &dir) {
          fs::create_directories(dir + "/arrow.pointer.bmp");
@@ -161,14 +173,53 @@ const file_line_case file_line_cases[] = {
                 "/timeline.csv, the trial's timeline (CSV) in the folder that KESTU_AI_OUT "
                 "names: Is a directory\n";
      }},
-    {"a game folder that cannot be made", "the first argument", "Not a directory",
+    // The game folder that cannot be made names the first folder on its path that could not be
+    // made, and that one's reason (mkdir's, where a look through a link would say another).
+    {"a game folder below a file", "the first argument", "Not a directory",
      [](const std::string &dir) {
          write_text(dir + "/file", "x");
-         const std::string folder = game_folder_of({"kestu-standalone", dir + "/file/game"});
-         (void)startup_make_game_folder(folder.c_str());
+         const std::string folder = game_folder_of({"kestu-standalone", dir + "/file/x/game"});
+         EXPECT_EQ(startup_make_game_folder(folder.c_str()), -1);
          return "kestu: the game folder " + dir +
-                "/file/game (the first argument names it) does not exist and cannot be made: "
-                "Not a directory\n";
+                "/file/x/game (the first argument names it) does not exist and cannot be made: " +
+                dir + "/file: Not a directory\n";
+     }},
+    {"a game folder that is a link leading nowhere", "KESTU_GAME", "File exists",
+     [](const std::string &dir) {
+         fs::create_symlink(dir + "/nowhere", dir + "/game");
+         setenv("KESTU_GAME", (dir + "/game").c_str(), 1);
+         const std::string folder = game_folder_of({"kestu-standalone"});
+         EXPECT_EQ(startup_make_game_folder(folder.c_str()), -1);
+         EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+         return "kestu: the game folder " + dir +
+                "/game (KESTU_GAME names it) does not exist and cannot be made: File exists\n";
+     }},
+    {"a game folder below a link leading nowhere", "the first argument", "File exists",
+     [](const std::string &dir) {
+         fs::create_symlink(dir + "/nowhere", dir + "/saves");
+         const std::string folder = game_folder_of({"kestu-standalone", dir + "/saves/game"});
+         EXPECT_EQ(startup_make_game_folder(folder.c_str()), -1);
+         return "kestu: the game folder " + dir +
+                "/saves/game (the first argument names it) does not exist and cannot be made: " +
+                dir + "/saves: File exists\n";
+     }},
+    {"a game folder with a name too long on its path", "the first argument", "File name too long",
+     [](const std::string &dir) {
+         const std::string name(300, 'n');
+         const std::string folder = game_folder_of({"kestu-standalone", dir + "/" + name + "/g"});
+         EXPECT_EQ(startup_make_game_folder(folder.c_str()), -1);
+         return "kestu: the game folder " + dir + "/" + name +
+                "/g (the first argument names it) does not exist and cannot be made: " + dir + "/" +
+                name + ": File name too long\n";
+     }},
+    {"the default game folder that is a file", "the default", "is not a folder",
+     [](const std::string &dir) {
+         write_text(dir + "/game", "x");
+         game_folder_named_by = nullptr;
+         EXPECT_EQ(startup_make_game_folder((dir + "/game").c_str()), -1);
+         return "kestu: the game folder " + dir +
+                "/game (the default: neither a first argument nor KESTU_GAME names one) is not a "
+                "folder\n";
      }},
     {"a game folder that is a file", "KESTU_GAME", "is not a folder",
      [](const std::string &dir) {
@@ -219,6 +270,41 @@ const file_line_case file_line_cases[] = {
          (void)exe_load("OSTRELL.EXE");
          return "kestu: cannot read " + dir +
                 "/OSTRELL.EXE, the game's DOS program: Is a directory\n";
+     }},
+    // A file that opens and whose every read fails, as on a bad disk: the process's own memory,
+    // read from its first page, which is never mapped.
+    {"a DOS program of the user's whose read fails", "KESTU_DOS_PROGRAM", "Input/output error",
+     [](const std::string &dir) {
+         fs::create_symlink("/proc/self/mem", dir + "/MINE.EXE");
+         std::snprintf(folder_set.game, sizeof folder_set.game, "%s", dir.c_str());
+         exe_dos_program_mode = 1;
+         (void)exe_load("MINE.EXE");
+         exe_dos_program_mode = 0;
+         return "kestu: cannot read " + dir +
+                "/MINE.EXE, the DOS program that KESTU_DOS_PROGRAM names: Input/output error\n";
+     }},
+    // The custom folder's copy is the one read, before the game folder's.
+    {"a DOS program of the user's in the custom folder whose read fails", "KESTU_DOS_PROGRAM",
+     "Input/output error",
+     [](const std::string &dir) {
+         fs::create_directories(dir + "/custom");
+         fs::create_symlink("/proc/self/mem", dir + "/custom/MINE.EXE");
+         std::snprintf(folder_set.game, sizeof folder_set.game, "%s", dir.c_str());
+         std::snprintf(folder_set.custom, sizeof folder_set.custom, "%s/custom", dir.c_str());
+         exe_dos_program_mode = 1;
+         (void)exe_load("MINE.EXE");
+         exe_dos_program_mode = 0;
+         return "kestu: cannot read " + dir +
+                "/custom/MINE.EXE, the DOS program that KESTU_DOS_PROGRAM names: Input/output "
+                "error\n";
+     }},
+    {"the game's DOS program whose read fails", "the game's DOS program", "Input/output error",
+     [](const std::string &dir) {
+         fs::create_symlink("/proc/self/mem", dir + "/OSTRELL.EXE");
+         std::snprintf(folder_set.game, sizeof folder_set.game, "%s", dir.c_str());
+         (void)exe_load("OSTRELL.EXE");
+         return "kestu: cannot read " + dir +
+                "/OSTRELL.EXE, the game's DOS program: Input/output error\n";
      }},
     {"a DOS program of the user's not there", "KESTU_DOS_PROGRAM", "No such file or directory",
      [](const std::string &dir) {
@@ -311,6 +397,8 @@ class FileLines : public ::testing::Test {
         as_found.keep(folder_set);
         as_found.keep(renderer_current);
         as_found.keep(game_folder_named_by);
+        // A case works in its own folder for a while.
+        as_found.at_end([working = fs::current_path()] { fs::current_path(working); });
     }
     void TearDown() override {
         script_reset();

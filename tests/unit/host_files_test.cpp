@@ -193,10 +193,53 @@ TEST_F(HostFiles, AWriteMakesAMissingGameFolder) {
         std::fclose(f);
     }
     EXPECT_EQ(kestu_test::read_file(folder + "/COLONY09.TMP"), "x");
-    // A game folder that cannot be made (a file stands in its way) gives no file.
+    // A game folder that cannot be made (a file stands in its way) gives no file, with the
+    // reason of the folder that could not be made.
     t.write("blocked", "a file");
     std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.path("blocked/game").c_str());
+    errno = 0;
     EXPECT_EQ(host_fopen("COLONY09.TMP", "wb"), nullptr);
+    EXPECT_EQ(errno, ENOTDIR);
+}
+
+// A folder is made with its missing parents; one that cannot be made names the first folder on
+// its path that could not be made and that folder's own reason: mkdir's, or "not a directory"
+// where something that is no folder stands. A link that leads nowhere tells mkdir's reason
+// (EEXIST) from a look through the link (ENOENT). Each case fails for root too.
+TEST_F(HostFiles, AFolderIsMadeWithItsParentsOrTheFirstThatCannotBeIsNamed) {
+    t.write("file", "a file");
+    ASSERT_EQ(symlink(t.path("nowhere").c_str(), t.path("dangling").c_str()), 0);
+    ASSERT_EQ(symlink(t.path("game").c_str(), t.path("to_game").c_str()), 0);
+    const std::string long_name(300, 'n');
+    struct row {
+        const char *what;
+        std::string folder;
+        int error;          // 0: made
+        std::string failed; // the folder named, when one cannot be made
+    };
+    const row rows[] = {
+        {"new parents", t.path("a/b/c"), 0, ""},
+        {"doubled and trailing separators", t.path("d//e/"), 0, ""},
+        {"one that is there", t.path("game"), 0, ""},
+        {"through a link to a folder", t.path("to_game/new"), 0, ""},
+        {"a file in its place", t.path("file"), ENOTDIR, t.path("file")},
+        {"below a file", t.path("file/x/game"), ENOTDIR, t.path("file")},
+        {"a link that leads nowhere in its place", t.path("dangling"), EEXIST, t.path("dangling")},
+        {"below a link that leads nowhere", t.path("dangling/game"), EEXIST, t.path("dangling")},
+        {"a name too long on its path", t.path(long_name + "/game"), ENAMETOOLONG,
+         t.path(long_name)},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string failed = "not set";
+        EXPECT_EQ(host_make_folder(r.folder.c_str(), &failed), r.error) << std::strerror(r.error);
+        EXPECT_EQ(failed, r.failed);
+        struct stat st {};
+        EXPECT_EQ(stat(r.folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode), r.error == 0);
+        EXPECT_EQ(host_make_folder(r.folder.c_str(), nullptr), r.error) << "no name asked for";
+    }
+    struct stat st {};
+    EXPECT_NE(lstat(t.path("nowhere").c_str(), &st), 0) << "a link's target is not made";
 }
 
 TEST_F(HostFiles, ReadGameFileAndRemove) {

@@ -73,12 +73,14 @@ const shown_case shown_cases[] = {
      }},
     {"a game folder that cannot be made",
      [](const fs::path &dir) {
-         write_text(dir / "file", "x");
+         fs::create_directories(dir / TRICK);
+         write_text(dir / TRICK / "file", "x");
          game_folder_named_by = nullptr;
-         (void)startup_make_game_folder((dir / "file" / TRICK).c_str());
-         return "kestu: the game folder " + dir.string() + "/file/" + TRICK_SHOWN +
-                " (the default: neither a first argument nor KESTU_GAME names one) does not "
-                "exist and cannot be made: Not a directory\n";
+         (void)startup_make_game_folder((dir / TRICK / "file" / "game").c_str());
+         return "kestu: the game folder " + dir.string() + "/" + TRICK_SHOWN +
+                "/file/game (the default: neither a first argument nor KESTU_GAME names one) "
+                "does not exist and cannot be made: " +
+                dir.string() + "/" + TRICK_SHOWN + "/file: Not a directory\n";
      }},
     {"a game folder that is a file",
      [](const fs::path &dir) {

@@ -226,8 +226,12 @@ int exe_load(const char *name) {
     if (!file) {
         const char *role = exe_dos_program_mode ? "the DOS program that KESTU_DOS_PROGRAM names"
                                                 : "the game's DOS program";
+        // The file the reader tried first: the custom folder's copy comes before the game
+        // folder's (host_fopen).
         char path[HOST_PATH_SIZE];
-        if (!host_game_path(name, path)) {
+        const bool custom = folder_set.custom[0] != '\0' &&
+                            host_find_file(folder_set.custom, name, path, sizeof path);
+        if (!custom && !host_game_path(name, path)) {
             std::fprintf(stderr,
                          "kestu: %s not found in the game folder %s, where %s is looked "
                          "for: %s\n",

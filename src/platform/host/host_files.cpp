@@ -79,24 +79,6 @@ const char *last_component(const char *path) {
     return slash ? slash + 1 : path;
 }
 
-// Creates the folder and its missing parents (mkdir -p); true when it exists afterwards.
-bool make_folder_with_parents(const char *folder) {
-    char path[HOST_PATH_SIZE];
-    const int n = std::snprintf(path, sizeof path, "%s", folder);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return false;
-    for (char *p = path + 1; *p; ++p) {
-        if (*p != '/') continue;
-        *p = '\0';
-        mkdir(path, 0777); // an existing parent is fine; a real failure shows below
-        *p = '/';
-    }
-    const bool made = mkdir(path, 0777) == 0;
-    host_files_written();
-    if (made) return true;
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool ends_with_ignoring_case(const char *text, const char *suffix) {
     const std::size_t n = std::strlen(text), m = std::strlen(suffix);
     return n >= m && same_ignoring_case(text + n - m, suffix);
@@ -356,6 +338,37 @@ const char *host_open_reason(int error) {
     return error == ENODEV ? "not a regular file" : std::strerror(error);
 }
 
+int host_make_folder(const char *folder, std::string *failed) {
+    if (failed) failed->clear();
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.empty()) return ENOENT;
+    int error = 0;
+    bool made = false;
+    // Each folder of the path from the first down, as far as one cannot be made: its reason is
+    // the one that holds the rest (a later mkdir would say only that its parent is missing).
+    for (std::size_t end = 1; end <= path.size() && error == 0; ++end) {
+        if (end < path.size() && (path[end] != '/' || path[end - 1] == '/')) continue;
+        const std::string part = path.substr(0, end);
+        struct stat st {};
+        if (stat(part.c_str(), &st) == 0) {
+            // Something that is no folder stands there (a file, or a link to one).
+            if (!S_ISDIR(st.st_mode)) error = ENOTDIR;
+        } else if (mkdir(part.c_str(), 0777) == 0) {
+            made = true;
+        } else {
+            // mkdir's own reason: a name taken by a link that leads nowhere is "File exists",
+            // where a look through it would say that nothing is there. Another program that
+            // made the folder meanwhile leaves it made.
+            error = errno;
+            if (error == EEXIST && stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) error = 0;
+        }
+        if (error != 0 && failed) *failed = part;
+    }
+    if (made) host_files_written();
+    return error;
+}
+
 int host_folder_error(const char *path) {
     struct stat st {};
     if (stat(path, &st) != 0) return errno != 0 ? errno : EIO;
@@ -431,7 +444,11 @@ std::FILE *host_fopen(const char *name, const char *mode) {
         std::FILE *f = host_open_path(path, mode);
         host_files_written(); // a new entry
         if (f) return f;
-        if (errno != ENOENT || !make_folder_with_parents(folder_set.game)) return nullptr;
+        if (errno != ENOENT) return nullptr;
+        if (const int error = host_make_folder(folder_set.game, nullptr)) {
+            errno = error;
+            return nullptr;
+        }
         f = host_open_path(path, mode);
         host_files_written();
         return f;

@@ -158,9 +158,13 @@ int main(int argc, char **argv) {
     std::free(palette);
     if (found && exe_load("OSTRELL.EXE") == 0) {
         // An AI trial writes nothing into the game folder (no autosave, no saved game, no hall
-        // of honour), so it does not make one; a write would still make it (host_fopen).
-        if (settings_switch(std::getenv("KESTU_AI_TRIAL"), 0) == 0)
-            (void)startup_make_game_folder(folder_set.game);
+        // of honour), so it does not make one, and goes on where none can be made; a write
+        // would still make it (host_fopen). A game could keep no save there: it does not start.
+        if (settings_switch(std::getenv("KESTU_AI_TRIAL"), 0) == 0 &&
+            startup_make_game_folder(folder_set.game) < 0) {
+            platform_shutdown();
+            return 1;
+        }
         machine_boot();
     }
     return files_not_found();

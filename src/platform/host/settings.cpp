@@ -246,26 +246,29 @@ int startup_find_pack_folder(const char *variable, const char *env_value, const 
 }
 
 int startup_make_game_folder(const char *folder) {
+    if (!folder[0]) return 0;
     struct stat st;
-    if (!folder[0] || stat(folder, &st) == 0) return 0;
-    char path[1024];
-    if (!join(path, sizeof path, folder, "")) return 0;
-    for (char *p = path + 1; *p; ++p) {
-        if (*p != '/') continue;
-        *p = '\0';
-        mkdir(path, 0777); // an existing parent is fine; a real failure shows below
-        *p = '/';
+    if (stat(folder, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return 0;
+        // A file where the fallback "game" would be (a folder that was given is looked at when
+        // it is found).
+        std::fprintf(stderr, "kestu: the game folder %s (%s) is not a folder\n",
+                     settings_shown(folder).c_str(), game_folder_source().c_str());
+        return -1;
     }
-    if (mkdir(path, 0777) != 0) {
-        const int error = errno;
-        if (!(stat(path, &st) == 0 && S_ISDIR(st.st_mode))) {
-            std::fprintf(
-                stderr, "kestu: the game folder %s (%s) does not exist and cannot be made: %s\n",
-                settings_shown(folder).c_str(), game_folder_source().c_str(), std::strerror(error));
-            return 0;
-        }
+    std::string failed;
+    if (const int error = host_make_folder(folder, &failed)) {
+        // The folder on its path that could not be made is named, with its own reason.
+        std::string whole = folder;
+        while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
+        const std::string where = failed == whole ? "" : settings_shown(failed) + ": ";
+        std::fprintf(stderr,
+                     "kestu: the game folder %s (%s) does not exist and cannot be made: %s%s\n",
+                     settings_shown(folder).c_str(), game_folder_source().c_str(), where.c_str(),
+                     std::strerror(error));
+        return -1;
     }
-    char *full = realpath(path, nullptr);
+    char *full = realpath(folder, nullptr);
     std::fprintf(stderr,
                  "kestu: made the game folder %s (it did not exist; %s); saved games and the "
                  "hall of honour go there\n",

@@ -78,7 +78,9 @@ int startup_find_pack_folder(const char *variable, const char *env_value, const 
 
 // Makes the game folder, with its missing parents, when it does not exist, and says so in one
 // line with its full path (a misspelt KESTU_GAME would otherwise show every saved game as
-// lost); a folder that cannot be made is said too, and the run goes on. 1 when it was made.
+// lost). 1 when it was made, 0 when it was there (or is empty). -1 after one line when it
+// cannot be made (naming the first folder on its path that could not be, with its reason) or
+// is no folder: no save could ever be kept there, and the start ends.
 int startup_make_game_folder(const char *folder);
 
 // KESTU_CUSTOM or "<game>/custom". 0, or -1 after a one-line error. A KESTU_CUSTOM that names
