@@ -616,14 +616,25 @@ TEST_F(TrialTest, TheClosingLineNamesTheFolderThatHoldsTheFiles) {
         const char *taken; // an output's name that a folder takes, so that it fails
         std::string where; // the closing line's end
         int written;
+        std::string before; // the lines before it
+    };
+    const auto named_a_file = [](const char *name, const char *role) {
+        return "trial: cannot write a-file/" + std::string(name) + ", " + role +
+               " in the folder that KESTU_AI_OUT names: Not a directory\n";
     };
     const row rows[] = {
         {"a folder named", "out", nullptr,
-         "its files are in out, the folder that KESTU_AI_OUT names", 4},
-        {"unset", nullptr, nullptr, "its files are in " + current, 4},
+         "its files are in out, the folder that KESTU_AI_OUT names", 4, ""},
+        {"unset", nullptr, nullptr, "its files are in " + current, 4, ""},
         {"unset, a file failed", nullptr, "map.json", "the files it could write are in " + current,
-         3},
-        {"a file named", "a-file", nullptr, "it could write no file", 0},
+         3,
+         "trial: cannot write ./map.json, the trial's map in the current folder (KESTU_AI_OUT is "
+         "unset): Is a directory\n"},
+        {"a file named", "a-file", nullptr, "it could write no file", 0,
+         named_a_file("timeline.csv", "the trial's timeline (CSV)") +
+             named_a_file("timeline.json", "the trial's timeline (JSON)") +
+             named_a_file("map.json", "the trial's map") +
+             named_a_file("results.json", "the trial's results")},
     };
     const char *const names[] = {"timeline.csv", "timeline.json", "map.json", "results.json"};
     for (const row &r : rows) {
@@ -640,10 +651,11 @@ TEST_F(TrialTest, TheClosingLineNamesTheFolderThatHoldsTheFiles) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(trial_outputs_write("turn_cap"), r.written == 4 ? 0 : TRIAL_EXIT_OUTPUT_FAILED);
         const std::string err = testing::internal::GetCapturedStderr();
-        const std::string last = err.substr(err.rfind('\n', err.size() - 2) + 1);
-        EXPECT_EQ(last.rfind("trial: turn_cap at turn 0 (", 0), 0u) << err;
-        EXPECT_NE(last.find(" s; " + r.where + "\n"), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1 + 4 - r.written) << err;
+        const std::size_t at = err.find("trial: turn_cap at turn 0 (");
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.substr(0, at), r.before);
+        const std::string last = err.substr(at);
+        EXPECT_EQ(last.substr(last.size() - r.where.size() - 5), " s; " + r.where + "\n") << err;
         int found = 0;
         for (const char *name : names)
             found += std::filesystem::is_regular_file(folder + "/" + name);
