@@ -790,9 +790,9 @@ void trial_outputs_remove() {
         if (path_too_long(path)) continue;
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
             const int error = errno;
-            // Only a name that is there stays: a folder that is a file, or a read-only mount,
-            // refuses the removal of a name that is not (ENOTDIR, EROFS), and the folder's check
-            // names that folder once.
+            // Said only of a name that is there: a "folder" that is a file, or a read-only
+            // mount, refuses to remove a name that is not there too (ENOTDIR, EROFS), and the
+            // folder's check before the first turn names that folder once.
             struct stat st;
             if (::lstat(path.c_str(), &st) != 0) continue;
             std::fprintf(stderr, "trial: cannot remove %s, %s, left by an earlier trial: %s\n",
