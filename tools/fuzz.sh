@@ -31,7 +31,7 @@ done
 for a in "$@"; do
     case "$a" in
     --* | -[[:alpha:]]*)
-        echo "fuzz.sh: ${a@Q} is no option: fuzz.sh takes SECONDS and FILTER (-h or --help gives the usage)" >&2
+        echo "fuzz.sh: ${a@Q} is not an option: fuzz.sh takes SECONDS and FILTER (-h or --help gives the usage)" >&2
         exit 2
         ;;
     esac

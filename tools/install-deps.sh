@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, from the distribution's packages; with the
 # argument "fuzz", also clang for the fuzz harnesses (tools/fuzz.sh). -h or --help prints the
-# usage, and any other argument is refused, before anything is looked up or installed.
+# usage, and any other argument is refused, before anything is looked up or installed; so is a
+# system without apt-get or dpkg-query (status 2).
 set -euo pipefail
 
 usage() {
@@ -22,9 +23,20 @@ for a in "$@"; do
     esac
 done
 if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != fuzz ]; }; then
-    refused=$1 why="is no option"
+    refused=$1 why="is not an option"
     [ "$1" = fuzz ] && refused=$2 why="is one argument too many"
     echo "install-deps.sh: ${refused@Q} $why: install-deps.sh takes no argument but \"fuzz\" (-h or --help gives the usage)" >&2
+    exit 2
+fi
+
+# The packages are Debian's, looked up with dpkg-query and installed with apt-get: on a system
+# without them the script says so and what to do, before anything is tried.
+lacking=()
+for tool in apt-get dpkg-query; do
+    command -v "$tool" >/dev/null 2>&1 || lacking+=("$tool")
+done
+if [ ${#lacking[@]} -gt 0 ]; then
+    echo "install-deps.sh: this system has no ${lacking[0]}${lacking[1]:+ and no ${lacking[1]}} (the script installs Debian's packages with apt-get and dpkg-query): install what the build needs with this system's own packages, as README.md's \"Other systems\" says" >&2
     exit 2
 fi
 

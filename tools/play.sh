@@ -3,7 +3,7 @@
 # starts the game. Arguments are passed on to the program; KESTU_NAME=value arguments are
 # settings and may stand anywhere (they are put into the environment, as are the KESTU_
 # variables already set). -h or --help anywhere, another option for the game folder, or an
-# argument after the game folder that is no setting is answered before anything is built. The build folder is KESTU_BUILD_DIR, else build/; the build runs
+# argument after the game folder that is not a setting is answered before anything is built. The build folder is KESTU_BUILD_DIR, else build/; the build runs
 # CMAKE_BUILD_PARALLEL_LEVEL jobs, else one a core.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -41,14 +41,14 @@ for a in "${args[@]}"; do
     esac
 done
 if [ ${#args[@]} -gt 0 ] && [[ "${args[0]}" == -* ]]; then
-    echo "play.sh: ${args[0]@Q} is no option and no game folder (a folder of that name is given as ./NAME)" >&2
+    echo "play.sh: ${args[0]@Q} is not an option and not a game folder (a folder of that name is given as ./NAME)" >&2
     usage >&2
     exit 2
 fi
 # After the game folder the program takes only settings (KESTU_ and a "=").
 for a in "${args[@]:1}"; do
     if [[ "$a" != KESTU_*=* ]]; then
-        echo "play.sh: ${a@Q} is no option and no setting (the game folder is the first argument that is no setting; a setting is given as KESTU_NAME=value)" >&2
+        echo "play.sh: ${a@Q} is not an option and not a setting (the game folder is the first argument that is not a setting; a setting is given as KESTU_NAME=value)" >&2
         usage >&2
         exit 2
     fi

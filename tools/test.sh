@@ -32,7 +32,7 @@ for a in "$@"; do
     esac
 done
 if [ $# -gt 0 ]; then
-    echo "test.sh: ${1@Q} is no option: test.sh takes no arguments but -h or --help (one test runs as ctest --test-dir build -R NAME)" >&2
+    echo "test.sh: ${1@Q} is not an option: test.sh takes no arguments but -h or --help (one test runs as ctest --test-dir build -R NAME)" >&2
     exit 2
 fi
 cd "$(dirname "$0")/.."

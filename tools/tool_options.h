@@ -1,9 +1,9 @@
 // The options that the programs of tools/*.cpp and the benchmarks answer alike, before they
 // read, write or start anything (tools/tool_options.py is the same for the Python commands):
 // -h or --help, wherever it stands, prints the program's usage on the standard output, status 0;
-// any other argument that begins with "--", or with "-" and a letter, is no option of the program
-// and is refused in one line on the standard error stream that names it, status 2. "-" alone and
-// negative numbers ("-3") are arguments like any other.
+// any other argument that begins with "--", or with "-" and a letter, is not an option of the
+// program and is refused in one line on the standard error stream that names it, status 2. "-"
+// alone and negative numbers ("-3") are arguments like any other.
 #pragma once
 
 #include <cctype>
@@ -32,7 +32,7 @@ inline int tool_answer_options(int argc, char **argv, const char *name, const ch
                 else
                     std::fputc(byte, stderr);
             }
-            std::fprintf(stderr, "' is no option (%s --help gives the usage)\n", name);
+            std::fprintf(stderr, "' is not an option (%s --help gives the usage)\n", name);
             return 2;
         }
     }

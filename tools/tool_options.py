@@ -33,7 +33,7 @@ def answer(name, argv, usage, takes=()):
         return 0
     for a in argv:
         if is_option(a) and a not in takes:
-            sys.stderr.write("%s: %r is no option (%s --help gives the usage)\n" % (name, a, name))
+            sys.stderr.write("%s: %r is not an option (%s --help gives the usage)\n" % (name, a, name))
             return 2
     return None
 
@@ -41,7 +41,7 @@ def answer(name, argv, usage, takes=()):
 def module(path, command=None):
     """For a module of COMMAND (a file of tools/; None: of every command of tools/) run as a
     script: what it is, on the standard output with status 0 when asked with -h or --help, else
-    on the standard error stream with status 2 (an option that is no option is named). Returns
+    on the standard error stream with status 2 (the option it does not take is named). Returns
     the status."""
     name = os.path.basename(path)
     if command:

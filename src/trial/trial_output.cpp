@@ -419,6 +419,16 @@ int cannot_write(const std::string &path, const char *name, int error) {
     return -1;
 }
 
+// Where the closing line says that the files are: the folder as KESTU_AI_OUT gives it, or the
+// current folder by its whole path.
+std::string output_folder_named() {
+    if (trial_settings.out_named)
+        return settings_shown(trial_settings.out) + ", the folder that KESTU_AI_OUT names";
+    char here[4096];
+    if (!::getcwd(here, sizeof here)) return "the current folder (KESTU_AI_OUT is unset)";
+    return "the current folder, " + settings_shown(here) + " (KESTU_AI_OUT is unset)";
+}
+
 // ENAMETOOLONG when the folder or the path is too long for the writes, else 0.
 int path_too_long(const std::string &path) {
     return trial_settings.out.size() > OUT_FOLDER_MAX || path.size() > OUT_PATH_MAX ? ENAMETOOLONG
@@ -755,9 +765,14 @@ int trial_outputs_write(const char *reason) {
     int failed = write_timelines();
     failed += write_map();
     failed += write_results(reason);
-    std::fprintf(stderr, "trial: %s at turn %d (%d %s), %s s\n", reason, turn, game_header_year(),
-                 season_name(game_header_season()),
-                 seconds_text(trial_clock_seconds() - trial_start_seconds).c_str());
+    // Each file that failed has had its line; the closing line says where the others are.
+    const std::string where = failed == 0 ? "its files are in " + output_folder_named()
+                              : failed < 4
+                                  ? "the files it could write are in " + output_folder_named()
+                                  : std::string("it could write no file");
+    std::fprintf(stderr, "trial: %s at turn %d (%d %s), %s s; %s\n", reason, turn,
+                 game_header_year(), season_name(game_header_season()),
+                 seconds_text(trial_clock_seconds() - trial_start_seconds).c_str(), where.c_str());
     return failed ? TRIAL_EXIT_OUTPUT_FAILED : 0;
 }
 
@@ -775,6 +790,11 @@ void trial_outputs_remove() {
         if (path_too_long(path)) continue;
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
             const int error = errno;
+            // Said only of a name that is there: a "folder" that is a file, or a read-only
+            // mount, refuses to remove a name that is not there too (ENOTDIR, EROFS), and the
+            // folder's check before the first turn names that folder once.
+            struct stat st;
+            if (::lstat(path.c_str(), &st) != 0) continue;
             std::fprintf(stderr, "trial: cannot remove %s, %s, left by an earlier trial: %s\n",
                          settings_shown(path).c_str(), output_role(name).c_str(),
                          std::strerror(error));

@@ -130,8 +130,9 @@ int trial_write_file(const char *name, const char *data, std::size_t length);
 // there for appending (an empty file it made is removed again). 0, or -1 after the line that
 // trial_write_file would give at the end.
 int trial_output_folder_check();
-// Writes the four files and the closing line; 0, or TRIAL_EXIT_OUTPUT_FAILED when any file
-// failed (the others are still written).
+// Writes the four files and the closing line, which names the folder that holds them (the
+// current folder by its whole path when KESTU_AI_OUT is unset); 0, or TRIAL_EXIT_OUTPUT_FAILED
+// when any file failed (the others are still written).
 int trial_outputs_write(const char *reason);
 // The end of a trial: the outputs once, then the program ends with trial_outputs_write's
 // status. A second call does nothing.
@@ -141,8 +142,9 @@ void trial_finish(const char *reason);
 void trial_write_outputs(u16 reason);
 
 // Removes the four files of an earlier run from the output folder (files only; a name that is
-// not there is no fault), so that a trial that writes none leaves none of another run's:
-// "trial: cannot remove PATH (REASON)" for one that stays.
+// not there is no fault, whatever the removal's reason), so that a trial that writes none leaves
+// none of another run's: "trial: cannot remove PATH, ROLE, left by an earlier trial: REASON" for
+// one that is there and stays.
 void trial_outputs_remove();
 // A quit request about to end the program: in a trial whose game has started, the files of the
 // game so far (results.json "ended": "stopped" and "partial": true) and the closing line

@@ -165,11 +165,12 @@ TEST(StartupE2E, AnOptionGivesTheUsageAndNoGameFolder) {
         } cases[] = {{"--help", 0}, {"-h", 0}, {"--version", 2}, {"-", 2}};
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(program) + " " + c.argument);
-            expect_usage_or_line(run_with_arguments(t, program, c.argument, quit), c.status, usage,
-                                 std::string("kestu: ") + c.argument +
-                                     " is no option and no game folder (a folder of that name "
-                                     "is given as ./" +
-                                     c.argument + ")\n");
+            expect_usage_or_line(
+                run_with_arguments(t, program, c.argument, quit), c.status, usage,
+                std::string("kestu: ") + c.argument +
+                    " is not an option and not a game folder (a folder of that name "
+                    "is given as ./" +
+                    c.argument + ")\n");
             EXPECT_FALSE(std::filesystem::exists(t.path(c.argument))) << "a game folder was made";
         }
     }
@@ -205,7 +206,7 @@ TEST(StartupE2E, ALaterArgumentIsASettingOrTheUsage) {
             SCOPED_TRACE(std::string(program) + " " + c.arguments);
             expect_usage_or_line(run_with_arguments(t, program, c.arguments, quit), c.status, usage,
                                  std::string("kestu: ") + c.named +
-                                     " is no option and no setting (the game folder is the "
+                                     " is not an option and not a setting (the game folder is the "
                                      "first argument; a setting is given as KESTU_NAME=value)\n");
             EXPECT_FALSE(std::filesystem::exists(t.path("game"))) << "a game folder was made";
         }

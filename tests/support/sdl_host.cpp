@@ -119,4 +119,8 @@ unsigned host_ticks() {
     return SDL_GetTicks();
 }
 
+bool sdl_sound_started() {
+    return SDL_WasInit(SDL_INIT_AUDIO) != 0;
+}
+
 } // namespace kestu_test

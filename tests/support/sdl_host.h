@@ -36,5 +36,7 @@ void flush_events();
 bool window_fullscreen();
 // The host's millisecond tick count.
 unsigned host_ticks();
+// Whether SDL's sound subsystem is started (a sound device was asked for).
+bool sdl_sound_started();
 
 } // namespace kestu_test

@@ -7,6 +7,7 @@
 #include "sound_chips.h"
 
 #include "process_state.h"
+#include "sdl_host.h"
 #include "sound_test_support.h"
 
 #include <gtest/gtest.h>
@@ -533,28 +534,45 @@ TEST_F(AudioTest, UnwritableCaptureIsReported) {
 
 namespace {
 
-TEST(AudioDeviceTest, BootOpensADeviceInQueueModeUnlessSwitchedOff) {
-    // SDL's dummy driver: a device without a sound card.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("KESTU_WAV");
-    unsetenv("KESTU_NO_AUDIO");
-    audio_boot_at(T0);
-    ASSERT_EQ(audio_output_on(), 1);
-    ASSERT_NE(audio_queue, nullptr);
-    const u32 before = audio_queue->queued_bytes();
-    audio_step(T0);
-    EXPECT_GT(audio_queue->queued_bytes(), before) << "the lead's 1837 samples were queued";
-    audio_shutdown();
-    EXPECT_EQ(audio_output_on(), 0);
-    EXPECT_EQ(audio_queue, nullptr);
-
-    setenv("KESTU_NO_AUDIO", "1", 1);
-    audio_boot_at(T0);
-    EXPECT_EQ(audio_output_on(), 0);
-    EXPECT_EQ(audio_queue, nullptr);
-    audio_step(T0);
-    EXPECT_EQ(mix_samples_done, 1837u) << "mixed all the same";
-    audio_shutdown();
+// A device is asked of SDL (its dummy driver: a device without a sound card) unless
+// KESTU_NO_AUDIO is set or an AI trial runs, which nobody listens to. Without a device SDL's
+// sound is not even started, so that a machine without a sound card says nothing of it; the
+// sound is mixed all the same.
+TEST(AudioDeviceTest, BootOpensADeviceInQueueModeUnlessSwitchedOffOrATrialRuns) {
+    kestu_test::kept_values as_found;
+    as_found.set_environment("SDL_AUDIODRIVER", "dummy");
+    as_found.set_environment("KESTU_WAV", nullptr);
+    struct row {
+        const char *no_audio;
+        const char *trial;
+        bool device;
+    };
+    const row rows[] = {
+        {nullptr, nullptr, true}, {"1", nullptr, false}, {nullptr, "1", false},
+        {"1", "1", false},        {nullptr, "0", true},  {nullptr, "", true},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string("KESTU_NO_AUDIO=") + (r.no_audio ? r.no_audio : "(unset)") +
+                     " KESTU_AI_TRIAL=" + (r.trial ? r.trial : "(unset)"));
+        as_found.set_environment("KESTU_NO_AUDIO", r.no_audio);
+        as_found.set_environment("KESTU_AI_TRIAL", r.trial);
+        audio_boot_at(T0);
+        EXPECT_EQ(audio_output_on(), r.device ? 1 : 0);
+        EXPECT_EQ(audio_queue != nullptr, r.device);
+        EXPECT_EQ(kestu_test::sdl_sound_started(), r.device);
+        if (r.device && audio_queue) {
+            const u32 before = audio_queue->queued_bytes();
+            audio_step(T0);
+            EXPECT_GT(audio_queue->queued_bytes(), before) << "the lead's 1837 samples were queued";
+        } else {
+            audio_step(T0);
+        }
+        EXPECT_EQ(mix_samples_done, 1837u) << "mixed all the same";
+        audio_shutdown();
+        EXPECT_EQ(audio_output_on(), 0);
+        EXPECT_EQ(audio_queue, nullptr);
+        EXPECT_FALSE(kestu_test::sdl_sound_started());
+    }
 }
 
 } // namespace

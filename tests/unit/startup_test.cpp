@@ -149,8 +149,9 @@ TEST_F(StartupArguments, AnArgumentThatBeginsWithADashIsNoGameFolder) {
         int status;
         const char *out, *err; // what the standard output and error streams get
     };
-    const std::string refused = "kestu: -x is no option and no game folder (a folder of that name "
-                                "is given as ./-x)\n";
+    const std::string refused =
+        "kestu: -x is not an option and not a game folder (a folder of that name "
+        "is given as ./-x)\n";
     const row rows[] = {
         {{"kestu-standalone", "--help"}, 0, usage.c_str(), ""},
         {{"kestu-standalone", "-h", "KESTU_SEED=7"}, 0, usage.c_str(), ""},
@@ -185,7 +186,8 @@ TEST_F(StartupArguments, ALaterArgumentIsASettingOrTheUsage) {
     const std::string usage = startup_usage("kestu-standalone", true);
     const auto refused = [](const std::string &given) {
         return "kestu: " + given +
-               " is no option and no setting (the game folder is the first argument; a setting "
+               " is not an option and not a setting (the game folder is the first argument; a "
+               "setting "
                "is given as KESTU_NAME=value)\n";
     };
     struct row {

@@ -4,10 +4,12 @@ for cmake, ctest, nproc, the package installer and the program: the build's jobs
 CMAKE_BUILD_PARALLEL_LEVEL (one a core when unset), the tests' CTEST_PARALLEL_LEVEL, else the
 build's; a value that is no number of jobs ends the script with status 2 before anything runs;
 play.sh answers -h and --help anywhere itself (status 0), refuses any other option as a game
-folder and any argument after the game folder that is no setting (status 2), all before
+folder and any argument after the game folder that is not a setting (status 2), all before
 anything is installed or built, and passes its other arguments on; test.sh answers -h and
 --help (status 0) and refuses any other argument in one line (status 2), before anything is
-installed, configured or built, whatever the job settings say."""
+installed, configured or built, whatever the job settings say. On a system without apt-get or
+dpkg-query, install-deps.sh (and the two scripts through it) says so in one line that points to
+the README, with status 2, before anything is looked up, installed or built."""
 
 import os
 import shutil
@@ -17,6 +19,8 @@ import tempfile
 import unittest
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+# The shell, by its path: a case's PATH may hold none.
+BASH = shutil.which("bash")
 
 # Each stand-in writes one line to the log: its name and its arguments.
 LOGGING = '#!/bin/sh\necho "$(basename "$0") $*" >> "$TOOL_LOG"\n'
@@ -51,13 +55,13 @@ class ToolScripts(unittest.TestCase):
         env = {k: v for k, v in os.environ.items()
                if k not in ("CMAKE_BUILD_PARALLEL_LEVEL", "CTEST_PARALLEL_LEVEL")
                and not k.startswith("KESTU_")}
-        env.update(settings)
         env["PATH"] = os.path.join(self.root, "bin") + os.pathsep + env.get("PATH", "")
+        env.update(settings)
         env["TOOL_LOG"] = self.log
         env["KESTU_BUILD_DIR"] = os.path.join(self.root, "build")
         if os.path.exists(self.log):
             os.remove(self.log)
-        r = subprocess.run(["bash", os.path.join(self.root, "tools", script), *args], env=env,
+        r = subprocess.run([BASH, os.path.join(self.root, "tools", script), *args], env=env,
                            capture_output=True, text=True, timeout=60)
         lines = []
         if os.path.exists(self.log):
@@ -114,7 +118,7 @@ class ToolScripts(unittest.TestCase):
                 self.assertEqual(lines, [])
         r, lines = self.run_script("play.sh", ["--bogus"])
         self.assertEqual(r.returncode, 2)
-        self.assertTrue(r.stderr.startswith("play.sh: '--bogus' is no option and no game folder"),
+        self.assertTrue(r.stderr.startswith("play.sh: '--bogus' is not an option and not a game folder"),
                         r.stderr)
         self.assertEqual(lines, [])
         # A later argument that the program takes as a setting, though the shell cannot hold
@@ -147,8 +151,8 @@ class ToolScripts(unittest.TestCase):
                 else:
                     self.assertEqual(r.stdout, "")
                     first, _, rest = r.stderr.partition("\n")
-                    self.assertEqual(first, "play.sh: " + named + " is no option and no setting "
-                                     "(the game folder is the first argument that is no setting; "
+                    self.assertEqual(first, "play.sh: " + named + " is not an option and not a setting "
+                                     "(the game folder is the first argument that is not a setting; "
                                      "a setting is given as KESTU_NAME=value)")
                     self.assertTrue(rest.startswith("usage: bash tools/play.sh "), rest)
 
@@ -178,8 +182,50 @@ class ToolScripts(unittest.TestCase):
                 else:
                     self.assertEqual(r.stdout, "")
                     self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
-                    self.assertTrue(r.stderr.startswith("test.sh: " + named + " is no option"),
+                    self.assertTrue(r.stderr.startswith("test.sh: " + named + " is not an option"),
                                     r.stderr)
+
+    def test_a_system_without_apt_get_or_dpkg_query_is_told_what_to_do(self):
+        """install-deps.sh, and the two scripts through it, on a system that lacks apt-get or
+        dpkg-query (or both): one line that names what it lacks and points to the README's
+        "Other systems", status 2, before anything is looked up, installed or built. The PATH
+        holds the stand-ins and the few commands that the scripts run before it, nothing else
+        of the system."""
+        shutil.copy(os.path.join(TOOLS, "install-deps.sh"),
+                    os.path.join(self.root, "tools", "install-deps.sh"))
+        system = os.path.join(self.root, "system")
+        os.makedirs(system)
+        for command in ("bash", "basename", "dirname"):
+            os.symlink(shutil.which(command), os.path.join(system, command))
+        # (script, arguments, the package tools there are, what the line says the system lacks)
+        cases = [
+            ("install-deps.sh", [], ["dpkg-query"], "apt-get"),
+            ("install-deps.sh", ["fuzz"], ["apt-get"], "dpkg-query"),
+            ("install-deps.sh", [], [], "apt-get and no dpkg-query"),
+            ("play.sh", ["KESTU_SEED=7"], [], "apt-get and no dpkg-query"),
+            ("test.sh", [], ["dpkg-query", "sudo"], "apt-get"),
+        ]
+        for script, args, there, lacking in cases:
+            with self.subTest(script=script, there=there):
+                for tool in ("apt-get", "dpkg-query", "sudo"):
+                    path = os.path.join(self.root, "bin", tool)
+                    if os.path.exists(path):
+                        os.remove(path)
+                    if tool in there:
+                        with open(path, "w") as f:
+                            f.write(LOGGING)
+                        os.chmod(path, 0o755)
+                r, lines = self.run_script(script, args,
+                                           PATH=os.path.join(self.root, "bin") + os.pathsep +
+                                           system)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stderr,
+                                 "install-deps.sh: this system has no " + lacking + " (the script "
+                                 "installs Debian's packages with apt-get and dpkg-query): install "
+                                 "what the build needs with this system's own packages, as "
+                                 "README.md's \"Other systems\" says\n")
+                self.assertEqual([l for l in lines if not l.startswith("nproc")], [],
+                                 "nothing is looked up, installed or built")
 
 
 if __name__ == "__main__":

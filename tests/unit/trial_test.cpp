@@ -149,6 +149,12 @@ class TrialTest : public WorldTest {
         trial_program_start();
         start_game(human);
     }
+    // Makes folder the working folder until the fixture's values are put back.
+    void work_in(const std::string &folder) {
+        as_found.at_end(
+            [was = std::filesystem::current_path()] { std::filesystem::current_path(was); });
+        std::filesystem::current_path(folder);
+    }
     // The game's start alone: for an output folder that the program's start would refuse.
     void start_game(const char *human = "2") {
         (void)ai_trial_settings();
@@ -445,7 +451,8 @@ TEST_F(TrialTest, OutputFilesMatchTheirGoldenCopies) {
     end_turn(13, 1505);
     EXPECT_EQ(trial_outputs_write("end_year"), 0);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(err.find("trial: end_year at turn 13 (1505 autumn), 0.0 s\n") != std::string::npos)
+    EXPECT_TRUE(err.find("trial: end_year at turn 13 (1505 autumn), 0.0 s; its files are in " +
+                         out.root + ", the folder that KESTU_AI_OUT names\n") != std::string::npos)
         << err;
     compare_with_golden(out);
 
@@ -512,6 +519,7 @@ TEST_F(TrialTest, FilesThatCannotBeWrittenAreNamedAndExitWithFour) {
                                " in the folder that KESTU_AI_OUT names: " + why + "\n"),
                       std::string::npos)
                 << err;
+        EXPECT_NE(err.find(" s; it could write no file\n"), std::string::npos) << err;
     }
     scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", missing.c_str()}});
     trial_forget();            // the settings are read when the outputs are written
@@ -560,7 +568,9 @@ TEST_F(TrialTest, AStopWritesTheGameSoFarMarkedPartial) {
     game_header_set_year(1504);
     EXPECT_EQ(trial_stopped(), TRIAL_EXIT_STOPPED);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("trial: stopped at turn 12 (1504 spring), 0.0 s\n"), std::string::npos)
+    EXPECT_NE(err.find("trial: stopped at turn 12 (1504 spring), 0.0 s; its files are in " +
+                       out.root + ", the folder that KESTU_AI_OUT names\n"),
+              std::string::npos)
         << err;
     const std::string results = read_file(out.path("results.json"));
     EXPECT_NE(results.find("  \"ended\": \"stopped\",\n  \"partial\": true,\n  \"start_year\""),
@@ -592,6 +602,123 @@ TEST_F(TrialTest, AQuitOutsideATrialDoesNothing) {
     EXPECT_EQ(read_file(out.path("results.json")), "a trial's");
 }
 
+// The closing line says which folder holds the files: the one that KESTU_AI_OUT names, as it
+// names it, else the current folder by its whole path. A file that could not be written has had
+// its own line, and the closing line speaks of the others only.
+TEST_F(TrialTest, TheClosingLineNamesTheFolderThatHoldsTheFiles) {
+    temp_folder work;
+    const std::string here = std::filesystem::canonical(work.root).string();
+    work_in(here);
+    const std::string current = "the current folder, " + here + " (KESTU_AI_OUT is unset)";
+    struct row {
+        const char *what;
+        const char *out;   // KESTU_AI_OUT (null: unset)
+        const char *taken; // an output's name that a folder takes, so that it fails
+        std::string where; // the closing line's end
+        int written;
+        std::string before; // the lines before it
+    };
+    const auto named_a_file = [](const char *name, const char *role) {
+        return "trial: cannot write a-file/" + std::string(name) + ", " + role +
+               " in the folder that KESTU_AI_OUT names: Not a directory\n";
+    };
+    const row rows[] = {
+        {"a folder named", "out", nullptr,
+         "its files are in out, the folder that KESTU_AI_OUT names", 4, ""},
+        {"unset", nullptr, nullptr, "its files are in " + current, 4, ""},
+        {"unset, a file failed", nullptr, "map.json", "the files it could write are in " + current,
+         3,
+         "trial: cannot write ./map.json, the trial's map in the current folder (KESTU_AI_OUT is "
+         "unset): Is a directory\n"},
+        {"a file named", "a-file", nullptr, "it could write no file", 0,
+         named_a_file("timeline.csv", "the trial's timeline (CSV)") +
+             named_a_file("timeline.json", "the trial's timeline (JSON)") +
+             named_a_file("map.json", "the trial's map") +
+             named_a_file("results.json", "the trial's results")},
+    };
+    const char *const names[] = {"timeline.csv", "timeline.json", "map.json", "results.json"};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const char *name : names) std::filesystem::remove_all(work.path(name));
+        std::filesystem::remove_all(work.path("out"));
+        work.make_folder("out");
+        work.write("a-file", "x");
+        if (r.taken) work.make_folder(std::string(r.taken) + "/kept");
+        const std::string folder = r.out ? work.path(r.out) : here;
+        scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", r.out}});
+        trial_forget();
+        start_game();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(trial_outputs_write("turn_cap"), r.written == 4 ? 0 : TRIAL_EXIT_OUTPUT_FAILED);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::size_t at = err.find("trial: turn_cap at turn 0 (");
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.substr(0, at), r.before);
+        const std::string last = err.substr(at);
+        EXPECT_EQ(last.substr(last.size() - r.where.size() - 5), " s; " + r.where + "\n") << err;
+        int found = 0;
+        for (const char *name : names)
+            found += std::filesystem::is_regular_file(folder + "/" + name);
+        EXPECT_EQ(found, r.written);
+    }
+}
+
+// At its start a trial removes an earlier run's four files and says a failed removal only of a
+// name that is there and stays (a folder that is not empty has taken it). A name that is not
+// there is no fault, whatever the reason the removal gives: a KESTU_AI_OUT that names a file
+// gets no removal line, and the folder's check names it once.
+TEST_F(TrialTest, AFailedRemovalIsSaidOnlyOfANameThatIsThere) {
+    temp_folder work;
+    const std::string here = std::filesystem::canonical(work.root).string();
+    work_in(here);
+    struct row {
+        const char *what;
+        const char *out;   // KESTU_AI_OUT (null: unset)
+        const char *taken; // the output's name that a folder with a file in it takes
+        std::string said;
+    };
+    const row rows[] = {
+        {"a folder named", "out", "map.json",
+         "trial: cannot remove out/map.json, the trial's map in the folder that KESTU_AI_OUT "
+         "names, left by an earlier trial: Is a directory\n"},
+        {"unset", nullptr, "results.json",
+         "trial: cannot remove ./results.json, the trial's results in the current folder "
+         "(KESTU_AI_OUT is unset), left by an earlier trial: Is a directory\n"},
+        {"a file named", "a-file", nullptr, ""},
+        {"a file's folder named", "a-file/out", nullptr, ""},
+    };
+    const char *const names[] = {"timeline.csv", "timeline.json", "map.json", "results.json"};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string folder = r.out ? work.path(r.out) : here;
+        std::filesystem::remove_all(work.path("out"));
+        std::filesystem::remove_all(work.path("a-file"));
+        work.make_folder("out");
+        work.write("a-file", "x");
+        for (const char *name : names) {
+            std::filesystem::remove_all(work.path(name));
+            if (!std::filesystem::is_directory(folder)) continue;
+            if (r.taken && std::strcmp(name, r.taken) == 0)
+                work.write(std::string(r.out ? r.out : ".") + "/" + name + "/kept", "x");
+            else
+                work.write(std::string(r.out ? r.out : ".") + "/" + name, "an earlier run's");
+        }
+        scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", r.out}});
+        trial_forget();
+        (void)ai_trial_settings();
+        testing::internal::CaptureStderr();
+        trial_outputs_remove();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.said);
+        for (const char *name : names) {
+            const bool taken = r.taken && std::strcmp(name, r.taken) == 0;
+            EXPECT_EQ(std::filesystem::exists(folder + "/" + name), taken) << name;
+        }
+        if (r.taken) {
+            EXPECT_TRUE(std::filesystem::exists(folder + "/" + r.taken + "/kept"));
+        }
+    }
+}
+
 // The program's start checks the output folder, so that a trial whose results cannot be
 // written fails before its first turn with the line and status of the end.
 TEST_F(TrialTest, OutputFolderThatCannotTakeTheResultsFailsAtTheProgramStart) {
@@ -600,10 +727,11 @@ TEST_F(TrialTest, OutputFolderThatCannotTakeTheResultsFailsAtTheProgramStart) {
     for (const std::string &folder : {out.path("no/such/folder"), out.path("a-file")}) {
         scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", folder.c_str()}});
         trial_forget();
+        // The one line: no removal is said of the names that are not there.
         EXPECT_EXIT(trial_program_start(), testing::ExitedWithCode(TRIAL_EXIT_OUTPUT_FAILED),
-                    "trial: cannot write " + folder +
+                    "^trial: cannot write " + folder +
                         "/results.json, the trial's results in the folder that KESTU_AI_OUT "
-                        "names: (No such file or directory|Not a directory)\n")
+                        "names: (No such file or directory|Not a directory)\n$")
             << folder;
     }
     // A folder that takes them is left as it was: no file made, an earlier result kept.

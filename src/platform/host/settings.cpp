@@ -153,10 +153,11 @@ int startup_answer_options(int argc, char **argv, const char *program, bool stan
     }
     if (argc >= 2 && argv[1][0] == '-') {
         const std::string given = settings_shown(argv[1]);
-        std::fprintf(stderr,
-                     "kestu: %s is no option and no game folder (a folder of that name is given "
-                     "as ./%s)\n",
-                     given.c_str(), given.c_str());
+        std::fprintf(
+            stderr,
+            "kestu: %s is not an option and not a game folder (a folder of that name is given "
+            "as ./%s)\n",
+            given.c_str(), given.c_str());
         std::fputs(usage.c_str(), stderr);
         return 2;
     }
@@ -165,7 +166,7 @@ int startup_answer_options(int argc, char **argv, const char *program, bool stan
         if (startup_is_setting(argv[i])) continue;
         const std::string given = argv[i][0] != '\0' ? settings_shown(argv[i]) : "\"\"";
         std::fprintf(stderr,
-                     "kestu: %s is no option and no setting (the game folder is the first "
+                     "kestu: %s is not an option and not a setting (the game folder is the first "
                      "argument; a setting is given as KESTU_NAME=value)\n",
                      given.c_str());
         std::fputs(usage.c_str(), stderr);

@@ -193,7 +193,9 @@ void audio_boot_at(u32 now_ms) {
     if (audio_booted) return;
     audio_booted = true;
     sound_trace_read_env();
-    if (!std::getenv("KESTU_NO_AUDIO")) {
+    // Nobody listens to an AI trial: it asks for no device, as KESTU_NO_AUDIO does, so that a
+    // machine without a sound card says nothing of it (SDL's sound is not even started).
+    if (!std::getenv("KESTU_NO_AUDIO") && settings_switch(std::getenv("KESTU_AI_TRIAL"), 0) == 0) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
             SDL_AudioSpec want{};
             want.freq = static_cast<int>(AUDIO_RATE_HZ);

@@ -24,9 +24,9 @@ extern std::uint64_t mix_samples_done;
 // The machine clock at boot, from which due samples are counted.
 extern u32 audio_start_ms;
 
-// Boot: opens the device unless KESTU_NO_AUDIO is set, and the KESTU_WAV capture; sets
-// audio_start_ms and clears mix_samples_done. A later boot (a chained program) changes nothing
-// until audio_shutdown.
+// Boot: opens the device unless KESTU_NO_AUDIO is set or an AI trial runs (KESTU_AI_TRIAL), and
+// the KESTU_WAV capture; sets audio_start_ms and clears mix_samples_done. A later boot (a
+// chained program) changes nothing until audio_shutdown.
 void audio_boot();
 // The same with the machine clock's value given (audio_boot reads machine_clock()).
 void audio_boot_at(u32 now_ms);
