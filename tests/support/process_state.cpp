@@ -30,6 +30,7 @@
 #include "ports.h"
 #include "renderer.h"
 #include "renderer_hd.h"
+#include "said_once.h"
 #include "script.h"
 #include "settings.h"
 #include "sound_chips.h"
@@ -59,26 +60,26 @@ namespace {
 using part_check = std::function<void(std::vector<std::string> &)>;
 
 // An object compared and copied byte for byte (pointers, tables of pointers, plain records).
-template <typename T> part_check bytes_part(const char *name, T &object) {
+template <typename T> state_part bytes_part(const char *name, T &object) {
     static_assert(std::is_trivially_copyable_v<T>);
     auto saved = std::make_shared<T>();
     std::memcpy(static_cast<void *>(saved.get()), &object, sizeof(T));
-    return [name, &object, saved](std::vector<std::string> &differed) {
-        if (std::memcmp(saved.get(), &object, sizeof(T)) == 0) return;
-        differed.emplace_back(name);
-        std::memcpy(static_cast<void *>(&object), saved.get(), sizeof(T));
-    };
+    return {name, [name, &object, saved](std::vector<std::string> &differed) {
+                if (std::memcmp(saved.get(), &object, sizeof(T)) == 0) return;
+                differed.emplace_back(name);
+                std::memcpy(static_cast<void *>(&object), saved.get(), sizeof(T));
+            }};
 }
 
 // A NUL-terminated text in a fixed array: compared up to its end.
-template <std::size_t N> part_check text_part(const char *name, char (&text)[N]) {
+template <std::size_t N> state_part text_part(const char *name, char (&text)[N]) {
     auto saved = std::make_shared<std::string>(text, strnlen(text, N));
-    return [name, &text, saved](std::vector<std::string> &differed) {
-        if (*saved == std::string(text, strnlen(text, N))) return;
-        differed.emplace_back(name);
-        std::memset(text, 0, N);
-        std::memcpy(text, saved->data(), saved->size());
-    };
+    return {name, [name, &text, saved](std::vector<std::string> &differed) {
+                if (*saved == std::string(text, strnlen(text, N))) return;
+                differed.emplace_back(name);
+                std::memset(text, 0, N);
+                std::memcpy(text, saved->data(), saved->size());
+            }};
 }
 
 part_check environment_part() {
@@ -266,6 +267,13 @@ part_check moving_machine_part() {
     };
 }
 
+// The lines said once a run (said_once.h): put back without a word, so that each test meets every
+// such line as a fresh run would (saying a line is what the code does, not a leak).
+part_check said_once_part() {
+    auto saved = std::make_shared<said_once_record>(said_once_take());
+    return [saved](std::vector<std::string> &) { said_once_put_back(*saved); };
+}
+
 // The trial's settings, read from the environment on first use: put back without a word.
 part_check trial_settings_part() {
     auto saved = std::make_shared<trial_settings_record>(trial_settings);
@@ -371,27 +379,28 @@ process_state process_state_take() {
         // The emulated PC's devices that a later test's waits and input run by: the timer's
         // rate, the mouse driver (its handler), the video mode, the keys waiting.
         PART(pit_channel0_count),
-        sound_blaster_part(),
-        script_part(),
+        {"sb_dsp", sound_blaster_part()},
+        {"the script", script_part()},
         PART(poll_active),
         PART(verify_nesting),
-        mouse_handler_part(),
+        {"int33_state's handler", mouse_handler_part()},
         PART(bios_video_mode),
         PART(bios_shift_state),
-        keys_waiting_part(),
-        moving_machine_part(),
-        trial_settings_part(),
-        fixes_part(),
-        failing_reads_part(),
-        virtual_clock_part(),
+        {"the keys waiting", keys_waiting_part()},
+        {"cpu and the poll's clocks", moving_machine_part()},
+        {"trial_settings", trial_settings_part()},
+        {"the fixes' set", fixes_part()},
+        {"the lines said once", said_once_part()},
+        {"failing_reads", failing_reads_part()},
+        {"the virtual clock", virtual_clock_part()},
         // What the glue and the drivers remember of the switches.
-        glue_flags_part(),
-        sound_driver_part(),
-        dispatch_table_part(),
-        wide_mode_part(),
+        {"glue_flag_sets", glue_flags_part()},
+        {"the sound driver's binding", sound_driver_part()},
+        {"the dispatch table", dispatch_table_part()},
+        {"wide_mode_state", wide_mode_part()},
         // The process.
-        environment_part(),
-        working_folder_part(),
+        {"the environment", environment_part()},
+        {"the working folder", working_folder_part()},
     };
     return s;
 }
@@ -400,8 +409,14 @@ process_state process_state_take() {
 
 std::vector<std::string> process_state::restore() const {
     std::vector<std::string> differed;
-    for (const auto &part : parts) part(differed);
+    for (const state_part &part : parts) part.put_back(differed);
     return differed;
+}
+
+std::vector<std::string> process_state::part_names() const {
+    std::vector<std::string> names;
+    for (const state_part &part : parts) names.push_back(part.name);
+    return names;
 }
 
 } // namespace kestu_test

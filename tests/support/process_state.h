@@ -1,6 +1,7 @@
 // The process-wide state that a test may change and must put back as it found it: the seams
 // between the modules (hooks, needs and operation tables), the settings read at start-up, the
-// glue's answers to KESTU_ORIGINAL and KESTU_VERIFY, the environment and the working folder.
+// glue's answers to KESTU_ORIGINAL and KESTU_VERIFY, the lines said once a run, the environment
+// and the working folder.
 // The unit binary takes it before every test and puts it back after every test, failing the
 // test that left a part changed (tests/unit/test_isolation.cpp), so that no test acts on what
 // another left behind, whatever the order.
@@ -23,17 +24,26 @@
 
 namespace kestu_test {
 
+// One part of the state: its name ("glue_poll_hook", "the environment", ...), and what compares
+// the part with the copy it holds, puts the copy back and names what differed (a part put back
+// without a word names nothing).
+struct state_part {
+    std::string name;
+    std::function<void(std::vector<std::string> &)> put_back;
+};
+
 // What process_state_take saw. Restoring puts each part back and names the parts that differed.
 class process_state {
   public:
-    // The names of the parts that differed from what was taken ("glue_poll_hook",
-    // "environment KESTU_MUSIC", ...); each is put back.
+    // The names of what differed from what was taken ("glue_poll_hook",
+    // "environment KESTU_MUSIC", ...); each part is put back.
     std::vector<std::string> restore() const;
+    // The parts taken, by name, in the order restore puts them back.
+    std::vector<std::string> part_names() const;
 
   private:
     friend process_state process_state_take();
-    // Each compares its part with the copy it holds, puts the copy back and names what differed.
-    std::vector<std::function<void(std::vector<std::string> &)>> parts;
+    std::vector<state_part> parts;
 };
 
 process_state process_state_take();

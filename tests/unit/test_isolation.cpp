@@ -1,43 +1,14 @@
-// Each test of the unit binary starts, in what it shares with the others, from what a fresh
-// process would have, whatever ran before it: the verifier's records (whose summary an exiting
-// death-test child prints) are forgotten, and the process-wide state that a test may change
-// (process_state.h) is put back after every test; a test that left a part of it changed fails,
-// naming the part, so that its fixture is mended to put back what it found. The emulated code of
-// each test runs under a budget of instructions (interp_budget.h), so that an endless loop ends its
-// test instead of the suite.
-#include "interp_budget.h"
-#include "process_state.h"
-#include "verify.h"
+// Every test of the unit binary runs under the isolation listener (isolation_listener.h): the
+// state it shares with the others is put back after it, a part it left changed fails it, and its
+// emulated code runs under the test's budget of instructions.
+#include "isolation_listener.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <string>
-
 namespace {
 
-class isolate_each_test : public testing::EmptyTestEventListener {
-    std::optional<kestu_test::process_state> taken;
-
-    void OnTestStart(const testing::TestInfo &) override {
-        taken = kestu_test::process_state_take();
-        kestu_test::interp_budget_arm(kestu_test::TEST_INSTRUCTION_BUDGET);
-    }
-    void OnTestEnd(const testing::TestInfo &) override {
-        kestu_test::interp_budget_disarm();
-        verify_forget();
-        if (!taken) return;
-        const std::vector<std::string> differed = taken->restore();
-        taken.reset();
-        if (differed.empty()) return;
-        std::string names;
-        for (const std::string &n : differed) names += (names.empty() ? "" : ", ") + n;
-        ADD_FAILURE() << "the test left changed what it did not put back: " << names;
-    }
-};
-
 const bool listener_added = [] {
-    testing::UnitTest::GetInstance()->listeners().Append(new isolate_each_test);
+    testing::UnitTest::GetInstance()->listeners().Append(new kestu_test::isolation_listener);
     return true;
 }();
 

@@ -208,6 +208,10 @@ TEST_F(Trace, LongSoundCallNameEndsTheList) {
     setenv("KESTU_SOUND_LOG", path("sound.txt").c_str(), 1);
     setenv("KESTU_SOUND_CALLS", "a=0:1,sixteen_chars_xx=0:2,b=0:3", 1);
     trace_sound_init();
+    // The words that the line shows, from the stack: zeros, not what a test before left there.
+    cpu.SS = 0x2000;
+    cpu.SP = 0x0100;
+    for (u16 at = 0x0104; at <= 0x0108; at += 2) mem_write16(0x2000, at, 0x0000);
     trace_call_hook(0x0110, 1);
     trace_call_hook(0x0110, 2);
     trace_call_hook(0x0110, 3);

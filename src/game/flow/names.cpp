@@ -18,6 +18,7 @@
 #include "glue_text_file.h"
 #include "memory.h"
 #include "nation_record.h"
+#include "said_once.h"
 #include "text_file.h"
 
 #include <cstdio>
@@ -92,20 +93,20 @@ void need_string_room(u16 text) {
 // Opens a section: with its file's name the file is opened anew, without it the search goes
 // on in the open file. A section the file does not hold (a damaged or foreign copy in the game
 // folder) is said in one "kestu: " line, the first one of each file only (the search has run to
-// the file's end, so the sections after it are missing too); its tables stay empty and the start
-// goes on, as a short section's reading on does.
+// the file's end, so the sections after it are missing too), and again once the file is opened
+// anew after another; its tables stay empty and the start goes on, as a short section's reading
+// on does.
 void open_section(const char *file, const char *section) {
+    static constexpr const char *LINE = "names: a section missing";
     static const char *open_file = "NAMES";
-    static bool said = false;
     if (file && std::strcmp(file, open_file) != 0) {
         open_file = file;
-        said = false;
+        say_once_again(LINE, open_file);
     }
     if (call_text_file_open_section(file ? names_string_offset(file) : 0,
                                     names_string_offset(section)) == 0 ||
-        said)
+        !say_once(LINE, open_file))
         return;
-    said = true;
     std::fprintf(stderr,
                  "kestu: %s.TXT has no section %s where it is read (a damaged or foreign file?); "
                  "its names and rules stay empty\n",

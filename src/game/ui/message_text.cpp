@@ -11,13 +11,13 @@
 #include "glue_text_build.h"
 #include "glue_text_file.h"
 #include "message.h"
+#include "said_once.h"
 #include "script.h"
 #include "settings.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <string>
 
 namespace {
@@ -114,10 +114,10 @@ bool builtin_has_section(const std::string &file, const std::string &section) {
 // box is not shown and the game goes on.
 void report_missing_section(u16 section, u16 file) {
     if (file == 0) return;
-    static std::set<std::string> reported;
     const std::string name = ds_read_string(section, ERROR_SECTION_MAX),
                       in = ds_read_string(file, ERROR_SECTION_MAX) + ".TXT";
-    if (!builtin_has_section(in, name) || !reported.insert(name).second) return;
+    if (!builtin_has_section(in, name) || !say_once("message text: a section missing", name))
+        return;
     std::fprintf(stderr, "kestu: %s has no section %s; its box is not shown\n",
                  settings_shown(in).c_str(), settings_shown(name).c_str());
 }

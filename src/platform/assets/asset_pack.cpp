@@ -4,6 +4,7 @@
 
 #include "host_files.h"
 #include "png_inflate.h"
+#include "said_once.h"
 #include "settings.h"
 
 #include <lodepng.h>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -472,11 +472,7 @@ namespace {
 // A KESTU_HD_ART that names no folder is said once for each value, with the host's reason: its
 // art would otherwise be missed unseen.
 void say_hd_art_folder(const char *folder) {
-    static std::mutex lock;
-    static std::string said;
-    std::lock_guard<std::mutex> hold(lock);
-    if (said == folder) return;
-    said = folder;
+    if (!say_once("asset pack: the HD art folder", folder)) return;
     if (const int error = host_folder_error(folder))
         std::fprintf(stderr,
                      "kestu: cannot look into %s, the HD art folder that KESTU_HD_ART names: %s; "

@@ -5,6 +5,7 @@
 #include "files_driver.h"
 #include "poll.h"
 #include "program_chain.h"
+#include "said_once.h"
 #include "settings.h"
 #include "sound_driver.h"
 
@@ -730,9 +731,7 @@ void dos_exec() {
                      load_segment, result);
     }
 #if KESTU_STANDALONE
-    static bool told = false;
-    if (result != 0 && !told) {
-        told = true;
+    if (result != 0 && say_once("dos: a sound driver without C")) {
         std::fprintf(stderr,
                      "kestu: the sound driver %s is not a version whose code is in C, and the "
                      "standalone build does not run x86 code: no music or sound effects\n",

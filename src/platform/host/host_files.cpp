@@ -1,6 +1,7 @@
 // Host files and folders.
 #include "host_files.h"
 
+#include "said_once.h"
 #include "settings.h"
 
 #include <dirent.h>
@@ -137,9 +138,8 @@ const char *folder_role(const char *folder) {
 }
 
 // A folder that cannot be listed is said once a path, in one line.
-std::unordered_set<std::string> unlisted_said;
 void say_unlisted(const char *folder, int error) {
-    if (unlisted_said.insert(folder).second)
+    if (say_once("host files: a folder that cannot be listed", folder))
         std::fprintf(stderr,
                      "kestu: the folder %s%s cannot be listed: %s; its files are found only by "
                      "their names as they stand (upper case for the game's own)\n",
@@ -265,15 +265,11 @@ bool host_refusals_quiet = false;
 
 namespace {
 
-std::mutex refused_paths_lock;
-std::unordered_set<std::string> refused_paths;
-
 // The read refused: said once a path, however often the file is asked for (unless the caller
 // says its own line about it).
 void say_not_regular(const char *path) {
     if (host_refusals_quiet) return;
-    std::lock_guard<std::mutex> hold(refused_paths_lock);
-    if (refused_paths.insert(path).second)
+    if (say_once("host files: not a regular file", path))
         std::fprintf(stderr, "kestu: %s is not a regular file; it is not read\n",
                      settings_shown(path).c_str());
 }

@@ -8,6 +8,7 @@
 #include "host_cursor.h"
 #include "ports.h"
 #include "present.h"
+#include "said_once.h"
 #include "screen_needs.h"
 #include "settings.h"
 
@@ -33,7 +34,7 @@ struct area_slot {
     int row_size;
 };
 area_slot areas[AREA_SLOTS];
-bool told_not_a_target = false;
+constexpr const char *NOT_A_TARGET = "HD renderer: a host surface that is no target";
 
 void use_shadow() {
     render8_memory_base = hd_shadow;
@@ -85,8 +86,7 @@ surface_view hd_map_view(const surface_view *v) {
     const int t = hd_target_by_game(v->pixels);
     if (t >= 0) {
         m.pixels = hd_targets[t].copy + (v->pixels - hd_targets[t].game);
-    } else if (!told_not_a_target) {
-        told_not_a_target = true;
+    } else if (say_once(NOT_A_TARGET)) {
         std::fprintf(stderr, "kestu: HD renderer: a host surface that is no target (drawn as it "
                              "is)\n");
     }
@@ -354,7 +354,7 @@ void hd_renderer_reset() {
     hd_art_reset();
     hd_targets_reset();
     for (area_slot &a : areas) a = {};
-    told_not_a_target = false;
+    say_once_again(NOT_A_TARGET);
     hd_placed_pointer = {0, 0, 0, 0, 1, nullptr};
     hd_smoothing = 0;
     hd_debug_level = 0;

@@ -8,6 +8,7 @@
 #include "dispatch.h"
 #include "poll.h"
 #include "ports.h"
+#include "said_once.h"
 #include "sound_driver.h"
 
 #include <array>
@@ -83,10 +84,9 @@ bool digitized_available() {
 
 // Once per run: a countdown or score routine that these routines do not carry out.
 void note_unknown_routine(const char *what, u16 routine) {
-    static std::array<bool, 2> printed = {};
-    const bool score = what[0] == 's';
-    if (printed[score ? 1 : 0]) return;
-    printed[score ? 1 : 0] = true;
+    if (!say_once(what[0] == 's' ? "AdLib driver: a score routine without C"
+                                 : "AdLib driver: a countdown routine without C"))
+        return;
     std::fprintf(stderr, "kestu: the AdLib driver's %s calls %04x, which has no C (ignored)\n",
                  what, routine);
 }
@@ -749,9 +749,7 @@ void read_score(u16 r, u8 c) {
     for (int commands = 0;; ++commands) {
         if (commands == ADLIB_SCORE_COMMAND_LIMIT) {
             // A score that never reaches a note would hold the machine here for ever.
-            static bool printed = false;
-            if (!printed) {
-                printed = true;
+            if (say_once("AdLib driver: a runaway score")) {
                 std::fprintf(stderr,
                              "kestu: the AdLib driver's voice %d reads no note in %d score "
                              "commands at %04x (voice ended)\n",

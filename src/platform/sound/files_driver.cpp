@@ -3,6 +3,7 @@
 
 #include "host_files.h"
 #include "poll.h"
+#include "said_once.h"
 #include "settings.h"
 #include "sound_channel.h"
 #include "sound_driver.h"
@@ -37,11 +38,12 @@ struct files_driver_state {
     pending_fetch pending;
     int round_robin;
     u8 not_found[NOT_FOUND_SIZE];
-    int told;
     int trace; // -1 not read yet
     int classic;
 };
-files_driver_state state = {0, {}, 0, {}, 0, -1, -1};
+files_driver_state state = {0, {}, 0, {}, -1, -1};
+// Said once a run: the files play in place of the driver the game asked for.
+constexpr const char *IN_PLACE_OF_A_DRIVER = "files driver: in place of a sound driver";
 
 // The file found for a command (by its not-found index), taken as it stands for the host file
 // layer's trust interval after it was found: a piece the game asks for again within it is not
@@ -249,8 +251,7 @@ int files_driver_install(const char *name, u16 load_segment) {
     state.playing_piece = 0;
     pending_clear();
     files_driver_trace("loaded at %04x in place of %s", load_segment, name);
-    if (!state.told) {
-        state.told = 1;
+    if (say_once(IN_PLACE_OF_A_DRIVER)) {
         std::fprintf(stderr,
                      "kestu: no sound driver %s: the music and sound effects from files "
                      "(Openvast's: %s)\n",
@@ -473,6 +474,7 @@ void files_driver_trace(const char *format, ...) {
 }
 
 void files_driver_forget() {
-    state = {0, {}, 0, {}, 0, -1, -1};
+    state = {0, {}, 0, {}, -1, -1};
     found_files.clear();
+    say_once_again(IN_PLACE_OF_A_DRIVER);
 }

@@ -8,6 +8,7 @@
 #include "dispatch.h"
 #include "poll.h"
 #include "ports.h"
+#include "said_once.h"
 #include "sound_driver.h"
 
 #include <cstdio>
@@ -213,12 +214,11 @@ void stop_effect_slot_work() {
     stop_slot(8);
 }
 
-// Once per process: a handler or a score call that has no routine here.
+// Once a run: a handler or a score call that has no routine here.
 void note_missing(bool score_call, u16 offset) {
-    static bool handler_printed = false, call_printed = false;
-    bool &printed = score_call ? call_printed : handler_printed;
-    if (printed) return;
-    printed = true;
+    if (!say_once(score_call ? "midi driver: a score call without C"
+                             : "midi driver: a handler without C"))
+        return;
     if (score_call)
         std::fprintf(stderr, "kestu: the %s's score calls %04x, which has no C (ignored)\n",
                      driver_name(), offset);
@@ -841,9 +841,7 @@ void read_events(int n) {
     for (int codes = 0;; ++codes) {
         if (codes == MIDI_SCORE_CODE_LIMIT) {
             // A score that never reaches a note would hold the machine here for ever.
-            static bool printed = false;
-            if (!printed) {
-                printed = true;
+            if (say_once("midi driver: a runaway score")) {
                 std::fprintf(stderr,
                              "kestu: the %s's slot %d reads no note in %d score codes at %04x "
                              "(slot ended)\n",

@@ -8,6 +8,7 @@
 #include "dispatch.h"
 #include "poll.h"
 #include "ports.h"
+#include "said_once.h"
 #include "sound_driver.h"
 
 #include <array>
@@ -105,9 +106,10 @@ bool digitized_available() {
 
 // Once per run for each kind: a routine these routines do not carry out.
 void note_unknown_routine(int kind, u16 routine) {
-    static std::array<bool, 3> printed = {};
-    if (printed[kind]) return;
-    printed[kind] = true;
+    static const char *const lines[] = {"PAS driver: a countdown routine without C",
+                                        "PAS driver: a score routine without C",
+                                        "PAS driver: score command e0"};
+    if (!say_once(lines[kind])) return;
     if (kind == 0)
         std::fprintf(stderr,
                      "kestu: the PAS driver's countdown calls %04x, which has no C (ignored)\n",
@@ -744,9 +746,7 @@ void read_score(u16 r, int w) {
     for (int commands = 0;; ++commands) {
         if (commands == PAS_SCORE_COMMAND_LIMIT) {
             // A score that never reaches a note would hold the machine here for ever.
-            static bool printed = false;
-            if (!printed) {
-                printed = true;
+            if (say_once("PAS driver: a runaway score")) {
                 std::fprintf(stderr,
                              "kestu: the PAS driver's voice %d reads no note in %d score "
                              "commands at %04x (voice ended)\n",

@@ -3,6 +3,7 @@
 #include "sound_channel.h"
 
 #include "host_files.h"
+#include "said_once.h"
 #include "settings.h"
 #include "vorbis_memory.h"
 
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -83,8 +83,7 @@ bool format_supported(const char *path, u32 rate, u32 channels) {
     if (rate >= SOUND_CHANNEL_RATE_MIN && rate <= SOUND_CHANNEL_RATE_MAX && channels >= 1 &&
         channels <= SOUND_CHANNEL_COUNT_MAX)
         return true;
-    static std::set<std::string> reported;
-    if (reported.insert(path).second) {
+    if (say_once("sound channel: a format outside the mixer's", path)) {
         std::fprintf(stderr,
                      "kestu: %s is not played: %u Hz and %u channels, where sounds take %u to "
                      "%u Hz and 1 to %u channels\n",

@@ -11,6 +11,7 @@
 #include "input.h"
 #include "mpeg_decoder.h"
 #include "poll.h"
+#include "said_once.h"
 #include "settings.h"
 #include "video_picture.h"
 #include "video_sound.h"
@@ -256,11 +257,9 @@ mpeg_video *mpeg_video_open(const char *show) {
     mpeg_decoder_quit_asked = quit_asked;
     if (const char *why = mpeg_decoder_library_error()) {
         // Said once a run; each show then plays its animation.
-        static bool said = false;
-        if (!said)
+        if (say_once("videos: no decoder"))
             std::fprintf(stderr, "kestu: videos: %s; the animations play instead\n",
                          settings_shown(why).c_str());
-        said = true;
         return nullptr;
     }
     return open_video(path);
