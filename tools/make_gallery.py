@@ -25,7 +25,6 @@ links the page.
 Python's standard library only; the PNG and BMP helpers are tools/make_screenshots.py's.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -35,6 +34,7 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tool_options  # noqa: E402
 import make_screenshots as shots_io  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -647,7 +647,7 @@ def check(out):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = tool_options.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
                         help="the build folder with kestu-standalone and its assets")
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "gallery"))

@@ -16,7 +16,6 @@ shown in the README.
 Python's standard library only: the PNGs are written and read with zlib.
 """
 
-import argparse
 import os
 import shutil
 import struct
@@ -24,6 +23,8 @@ import subprocess
 import sys
 import tempfile
 import zlib
+
+import tool_options
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WIDTH, HEIGHT = 320, 200
@@ -253,7 +254,7 @@ def check(out):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = tool_options.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
                         help="the build folder with kestu-standalone and its assets")
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "screenshots"))
