@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Every path of the source tree that README.md and docs/ name is there, and the figures of the
-docs that count what the tree holds are its counts.
+"""Every path of the source tree that README.md and docs/ name is there, the figures of the
+docs that count what the tree holds are its counts, and every label of the tests is named where
+the usage of tools/test.sh and the README list them.
 
 A named path is either a Markdown link's target that is no web address or anchor (taken from the
 linking file's folder), or, anywhere in a line (in backticks, a code block or the text), a word
@@ -106,6 +107,32 @@ class DocFigures(unittest.TestCase):
         table = text.split("\n## Harnesses\n", 1)[1].split("\n## ", 1)[0]
         listed = sorted(re.findall(r"^\| `(\w+)` \|", table, re.M))
         self.assertEqual(listed, harnesses, "docs/reliability.md's table of the harnesses")
+
+    def test_every_test_label_is_named(self):
+        """The labels that the build gives its tests, each named in tools/test.sh's usage and
+        in the README's line on ctest -L."""
+        labels = set()
+        sources = ([os.path.join(SOURCE, "CMakeLists.txt"),
+                    os.path.join(SOURCE, "tests", "CMakeLists.txt")] +
+                   glob.glob(os.path.join(SOURCE, "cmake", "*.cmake")))
+        for path in sources:
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            for quoted, word in re.findall(r'\bLABELS\s+(?:"([^"]*)"|([^\s)]+))', text):
+                labels.update(l for l in (quoted or word).split(";") if "$" not in l)
+            # The test programs' labels are their folders' names.
+            labels.update(re.findall(r"^kestu_add_test_program\((\w+)\)", text, re.M))
+        self.assertTrue({"unit", "dos", "e2e", "bench"} <= labels, labels)
+        with open(os.path.join(SOURCE, "tools", "test.sh"), encoding="utf-8") as f:
+            usage = f.read().split("\nThe labels: ", 1)[1].split("\nTEXT", 1)[0]
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        readme = readme[readme.index("`ctest --test-dir build -N` lists the tests"):]
+        readme = readme[:readme.index("- **")]
+        for label in sorted(labels):
+            with self.subTest(label=label):
+                self.assertRegex(usage, r"\b%s\b" % label, "tools/test.sh's usage")
+                self.assertRegex(readme, r"[` ]%s`" % label, "README.md, on ctest -L")
 
 
 if __name__ == "__main__":
