@@ -30,7 +30,8 @@ def is_option(argument):
 
 def refuse(name, argument):
     """The one line that refuses an argument as an option the command does not take."""
-    sys.stderr.write("%s: %r is not an option (%s --help gives the usage)\n" % (name, argument, name))
+    sys.stderr.write("%s: %r is not an option (%s --help gives the usage)\n" %
+                     (name, argument, name))
     return 2
 
 

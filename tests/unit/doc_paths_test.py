@@ -85,7 +85,8 @@ class DocPaths(unittest.TestCase):
             "`src/platform/assets/fab.cpp` and src/platform/fab.cpp,",  # 1: one gone
             "the module (src/game/conflict/independence), tools/no_such_tool.py.",  # 2
             "    python3 tools/make_gallery.py --out docs/gallery",  # 3: a code block
-            "build/tests/kestu_unit_tests, /usr/share/fonts, game/COLONY01.SAV",  # 4: not the tree's
+            # 4: not the tree's
+            "build/tests/kestu_unit_tests, /usr/share/fonts, game/COLONY01.SAV",
             "tests/fuzz/regressions/<name>/ and tools/*.py are patterns",  # 5
             "[the gallery](gallery.md), [gone](gone.md#top), [web](https://example.org/x),",  # 6
             "[an anchor](#the-gallery), [a folder](../tools/)",  # 7
