@@ -44,12 +44,12 @@ Exit status 1 when anything is reported; --list also prints the framed functions
 slots. Python 3 standard library only.
 """
 
-import argparse
 import os
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tool_options  # noqa: E402
 import gen_glue  # noqa: E402
 
 OWN_FRAME_MARKER = "// frame: own"
@@ -381,9 +381,10 @@ def check(root, listing=False):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap = tool_options.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                   ".."), help="the source tree (default: ..)")
+                                                   ".."),
+                    help="the source tree (default: the folder above tools/, this project's)")
     ap.add_argument("--list", action="store_true",
                     help="list the framed functions that use their slots too")
     a = ap.parse_args(argv)

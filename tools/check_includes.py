@@ -24,10 +24,11 @@ and so is every exception below that no longer matches an include. Exit status 1
 is reported. Python 3 standard library only.
 """
 
-import argparse
 import os
 import re
 import sys
+
+import tool_options
 
 # Includes that break the floors on purpose: (file under src/, included name, reason). Keep it
 # short; an entry goes when its include goes.
@@ -114,7 +115,7 @@ def check(src):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = tool_options.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), ".."),
                         help="the project's root (holding src/)")
     args = parser.parse_args()

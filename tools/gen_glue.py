@@ -15,10 +15,11 @@ two rows at one address) is printed as "gen_glue: file:line: message" and fails 
 Python 3 standard library only.
 """
 
-import argparse
 import os
 import re
 import sys
+
+import tool_options
 
 # Sizes of overlays 1 to 31 in paragraphs, as the standalone build places them from B000h.
 OVERLAY_SIZES = [
@@ -817,7 +818,7 @@ def write(path, lines):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap = tool_options.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--catalogue", required=True, action="append",
                     help="a catalogue file; give one per folder of modules")
     ap.add_argument("--variant", choices=("full", "standalone"), required=True)

@@ -17,9 +17,10 @@ forest, arctic, water, hills or mountains). --check verifies that and exits 1 on
 The output depends on nothing but this file: the same bytes on every run.
 """
 
-import argparse
 import struct
 import sys
+
+import tool_options
 
 WIDTH, HEIGHT = 58, 72
 
@@ -264,7 +265,7 @@ def tribe_text():
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Writes the stand-in map of the Americas.")
+    parser = tool_options.ArgumentParser(description="Writes the stand-in map of the Americas.")
     parser.add_argument("--map", help="the map file (binary)")
     parser.add_argument("--hex", help="the map file as the asset pack's hex text")
     parser.add_argument("--tribes", help="the tribe file")

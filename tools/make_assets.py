@@ -26,7 +26,6 @@ no fonts are written, the drawn tiny font neither (and the manifest says so by l
 out).
 """
 
-import argparse
 import math
 import os
 import struct
@@ -37,6 +36,7 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tool_options  # noqa: E402
 import make_america  # noqa: E402
 import make_tiny_font  # noqa: E402
 import make_building_art  # noqa: E402
@@ -2175,7 +2175,7 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Writes keStu's own asset pack.")
+    parser = tool_options.ArgumentParser(description="Writes keStu's own asset pack.")
     parser.add_argument("out")
     parser.add_argument("--font-tool")
     parser.add_argument("--font-dir", default="/usr/share/fonts/truetype/dejavu")

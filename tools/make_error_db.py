@@ -10,9 +10,10 @@ usage: make_error_db.py FOLDER [--errors FILE] [--modules FILE] [--warn0 FILE] [
   Without the options the files get this project's own wording. Each FILE is a text file whose
   lines are copied as they are (DOS line ends are written).
 """
-import argparse
 import os
 import sys
+
+import tool_options
 
 ERRORS = {
     1: "Not enough memory",
@@ -70,7 +71,7 @@ def read_lines(path):
 
 
 def main(argv):
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p = tool_options.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("folder")
     for name in ("errors", "modules", "warn0", "warn6"):
         p.add_argument(f"--{name}")

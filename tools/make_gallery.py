@@ -2,6 +2,7 @@
 """Makes the gallery of every screen of the game from scripted runs of kestu-standalone.
 
     python3 tools/make_gallery.py [--build DIR] [--out DIR] [--runs NAME,...]
+    python3 tools/make_gallery.py --check [--build DIR] [--out DIR]
 
 Each run plays headless (dummy SDL drivers, the virtual clock, no sound, a fixed seed) by a
 script of the script runner and takes a shot of every screen and box on its way: the opening
@@ -15,9 +16,15 @@ docs/gallery, 320 x 200 but for the wide map mode's, taken on a wide screen of W
 WIDE_HEIGHT, and docs/gallery.md shows them with a line of words under each. The same build
 gives the same files.
 
-`--check` only checks the committed gallery: every picture that docs/gallery.md shows is there
-and decodes to a paletted PNG of its run's screen size, every PNG of docs/gallery is shown, and the README
-links the page.
+`--check` checks the committed gallery against the build, writing nothing there: every picture
+that docs/gallery.md shows is there and decodes to a paletted PNG of its run's screen size, every
+PNG of docs/gallery is shown, the README links the page, and the runs played again make the same
+bytes, the pictures' and the page's. A picture that differs is named, with the command that
+makes them again; status 1.
+
+The runs' environment is pinned (the dummy drivers, the virtual clock, a fixed seed, TZ=UTC,
+LC_ALL=C, no KESTU_ setting of the caller's), so that the bytes depend on the build alone: the
+same pictures come from any folder, any day and any machine with the same build.
 
 `--runs` plays only the named runs (their shots only, and no gallery.md): for trying a script.
 `--keep DIR` keeps the runs' folders (the BMP shots, the games' files, the standard error).
@@ -25,9 +32,9 @@ links the page.
 Python's standard library only; the PNG and BMP helpers are tools/make_screenshots.py's.
 """
 
-import argparse
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -35,6 +42,7 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tool_options  # noqa: E402
 import make_screenshots as shots_io  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -552,7 +560,10 @@ def play(program, work, run):
     # ends the run with status 1, and the gallery is not made.
     with open(script, "w") as f:
         f.write("audit slots\n" + script_text(steps) + wait(1) + "quit\n")
-    env = {k: v for k, v in os.environ.items() if not k.startswith("KESTU_")}
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("KESTU_", "LC_")) and k not in ("LANG", "LANGUAGE", "TZ")}
+    # The clock the game asks DOS for and the locale are the same on every machine.
+    env.update(TZ="UTC", LC_ALL="C")
     env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KESTU_VCLOCK="1",
                KESTU_OPENING="0", KESTU_NO_AUDIO="1", KESTU_RESIZABLE="0", KESTU_SEED=str(seed),
                KESTU_SCRIPT=script, KESTU_SCRIPT_QUIT="1", KESTU_SHOTS=shots, KESTU_GAME=game)
@@ -613,8 +624,74 @@ def write_page(path, pictures):
         f.write("\n".join(lines))
 
 
-def check(out):
-    """The committed gallery's files: 0 when all is well, 1 (with a line for each fault)."""
+def write_gallery(pictures, out, whole):
+    """Writes the pictures as PNGs into out; for the whole gallery, the folder's other PNGs
+    go and the page beside it is written too."""
+    os.makedirs(out, exist_ok=True)
+    if whole:
+        for old in os.listdir(out):
+            if old.endswith(".png"):
+                os.remove(os.path.join(out, old))
+    for name, _, width, height, palette, rows in pictures:
+        shots_io.write_png(os.path.join(out, name + ".png"), width, height,
+                           shots_io.shrink_palette(palette, rows), rows)
+    if whole:
+        write_page(os.path.join(os.path.dirname(out), "gallery.md"), pictures)
+
+
+def shown_path(path):
+    """A path as typed at the top folder: relative inside it, else as it is."""
+    return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
+
+
+def make_again_command(build, out):
+    """The command that makes the gallery again with this build, as typed at the top folder."""
+    line = "python3 tools/make_gallery.py"
+    if os.path.normpath(build) != os.path.join(ROOT, "build"):
+        line += " --build " + shlex.quote(shown_path(build))
+    if os.path.normpath(out) != os.path.join(ROOT, "docs", "gallery"):
+        line += " --out " + shlex.quote(shown_path(out))
+    return line
+
+
+def differences(out, build):
+    """The faults of the committed gallery against what the build makes of the runs now: a line
+    for each picture or page that differs, is missing or is more, and one with the command that
+    makes them again."""
+    work = tempfile.mkdtemp(prefix="kestu-gallery-check-")
+    try:
+        made = os.path.join(work, "gallery")
+        write_gallery(collect([make() for make in RUNS], build, os.path.join(work, "runs")),
+                      made, True)
+        faults = []
+        committed = set(n for n in os.listdir(out) if n.endswith(".png"))
+        for name in sorted(committed | set(os.listdir(made))):
+            shown = shown_path(os.path.join(out, name))
+            if name not in committed:
+                faults.append("%s is missing: the build makes it" % shown)
+            elif not os.path.exists(os.path.join(made, name)):
+                faults.append("%s is not one that the build makes" % shown)
+            elif not same_bytes(os.path.join(out, name), os.path.join(made, name)):
+                faults.append("%s differs from what the build makes" % shown)
+        page = os.path.join(os.path.dirname(out), "gallery.md")
+        if not os.path.exists(page) or not same_bytes(page, os.path.join(work, "gallery.md")):
+            faults.append("%s differs from what the build makes" % shown_path(page))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if faults:
+        faults.append("%d file(s) of the gallery are not what the build makes: %s makes them "
+                      "again" % (len(faults), make_again_command(build, out)))
+    return faults
+
+
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
+def check(out, build):
+    """The committed gallery's files, then their bytes against what the build makes: 0 when
+    all is well, 1 (with a line for each fault)."""
     page = os.path.join(os.path.dirname(out), "gallery.md")
     faults = []
     try:
@@ -641,23 +718,26 @@ def check(out):
     with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
         if "(docs/gallery.md)" not in f.read():
             faults.append("README.md does not link docs/gallery.md")
+    if os.path.isdir(out):
+        faults += differences(out, build)
     for fault in faults:
         print("make_gallery: " + fault, file=sys.stderr)
     return 1 if faults else 0
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = tool_options.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
                         help="the build folder with kestu-standalone and its assets")
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "gallery"))
     parser.add_argument("--check", action="store_true",
-                        help="only check the committed gallery's files")
+                        help="check the committed gallery against what the build makes, "
+                        "writing nothing")
     parser.add_argument("--runs", help="only these runs (names separated by commas)")
     parser.add_argument("--keep", help="keep the runs' folders in this folder")
     args = parser.parse_args()
     if args.check:
-        return check(os.path.abspath(args.out))
+        return check(os.path.abspath(args.out), os.path.abspath(args.build))
     runs = [make() for make in RUNS]
     if args.runs:
         wanted = args.runs.split(",")
@@ -675,16 +755,7 @@ def main():
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
     out = os.path.abspath(args.out)
-    os.makedirs(out, exist_ok=True)
-    if not args.runs:
-        for old in os.listdir(out):
-            if old.endswith(".png"):
-                os.remove(os.path.join(out, old))
-    for name, _, width, height, palette, rows in pictures:
-        shots_io.write_png(os.path.join(out, name + ".png"), width, height,
-                           shots_io.shrink_palette(palette, rows), rows)
-    if not args.runs:
-        write_page(os.path.join(os.path.dirname(out), "gallery.md"), pictures)
+    write_gallery(pictures, out, not args.runs)
     print("make_gallery: %d shots in %s" % (len(pictures), os.path.relpath(out, ROOT)))
     return 0
 

@@ -2,28 +2,32 @@
 """Makes the README's screenshots from a scripted run of kestu-standalone.
 
     python3 tools/make_screenshots.py [--build DIR] [--out DIR]
-    python3 tools/make_screenshots.py --check [--out DIR]
+    python3 tools/make_screenshots.py --check [--build DIR] [--out DIR]
 
 The first form runs the built program headless (dummy SDL drivers, virtual clock, no opening
 show, no sound, a fixed seed) twice: through the opening menu, a new game's map screen, a report
 and the encyclopaedia; and through a new game played as the whole-game e2e test plays it (seed
 2: a colony founded and its colonist's job changed, the caravel sailed to Europe and goods
 traded there). It takes a shot of each screen of the list and writes every 320 x 200 shot as a
-small paletted PNG into docs/screenshots. The same build gives the same files. The second form
-only checks that each PNG of the list is there, decodes to a 320 x 200 paletted picture and is
-shown in the README.
+small paletted PNG into docs/screenshots. The same build gives the same files: the runs' clock,
+time zone (TZ=UTC) and locale (LC_ALL=C) are pinned. The second form checks that each PNG of the
+list is there, decodes to a 320 x 200 paletted picture and is shown in the README, and that it is,
+byte for byte, what the build makes of the runs now (made in a scratch folder); a picture that
+differs is named, with the command that makes them again.
 
 Python's standard library only: the PNGs are written and read with zlib.
 """
 
-import argparse
 import os
+import shlex
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 import zlib
+
+import tool_options
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WIDTH, HEIGHT = 320, 200
@@ -195,7 +199,10 @@ def run_game(program, work, seed, shot_list):
     script = os.path.join(work, "run%d.txt" % seed)
     with open(script, "w") as f:
         f.write("".join(lines for _, _, lines in shot_list))
-    env = {k: v for k, v in os.environ.items() if not k.startswith("KESTU_")}
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("KESTU_", "LC_")) and k not in ("LANG", "LANGUAGE", "TZ")}
+    # The clock the game asks DOS for and the locale are the same on every machine.
+    env.update(TZ="UTC", LC_ALL="C")
     env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KESTU_VCLOCK="1",
                KESTU_OPENING="0", KESTU_NO_AUDIO="1", KESTU_RESIZABLE="0", KESTU_SEED=str(seed),
                KESTU_SCRIPT=script, KESTU_SCRIPT_QUIT="1", KESTU_SHOTS=shots, KESTU_GAME=game)
@@ -209,7 +216,7 @@ def run_game(program, work, seed, shot_list):
     return shots
 
 
-def make(build, out):
+def make(build, out, say=True):
     program = os.path.join(build, "kestu-standalone")
     if not os.path.isfile(program):
         raise SystemExit("make_screenshots: no %s (build it first)" % program)
@@ -228,12 +235,55 @@ def make(build, out):
                                  (name, width, height, WIDTH, HEIGHT))
             png = os.path.join(out, name + ".png")
             write_png(png, width, height, shrink_palette(palette, rows), rows)
-            print("%s (%d bytes): %s" % (os.path.relpath(png, ROOT), os.path.getsize(png), what))
+            if say:
+                print("%s (%d bytes): %s" % (os.path.relpath(png, ROOT), os.path.getsize(png),
+                                             what))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def check(out):
+def shown_path(path):
+    """A path as typed at the top folder: relative inside it, else as it is."""
+    return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
+
+
+def make_again_command(build, out):
+    """The command that makes the pictures again with this build, as typed at the top folder."""
+    line = "python3 tools/make_screenshots.py"
+    if os.path.normpath(build) != os.path.join(ROOT, "build"):
+        line += " --build " + shlex.quote(shown_path(build))
+    if os.path.normpath(out) != os.path.join(ROOT, "docs", "screenshots"):
+        line += " --out " + shlex.quote(shown_path(out))
+    return line
+
+
+def differences(out, build):
+    """A line for each PNG of the list that is not, byte for byte, what the build makes now,
+    and one with the command that makes them again."""
+    work = tempfile.mkdtemp(prefix="kestu-shots-check-")
+    faults = []
+    try:
+        make(build, work, say=False)
+        for name, _, _ in SHOTS:
+            committed = os.path.join(out, name + ".png")
+            with open(os.path.join(work, name + ".png"), "rb") as f:
+                made = f.read()
+            try:
+                with open(committed, "rb") as f:
+                    same = f.read() == made
+            except OSError:
+                same = False
+            if not same:
+                faults.append("%s differs from what the build makes" % shown_path(committed))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if faults:
+        faults.append("%d picture(s) are not what the build makes: %s makes them again" %
+                      (len(faults), make_again_command(build, out)))
+    return faults
+
+
+def check(out, build):
     faults = 0
     with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
         readme = f.read()
@@ -249,19 +299,22 @@ def check(out):
         if "(docs/screenshots/%s.png)" % name not in readme:
             print("make_screenshots: README.md does not show %s.png" % name, file=sys.stderr)
             faults += 1
+    for fault in differences(out, build):
+        print("make_screenshots: " + fault, file=sys.stderr)
+        faults += 1
     return 1 if faults else 0
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = tool_options.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
                         help="the build folder with kestu-standalone and its assets")
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "screenshots"))
     parser.add_argument("--check", action="store_true",
-                        help="only check that the PNGs are there and decode")
+                        help="check the PNGs against what the build makes, writing nothing")
     args = parser.parse_args()
     if args.check:
-        return check(args.out)
+        return check(os.path.abspath(args.out), os.path.abspath(args.build))
     # The program runs in a folder of its own: a relative build folder is taken from here.
     make(os.path.abspath(args.build), os.path.abspath(args.out))
     return 0

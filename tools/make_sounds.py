@@ -16,12 +16,13 @@ the two native empires), the opening (34h), the ending (3Dh), the royal tracks (
 the short stings 8020h-8026h (8024h the shortest).
 """
 
-import argparse
 import os
 import random
 import subprocess
 import sys
 import tempfile
+
+import tool_options
 
 MUSIC_RATE = 11025
 EFFECT_RATE = 11025
@@ -251,7 +252,7 @@ def make_sounds(out, tool, scores):
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Writes the asset pack's sound folder.")
+    parser = tool_options.ArgumentParser(description="Writes the asset pack's sound folder.")
     parser.add_argument("out")
     parser.add_argument("--sound-tool", required=True)
     parser.add_argument("--scores")

@@ -18,7 +18,6 @@ Each run's game folder, script and output stay under OUT/RUN/work for a look. Th
 (tests/e2e/save_corpus_e2e_test.cpp, KESTU_SAVE_CORPUS=OUT).
 """
 
-import argparse
 import ctypes
 import os
 import select
@@ -28,6 +27,8 @@ import subprocess
 import sys
 import threading
 import time
+
+import tool_options
 
 IN_CLOSE_WRITE = 0x008
 IN_MOVED_TO = 0x080
@@ -134,7 +135,7 @@ def play(exe, out, name, settings, script):
 
 
 def main():
-    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p = tool_options.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("--exe", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--demo", action="append", default=[], metavar="SEED:SECONDS")

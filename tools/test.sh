@@ -19,7 +19,10 @@ The benchmarks (label bench) are left out: ctest --test-dir build -L bench runs 
 Once built, one test or one suite runs on its own:
   ctest --test-dir build -R 'Hall\.' --output-on-failure     (a suite: the tests named Hall.*)
   ctest --test-dir build -R '^Hall\.EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue$'
-  ctest --test-dir build -L unit                              (a label: unit, dos or e2e)
+  ctest --test-dir build -L unit                              (a label, as below)
+The labels: unit, dos and e2e (the three kinds of test), fuzz (the fuzz harnesses' replays),
+one_process (the unit program as one process, also unit), corpus (the saved games' long sweep,
+also e2e) and bench; this script runs every label but bench.
 TEXT
 }
 

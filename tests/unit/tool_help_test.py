@@ -2,11 +2,12 @@
 """Every command of tools/ (each tools/*.py and tools/*.sh), the programs of tools/*.cpp and the
 benchmarks (tests/bench/*.cpp) answer -h and --help at once: the usage, naming the command, on
 the standard output, nothing on the standard error stream, status 0; and refuse an unknown
-option (--bogus) with status 2 and one line on the standard error stream that names it (after
-or before the command's usage, as argparse and the programs give it). Neither does anything
-else: run in an empty folder, from a copy of tools/ with stand-ins for cmake, ctest, nproc,
-clang, the package tools (dpkg-query, apt-get, sudo) and the game program, no file or folder is
-made anywhere under the scratch root and no stand-in is called. What CI passes to
+option (--bogus) with status 2 and one line on the standard error stream that names it and
+nothing else (no usage around it). The argparse commands that need arguments refuse their lack,
+or a bad value, in one such line too. None of it does anything else: run in an empty folder,
+from a copy of tools/ with stand-ins for cmake, ctest, nproc, clang, the package tools
+(dpkg-query, apt-get, sudo) and the game program, no file or folder is made anywhere under the
+scratch root and no stand-in is called. What CI passes to
 tools/install-deps.sh and tools/fuzz.sh still runs.
 
 The list of commands is the folder's own, so a new tool that does not answer fails here. The
@@ -38,6 +39,10 @@ PROGRAMS = {}
 LOGGING = '#!/bin/sh\necho "$(basename "$0") $*" >> "$TOOL_LOG"\n'
 STANDINS = ["bin/cmake", "bin/ctest", "bin/nproc", "bin/clang", "bin/clang++", "bin/dpkg-query",
             "bin/apt-get", "bin/sudo", "build/kestu-standalone"]
+
+# The commands whose refusal of an option is followed by their usage: play.sh answers as
+# kestu-standalone, which it starts, does.
+USAGE_AFTER_THE_LINE = {"play.sh"}
 
 # A command that answers ends at once; one that goes on to its work instead may run for minutes
 # (a benchmark). The limit only keeps such a fault from holding up the suite.
@@ -153,16 +158,40 @@ class ToolHelp(unittest.TestCase):
             with self.subTest(command=name):
                 status, out, err = self.run_option(line, "--bogus")
                 self.assertEqual((status, out), (2, ""), err)
-                lines = err.splitlines()
-                said = [l for l in lines if l.startswith(name + ": ")]
-                self.assertEqual(len(said), 1, err)
-                # argparse says first what a command lacks (the arguments it needs), then what
-                # it does not take; its line says either.
-                if not said[0].startswith(name + ": error: "):
-                    self.assertIn("'--bogus'", said[0])
-                if len(lines) > 1:
-                    self.assertTrue(any(l.startswith("usage: ") for l in lines),
-                                    "more than the line, and no usage: " + err)
+                # One line, no usage around it, that names the command and the option; an
+                # argparse command names it before it says that an argument is missing.
+                # play.sh answers as the game that it starts does (docs/reliability.md): the
+                # line, then the usage.
+                first, _, rest = err.partition("\n")
+                if name in USAGE_AFTER_THE_LINE:
+                    self.assertTrue(rest.startswith("usage: "), err)
+                else:
+                    self.assertEqual(rest, "", err)
+                self.assertTrue(first.startswith(name + ": "), err)
+                self.assertIn("'--bogus'", first)
+
+    def test_a_missing_argument_is_refused_in_one_line(self):
+        """The argparse commands that need arguments, given none, or a bad one: one line that
+        names the command and what is wrong, status 2, nothing done."""
+        cases = [
+            ("make_assets.py", [], "required: out"),
+            ("make_assets.py", ["out", "--font-tool"], "--font-tool: expected one argument"),
+            ("make_assets.py", ["out", "--font", "x"], "ambiguous option: --font"),
+            ("gen_glue.py", [], "required: --catalogue, --variant, --out, headers"),
+            ("gen_glue.py", ["--variant", "half"], "--variant: invalid choice: 'half'"),
+            ("make_error_db.py", [], "required: folder"),
+            ("make_sounds.py", ["out"], "required: --sound-tool"),
+            ("save_corpus.py", ["--exe", "x"], "required: --out"),
+            ("save_corpus.py", ["--exe", "x", "--out", "y", "z"], "unrecognized arguments: z"),
+        ]
+        for name, args, words in cases:
+            with self.subTest(command=name, args=args):
+                line = [sys.executable, os.path.join("{root}", "tools", name)]
+                status, out, err, called, changed = self.run_line(line, args)
+                self.assertEqual((status, out, called, changed), (2, "", [], []), err)
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertTrue(err.startswith(name + ": "), err)
+                self.assertIn(words, err)
 
     def test_the_arguments_ci_passes_still_run(self):
         """install-deps.sh with and without "fuzz", and fuzz.sh with SECONDS and FILTER, go on as

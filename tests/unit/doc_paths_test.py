@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Every path of the source tree that README.md and docs/ name is there, the figures of the
+docs that count what the tree holds are its counts, and every label of the tests is named where
+the usage of tools/test.sh and the README list them.
+
+A named path is either a Markdown link's target that is no web address or anchor (taken from the
+linking file's folder), or, anywhere in a line (in backticks, a code block or the text), a word
+that begins with one of the tree's top folders: src/, tools/, tests/, docs/, cmake/ or .ci/
+(not as part of a longer path, so build/tests/... is the build's, not the tree's). It must exist
+as a file or folder, or, for a module named without its extension (src/game/conflict/independence),
+as its .cpp or .h. Not checked, as patterns rather than paths: a word with <, >, *, {, }, [ or ]
+(tests/fuzz/regressions/<name>/, tools/*.py). Paths outside the tree (build/..., /usr/..., a
+game folder's files) do not begin with those folders and are not read as named paths.
+
+Each missing path is named with its file and line.
+
+usage: doc_paths_test.py [unittest arguments]
+"""
+
+import glob
+import os
+import re
+import unittest
+
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+TOP_FOLDERS = ("src", "tools", "tests", "docs", "cmake", ".ci")
+NAMED = re.compile(r"(?<![\w/.$~-])((?:%s)/[\w./<>*{}\[\]-]*)" %
+                   "|".join(re.escape(f) for f in TOP_FOLDERS))
+LINK = re.compile(r"\]\(([^)\s]+)\)")
+PATTERN = re.compile(r"[<>*{}\[\]]")
+MODULE_EXTENSIONS = (".cpp", ".h")
+
+
+def documents():
+    """README.md and every Markdown file of docs/, relative to the tree."""
+    found = ["README.md"] + glob.glob(os.path.join("docs", "**", "*.md"), root_dir=SOURCE,
+                                      recursive=True)
+    return sorted(found)
+
+
+def named_paths(text):
+    """(line number, path relative to the tree, as written) of every path the text names."""
+    for number, line in enumerate(text.splitlines(), 1):
+        for match in NAMED.finditer(line):
+            path = match.group(1).rstrip(".,;:")
+            if not PATTERN.search(path):
+                yield number, path, path
+        for match in LINK.finditer(line):
+            target = match.group(1)
+            if re.match(r"[a-z]+:", target) or target.startswith("#"):
+                continue
+            yield number, None, target.split("#")[0]
+
+
+def exists(path):
+    full = os.path.join(SOURCE, path)
+    return os.path.exists(full) or any(os.path.isfile(full + e) for e in MODULE_EXTENSIONS)
+
+
+def missing_paths(document, text):
+    """(line number, path as written) of every path that the document names and the tree
+    lacks; a link's target is taken from the document's folder."""
+    missing = []
+    for number, path, written in named_paths(text):
+        if path is None:
+            path = os.path.normpath(os.path.join(os.path.dirname(document), written))
+        if not exists(path):
+            missing.append((number, written))
+    return missing
+
+
+class DocPaths(unittest.TestCase):
+    def test_every_named_path_exists(self):
+        missing = []
+        for document in documents():
+            with open(os.path.join(SOURCE, document), encoding="utf-8") as f:
+                text = f.read()
+            missing += ["%s:%d: %s" % (document, n, p) for n, p in missing_paths(document, text)]
+        self.assertEqual(missing, [], "paths named in the docs that the tree lacks")
+
+    def test_what_counts_as_a_named_path(self):
+        """The reading of a small text against this tree: what is taken, what is left alone."""
+        text = "\n".join([
+            "`src/platform/assets/fab.cpp` and src/platform/fab.cpp,",  # 1: one gone
+            "the module (src/game/conflict/independence), tools/no_such_tool.py.",  # 2
+            "    python3 tools/make_gallery.py --out docs/gallery",  # 3: a code block
+            # 4: not the tree's
+            "build/tests/kestu_unit_tests, /usr/share/fonts, game/COLONY01.SAV",
+            "tests/fuzz/regressions/<name>/ and tools/*.py are patterns",  # 5
+            "[the gallery](gallery.md), [gone](gone.md#top), [web](https://example.org/x),",  # 6
+            "[an anchor](#the-gallery), [a folder](../tools/)",  # 7
+        ])
+        self.assertEqual(missing_paths("docs/example.md", text),
+                         [(1, "src/platform/fab.cpp"), (2, "tools/no_such_tool.py"),
+                          (6, "gone.md")])
+
+
+class DocFigures(unittest.TestCase):
+    def test_the_fuzz_harnesses_are_counted_and_listed(self):
+        harnesses = sorted(os.path.basename(p)[:-len("_fuzz.cpp")] for p in
+                           glob.glob(os.path.join(SOURCE, "tests", "fuzz", "*_fuzz.cpp")))
+        with open(os.path.join(SOURCE, "docs", "reliability.md"), encoding="utf-8") as f:
+            text = f.read()
+        counted = re.findall(r"runs the (\d+) harnesses", text)
+        self.assertEqual(counted, [str(len(harnesses))],
+                         "docs/reliability.md's count of the harnesses of tests/fuzz")
+        table = text.split("\n## Harnesses\n", 1)[1].split("\n## ", 1)[0]
+        listed = sorted(re.findall(r"^\| `(\w+)` \|", table, re.M))
+        self.assertEqual(listed, harnesses, "docs/reliability.md's table of the harnesses")
+
+    def test_every_test_label_is_named(self):
+        """The labels that the build gives its tests, each named in tools/test.sh's usage and
+        in the README's line on ctest -L."""
+        labels = set()
+        sources = ([os.path.join(SOURCE, "CMakeLists.txt"),
+                    os.path.join(SOURCE, "tests", "CMakeLists.txt")] +
+                   glob.glob(os.path.join(SOURCE, "cmake", "*.cmake")))
+        for path in sources:
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            for quoted, word in re.findall(r'\bLABELS\s+(?:"([^"]*)"|([^\s)]+))', text):
+                labels.update(l for l in (quoted or word).split(";") if "$" not in l)
+            # The test programs' labels are their folders' names.
+            labels.update(re.findall(r"^kestu_add_test_program\((\w+)\)", text, re.M))
+        self.assertTrue({"unit", "dos", "e2e", "bench"} <= labels, labels)
+        with open(os.path.join(SOURCE, "tools", "test.sh"), encoding="utf-8") as f:
+            usage = f.read().split("\nThe labels: ", 1)[1].split("\nTEXT", 1)[0]
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        readme = readme[readme.index("`ctest --test-dir build -N` lists the tests"):]
+        readme = readme[:readme.index("- **")]
+        for label in sorted(labels):
+            with self.subTest(label=label):
+                self.assertRegex(usage, r"\b%s\b" % label, "tools/test.sh's usage")
+                self.assertRegex(readme, r"[` ]%s`" % label, "README.md, on ctest -L")
+
+
+if __name__ == "__main__":
+    unittest.main()
