@@ -3,7 +3,14 @@
 # are rasterised from the distribution's DejaVu fonts by tools/font_strip.cpp (FreeType), but for
 # the tiny one, drawn pixel by pixel (tools/make_tiny_font.py).
 find_package(Freetype REQUIRED)
-set(KESTU_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the DejaVu fonts")
+
+# The two DejaVu faces that the fonts are rasterised from, each found on its own
+# (cmake/modules/kestu_fonts.cmake).
+include(${CMAKE_SOURCE_DIR}/cmake/modules/kestu_fonts.cmake)
+kestu_find_font(KESTU_FONT_SANS DejaVuSans-Bold.ttf)
+kestu_find_font(KESTU_FONT_SERIF DejaVuSerif-Bold.ttf)
+set(KESTU_FONT_FILES ${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf
+    ${CMAKE_BINARY_DIR}/fonts/DejaVuSerif-Bold.ttf)
 
 add_executable(kestu_font_strip ${CMAKE_SOURCE_DIR}/tools/font_strip.cpp)
 target_compile_options(kestu_font_strip PRIVATE ${KESTU_WARNINGS})
@@ -21,7 +28,7 @@ set(KESTU_ASSET_STAMP ${CMAKE_BINARY_DIR}/assets.stamp)
 add_custom_command(OUTPUT ${KESTU_ASSET_STAMP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${KESTU_ASSET_DIR}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_assets.py ${KESTU_ASSET_DIR}
-            --font-tool $<TARGET_FILE:kestu_font_strip> --font-dir ${KESTU_FONT_DIR}
+            --font-tool $<TARGET_FILE:kestu_font_strip> --font-dir ${CMAKE_BINARY_DIR}/fonts
             --sound-tool $<TARGET_FILE:kestu_sound_tool>
             --sound-scores ${CMAKE_BINARY_DIR}/sound_scores
             --stamp ${KESTU_ASSET_STAMP}
@@ -35,7 +42,7 @@ add_custom_command(OUTPUT ${KESTU_ASSET_STAMP}
             ${CMAKE_SOURCE_DIR}/tools/make_report_art.py ${CMAKE_SOURCE_DIR}/tools/make_tiny_font.py
             ${CMAKE_SOURCE_DIR}/src/platform/assets/game_text/LABELS.TXT
             ${CMAKE_SOURCE_DIR}/src/platform/assets/game_text/NAMES.TXT
-            kestu_font_strip kestu_sound_tool
+            ${KESTU_FONT_FILES} kestu_font_strip kestu_sound_tool
     COMMENT "Writing the asset pack")
 add_custom_target(kestu_assets ALL DEPENDS ${KESTU_ASSET_STAMP})
 

@@ -86,6 +86,12 @@ TEST(StartupE2E, EmptyFolderGivesTheNotFoundText) {
                                "directory\n"))
         << r.err;
     EXPECT_TRUE(has(r.err, "keStu: Norvast's files were not found in '" + t.root + "'.")) << r.err;
+    // Without a copy of the game there is still a game to play: the line says which program
+    // plays it.
+    EXPECT_TRUE(has(r.err, "or give the folder as the first argument. Without a copy, "
+                           "kestu-standalone, built beside keStu, plays the game from the "
+                           "project's own asset pack.\n"))
+        << r.err;
 }
 
 TEST(StartupE2E, DamagedProgramGivesItsMessageAndTheNotFoundText) {

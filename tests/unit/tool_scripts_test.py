@@ -8,8 +8,10 @@ folder and any argument after the game folder that is not a setting (status 2), 
 anything is installed or built, and passes its other arguments on; test.sh answers -h and
 --help (status 0) and refuses any other argument in one line (status 2), before anything is
 installed, configured or built, whatever the job settings say. On a system without apt-get or
-dpkg-query, install-deps.sh (and the two scripts through it) says so in one line that points to
-the README, with status 2, before anything is looked up, installed or built."""
+dpkg-query, install-deps.sh says so in one line that points to the README, with status 2, before
+anything is looked up or installed; play.sh and test.sh, whose user there has installed the
+packages by hand, say in one line that they install nothing and go on to configure and build
+with what is installed. Where both are, the two scripts call install-deps.sh first."""
 
 import os
 import shutil
@@ -185,39 +187,44 @@ class ToolScripts(unittest.TestCase):
                     self.assertTrue(r.stderr.startswith("test.sh: " + named + " is not an option"),
                                     r.stderr)
 
+    def package_tools(self, there):
+        """Stand-ins for the package tools named in there, and none of the others."""
+        for tool in ("apt-get", "dpkg-query", "sudo"):
+            path = os.path.join(self.root, "bin", tool)
+            if os.path.exists(path):
+                os.remove(path)
+            if tool in there:
+                with open(path, "w") as f:
+                    f.write(LOGGING)
+                os.chmod(path, 0o755)
+
+    def system_path(self):
+        """A PATH of the stand-ins and the few commands the scripts run, nothing else of the
+        system (no apt-get, no dpkg-query)."""
+        system = os.path.join(self.root, "system")
+        if not os.path.isdir(system):
+            os.makedirs(system)
+            for command in ("bash", "basename", "dirname"):
+                os.symlink(shutil.which(command), os.path.join(system, command))
+        return os.path.join(self.root, "bin") + os.pathsep + system
+
     def test_a_system_without_apt_get_or_dpkg_query_is_told_what_to_do(self):
-        """install-deps.sh, and the two scripts through it, on a system that lacks apt-get or
-        dpkg-query (or both): one line that names what it lacks and points to the README's
-        "Other systems", status 2, before anything is looked up, installed or built. The PATH
-        holds the stand-ins and the few commands that the scripts run before it, nothing else
-        of the system."""
+        """install-deps.sh on a system that lacks apt-get or dpkg-query (or both): one line
+        that names what it lacks and points to the README's "Other systems", status 2, before
+        anything is looked up or installed."""
         shutil.copy(os.path.join(TOOLS, "install-deps.sh"),
                     os.path.join(self.root, "tools", "install-deps.sh"))
-        system = os.path.join(self.root, "system")
-        os.makedirs(system)
-        for command in ("bash", "basename", "dirname"):
-            os.symlink(shutil.which(command), os.path.join(system, command))
         # (script, arguments, the package tools there are, what the line says the system lacks)
         cases = [
             ("install-deps.sh", [], ["dpkg-query"], "apt-get"),
             ("install-deps.sh", ["fuzz"], ["apt-get"], "dpkg-query"),
             ("install-deps.sh", [], [], "apt-get and no dpkg-query"),
-            ("play.sh", ["KESTU_SEED=7"], [], "apt-get and no dpkg-query"),
-            ("test.sh", [], ["dpkg-query", "sudo"], "apt-get"),
+            ("install-deps.sh", [], ["dpkg-query", "sudo"], "apt-get"),
         ]
         for script, args, there, lacking in cases:
             with self.subTest(script=script, there=there):
-                for tool in ("apt-get", "dpkg-query", "sudo"):
-                    path = os.path.join(self.root, "bin", tool)
-                    if os.path.exists(path):
-                        os.remove(path)
-                    if tool in there:
-                        with open(path, "w") as f:
-                            f.write(LOGGING)
-                        os.chmod(path, 0o755)
-                r, lines = self.run_script(script, args,
-                                           PATH=os.path.join(self.root, "bin") + os.pathsep +
-                                           system)
+                self.package_tools(there)
+                r, lines = self.run_script(script, args, PATH=self.system_path())
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertEqual(r.stderr,
                                  "install-deps.sh: this system has no " + lacking + " (the script "
@@ -226,6 +233,44 @@ class ToolScripts(unittest.TestCase):
                                  "README.md's \"Other systems\" says\n")
                 self.assertEqual([l for l in lines if not l.startswith("nproc")], [],
                                  "nothing is looked up, installed or built")
+
+    def test_play_and_test_go_on_with_what_is_installed_where_apt_get_is_not(self):
+        """play.sh and test.sh on a system that lacks apt-get or dpkg-query, where the user has
+        installed the packages by hand: one line that says nothing is installed, then the
+        configure, the build (and the tests, or the game) as anywhere else, status 0. Where
+        both are, install-deps.sh comes first and no line is written."""
+        build = os.path.join(self.root, "build")
+        play = [f"cmake -S {self.root} -B {build} -DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                f"cmake --build {build} -j 8 --target kestu-standalone",
+                "kestu-standalone ", "KESTU_SEED=7"]
+        test = [f"cmake -S . -B {build} -DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                f"cmake --build {build} -j 8",
+                f"ctest --test-dir {build} -LE bench --output-on-failure --timeout 300 -j 8"]
+        # (script, arguments, the package tools there are, what the line says the system lacks
+        # ("" for no line), the stand-ins' lines after nproc's)
+        cases = [
+            ("play.sh", ["KESTU_SEED=7"], [], "apt-get and no dpkg-query", play),
+            ("play.sh", ["KESTU_SEED=7"], ["apt-get", "sudo"], "dpkg-query", play),
+            ("test.sh", [], ["dpkg-query", "sudo"], "apt-get", test),
+            ("test.sh", [], [], "apt-get and no dpkg-query", test),
+            ("play.sh", ["KESTU_SEED=7"], ["apt-get", "dpkg-query"], "",
+             ["install-deps.sh "] + play),
+            ("test.sh", [], ["apt-get", "dpkg-query"], "", ["install-deps.sh "] + test),
+        ]
+        for script, args, there, lacking, ran in cases:
+            with self.subTest(script=script, there=there):
+                self.package_tools(there)
+                r, lines = self.run_script(script, args, PATH=self.system_path())
+                self.assertEqual(r.returncode, 0, r.stderr)
+                if lacking:
+                    self.assertEqual(
+                        r.stderr, script + ": this system has no " + lacking + ", so nothing "
+                        "is installed (tools/install-deps.sh installs Debian's packages): the "
+                        "build goes on with what is installed, and the configure names anything "
+                        "missing (README.md's \"Other systems\" lists what the build needs)\n")
+                else:
+                    self.assertEqual(r.stderr, "")
+                self.assertEqual([l for l in lines if not l.startswith("nproc")], ran)
 
 
 if __name__ == "__main__":

@@ -47,7 +47,9 @@ int files_not_found() {
                   "Norvast's files were not found in '%s'.\n\n"
                   "keStu needs your own copy of the DOS game. Put its folder (the one that holds "
                   "OSTRELL.EXE) next to keStu and name it \"game\", or put keStu into that "
-                  "folder, or give the folder as the first argument.",
+                  "folder, or give the folder as the first argument. Without a copy, "
+                  "kestu-standalone, built beside keStu, plays the game from the project's own "
+                  "asset pack.",
                   game.c_str());
 #endif
     std::fprintf(stderr, "%s: %s\n", "keStu", text);
