@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kestu_test;
 
@@ -550,6 +551,31 @@ struct file_size_limit {
     }
 };
 
+// The lines written to the standard error stream while a file-size limit holds, through a pipe,
+// which the limit does not cut (gtest's capture is a file, which it would).
+struct stderr_pipe {
+    int ends[2] = {-1, -1};
+    int kept = -1;
+    stderr_pipe() {
+        std::fflush(stderr);
+        if (pipe(ends) != 0) return;
+        kept = dup(2);
+        dup2(ends[1], 2);
+    }
+    std::string lines() {
+        std::fflush(stderr);
+        dup2(kept, 2);
+        close(kept);
+        close(ends[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        close(ends[0]);
+        return text;
+    }
+};
+
 // Every name in a folder, the hidden ones too.
 std::vector<std::string> names_in(const std::string &folder) {
     std::vector<std::string> names;
@@ -576,12 +602,12 @@ TEST_F(TrialTest, AWriteCutPartWayLeavesNoFileUnderItsName) {
 
     // One file, cut at a block.
     const std::string map(13240, ' ');
-    testing::internal::CaptureStderr();
+    stderr_pipe said;
     {
         file_size_limit limit(8192);
         EXPECT_EQ(trial_write_file("map.json", map.data(), map.size()), -1);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), line_of("map.json", "the trial's map"));
+    EXPECT_EQ(said.lines(), line_of("map.json", "the trial's map"));
     EXPECT_EQ(names_in(out.root), std::vector<std::string>{});
 
     // The four files, whole, and then under a limit that only the smaller ones fit in.
@@ -598,13 +624,13 @@ TEST_F(TrialTest, AWriteCutPartWayLeavesNoFileUnderItsName) {
     ASSERT_LT(sizes.front(), sizes.back());
     const std::size_t fits = sizes.front(); // a file of this size fits, a larger one is cut
     trial_outputs_remove();
-    testing::internal::CaptureStderr();
+    stderr_pipe cut;
     int status = 0;
     {
         file_size_limit limit(fits);
         status = trial_outputs_write("turn_cap");
     }
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = cut.lines();
     EXPECT_EQ(status, TRIAL_EXIT_OUTPUT_FAILED);
     std::vector<std::string> written;
     for (const auto &[name, text] : whole) {
@@ -632,14 +658,15 @@ TEST_F(TrialTest, AWriteCutPartWayLeavesNoFileUnderItsName) {
 
     // None fits: no file, and the closing line says so.
     trial_outputs_remove();
-    testing::internal::CaptureStderr();
+    stderr_pipe nothing;
     {
         file_size_limit limit(1);
         status = trial_outputs_write("turn_cap");
     }
-    const std::string none = testing::internal::GetCapturedStderr();
+    const std::string none = nothing.lines();
     EXPECT_EQ(status, TRIAL_EXIT_OUTPUT_FAILED);
     EXPECT_EQ(names_in(out.root), std::vector<std::string>{});
+    EXPECT_EQ(std::count(none.begin(), none.end(), '\n'), 5) << none; // four files, the close
     EXPECT_NE(none.find(" s; it could write no file\n"), std::string::npos) << none;
 }
 
