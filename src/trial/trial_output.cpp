@@ -4,6 +4,7 @@
 #include "ai_strategy.h"
 #include "colony_record.h"
 #include "game_header.h"
+#include "host_files.h"
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
@@ -440,11 +441,9 @@ int path_too_long(const std::string &path) {
 int trial_write_file(const char *name, const char *data, std::size_t length) {
     const std::string path = trial_settings.out + "/" + name;
     if (const int error = path_too_long(path)) return cannot_write(path, name, error);
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return cannot_write(path, name, errno);
-    int error = 0;
-    if (length > 0 && std::fwrite(data, 1, length, f) != length) error = errno != 0 ? errno : EIO;
-    if (std::fclose(f) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    // Whole or not at all: the folder holds no cut file that a script could read as this
+    // trial's. The earlier run's file of the name went at the trial's start.
+    const int error = host_write_whole_file(path.c_str(), data, length, HOST_WHOLE_SYNC);
     return error != 0 ? cannot_write(path, name, error) : 0;
 }
 
@@ -452,12 +451,8 @@ int trial_output_folder_check() {
     const char *const name = "results.json";
     const std::string path = trial_settings.out + "/" + name;
     if (const int error = path_too_long(path)) return cannot_write(path, name, error);
-    struct stat st;
-    const bool existed = stat(path.c_str(), &st) == 0;
-    std::FILE *f = std::fopen(path.c_str(), "ab");
-    if (!f) return cannot_write(path, name, errno);
-    const int error = std::fclose(f) != 0 ? (errno != 0 ? errno : EIO) : 0;
-    if (!existed) std::remove(path.c_str());
+    // What the end does: a temporary file beside results.json, renamed over the name.
+    const int error = host_whole_file_check(path.c_str());
     return error != 0 ? cannot_write(path, name, error) : 0;
 }
 

@@ -122,13 +122,14 @@ void trial_timeline_sample();
 void trial_ownership_grid();
 void ai_trial_settings_json();
 
-// Writes data into the output folder as name. 0, or -1 after "trial: cannot write %s" with the
-// file's role, the setting of its folder and the host's reason (a folder or path too long, or a
-// failed open, write or close).
+// Writes data into the output folder as name, whole or not at all (host_write_whole_file: a
+// temporary file beside it, renamed into place once on the disk; removed when a step fails). 0,
+// or -1 after "trial: cannot write %s" with the file's role, the setting of its folder and the
+// host's reason (a folder or path too long, or a failed open, write, flush, close or rename).
 int trial_write_file(const char *name, const char *data, std::size_t length);
-// Checks before the first turn that the output folder takes the results: opens results.json
-// there for appending (an empty file it made is removed again). 0, or -1 after the line that
-// trial_write_file would give at the end.
+// Checks before the first turn that the output folder takes the results: makes the temporary
+// file that the end writes results.json under (removed again) and finds no folder named
+// results.json. 0, or -1 after the line that trial_write_file would give at the end.
 int trial_output_folder_check();
 // Writes the four files and the closing line, which names the folder that holds them (the
 // current folder by its whole path when KESTU_AI_OUT is unset); 0, or TRIAL_EXIT_OUTPUT_FAILED

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,53 @@ TEST(TrialE2E, AShortTrialWritesTheSameFilesForTheSameSeed) {
         EXPECT_FALSE(a.empty()) << name;
         EXPECT_EQ(without_wall_seconds(a), without_wall_seconds(b)) << name;
     }
+}
+
+// A trial whose writes fail part-way (here a file-size limit of 8,192 bytes, as a disk that
+// fills would) leaves no cut file: each output in the folder is whole, the same as a run without
+// the limit writes, or absent with its own line; no temporary file stays, and the status is 4.
+TEST(TrialE2E, AWriteCutPartWayLeavesEachFileWholeOrAbsent) {
+    temp_folder game;
+    game.write("ostrell.pal", std::string(768, '\0'));
+    const std::string whole = game.make_folder("whole"), cut = game.make_folder("cut");
+    const auto r = run_trial(game, whole);
+    ASSERT_EQ(r.status, 0) << r.err;
+    constexpr std::size_t LIMIT = 8192;
+    const auto limited = run_trial(game, cut, "prlimit --fsize=" + std::to_string(LIMIT));
+    EXPECT_EQ(limited.status, 4) << limited.err;
+    const std::pair<const char *, const char *> files[] = {
+        {"timeline.csv", "the trial's timeline (CSV)"},
+        {"timeline.json", "the trial's timeline (JSON)"},
+        {"map.json", "the trial's map"},
+        {"results.json", "the trial's results"}};
+    std::vector<std::string> kept;
+    for (const auto &[name, role] : files) {
+        SCOPED_TRACE(name);
+        const std::string text = read_file(whole + "/" + name);
+        const std::string line = "trial: cannot write " + cut + "/" + name + ", " + role +
+                                 " in the folder that KESTU_AI_OUT names: File too large\n";
+        if (text.size() <= LIMIT) {
+            EXPECT_EQ(without_wall_seconds(read_file(cut + "/" + name)),
+                      without_wall_seconds(text));
+            EXPECT_EQ(limited.err.find(line), std::string::npos) << limited.err;
+            kept.push_back(name);
+        } else {
+            EXPECT_FALSE(fs::exists(cut + "/" + name));
+            EXPECT_NE(limited.err.find(line), std::string::npos) << limited.err;
+        }
+    }
+    // The limit cuts the map (13 KB) and keeps the timelines: some files, not all.
+    EXPECT_GT(read_file(whole + "/map.json").size(), LIMIT);
+    EXPECT_FALSE(kept.empty());
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(cut)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names, kept);
+    EXPECT_NE(limited.err.find(" s; the files it could write are in " + cut +
+                               ", the folder that KESTU_AI_OUT names\n"),
+              std::string::npos)
+        << limited.err;
 }
 
 // SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT stop a trial at the next poll:

@@ -9,14 +9,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -285,6 +288,132 @@ TEST_F(HostFiles, TempFileFallbackLeavesPlantedFilesAlone) {
     EXPECT_EQ(read_all(f), "built");
     EXPECT_EQ(kestu_test::read_file(t.path("game/custom/PICTURE.PIK.built")), "planted");
     EXPECT_EQ(host_temp_file_in_folder(t.path("missing").c_str(), "X"), nullptr);
+}
+
+// A file-size limit (ulimit -f) stands in for a disk that fills part-way through a write: the
+// write that reaches it is cut, the next fails with "File too large". Put back when it goes.
+struct file_size_limit {
+    rlimit before{};
+    void (*handler)(int) = SIG_DFL;
+    explicit file_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before);
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    }
+};
+
+// The names in a folder, hidden ones too (the temporary files are hidden).
+std::vector<std::string> names_in(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An output is found whole under its name or not at all: a write cut part-way, a rename that
+// fails and a folder that is not there leave no file under the name but the old one (or none,
+// when the caller wants an earlier run's gone), and never the temporary file.
+TEST_F(HostFiles, AFileIsWrittenWholeOrNotAtAll) {
+    const std::string data(13240, 'm'), earlier = "an earlier run's";
+    struct row {
+        const char *what;
+        const char *name; // in the folder "out"
+        bool earlier;     // an earlier run's file stands under the name
+        bool taken;       // a folder with a file in it stands under the name
+        rlim_t limit;     // the file-size limit (0: none)
+        bool remove_old;
+        int error;
+        host_whole_step step;
+        const char *left; // what the name holds after: "new", "earlier", "none", "folder"
+    };
+    const row rows[] = {
+        {"written", "map.json", false, false, 0, false, 0, host_whole_step::none, "new"},
+        {"replaces the earlier", "map.json", true, false, 0, true, 0, host_whole_step::none, "new"},
+        {"cut at a block", "map.json", false, false, 8192, false, EFBIG, host_whole_step::write,
+         "none"},
+        {"cut, the earlier kept", "map.json", true, false, 4096, false, EFBIG,
+         host_whole_step::write, "earlier"},
+        {"cut, the earlier removed", "map.json", true, false, 4096, true, EFBIG,
+         host_whole_step::write, "none"},
+        {"cut at once", "map.json", true, false, 1, true, EFBIG, host_whole_step::write, "none"},
+        {"a folder takes the name", "map.json", false, true, 0, true, EISDIR,
+         host_whole_step::rename, "folder"},
+        {"no such folder", "missing/map.json", false, false, 0, true, ENOENT, host_whole_step::open,
+         "none"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(t.path("out"));
+        const std::string out = t.make_folder("out");
+        const std::string path = out + "/" + r.name;
+        if (r.earlier) t.write(std::string("out/") + r.name, earlier);
+        if (r.taken) t.write(std::string("out/") + r.name + "/kept", "x");
+        const std::vector<std::string> before = names_in(out);
+        host_whole_step step = host_whole_step::open;
+        int error = 0;
+        {
+            file_size_limit limit(r.limit != 0 ? r.limit : RLIM_INFINITY);
+            error = host_write_whole_file(
+                path.c_str(), data.data(), data.size(),
+                HOST_WHOLE_SYNC | (r.remove_old ? HOST_WHOLE_REMOVE_OLD : 0u), &step);
+        }
+        EXPECT_EQ(error, r.error) << std::strerror(error);
+        EXPECT_EQ(step, r.step);
+        const std::string left = r.left;
+        if (left == "new") {
+            EXPECT_EQ(kestu_test::read_file(path), data);
+        } else if (left == "earlier") {
+            EXPECT_EQ(kestu_test::read_file(path), earlier);
+        } else if (left == "folder") {
+            EXPECT_EQ(kestu_test::read_file(path + "/kept"), "x");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+        // Nothing else: no temporary file stays.
+        std::vector<std::string> expected = before;
+        if (left == "new" && !r.earlier) expected.push_back(r.name);
+        if (left == "none" && r.earlier) expected.clear();
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names_in(out), expected);
+    }
+}
+
+// The temporary name lies beside the file, hidden, with the process's id, within the host's
+// limit of a name; a device is written in place (no rename may take /dev/null), and a link to a
+// file stays a link to the new file.
+TEST_F(HostFiles, AWholeFileIsWrittenBesideItsNameOrInPlace) {
+    const std::string pid = std::to_string(static_cast<long>(getpid()));
+    EXPECT_EQ(host_whole_file_temporary("out/map.json"), "out/.map.json." + pid + ".tmp");
+    EXPECT_EQ(host_whole_file_temporary("map.json"), ".map.json." + pid + ".tmp");
+    const std::string longest = host_whole_file_temporary("out/" + std::string(255, 'a'));
+    EXPECT_EQ(longest.size(), 4u + 255u);
+    EXPECT_EQ(longest.substr(longest.size() - pid.size() - 5), "." + pid + ".tmp");
+
+    EXPECT_EQ(host_write_whole_file("/dev/null", "x", 1, HOST_WHOLE_REMOVE_OLD), 0);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    const std::string out = t.make_folder("linked");
+    t.write("linked/target.bmp", "old");
+    std::filesystem::create_symlink(out + "/target.bmp", out + "/shot.bmp");
+    EXPECT_EQ(host_write_whole_file((out + "/shot.bmp").c_str(), "new", 3, HOST_WHOLE_REMOVE_OLD),
+              0);
+    EXPECT_TRUE(std::filesystem::is_symlink(out + "/shot.bmp"));
+    EXPECT_EQ(kestu_test::read_file(out + "/target.bmp"), "new");
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"shot.bmp", "target.bmp"}));
+
+    // The check before a long run: a folder that takes the file, none made; a folder under
+    // the name, or no folder at all, refused with the end's reason.
+    EXPECT_EQ(host_whole_file_check((out + "/results.json").c_str()), 0);
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"shot.bmp", "target.bmp"}));
+    EXPECT_EQ(host_whole_file_check(out.c_str()), EISDIR);
+    EXPECT_EQ(host_whole_file_check(t.path("missing/results.json").c_str()), ENOENT);
 }
 
 TEST_F(HostFiles, RemoteListMarksFilesStillToArrive) {

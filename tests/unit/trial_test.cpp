@@ -21,12 +21,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kestu_test;
 
@@ -527,6 +531,143 @@ TEST_F(TrialTest, FilesThatCannotBeWrittenAreNamedAndExitWithFour) {
     for (int i = 0; i < 10; ++i) ds_write8(static_cast<u16>(reason + i), "game_over"[i]);
     EXPECT_EXIT(trial_write_outputs(reason), testing::ExitedWithCode(4),
                 "trial: game_over at turn 0 ");
+}
+
+// A file-size limit (ulimit -f), in place of a disk that fills part-way through a write: the
+// write that reaches it is cut, the next fails with "File too large". Put back when it goes.
+struct file_size_limit {
+    rlimit before{};
+    void (*handler)(int) = SIG_DFL;
+    explicit file_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before);
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    }
+};
+
+// The lines written to the standard error stream while a file-size limit holds, through a pipe,
+// which the limit does not cut (gtest's capture is a file, which it would).
+struct stderr_pipe {
+    int ends[2] = {-1, -1};
+    int kept = -1;
+    stderr_pipe() {
+        std::fflush(stderr);
+        if (pipe(ends) != 0) return;
+        kept = dup(2);
+        dup2(ends[1], 2);
+    }
+    std::string lines() {
+        std::fflush(stderr);
+        dup2(kept, 2);
+        close(kept);
+        close(ends[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        close(ends[0]);
+        return text;
+    }
+};
+
+// Every name in a folder, the hidden ones too.
+std::vector<std::string> names_in(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A write that fails part-way (a full disk, a file-size limit) leaves no cut file under the
+// output's name: each file in the folder is whole and this trial's, or absent, and no temporary
+// file stays. Each failure's line names the output as the user knows it and the host's reason,
+// and the closing line speaks of the files written.
+TEST_F(TrialTest, AWriteCutPartWayLeavesNoFileUnderItsName) {
+    temp_folder out;
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", out.root.c_str()}});
+    const char *const names[] = {"timeline.csv", "timeline.json", "map.json", "results.json"};
+    const auto line_of = [&](const std::string &name, const std::string &role) {
+        return "trial: cannot write " + out.root + "/" + name + ", " + role +
+               " in the folder that KESTU_AI_OUT names: File too large\n";
+    };
+    trial_forget();
+    (void)ai_trial_settings();
+
+    // One file, cut at a block.
+    const std::string map(13240, ' ');
+    stderr_pipe said;
+    {
+        file_size_limit limit(8192);
+        EXPECT_EQ(trial_write_file("map.json", map.data(), map.size()), -1);
+    }
+    EXPECT_EQ(said.lines(), line_of("map.json", "the trial's map"));
+    EXPECT_EQ(names_in(out.root), std::vector<std::string>{});
+
+    // The four files, whole, and then under a limit that only the smaller ones fit in.
+    populate();
+    start();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(trial_outputs_write("turn_cap"), 0);
+    (void)testing::internal::GetCapturedStderr();
+    std::vector<std::pair<std::string, std::string>> whole;
+    for (const char *name : names) whole.emplace_back(name, read_file(out.path(name)));
+    std::vector<std::size_t> sizes;
+    for (const auto &[name, text] : whole) sizes.push_back(text.size());
+    std::sort(sizes.begin(), sizes.end());
+    ASSERT_LT(sizes.front(), sizes.back());
+    const std::size_t fits = sizes.front(); // a file of this size fits, a larger one is cut
+    trial_outputs_remove();
+    stderr_pipe cut;
+    int status = 0;
+    {
+        file_size_limit limit(fits);
+        status = trial_outputs_write("turn_cap");
+    }
+    const std::string err = cut.lines();
+    EXPECT_EQ(status, TRIAL_EXIT_OUTPUT_FAILED);
+    std::vector<std::string> written;
+    for (const auto &[name, text] : whole) {
+        SCOPED_TRACE(name);
+        if (text.size() <= fits) {
+            EXPECT_EQ(read_file(out.path(name)), text);
+            written.push_back(name);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(out.path(name)));
+            EXPECT_NE(
+                err.find(line_of(name, name == "map.json"        ? "the trial's map"
+                                       : name == "results.json"  ? "the trial's results"
+                                       : name == "timeline.json" ? "the trial's timeline (JSON)"
+                                                                 : "the trial's timeline (CSV)")),
+                std::string::npos)
+                << err;
+        }
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(names_in(out.root), written);
+    EXPECT_NE(err.find(" s; the files it could write are in " + out.root +
+                       ", the folder that KESTU_AI_OUT names\n"),
+              std::string::npos)
+        << err;
+
+    // None fits: no file, and the closing line says so.
+    trial_outputs_remove();
+    stderr_pipe nothing;
+    {
+        file_size_limit limit(1);
+        status = trial_outputs_write("turn_cap");
+    }
+    const std::string none = nothing.lines();
+    EXPECT_EQ(status, TRIAL_EXIT_OUTPUT_FAILED);
+    EXPECT_EQ(names_in(out.root), std::vector<std::string>{});
+    EXPECT_EQ(std::count(none.begin(), none.end(), '\n'), 5) << none; // four files, the close
+    EXPECT_NE(none.find(" s; it could write no file\n"), std::string::npos) << none;
 }
 
 // A quit request in a trial: before the game started, no files and the stop's line; later, the

@@ -2,6 +2,7 @@
 #include "machine.h"
 
 #include "audio.h"
+#include "host_files.h"
 #include "present.h"
 #include "settings.h"
 
@@ -54,10 +55,9 @@ void machine_exit(int status) {
     const char *dump = std::getenv("KESTU_DUMP_MEMORY");
     if (dump && dump[0] != '\0') {
         // The first megabyte only, not the 64 KB above it.
-        std::FILE *f = std::fopen(dump, "wb");
-        int error = f ? 0 : errno;
-        if (f && std::fwrite(dos_memory, 1, 0x100000, f) != 0x100000) error = errno ? errno : EIO;
-        if (f && std::fclose(f) != 0 && error == 0) error = errno ? errno : EIO;
+        // Whole or not at all: a dump cut by a full disk would read as memory that holds zeros,
+        // and an earlier run's dump is not left to be taken for this one's.
+        const int error = host_write_whole_file(dump, dos_memory, 0x100000, HOST_WHOLE_REMOVE_OLD);
         if (error != 0)
             std::fprintf(stderr,
                          "kestu: cannot write %s, the memory dump that KESTU_DUMP_MEMORY names: "

@@ -610,3 +610,117 @@ const char *host_path_not_regular(const char *path) {
 void host_files_ignore_size_limit_signal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
+
+namespace {
+
+// Writes all of the data to fd: 0, or the errno value of the write that failed (a short write
+// is followed by one more, which gives the reason: a full disk, a file-size limit).
+int write_all(int fd, const void *data, std::size_t length) {
+    const char *p = static_cast<const char *>(data);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, p, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno != 0 ? errno : EIO;
+        }
+        if (n == 0) return EIO;
+        p += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// The write of a name that a device, FIFO or socket holds: in place, as any program writes one.
+int write_in_place(const char *path, const void *data, std::size_t length, host_whole_step &step) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        step = host_whole_step::open;
+        return errno != 0 ? errno : EIO;
+    }
+    int error = write_all(fd, data, length);
+    if (error != 0) step = host_whole_step::write;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno != 0 ? errno : EIO;
+        step = host_whole_step::close;
+    }
+    return error;
+}
+
+// Makes the temporary file of path afresh (one that a dead process of the same id left goes).
+int open_temporary(const std::string &temporary) {
+    ::unlink(temporary.c_str());
+    return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+} // namespace
+
+std::string host_whole_file_temporary(const std::string &path) {
+    // The longest name a folder entry may have on the host's usual file systems.
+    constexpr std::size_t NAME_BYTES_MAX = 255;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string tail = "." + std::to_string(static_cast<long>(::getpid())) + ".tmp";
+    if (1 + name.size() + tail.size() > NAME_BYTES_MAX)
+        name.resize(NAME_BYTES_MAX - 1 - tail.size());
+    return folder + "." + name + tail;
+}
+
+int host_write_whole_file(const char *path, const void *data, std::size_t length, unsigned flags,
+                          host_whole_step *step) {
+    host_whole_step at = host_whole_step::none;
+    int error = 0;
+    std::string target = path;
+    struct stat st {};
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        error = write_in_place(path, data, length, at);
+        if (step) *step = at;
+        return error;
+    }
+    // A link to a file: the file it leads to is replaced, beside it, and the link kept.
+    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *real = ::realpath(path, nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const std::string temporary = host_whole_file_temporary(target);
+    const int fd = open_temporary(temporary);
+    if (fd < 0) {
+        error = errno != 0 ? errno : EIO;
+        at = host_whole_step::open;
+    } else {
+        // On the disk before its name is: a crash soon after leaves the old file or the new one.
+        if ((error = write_all(fd, data, length)) != 0)
+            at = host_whole_step::write;
+        else if ((flags & HOST_WHOLE_SYNC) && (error = host_sync_file(fd)) != 0)
+            at = host_whole_step::sync;
+        if (::close(fd) != 0 && error == 0) {
+            error = errno != 0 ? errno : EIO;
+            at = host_whole_step::close;
+        }
+        if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
+            error = errno != 0 ? errno : EIO;
+            at = host_whole_step::rename;
+        }
+        if (error != 0) ::unlink(temporary.c_str());
+    }
+    if (error != 0 && (flags & HOST_WHOLE_REMOVE_OLD) && ::lstat(target.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode))
+        ::unlink(target.c_str());
+    host_files_written();
+    if (step) *step = at;
+    return error;
+}
+
+int host_whole_file_check(const char *path) {
+    struct stat st {};
+    if (::stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+    const std::string temporary = host_whole_file_temporary(path);
+    const int fd = open_temporary(temporary);
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    host_files_written();
+    return 0;
+}

@@ -142,6 +142,34 @@ int host_sync_file(int fd);
 // errno value; a folder that cannot be flushed that way (EINVAL, EROFS) counts as flushed.
 int host_sync_folder(const char *folder);
 
+// ---- Writing a file whole ---------------------------------------------------------------
+// An output that the program reports as written, or as not written, is found whole under its name
+// or not at all: it is written under a temporary name beside it and renamed into place only
+// when the data is on the disk, so that a full disk or a file-size limit leaves no cut file that
+// a reader could take for the output.
+// The step of host_write_whole_file that failed.
+enum class host_whole_step { none, open, write, sync, close, rename };
+// The temporary name beside path: in the same folder (a rename within a folder is atomic),
+// hidden, with this process's id so that another run writing the same folder at once takes
+// another: "FOLDER/.NAME.PID.tmp" (NAME shortened to keep the name within the host's limit).
+std::string host_whole_file_temporary(const std::string &path);
+// How host_write_whole_file treats what it writes over (flags, or'ed together).
+// HOST_WHOLE_REMOVE_OLD: a failure removes the file that path held too, so that an earlier run's
+// file is not taken for this write's. HOST_WHOLE_SYNC: the data is flushed to the disk (fsync)
+// before it takes the name, so that a crash of the system soon after leaves the old file or the
+// whole new one (for a result that a run reports as written; a shot need not pay for it).
+constexpr unsigned HOST_WHOLE_REMOVE_OLD = 1, HOST_WHOLE_SYNC = 2;
+// Writes data as the file at path: under the temporary name, closed (and flushed to the disk
+// with HOST_WHOLE_SYNC), then renamed over path. 0, or the errno value of the step that failed
+// (*step, when given, names it). A failure at any step removes the temporary file; path keeps
+// what it held, or with HOST_WHOLE_REMOVE_OLD loses it. A path where a device, FIFO or socket
+// stands is written in place, as before: no rename may take its name.
+int host_write_whole_file(const char *path, const void *data, std::size_t length, unsigned flags,
+                          host_whole_step *step = nullptr);
+// 0 when a file could be written whole at path now: its temporary file can be made (it is
+// removed again) and no folder stands at path; else the errno value (EISDIR for a folder).
+int host_whole_file_check(const char *path);
+
 // The host's looks at a file: at the path (stat), at its entry (lstat) and at an open file
 // (fstat). The game folder's files are looked at through them, the emulated DOS's too; tests put
 // looks that fail in their place. 0, or -1 with errno.

@@ -771,15 +771,13 @@ std::vector<u8> bmp_headers(int width, int height, int bits, u32 palette_entries
     return b;
 }
 
-// Writes the file; false with the failing call's errno kept (a failed write's, not the close's).
+// Writes the file whole or not at all (a shot cut by a full disk would read as a wrong picture):
+// false with the failing step's errno, and no file of an earlier run left under the name.
 bool write_file(const char *path, const std::vector<u8> &bytes) {
-    std::FILE *f = std::fopen(path, "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const int error = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!ok) errno = error;
-    return closed && ok;
+    const int error =
+        host_write_whole_file(path, bytes.data(), bytes.size(), HOST_WHOLE_REMOVE_OLD);
+    errno = error;
+    return error == 0;
 }
 
 bool bmp_size_ok(int width, int height) {
