@@ -215,14 +215,15 @@ TEST(FirstRunE2E, ATrialDoesNotStopForTheGameFolder) {
         SCOPED_TRACE(game.substr(0, 80));
         const std::string out = t.make_folder("out");
         for (const bool by_variable : {false, true}) {
+            // The trial's settings in the environment: a first argument is the game folder.
             const auto r = run_command(
-                "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 " +
+                "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 "
+                "KESTU_AI_TRIAL=1 KESTU_SEED=7 KESTU_AI_TURNS=1 KESTU_AI_OUT=" +
+                shell_quote(out) + " " +
                 (by_variable ? "KESTU_GAME=" + shell_quote(game) + " " : std::string()) +
                 "timeout " + std::to_string(RUN_SECONDS) + " " +
-                shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") + " " +
-                (by_variable ? std::string() : shell_quote(game) + " ") +
-                "KESTU_AI_TRIAL=1 KESTU_SEED=7 KESTU_AI_TURNS=1 KESTU_AI_OUT=" + shell_quote(out) +
-                " </dev/null >/dev/null");
+                shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
+                (by_variable ? std::string() : " " + shell_quote(game)) + " </dev/null >/dev/null");
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_FALSE(has(r.err, "game folder")) << r.err;
             EXPECT_TRUE(fs::exists(out + "/results.json")) << r.err;
