@@ -136,8 +136,8 @@ TEST(FirstRunE2E, AMissingGameFolderIsMadeAndSaidWithItsFullPath) {
 
 // A game folder that cannot be made could keep no save: the start ends with status 1 after one
 // line that names the first folder on its path that could not be made, and why (a link that
-// leads nowhere stands there: mkdir's "File exists", as root too); the game does not start. An
-// AI trial writes nothing there and goes on.
+// leads nowhere stands there, as root too: named as such, not by mkdir's "File exists"); the
+// game does not start. An AI trial writes nothing there and goes on.
 TEST(FirstRunE2E, AGameFolderThatCannotBeMadeEndsTheStartButNotATrial) {
     temp_folder t;
     const std::string link = t.path("saves");
@@ -148,7 +148,7 @@ TEST(FirstRunE2E, AGameFolderThatCannotBeMadeEndsTheStartButNotATrial) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "kestu: the game folder " + game +
                          " (the first argument names it) does not exist and cannot be made: " +
-                         link + ": File exists\n");
+                         link + ": a link to " + t.path("nowhere") + ", which is not there\n");
     const std::string out = t.make_folder("out");
     r = run_standalone(game, "KESTU_AI_TRIAL=1 KESTU_SEED=7 KESTU_AI_TURNS=1 KESTU_AI_OUT=" +
                                  shell_quote(out));
@@ -156,6 +156,82 @@ TEST(FirstRunE2E, AGameFolderThatCannotBeMadeEndsTheStartButNotATrial) {
     EXPECT_FALSE(has(r.err, "game folder")) << r.err;
     EXPECT_TRUE(fs::exists(out + "/results.json")) << r.err;
     EXPECT_FALSE(fs::exists(t.path("nowhere"))) << "nothing is made through the link";
+}
+
+// An empty game folder, as the first argument or as KESTU_GAME set to "", is refused with one
+// line and status 2 before anything is made or written, by both programs and for a trial too
+// (its saves went beside the root folder's names). An unset KESTU_GAME takes the usual folder.
+TEST(FirstRunE2E, AnEmptyGameFolderIsRefusedBeforeAnythingIsWritten) {
+    temp_folder t;
+    const std::string work = t.make_folder("work");
+    const std::string out = t.make_folder("out");
+    const std::string by_argument =
+        "kestu: the game folder's name is empty (the first argument is \"\"); give a folder (. "
+        "for the current one), or no first argument for the usual one\n";
+    const std::string by_variable =
+        "kestu: the game folder's name is empty (KESTU_GAME is set to \"\"); give a folder (. for "
+        "the current one), or unset KESTU_GAME for the usual one\n";
+    const struct {
+        const char *what;
+        std::string environment, arguments, err;
+    } rows[] = {
+        {"an empty first argument", "", "''", by_argument},
+        {"an empty first argument with settings", "", "'' KESTU_OPENING=0 KESTU_VCLOCK=1",
+         by_argument},
+        {"an empty KESTU_GAME", "KESTU_GAME=", "", by_variable},
+        {"an empty first argument in a trial", "KESTU_AI_TRIAL=1 KESTU_AI_TURNS=1", "''",
+         by_argument},
+        {"an empty KESTU_GAME in a trial", "KESTU_GAME= KESTU_AI_TRIAL=1 KESTU_AI_TURNS=1", "",
+         by_variable},
+    };
+    for (const char *program : {"kestu-standalone", "kestu"}) {
+        for (const auto &r : rows) {
+            SCOPED_TRACE(std::string(program) + ": " + r.what);
+            const auto result = run_command(
+                "cd " + shell_quote(work) +
+                " && env -u KESTU_GAME SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                "KESTU_NO_AUDIO=1 KESTU_AI_OUT=" +
+                shell_quote(out) + " " + r.environment + " timeout " + std::to_string(RUN_SECONDS) +
+                " " + shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program) + " " +
+                r.arguments + " </dev/null >/dev/null");
+            EXPECT_EQ(result.status, 2) << result.err;
+            EXPECT_EQ(result.err, r.err);
+            EXPECT_TRUE(fs::is_empty(work)) << "nothing is made where the program ran";
+            EXPECT_TRUE(fs::is_empty(out)) << "the trial wrote no file";
+        }
+    }
+}
+
+// A trial keeps nothing in the game folder, and does not stop for one that it cannot use: a
+// file named as the folder, a path too long for one, a folder that cannot be made. It plays
+// and writes its files, and no line speaks of the game folder.
+TEST(FirstRunE2E, ATrialDoesNotStopForTheGameFolder) {
+    temp_folder t;
+    const std::string file = t.write("a-file", "not a folder");
+    t.write("blocked", "a file");
+    std::string too_long = t.root; // about 5,000 characters, past what the folder record holds
+    for (int i = 0; i < 50; ++i) too_long += "/" + std::string(99, 'p');
+    for (const std::string &game : {file, too_long, t.path("blocked/game")}) {
+        SCOPED_TRACE(game.substr(0, 80));
+        const std::string out = t.make_folder("out");
+        for (const bool by_variable : {false, true}) {
+            // The trial's settings in the environment: a first argument is the game folder.
+            const auto r = run_command(
+                "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 "
+                "KESTU_AI_TRIAL=1 KESTU_SEED=7 KESTU_AI_TURNS=1 KESTU_AI_OUT=" +
+                shell_quote(out) + " " +
+                (by_variable ? "KESTU_GAME=" + shell_quote(game) + " " : std::string()) +
+                "timeout " + std::to_string(RUN_SECONDS) + " " +
+                shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
+                (by_variable ? std::string() : " " + shell_quote(game)) + " </dev/null >/dev/null");
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_FALSE(has(r.err, "game folder")) << r.err;
+            EXPECT_TRUE(fs::exists(out + "/results.json")) << r.err;
+            fs::remove(out + "/results.json");
+        }
+        EXPECT_EQ(kestu_test::read_file(file), "not a folder");
+        fs::remove_all(out);
+    }
 }
 
 TEST(FirstRunE2E, TrialWhoseOutputFolderCannotTakeTheResultsFailsBeforeTheFirstTurn) {

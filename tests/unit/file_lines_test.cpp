@@ -174,7 +174,9 @@ const file_line_case file_line_cases[] = {
                 "names: Is a directory\n";
      }},
     // The game folder that cannot be made names the first folder on its path that could not be
-    // made, and that one's reason (mkdir's, where a look through a link would say another).
+    // made, and that one's reason; a link there that leads nowhere or loops is named as a link
+    // (mkdir would say "File exists" of both, a look "Too many levels of symbolic links" of a
+    // loop without saying which name loops).
     {"a game folder below a file", "the first argument", "Not a directory",
      [](const std::string &dir) {
          write_text(dir + "/file", "x");
@@ -184,7 +186,7 @@ const file_line_case file_line_cases[] = {
                 "/file/x/game (the first argument names it) does not exist and cannot be made: " +
                 dir + "/file: Not a directory\n";
      }},
-    {"a game folder that is a link leading nowhere", "KESTU_GAME", "File exists",
+    {"a game folder that is a link leading nowhere", "KESTU_GAME", "which is not there",
      [](const std::string &dir) {
          fs::create_symlink(dir + "/nowhere", dir + "/game");
          setenv("KESTU_GAME", (dir + "/game").c_str(), 1);
@@ -192,16 +194,39 @@ const file_line_case file_line_cases[] = {
          EXPECT_EQ(startup_make_game_folder(folder.c_str()), -1);
          EXPECT_FALSE(fs::exists(dir + "/nowhere"));
          return "kestu: the game folder " + dir +
-                "/game (KESTU_GAME names it) does not exist and cannot be made: File exists\n";
+                "/game (KESTU_GAME names it) does not exist and cannot be made: a link to " + dir +
+                "/nowhere, which is not there\n";
      }},
-    {"a game folder below a link leading nowhere", "the first argument", "File exists",
+    {"a game folder below a link leading nowhere", "the first argument", "which is not there",
      [](const std::string &dir) {
-         fs::create_symlink(dir + "/nowhere", dir + "/saves");
+         fs::create_symlink("nowhere", dir + "/saves");
          const std::string folder = game_folder_of({"kestu-standalone", dir + "/saves/game"});
          EXPECT_EQ(startup_make_game_folder(folder.c_str()), -1);
          return "kestu: the game folder " + dir +
                 "/saves/game (the first argument names it) does not exist and cannot be made: " +
-                dir + "/saves: File exists\n";
+                dir + "/saves: a link to nowhere, which is not there\n";
+     }},
+    {"a game folder that is a link in a loop", "KESTU_GAME",
+     "a link in a loop of links (Too many levels of symbolic links)",
+     [](const std::string &dir) {
+         fs::create_symlink(dir + "/game", dir + "/game");
+         setenv("KESTU_GAME", (dir + "/game").c_str(), 1);
+         const std::string folder = game_folder_of({"kestu-standalone"});
+         EXPECT_EQ(startup_make_game_folder(folder.c_str()), -1);
+         return "kestu: the game folder " + dir +
+                "/game (KESTU_GAME names it) does not exist and cannot be made: a link in a loop "
+                "of links (Too many levels of symbolic links)\n";
+     }},
+    {"a game folder below a link in a loop", "the first argument",
+     "a link in a loop of links (Too many levels of symbolic links)",
+     [](const std::string &dir) {
+         fs::create_symlink(dir + "/b", dir + "/a");
+         fs::create_symlink(dir + "/a", dir + "/b");
+         const std::string folder = game_folder_of({"kestu-standalone", dir + "/a/saves/game"});
+         EXPECT_EQ(startup_make_game_folder(folder.c_str()), -1);
+         return "kestu: the game folder " + dir +
+                "/a/saves/game (the first argument names it) does not exist and cannot be made: " +
+                dir + "/a: a link in a loop of links (Too many levels of symbolic links)\n";
      }},
     {"a game folder with a name too long on its path", "the first argument", "File name too long",
      [](const std::string &dir) {

@@ -9,8 +9,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,23 +198,105 @@ TEST_F(HostFiles, AWriteMakesAMissingGameFolder) {
         std::fclose(f);
     }
     EXPECT_EQ(kestu_test::read_file(folder + "/COLONY09.TMP"), "x");
-    // A game folder that cannot be made (a file stands in its way) gives no file, with the
-    // reason of the folder that could not be made.
+    // A game folder that cannot be made gives no file, with the reason of the folder that could
+    // not be made: a link that leads nowhere fails the open with ENOENT and its make with mkdir's
+    // EEXIST, which is the one given; the others fail at the open with their own reason.
     t.write("blocked", "a file");
-    std::snprintf(folder_set.game, sizeof folder_set.game, "%s", t.path("blocked/game").c_str());
-    errno = 0;
-    EXPECT_EQ(host_fopen("COLONY09.TMP", "wb"), nullptr);
-    EXPECT_EQ(errno, ENOTDIR);
+    ASSERT_EQ(symlink(t.path("nowhere").c_str(), t.path("dangling").c_str()), 0);
+    ASSERT_EQ(symlink(t.path("loop").c_str(), t.path("loop").c_str()), 0);
+    const struct {
+        const char *what;
+        std::string folder;
+        int error;
+    } rows[] = {
+        {"below a file", t.path("blocked/game"), ENOTDIR},
+        {"a link that leads nowhere", t.path("dangling"), EEXIST},
+        {"below a link that leads nowhere", t.path("dangling/game"), EEXIST},
+        {"a link in a loop", t.path("loop"), ELOOP},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::snprintf(folder_set.game, sizeof folder_set.game, "%s", r.folder.c_str());
+        errno = 0;
+        EXPECT_EQ(host_fopen("COLONY09.TMP", "wb"), nullptr);
+        EXPECT_EQ(errno, r.error) << std::strerror(errno);
+    }
+    struct stat st {};
+    EXPECT_NE(lstat(t.path("nowhere").c_str(), &st), 0) << "nothing is made through the link";
+}
+
+// Without a game folder (a trial's that could not be kept) a write gives no file: "" + "/" +
+// the name would be a file of the root folder, which a run as root could write.
+TEST_F(HostFiles, NoGameFolderWritesNothing) {
+    const std::string name = "KESTUNOF.TMP";
+    const std::string in_root = "/" + name;
+    struct stat st {};
+    ASSERT_NE(lstat(in_root.c_str(), &st), 0) << in_root << " is there before the test";
+    folder_set.game[0] = '\0';
+    folder_set.custom[0] = '\0';
+    for (const char *mode : {"wb", "ab", "w+b"}) {
+        SCOPED_TRACE(mode);
+        errno = 0;
+        std::FILE *f = host_fopen(name.c_str(), mode);
+        EXPECT_EQ(f, nullptr);
+        EXPECT_EQ(errno, ENOENT);
+        if (f) std::fclose(f);
+        if (lstat(in_root.c_str(), &st) == 0) {
+            ADD_FAILURE() << "written into the root folder";
+            std::remove(in_root.c_str());
+        }
+    }
+    EXPECT_EQ(host_fopen(name.c_str(), "rb"), nullptr);
+}
+
+// Whether the program may add a file to a folder is the host's answer for the program's own
+// user: a folder of mode 555 refuses an unprivileged user with EACCES (root, who may write it
+// all the same, is asked as the user nobody, in a child process); a folder of mode 755 takes
+// it; a missing folder gives ENOENT.
+TEST_F(HostFiles, AFolderThatCannotBeWrittenGivesTheHostsReason) {
+    const std::string closed = t.make_folder("closed");
+    const std::string open = t.make_folder("open");
+    ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    const struct {
+        std::string folder;
+        int error;
+    } rows[] = {{closed, EACCES}, {open, 0}, {t.path("missing"), ENOENT}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.folder);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Root's rights would let it write anywhere: the child asks as nobody.
+            if (geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(200);
+            _exit(host_folder_write_error(r.folder.c_str()));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 200) << "the child could not become nobody";
+        EXPECT_EQ(WEXITSTATUS(status), r.error) << std::strerror(WEXITSTATUS(status));
+    }
+    // The test's folder must be searchable by nobody; its own are put back for their removal.
+    ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
 }
 
 // A folder is made with its missing parents; one that cannot be made names the first folder on
 // its path that could not be made and that folder's own reason: mkdir's, or "not a directory"
-// where something that is no folder stands. A link that leads nowhere tells mkdir's reason
-// (EEXIST) from a look through the link (ENOENT). Each case fails for root too.
+// where something that is no folder stands, or the look's where a name cannot be looked
+// through. A link that leads nowhere tells mkdir's reason (EEXIST) from a look through the link
+// (ENOENT); a link in a loop the look's (ELOOP) from mkdir's (EEXIST). Each case fails for root
+// too.
 TEST_F(HostFiles, AFolderIsMadeWithItsParentsOrTheFirstThatCannotBeIsNamed) {
     t.write("file", "a file");
     ASSERT_EQ(symlink(t.path("nowhere").c_str(), t.path("dangling").c_str()), 0);
     ASSERT_EQ(symlink(t.path("game").c_str(), t.path("to_game").c_str()), 0);
+    ASSERT_EQ(symlink(t.path("loop").c_str(), t.path("loop").c_str()), 0);
+    ASSERT_EQ(symlink(t.path("pong").c_str(), t.path("ping").c_str()), 0);
+    ASSERT_EQ(symlink(t.path("ping").c_str(), t.path("pong").c_str()), 0);
     const std::string long_name(300, 'n');
     struct row {
         const char *what;
@@ -231,6 +315,10 @@ TEST_F(HostFiles, AFolderIsMadeWithItsParentsOrTheFirstThatCannotBeIsNamed) {
         {"below a link that leads nowhere", t.path("dangling/game"), EEXIST, t.path("dangling")},
         {"a name too long on its path", t.path(long_name + "/game"), ENAMETOOLONG,
          t.path(long_name)},
+        // A link in a loop of links: the look's ELOOP, where mkdir says EEXIST of the name.
+        {"a link in a loop in its place", t.path("loop"), ELOOP, t.path("loop")},
+        {"below a link in a loop", t.path("loop/game"), ELOOP, t.path("loop")},
+        {"below links that loop through each other", t.path("ping/x/game"), ELOOP, t.path("ping")},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);

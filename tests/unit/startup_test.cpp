@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -161,7 +166,6 @@ TEST_F(StartupArguments, AnArgumentThatBeginsWithADashIsNoGameFolder) {
         {{"kestu-standalone", "-\x1b[2J"}, 2, "", nullptr},
         {{"kestu-standalone", "./-x"}, -1, "", ""},
         {{"kestu-standalone", "game", "--help"}, 0, usage.c_str(), ""},
-        {{"kestu-standalone", ""}, -1, "", ""},
         {{"kestu-standalone"}, -1, "", ""},
     };
     for (const row &r : rows) {
@@ -240,7 +244,6 @@ TEST_F(StartupGameFolder, ArgumentThenVariableThenSearch) {
     const std::string base = t.root + "/bin/";
     t.make_folder("bin");
     setenv("KESTU_GAME", "/from/variable", 1);
-    EXPECT_EQ(game_folder({"kestu", ""}, base), "");
     EXPECT_EQ(game_folder({"kestu", "/from/argument"}, base), "/from/argument");
     EXPECT_EQ(game_folder({"kestu"}, base), "/from/variable");
     unsetenv("KESTU_GAME");
@@ -248,6 +251,80 @@ TEST_F(StartupGameFolder, ArgumentThenVariableThenSearch) {
     // A folder "game" next to the program holding the program in lower case only.
     t.write("bin/game/ostrell.exe", "MZ");
     EXPECT_EQ(game_folder({"kestu"}, base), base + "game");
+}
+
+// An empty game folder, given as the first argument or as KESTU_GAME set to "", is refused in
+// one line with status 2, before anything starts, for a trial too: taken as a folder it put
+// every save beside the root folder's names ("" + "/COLONY09.TMP"). The usage does not follow:
+// the line says what to give. An unset KESTU_GAME takes the usual folder; a first argument
+// stands before an empty KESTU_GAME.
+TEST_F(StartupArguments, AnEmptyGameFolderIsRefused) {
+    const std::string usage = startup_usage("kestu-standalone", true);
+    const std::string by_argument =
+        "kestu: the game folder's name is empty (the first argument is \"\"); give a folder (. "
+        "for the current one), or no first argument for the usual one\n";
+    const std::string by_variable =
+        "kestu: the game folder's name is empty (KESTU_GAME is set to \"\"); give a folder (. for "
+        "the current one), or unset KESTU_GAME for the usual one\n";
+    struct row {
+        const char *what;
+        std::vector<std::string> args; // after the program's name
+        const char *kestu_game;        // null: unset
+        int options;                   // startup_answer_options's answer
+        int found;                     // startup_find_game_folder's answer (when the start goes on)
+        std::string err, folder;
+    };
+    const row rows[] = {
+        {"an empty first argument", {""}, nullptr, 2, -2, by_argument, ""},
+        {"an empty first argument with KESTU_GAME set", {""}, "/g", 2, -2, by_argument, ""},
+        {"an empty first argument, then a setting",
+         {"", "KESTU_SEED=7"},
+         nullptr,
+         2,
+         -2,
+         by_argument,
+         ""},
+        {"an empty first argument in a trial",
+         {"", "KESTU_AI_TRIAL=1"},
+         nullptr,
+         2,
+         -2,
+         by_argument,
+         ""},
+        {"an empty KESTU_GAME", {}, "", -1, -2, by_variable, ""},
+        {"an empty KESTU_GAME under a first argument", {"game"}, "", -1, 0, "", "game"},
+        {"KESTU_GAME unset", {}, nullptr, -1, 0, "", "game"},
+        {"a folder in KESTU_GAME", {}, "/g", -1, 0, "", "/g"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        kestu_test::kept_values kept;
+        kept.set_environment("KESTU_GAME", r.kestu_game);
+        std::vector<std::string> args = r.args;
+        args.insert(args.begin(), "kestu-standalone");
+        const auto [status, out, err] = answer_options(args);
+        EXPECT_EQ(status, r.options);
+        EXPECT_EQ(out, "");
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        char folder[1024] = "unchanged";
+        testing::internal::CaptureStderr();
+        for (const bool needed : {true, false}) {
+            EXPECT_EQ(startup_find_game_folder(static_cast<int>(argv.size()), argv.data(),
+                                               "/nowhere/", "A", "a", folder, sizeof folder,
+                                               needed),
+                      r.found);
+            EXPECT_EQ(std::string(folder), r.folder);
+        }
+        const std::string found_err = testing::internal::GetCapturedStderr();
+        if (r.options == 2) {
+            EXPECT_EQ(err, r.err);
+            EXPECT_EQ(found_err, r.err + r.err);
+        } else {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(found_err, r.err + r.err);
+        }
+    }
 }
 
 TEST_F(StartupGameFolder, CandidatesInOrder) {
@@ -271,6 +348,11 @@ TEST_F(StartupGameFolder, TooLongAPathIsAnError) {
     EXPECT_NE(
         testing::internal::GetCapturedStderr().find("kestu: the game folder's path is too long"),
         std::string::npos);
+    // A run that needs no game folder (a standalone trial) goes on without one, unsaid.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(startup_find_game_folder(2, argv, "", "A", "a", out, sizeof out, false), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(out, "");
 }
 
 // A file (or a pipe) named as the game folder is refused with one line naming it; a folder, a
@@ -296,10 +378,94 @@ TEST_F(StartupGameFolder, AFileIsNoGameFolder) {
         EXPECT_EQ(startup_find_game_folder(1, argv, "", "A", "a", out, sizeof out), -1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "kestu: the game folder " + given + " (KESTU_GAME names it) is not a folder\n");
+        // A run that needs no game folder (a standalone trial) goes on without one, unsaid.
+        for (const int argc : {1, 2}) {
+            std::snprintf(out, sizeof out, "unchanged");
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(startup_find_game_folder(argc, argv, "", "A", "a", out, sizeof out, false),
+                      0);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_STREQ(out, "");
+        }
         unsetenv("KESTU_GAME");
     }
     EXPECT_EQ(game_folder({"kestu", t.root}, ""), t.root);
     EXPECT_EQ(game_folder({"kestu", t.root + "/new"}, ""), t.root + "/new");
+}
+
+// A game folder that is there but cannot be written is said at the start in one line, with the
+// folder, what named it, the host's reason and that no game can be saved there; the start goes
+// on (0) for the games saved there. A folder that takes files gets no line.
+TEST_F(StartupGameFolder, AFolderThatCannotBeWrittenIsSaidAndTheStartGoesOn) {
+    const auto line = [](const std::string &folder, const std::string &named,
+                         const std::string &reason) {
+        return "kestu: the game folder " + folder + " (" + named +
+               ") cannot be written: " + reason +
+               "; no game can be saved there (the games saved in it can still be "
+               "loaded)\n";
+    };
+    const struct {
+        const char *named_by; // game_folder_named_by
+        const char *folder;
+        int error;
+        std::string expected;
+    } rows[] = {
+        {"the first argument", "/media/cd/norvast", EROFS,
+         line("/media/cd/norvast", "the first argument names it", "Read-only file system")},
+        {"KESTU_GAME", "saves", EACCES, line("saves", "KESTU_GAME names it", "Permission denied")},
+        {"", "/opt/game", EPERM,
+         line("/opt/game", "found near the program", "Operation not permitted")},
+        {nullptr, "game", EACCES,
+         line("game", "the default: neither a first argument nor KESTU_GAME names one",
+              "Permission denied")},
+        {"the first argument", "a\x1b[2Jb", EACCES,
+         line("a\\x1B[2Jb", "the first argument names it", "Permission denied")},
+        {"the first argument", "/home/me/game", 0, ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.folder);
+        game_folder_named_by = r.named_by;
+        EXPECT_EQ(startup_unwritable_game_folder_line(r.folder, r.error), r.expected);
+    }
+
+    // The start as a user without root's rights meets it: a folder of mode 555 (root, who may
+    // write it all the same, runs it as the user nobody, in a child process).
+    temp_folder t;
+    const std::string folder = t.make_folder("game");
+    ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
+    for (const mode_t mode : {0555, 0777}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipe_ends[0]);
+            dup2(pipe_ends[1], 2);
+            if (geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(200);
+            game_folder_named_by = "the first argument";
+            const int made = startup_make_game_folder(folder.c_str());
+            std::fflush(stderr);
+            _exit(made == 0 ? 0 : 100);
+        }
+        close(pipe_ends[1]);
+        std::string err;
+        char buffer[512];
+        for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+            err.append(buffer, static_cast<std::size_t>(n));
+        close(pipe_ends[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 200) << "the child could not become nobody";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the start goes on";
+        EXPECT_EQ(err, mode == 0555
+                           ? line(folder, "the first argument names it", "Permission denied")
+                           : "");
+    }
 }
 
 TEST(StartupPackFolder, NoneTheVariableAndTheMarkerSearch) {

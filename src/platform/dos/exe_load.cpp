@@ -240,7 +240,9 @@ int exe_load(const char *name) {
         } else {
             // There, but it could not be opened or read. The reader went on to the built-in
             // files after the failed open, so the open is asked again for its reason; one that
-            // opens now had its read fail.
+            // opens now had its read fail. errno is cleared first: an open that succeeds leaves
+            // it as it was, the failed read's reason, which an open's reason is never taken for.
+            errno = 0;
             std::FILE *again = host_open_regular_unsaid(path, "rb");
             const int open_error = errno;
             if (again) std::fclose(again);

@@ -350,6 +350,11 @@ int host_make_folder(const char *folder, std::string *failed) {
         if (stat(part.c_str(), &st) == 0) {
             // Something that is no folder stands there (a file, or a link to one).
             if (!S_ISDIR(st.st_mode)) error = ENOTDIR;
+        } else if (errno != ENOENT) {
+            // The look's own reason where something is there but cannot be looked through: a
+            // link in a loop of links (mkdir would say only "File exists" of its name), a folder
+            // that cannot be searched, a name too long.
+            error = errno != 0 ? errno : EIO;
         } else if (mkdir(part.c_str(), 0777) == 0) {
             made = true;
         } else {
@@ -363,6 +368,13 @@ int host_make_folder(const char *folder, std::string *failed) {
     }
     if (made) host_files_written();
     return error;
+}
+
+int host_folder_write_error(const char *folder) {
+    // The effective user's right to add a name, as an open for writing would meet it: a
+    // read-only mount (EROFS) refuses root too, where a folder's mode does not.
+    if (faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0) return 0;
+    return errno != 0 ? errno : EACCES;
 }
 
 int host_folder_error(const char *path) {
@@ -434,6 +446,12 @@ std::FILE *host_fopen(const char *name, const char *mode) {
     }
     if (std::strchr(mode, 'w') || std::strchr(mode, 'a')) {
         if (host_game_path(name, path)) return host_open_path(path, mode);
+        // No game folder (a trial's that could not be kept): nothing is written, least of all
+        // beside the root folder's names, where "" + "/" + name would put it.
+        if (folder_set.game[0] == '\0') {
+            errno = ENOENT;
+            return nullptr;
+        }
         if (!format_path(path, sizeof path, folder_set.game, name)) return nullptr;
         // A game folder that does not exist yet (the relative "game" fallback of a run without
         // one) is made on the first write, so that saves and the hall of honour can be kept.

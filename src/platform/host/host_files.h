@@ -28,10 +28,14 @@ std::FILE *host_open_regular(const char *path, const char *mode);
 // 0 when path is a folder; else the host's reason why it is none, for a line that names it: the
 // look's errno (ENOENT, ...), or ENOTDIR when something else stands there.
 int host_folder_error(const char *path);
+// 0 when the program may make files in the folder (it can write into it and search it); else
+// the host's reason why not (EACCES, EROFS for a read-only mount, EPERM, ENOENT, ...).
+int host_folder_write_error(const char *folder);
 // Makes the folder and its missing parents (mkdir -p). 0 when it is a folder afterwards; else
 // the reason of the first folder on its path that is not one and cannot be made, that folder's
-// path in failed (when given): ENOTDIR where something that is no folder stands, mkdir's own
-// reason otherwise (EEXIST for a link that leads nowhere, EACCES, ENAMETOOLONG, ...).
+// path in failed (when given): ENOTDIR where something that is no folder stands, the look's
+// reason where the name cannot be looked through (ELOOP for a link in a loop of links, EACCES,
+// ENAMETOOLONG), mkdir's own reason otherwise (EEXIST for a link that leads nowhere, EACCES, ...).
 int host_make_folder(const char *folder, std::string *failed);
 // Whether the last host_open_regular of this thread failed at its look at the file it had
 // opened (fstat), not at the open: a caller's line names the look, which is what failed. Set

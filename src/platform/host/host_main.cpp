@@ -81,11 +81,21 @@ int main(int argc, char **argv) {
     settings_check_environment(environ);
     (void)fix_enabled(0);
 
+    // An AI trial of kestu-standalone keeps nothing in the game folder and needs none: it does
+    // not stop for one that it cannot use. kestu's trial plays the game from there.
+    const bool trial = settings_switch(std::getenv("KESTU_AI_TRIAL"), 0) != 0;
     char *base_path = SDL_GetBasePath();
     const char *base = base_path ? base_path : "";
+    const int game_found = startup_find_game_folder(
+        argc, argv, base, GAME_MARKER_UPPER, GAME_MARKER_LOWER, folder_set.game,
+        sizeof folder_set.game, !(KESTU_STANDALONE && trial));
+    if (game_found == -2) {
+        // An empty name given for it: a bad argument or setting, refused before anything starts.
+        SDL_free(base_path);
+        return 2;
+    }
     const bool folders_ok =
-        startup_find_game_folder(argc, argv, base, GAME_MARKER_UPPER, GAME_MARKER_LOWER,
-                                 folder_set.game, sizeof folder_set.game) == 0 &&
+        game_found == 0 &&
         startup_custom_folder(std::getenv("KESTU_CUSTOM"), folder_set.game, folder_set.custom,
                               sizeof folder_set.custom) == 0 &&
         startup_find_pack_folder("KESTU_ASSETS", std::getenv("KESTU_ASSETS"), base, "assets",
@@ -162,8 +172,7 @@ int main(int argc, char **argv) {
         // An AI trial writes nothing into the game folder (no autosave, no saved game, no hall
         // of honour), so it does not make one, and goes on where none can be made; a write
         // would still make it (host_fopen). A game could keep no save there: it does not start.
-        if (settings_switch(std::getenv("KESTU_AI_TRIAL"), 0) == 0 &&
-            startup_make_game_folder(folder_set.game) < 0) {
+        if (!trial && startup_make_game_folder(folder_set.game) < 0) {
             platform_shutdown();
             return 1;
         }
@@ -173,7 +182,16 @@ int main(int argc, char **argv) {
 #else
     const char *dos_program = std::getenv("KESTU_DOS_PROGRAM");
     exe_dos_program_mode = dos_program && dos_program[0] != '\0';
-    if (exe_load(exe_dos_program_mode ? dos_program : "OSTRELL.EXE") == 0) machine_boot();
+    if (exe_load(exe_dos_program_mode ? dos_program : "OSTRELL.EXE") == 0) {
+        // The installed game's folder keeps its saves: one that cannot take them is said, and
+        // the game starts for the games saved there (a trial saves nothing).
+        if (!exe_dos_program_mode && !trial)
+            std::fputs(startup_unwritable_game_folder_line(folder_set.game,
+                                                           host_folder_write_error(folder_set.game))
+                           .c_str(),
+                       stderr);
+        machine_boot();
+    }
     if (exe_dos_program_mode) {
         // A program of the user's own: the loader's line has named it and why it does not load;
         // the advice to install the game would be wrong.

@@ -4,6 +4,7 @@
 #include "host_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -65,6 +66,18 @@ std::string game_folder_source() {
         return "the default: neither a first argument nor KESTU_GAME names one";
     if (!game_folder_named_by[0]) return "found near the program";
     return std::string(game_folder_named_by) + " names it";
+}
+
+// An empty name is no folder: taken as one, every save would go beside the root folder's names
+// ("" + "/" + the file's name).
+void say_empty_game_folder(bool argument) {
+    std::fputs(argument ? "kestu: the game folder's name is empty (the first argument is \"\"); "
+                          "give a folder (. for the current one), or no first argument for the "
+                          "usual one\n"
+                        : "kestu: the game folder's name is empty (KESTU_GAME is set to \"\"); "
+                          "give a folder (. for the current one), or unset KESTU_GAME for the "
+                          "usual one\n",
+               stderr);
 }
 
 } // namespace
@@ -161,6 +174,10 @@ int startup_answer_options(int argc, char **argv, const char *program, bool stan
         std::fputs(usage.c_str(), stderr);
         return 2;
     }
+    if (argc >= 2 && argv[1][0] == '\0') {
+        say_empty_game_folder(true);
+        return 2;
+    }
     // After the game folder only settings stand: anything else would be skipped unseen.
     for (int i = 2; i < argc; ++i) {
         if (startup_is_setting(argv[i])) continue;
@@ -176,18 +193,32 @@ int startup_answer_options(int argc, char **argv, const char *program, bool stan
 }
 
 int startup_find_game_folder(int argc, char **argv, const char *base, const char *marker_upper,
-                             const char *marker_lower, char *out, std::size_t size) {
+                             const char *marker_lower, char *out, std::size_t size, bool needed) {
     const char *given = argc >= 2 ? argv[1] : std::getenv("KESTU_GAME");
     if (given) {
         game_folder_named_by = argc >= 2 ? "the first argument" : "KESTU_GAME";
-        if (!join(out, size, given, "")) {
+        if (given[0] == '\0') {
+            out[0] = '\0';
+            say_empty_game_folder(argc >= 2);
+            return -2;
+        }
+        // A file named as the folder would let the game play and fail at every save.
+        struct stat st;
+        const bool too_long = !join(out, size, given, "");
+        const bool no_folder = !too_long && stat(given, &st) == 0 && !S_ISDIR(st.st_mode);
+        if ((too_long || no_folder) && !needed) {
+            // A run that keeps nothing there goes on without it: nothing is read from it, and
+            // nothing written.
+            out[0] = '\0';
+            return 0;
+        }
+        if (too_long) {
+            out[0] = '\0';
             std::fprintf(stderr, "kestu: the game folder's path is too long (%s): %s\n",
                          game_folder_source().c_str(), settings_shown(given).c_str());
             return -1;
         }
-        // A file named as the folder would let the game play and fail at every save.
-        struct stat st;
-        if (given[0] != '\0' && stat(given, &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (no_folder) {
             std::fprintf(stderr, "kestu: the game folder %s (%s) is not a folder\n",
                          settings_shown(given).c_str(), game_folder_source().c_str());
             return -1;
@@ -246,11 +277,24 @@ int startup_find_pack_folder(const char *variable, const char *env_value, const 
     return 0;
 }
 
+std::string startup_unwritable_game_folder_line(const char *folder, int error) {
+    if (error == 0) return "";
+    return "kestu: the game folder " + settings_shown(folder) + " (" + game_folder_source() +
+           ") cannot be written: " + std::strerror(error) +
+           "; no game can be saved there (the games saved in it can still be loaded)\n";
+}
+
 int startup_make_game_folder(const char *folder) {
     if (!folder[0]) return 0;
     struct stat st;
     if (stat(folder, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return 0;
+        if (S_ISDIR(st.st_mode)) {
+            // The start goes on, for the games already saved there; every save would fail.
+            std::fputs(startup_unwritable_game_folder_line(folder, host_folder_write_error(folder))
+                           .c_str(),
+                       stderr);
+            return 0;
+        }
         // A file where the fallback "game" would be (a folder that was given is looked at when
         // it is found).
         std::fprintf(stderr, "kestu: the game folder %s (%s) is not a folder\n",
@@ -263,10 +307,32 @@ int startup_make_game_folder(const char *folder) {
         std::string whole = folder;
         while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
         const std::string where = failed == whole ? "" : settings_shown(failed) + ": ";
-        std::fprintf(stderr,
-                     "kestu: the game folder %s (%s) does not exist and cannot be made: %s%s\n",
-                     settings_shown(folder).c_str(), game_folder_source().c_str(), where.c_str(),
-                     std::strerror(error));
+        // A link there is named as such: mkdir says "File exists" of one that leads nowhere,
+        // and the host's "Too many levels of symbolic links" does not say which name loops.
+        struct stat entry;
+        const bool link = lstat(failed.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+        char target[1024] = "";
+        const ssize_t length =
+            link && error == EEXIST ? readlink(failed.c_str(), target, sizeof target - 1) : -1;
+        if (length >= 0) {
+            target[length] = '\0';
+            std::fprintf(stderr,
+                         "kestu: the game folder %s (%s) does not exist and cannot be made: %sa "
+                         "link to %s, which is not there\n",
+                         settings_shown(folder).c_str(), game_folder_source().c_str(),
+                         where.c_str(), settings_shown(target).c_str());
+        } else if (link && error == ELOOP) {
+            std::fprintf(stderr,
+                         "kestu: the game folder %s (%s) does not exist and cannot be made: %sa "
+                         "link in a loop of links (%s)\n",
+                         settings_shown(folder).c_str(), game_folder_source().c_str(),
+                         where.c_str(), std::strerror(error));
+        } else {
+            std::fprintf(stderr,
+                         "kestu: the game folder %s (%s) does not exist and cannot be made: %s%s\n",
+                         settings_shown(folder).c_str(), game_folder_source().c_str(),
+                         where.c_str(), std::strerror(error));
+        }
         return -1;
     }
     char *full = realpath(folder, nullptr);
@@ -279,8 +345,11 @@ int startup_make_game_folder(const char *folder) {
 }
 
 int startup_custom_folder(const char *env_value, const char *game, char *out, std::size_t size) {
+    // No game folder (a trial's that could not be kept), no custom folder inside it: "/custom"
+    // would be the root folder's.
     const int n = env_value ? std::snprintf(out, size, "%s", env_value)
-                            : std::snprintf(out, size, "%s/custom", game);
+                  : game[0] ? std::snprintf(out, size, "%s/custom", game)
+                            : std::snprintf(out, size, "%s", "");
     if (n < 0 || static_cast<std::size_t>(n) >= size) {
         out[0] = '\0';
         std::fprintf(stderr, "kestu: the custom folder's path is too long\n");

@@ -57,16 +57,21 @@ std::string startup_first_argument_line(int argc, char **argv, const char *progr
 // anywhere writes the usage to the standard output and gives 0. A first argument that begins
 // with "-" is an option, never a game folder (a folder of such a name is given as "./-name"),
 // and any other such option writes a line that names it, then the usage, to the standard error
-// stream and gives 2; so does a later argument that is not a setting. -1 when every argument
-// is a game folder or a setting: the start goes on.
+// stream and gives 2; so does a later argument that is not a setting. An empty first argument
+// names no game folder: one line, and 2. -1 when every argument is a game folder or a setting:
+// the start goes on.
 int startup_answer_options(int argc, char **argv, const char *program, bool standalone);
 
-// The game folder: argv[1] when given (even empty), else KESTU_GAME, else the first of the
+// The game folder: argv[1] when given, else KESTU_GAME when set, else the first of the
 // candidate folders around base (the program's folder with its trailing separator) that holds
-// marker_upper or marker_lower, else "game". 0, or -1 after a one-line error when the path does
-// not fit the folder record or names something that is not a folder.
+// marker_upper or marker_lower, else "game". 0; -2 after a one-line error when the name given
+// is empty (a bad argument or setting, whatever the run); -1 after a one-line error when the
+// path does not fit the folder record or names something that is not a folder. A run that keeps
+// nothing in the game folder and needs none (needed false: an AI trial of kestu-standalone) goes
+// on without it then: 0, and out empty (no game folder).
 int startup_find_game_folder(int argc, char **argv, const char *base, const char *marker_upper,
-                             const char *marker_lower, char *out, std::size_t size);
+                             const char *marker_lower, char *out, std::size_t size,
+                             bool needed = true);
 
 // The asset or Openvast folder: the value of its variable (env_value; "none" gives no folder),
 // else the first of base + name, base + "../" + name, base + "../Resources/" + name, and the
@@ -78,13 +83,21 @@ int startup_find_pack_folder(const char *variable, const char *env_value, const 
 
 // Makes the game folder, with its missing parents, when it does not exist, and says so in one
 // line with its full path (a misspelt KESTU_GAME would otherwise show every saved game as
-// lost). 1 when it was made, 0 when it was there (or is empty). -1 after one line when it
-// cannot be made (naming the first folder on its path that could not be, with its reason) or
-// is no folder: no save could ever be kept there, and the start ends.
+// lost). 1 when it was made, 0 when it was there (or is empty); one that is there but cannot be
+// written gets its line (startup_unwritable_game_folder_line). -1 after one line when it cannot
+// be made (naming the first folder on its path that could not be, with its reason; a link there
+// that leads nowhere or loops is named as such) or is no folder: no save could ever be kept
+// there, and the start ends.
 int startup_make_game_folder(const char *folder);
 
-// KESTU_CUSTOM or "<game>/custom". 0, or -1 after a one-line error. A KESTU_CUSTOM that names
-// no folder is said in one line with the host's reason, and the start goes on.
+// The line of a game folder that is there but takes no new file, "" when it takes them: error is
+// host_folder_write_error's reason for it. It names the folder, the reason and that no game can
+// be saved there; the start goes on, since the games saved there can still be loaded.
+std::string startup_unwritable_game_folder_line(const char *folder, int error);
+
+// KESTU_CUSTOM or "<game>/custom" (none without a game folder). 0, or -1 after a one-line
+// error. A KESTU_CUSTOM that names no folder is said in one line with the host's reason, and the
+// start goes on.
 int startup_custom_folder(const char *env_value, const char *game, char *out, std::size_t size);
 
 // The line of a run that waits for a player where no window can show, "" otherwise: SDL's video
