@@ -86,8 +86,11 @@ class Standalone : public ::testing::Test {
     }
 };
 
-// Must run before any build in this process: gtest runs the tests of a file in order.
+// A fresh process has no table yet; after a test that built one, the table is emptied first, so
+// that the case holds in any order.
 TEST_F(Standalone, LookupBeforeTheBuildFindsNothing) {
+    if (dispatch_row_count() != 0)
+        dispatch_build_standalone_from(test_dispatch_entries, 0, test_overlay_stub_table, 0);
     EXPECT_EQ(dispatch_row_count(), 0);
     EXPECT_EQ(dispatch_lookup(0x0210, 0x0010).exact, nullptr);
     EXPECT_EQ(dispatch_lookup(0x1E42, 0x0004).linear, nullptr);

@@ -1,11 +1,12 @@
 // The isolation listener's own promises (isolation_listener.h): every unit test runs under a
-// fresh budget of instructions, and a test that left a part of the shared state changed fails,
-// naming the part, and finds it put back; a test that left nothing changed, or only said its
-// lines once, passes.
+// fresh budget of instructions and starts with the emulated memory filled, and a test that left
+// a part of the shared state changed fails, naming the part, and finds it put back; a test that
+// left nothing changed, or only said its lines once, passes.
 #include "dispatch.h"
 #include "interp.h"
 #include "interp_budget.h"
 #include "isolation_listener.h"
+#include "machine.h"
 #include "process_state.h"
 #include "said_once.h"
 #include "sound_driver.h"
@@ -40,6 +41,25 @@ void expect_under_the_budget() {
 // This test, as every other, runs under the budget that the listener armed at its start.
 TEST(IsolationListener, EachTestRunsUnderTheBudget) {
     expect_under_the_budget();
+}
+
+// Each test starts with the whole emulated memory filled, whatever the test before it wrote.
+TEST(IsolationListener, EachTestStartsWithTheEmulatedMemoryFilled) {
+    const auto expect_filled = [] {
+        std::size_t other = 0;
+        for (const u8 b : dos_memory) other += b != kestu_test::EMULATED_MEMORY_FILL;
+        EXPECT_EQ(other, 0u);
+    };
+    expect_filled();
+    const testing::TestInfo &info = *testing::UnitTest::GetInstance()->current_test_info();
+    const kestu_test::scoped_interp_budget own_budget(TEST_INSTRUCTION_BUDGET);
+    kestu_test::isolation_listener listener;
+    dos_memory[0] = 0;
+    dos_memory[0x40002] = 0x11;
+    dos_memory[DOS_MEMORY_SIZE - 1] = 0x22;
+    listener.OnTestStart(info);
+    expect_filled();
+    listener.OnTestEnd(info);
 }
 
 // The listener driven on an instance of its own around a stand-in test: its start arms the

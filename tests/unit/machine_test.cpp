@@ -136,7 +136,11 @@ TEST(MachineMemory, WordsAndDoublewordsMatchTheirBytes) {
 }
 
 TEST(MachineMemory, BlockOperationsWrap) {
+    // The bytes on either side of the four filled keep what they held.
+    dos_memory[0x4FFFD] = 0x22;
+    dos_memory[0x40002] = 0x00;
     mem_fill(0x4000, 0xFFFE, 0x11, 4);
+    EXPECT_EQ(dos_memory[0x4FFFD], 0x22);
     EXPECT_EQ(dos_memory[0x4FFFE], 0x11);
     EXPECT_EQ(dos_memory[0x4FFFF], 0x11);
     EXPECT_EQ(dos_memory[0x40000], 0x11);
