@@ -639,19 +639,12 @@ def write_gallery(pictures, out, whole):
         write_page(os.path.join(os.path.dirname(out), "gallery.md"), pictures)
 
 
-def shown_path(path):
-    """A path as typed at the top folder: relative inside it, else as it is."""
-    return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
+shown_path = shots_io.shown_path
 
 
 def make_again_command(build, out):
     """The command that makes the gallery again with this build, as typed at the top folder."""
-    line = "python3 tools/make_gallery.py"
-    if os.path.normpath(build) != os.path.join(ROOT, "build"):
-        line += " --build " + shlex.quote(shown_path(build))
-    if os.path.normpath(out) != os.path.join(ROOT, "docs", "gallery"):
-        line += " --out " + shlex.quote(shown_path(out))
-    return line
+    return shots_io.make_again_command(build, out, "make_gallery.py", "gallery")
 
 
 def differences(out, build):

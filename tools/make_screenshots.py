@@ -247,12 +247,14 @@ def shown_path(path):
     return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
 
 
-def make_again_command(build, out):
-    """The command that makes the pictures again with this build, as typed at the top folder."""
-    line = "python3 tools/make_screenshots.py"
+def make_again_command(build, out, tool="make_screenshots.py", usual_out="screenshots"):
+    """The command that makes the pictures again with this build, as typed at the top folder:
+    TOOL of tools/, with --build and --out where they are not its usual ones (build/ and
+    docs/USUAL_OUT)."""
+    line = "python3 tools/" + tool
     if os.path.normpath(build) != os.path.join(ROOT, "build"):
         line += " --build " + shlex.quote(shown_path(build))
-    if os.path.normpath(out) != os.path.join(ROOT, "docs", "screenshots"):
+    if os.path.normpath(out) != os.path.join(ROOT, "docs", usual_out):
         line += " --out " + shlex.quote(shown_path(out))
     return line
 

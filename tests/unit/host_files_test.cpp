@@ -1,5 +1,6 @@
 // Host files: case-insensitive finding, the layers of host_fopen, whole-file reads, remote.txt,
 // temporary files, and files that are not regular files.
+#include "file_size_limit.h"
 #include "host_files.h"
 #include "process_state.h"
 #include "settings.h"
@@ -378,23 +379,7 @@ TEST_F(HostFiles, TempFileFallbackLeavesPlantedFilesAlone) {
     EXPECT_EQ(host_temp_file_in_folder(t.path("missing").c_str(), "X"), nullptr);
 }
 
-// A file-size limit (ulimit -f) stands in for a disk that fills part-way through a write: the
-// write that reaches it is cut, the next fails with "File too large". Put back when it goes.
-struct file_size_limit {
-    rlimit before{};
-    void (*handler)(int) = SIG_DFL;
-    explicit file_size_limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before);
-        handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, handler);
-    }
-};
+using kestu_test::file_size_limit;
 
 // The names in a folder, hidden ones too (the temporary files are hidden).
 std::vector<std::string> names_in(const std::string &folder) {

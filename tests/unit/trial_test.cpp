@@ -4,6 +4,7 @@
 // them).
 #include "ai_strategy.h"
 #include "colony_record.h"
+#include "file_size_limit.h"
 #include "game_header.h"
 #include "map_layers.h"
 #include "names.h"
@@ -533,23 +534,7 @@ TEST_F(TrialTest, FilesThatCannotBeWrittenAreNamedAndExitWithFour) {
                 "trial: game_over at turn 0 ");
 }
 
-// A file-size limit (ulimit -f), in place of a disk that fills part-way through a write: the
-// write that reaches it is cut, the next fails with "File too large". Put back when it goes.
-struct file_size_limit {
-    rlimit before{};
-    void (*handler)(int) = SIG_DFL;
-    explicit file_size_limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before);
-        handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, handler);
-    }
-};
+using kestu_test::file_size_limit;
 
 // The lines written to the standard error stream while a file-size limit holds, through a pipe,
 // which the limit does not cut (gtest's capture is a file, which it would).
