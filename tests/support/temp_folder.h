@@ -24,6 +24,8 @@ struct temp_folder {
 };
 
 std::string read_file(const std::string &path);
+// The names in a folder, hidden ones too, sorted.
+std::vector<std::string> names_in(const std::string &folder);
 
 // The result of a child process: its exit status and what it wrote to the standard error
 // stream.

@@ -380,15 +380,7 @@ TEST_F(HostFiles, TempFileFallbackLeavesPlantedFilesAlone) {
 }
 
 using kestu_test::file_size_limit;
-
-// The names in a folder, hidden ones too (the temporary files are hidden).
-std::vector<std::string> names_in(const std::string &folder) {
-    std::vector<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using kestu_test::names_in;
 
 // An output is found whole under its name or not at all: a write cut part-way, a rename that
 // fails and a folder that is not there leave no file under the name but the old one (or none,

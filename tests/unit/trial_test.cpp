@@ -534,8 +534,6 @@ TEST_F(TrialTest, FilesThatCannotBeWrittenAreNamedAndExitWithFour) {
                 "trial: game_over at turn 0 ");
 }
 
-using kestu_test::file_size_limit;
-
 // The lines written to the standard error stream while a file-size limit holds, through a pipe,
 // which the limit does not cut (gtest's capture is a file, which it would).
 struct stderr_pipe {
@@ -560,15 +558,6 @@ struct stderr_pipe {
         return text;
     }
 };
-
-// Every name in a folder, the hidden ones too.
-std::vector<std::string> names_in(const std::string &folder) {
-    std::vector<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A write that fails part-way (a full disk, a file-size limit) leaves no cut file under the
 // output's name: each file in the folder is whole and this trial's, or absent, and no temporary
