@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing (where apt-get is; elsewhere it goes on with what is installed),
-# configures and builds kestu-standalone with its asset pack, then starts the game. Arguments are passed on to the program; KESTU_NAME=value arguments are
-# settings and may stand anywhere (they are put into the environment, as are the KESTU_
-# variables already set). -h or --help anywhere, another option for the game folder, or an
-# argument after the game folder that is not a setting is answered before anything is built. The build folder is KESTU_BUILD_DIR, else build/; the build runs
-# CMAKE_BUILD_PARALLEL_LEVEL jobs, else one a core.
+# configures and builds kestu-standalone with its asset pack, then starts the game. Arguments
+# are passed on to the program; KESTU_NAME=value arguments are settings and may stand anywhere
+# (they are put into the environment, as are the KESTU_ variables already set). -h or --help
+# anywhere, another option for the game folder, or an argument after the game folder that is
+# not a setting is answered before anything is built. The build folder is KESTU_BUILD_DIR, else
+# build/; the build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, else one a core.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build=${KESTU_BUILD_DIR:-$root/build}
@@ -14,11 +15,12 @@ usage() {
 usage: bash tools/play.sh [GAME_FOLDER] [KESTU_NAME=value ...]
 Installs what is missing (with apt-get; a system without it goes on with what is installed),
 builds kestu-standalone and its asset pack in build/ (KESTU_BUILD_DIR names another folder;
-CMAKE_BUILD_PARALLEL_LEVEL=N builds with N jobs, else one a core) and starts the game. The first argument that is not a setting names the game folder, where the
-saved games and the hall of honour go (README.md, "The game folder", says which it is when none
-is given; a folder whose name begins with "-" is given as ./-name). KESTU_NAME=value settings
-may stand anywhere, and nothing else may follow the game folder; README.md lists them all
-("Configuration"). -h, --help (anywhere): this text.
+CMAKE_BUILD_PARALLEL_LEVEL=N builds with N jobs, else one a core) and starts the game. The
+first argument that is not a setting names the game folder, where the saved games and the hall
+of honour go (README.md, "The game folder", says which it is when none is given; a folder
+whose name begins with "-" is given as ./-name). KESTU_NAME=value settings may stand anywhere,
+and nothing else may follow the game folder; README.md lists them all ("Configuration"). -h,
+--help (anywhere): this text.
 TEXT
 }
 
@@ -58,19 +60,8 @@ if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
     echo "play.sh: CMAKE_BUILD_PARALLEL_LEVEL=${jobs@Q}: not a number of jobs (a whole number from 1)" >&2
     exit 2
 fi
-# The packages are Debian's, installed by tools/install-deps.sh with apt-get and dpkg-query. A
-# system without them has had its packages installed by hand (README.md, "Other systems"): the
-# script says in one line that it installs nothing and goes on with what is there, and the
-# configure names anything missing.
-lacking=()
-for tool in apt-get dpkg-query; do
-    command -v "$tool" >/dev/null 2>&1 || lacking+=("$tool")
-done
-if [ ${#lacking[@]} -eq 0 ]; then
-    bash "$root/tools/install-deps.sh"
-else
-    echo "play.sh: this system has no ${lacking[0]}${lacking[1]:+ and no ${lacking[1]}}, so nothing is installed (tools/install-deps.sh installs Debian's packages): the build goes on with what is installed, and the configure names anything missing (README.md's \"Other systems\" lists what the build needs)" >&2
-fi
+source "$root/tools/install_step.sh"
+install_step play.sh "$root"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs" --target kestu-standalone
 exec "$build/kestu-standalone" "${args[@]}"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (where apt-get is; elsewhere it goes on with what is installed),
-# builds everything and runs the unit, dos and e2e tests (benchmarks are left out). The build folder is KESTU_BUILD_DIR, else build/. The build runs
-# CMAKE_BUILD_PARALLEL_LEVEL jobs, else one a core; the tests run CTEST_PARALLEL_LEVEL at once,
-# else as many as the build's jobs.
+# builds everything and runs the tests of every label but bench. The build folder is
+# KESTU_BUILD_DIR, else build/. The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, else one a
+# core; the tests run CTEST_PARALLEL_LEVEL at once, else as many as the build's jobs.
 # -h or --help prints the usage; any other argument is refused. Both are answered before
 # anything is installed, configured or built.
 set -euo pipefail
@@ -50,19 +50,8 @@ for name in CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL; do
         exit 2
     fi
 done
-# The packages are Debian's, installed by tools/install-deps.sh with apt-get and dpkg-query. A
-# system without them has had its packages installed by hand (README.md, "Other systems"): the
-# script says in one line that it installs nothing and goes on with what is there, and the
-# configure names anything missing.
-lacking=()
-for tool in apt-get dpkg-query; do
-    command -v "$tool" >/dev/null 2>&1 || lacking+=("$tool")
-done
-if [ ${#lacking[@]} -eq 0 ]; then
-    bash tools/install-deps.sh
-else
-    echo "test.sh: this system has no ${lacking[0]}${lacking[1]:+ and no ${lacking[1]}}, so nothing is installed (tools/install-deps.sh installs Debian's packages): the build goes on with what is installed, and the configure names anything missing (README.md's \"Other systems\" lists what the build needs)" >&2
-fi
+source "./tools/install_step.sh"
+install_step test.sh .
 build=${KESTU_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"

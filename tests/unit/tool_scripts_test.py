@@ -38,7 +38,7 @@ STANDINS = {
 class ToolScripts(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="kestu-tools-")
-        for name in ("play.sh", "test.sh"):
+        for name in ("play.sh", "test.sh", "install_step.sh"):
             os.makedirs(os.path.join(self.root, "tools"), exist_ok=True)
             shutil.copy(os.path.join(TOOLS, name), os.path.join(self.root, "tools", name))
         for name, text in STANDINS.items():
