@@ -20,7 +20,9 @@ gives the same files.
 that docs/gallery.md shows is there and decodes to a paletted PNG of its run's screen size, every
 PNG of docs/gallery is shown, the README links the page, and the runs played again make the same
 bytes, the pictures' and the page's. A picture that differs is named, with the command that
-makes them again; status 1.
+makes them again; status 1. All well, it says what it compared in one line: "make_gallery.py:
+N pictures and docs/gallery.md are byte for byte what the build makes", N the pictures the page
+shows.
 
 The runs' environment is pinned (the dummy drivers, the virtual clock, a fixed seed, TZ=UTC,
 LC_ALL=C, no KESTU_ setting of the caller's), so that the bytes depend on the build alone: the
@@ -647,44 +649,33 @@ def make_again_command(build, out):
     return shots_io.make_again_command(build, out, "make_gallery.py", "gallery")
 
 
-def differences(out, build):
-    """The faults of the committed gallery against what the build makes of the runs now: a line
-    for each picture or page that differs, is missing or is more, and one with the command that
-    makes them again."""
-    work = tempfile.mkdtemp(prefix="kestu-gallery-check-")
-    try:
-        made = os.path.join(work, "gallery")
-        write_gallery(collect([make() for make in RUNS], build, os.path.join(work, "runs")),
-                      made, True)
-        faults = []
-        committed = set(n for n in os.listdir(out) if n.endswith(".png"))
-        for name in sorted(committed | set(os.listdir(made))):
-            shown = shown_path(os.path.join(out, name))
-            if name not in committed:
-                faults.append("%s is missing: the build makes it" % shown)
-            elif not os.path.exists(os.path.join(made, name)):
-                faults.append("%s is not one that the build makes" % shown)
-            elif not same_bytes(os.path.join(out, name), os.path.join(made, name)):
-                faults.append("%s differs from what the build makes" % shown)
-        page = os.path.join(os.path.dirname(out), "gallery.md")
-        if not os.path.exists(page) or not same_bytes(page, os.path.join(work, "gallery.md")):
-            faults.append("%s differs from what the build makes" % shown_path(page))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+def differences(out, build, made=None):
+    """The faults of the committed gallery against what the build makes: a line for each
+    picture or page that differs, is missing or is more, and one with the command that makes
+    them again. The build's gallery is the folder made's (its gallery/ and gallery.md), else
+    made now from the runs in a scratch folder."""
+    if made is None:
+        work = tempfile.mkdtemp(prefix="kestu-gallery-check-")
+        try:
+            write_gallery(collect([make() for make in RUNS], build, os.path.join(work, "runs")),
+                          os.path.join(work, "gallery"), True)
+            return differences(out, build, work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    pictures = os.path.join(made, "gallery")
+    names = set(n for n in os.listdir(out) + os.listdir(pictures) if n.endswith(".png"))
+    faults = shots_io.byte_faults(out, pictures, sorted(names))
+    faults += shots_io.byte_faults(os.path.dirname(out), made, ["gallery.md"])
     if faults:
         faults.append("%d file(s) of the gallery are not what the build makes: %s makes them "
                       "again" % (len(faults), make_again_command(build, out)))
     return faults
 
 
-def same_bytes(a, b):
-    with open(a, "rb") as fa, open(b, "rb") as fb:
-        return fa.read() == fb.read()
-
-
-def check(out, build):
-    """The committed gallery's files, then their bytes against what the build makes: 0 when
-    all is well, 1 (with a line for each fault)."""
+def check(out, build, made=None):
+    """The committed gallery's files, then their bytes against what the build makes (see
+    differences): 0 with a line that says what was compared, else 1 with a line for each
+    fault."""
     page = os.path.join(os.path.dirname(out), "gallery.md")
     faults = []
     try:
@@ -712,10 +703,14 @@ def check(out, build):
         if "(docs/gallery.md)" not in f.read():
             faults.append("README.md does not link docs/gallery.md")
     if os.path.isdir(out):
-        faults += differences(out, build)
+        faults += differences(out, build, made)
     for fault in faults:
         print("make_gallery: " + fault, file=sys.stderr)
-    return 1 if faults else 0
+    if faults:
+        return 1
+    print("make_gallery.py: %d pictures and %s are byte for byte what the build makes" %
+          (len(set(shown)), shown_path(page)))
+    return 0
 
 
 def main():

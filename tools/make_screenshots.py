@@ -13,7 +13,9 @@ small paletted PNG into docs/screenshots. The same build gives the same files: t
 time zone (TZ=UTC) and locale (LC_ALL=C) are pinned. The second form checks that each PNG of the
 list is there, decodes to a 320 x 200 paletted picture and is shown in the README, and that it is,
 byte for byte, what the build makes of the runs now (made in a scratch folder); a picture that
-differs is named, with the command that makes them again.
+differs is named, with the command that makes them again (status 1). All well, it says what it
+compared in one line: "make_screenshots.py: the README's N pictures are shown, decode and are
+byte for byte what the build makes", N the pictures of the list.
 
 Python's standard library only: the PNGs are written and read with zlib.
 """
@@ -259,33 +261,48 @@ def make_again_command(build, out, tool="make_screenshots.py", usual_out="screen
     return line
 
 
-def differences(out, build):
-    """A line for each PNG of the list that is not, byte for byte, what the build makes now,
-    and one with the command that makes them again."""
-    work = tempfile.mkdtemp(prefix="kestu-shots-check-")
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
+def byte_faults(committed, made, names):
+    """A line for each of the files named that the folder committed does not hold as the
+    folder made does: missing there, not made, or of other bytes."""
     faults = []
-    try:
-        make(build, work, say=False)
-        for name, _, _ in SHOTS:
-            committed = os.path.join(out, name + ".png")
-            with open(os.path.join(work, name + ".png"), "rb") as f:
-                made = f.read()
-            try:
-                with open(committed, "rb") as f:
-                    same = f.read() == made
-            except OSError:
-                same = False
-            if not same:
-                faults.append("%s differs from what the build makes" % shown_path(committed))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    for name in names:
+        ours, theirs = os.path.join(committed, name), os.path.join(made, name)
+        if not os.path.isfile(ours):
+            faults.append("%s is missing: the build makes it" % shown_path(ours))
+        elif not os.path.isfile(theirs):
+            faults.append("%s is not one that the build makes" % shown_path(ours))
+        elif not same_bytes(ours, theirs):
+            faults.append("%s differs from what the build makes" % shown_path(ours))
+    return faults
+
+
+def differences(out, build, made=None):
+    """A line for each PNG of the list that is not, byte for byte, what the build makes, and
+    one with the command that makes them again. The build's pictures are those of the folder
+    made, else made now in a scratch folder."""
+    if made is None:
+        work = tempfile.mkdtemp(prefix="kestu-shots-check-")
+        try:
+            make(build, work, say=False)
+            return differences(out, build, work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    faults = byte_faults(out, made, [name + ".png" for name, _, _ in SHOTS])
     if faults:
         faults.append("%d picture(s) are not what the build makes: %s makes them again" %
                       (len(faults), make_again_command(build, out)))
     return faults
 
 
-def check(out, build):
+def check(out, build, made=None):
+    """The README's pictures: each there, decoding to 320 x 200 and shown, and byte for byte
+    what the build makes (see differences). 0 with a line that says what was compared, else 1
+    with a line for each fault."""
     faults = 0
     with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
         readme = f.read()
@@ -301,10 +318,14 @@ def check(out, build):
         if "(docs/screenshots/%s.png)" % name not in readme:
             print("make_screenshots: README.md does not show %s.png" % name, file=sys.stderr)
             faults += 1
-    for fault in differences(out, build):
+    for fault in differences(out, build, made):
         print("make_screenshots: " + fault, file=sys.stderr)
         faults += 1
-    return 1 if faults else 0
+    if faults:
+        return 1
+    print("make_screenshots.py: the README's %d pictures are shown, decode and are byte for "
+          "byte what the build makes" % len(SHOTS))
+    return 0
 
 
 def main():
