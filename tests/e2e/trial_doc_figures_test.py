@@ -20,7 +20,9 @@ What is held:
   run, all 21 seeds of the batch are played and every row, and the figures over the whole batch
   (BATCH_FIGURES), are held too;
 - the sentence that says what a trial prints: seed 7's first two lines are the ones it quotes,
-  and every line after them begins "trial: ".
+  and every line after them begins "trial: ";
+- the phrase check itself: a copy of the section that says one figure otherwise than the trial
+  (seed 7's England with one expert more) is reported for that figure.
 
 --setting K=V adds a setting to every trial, to see the test fail when the play differs (the
 check of the check); the figures are the page's for the settings of RUNS only.
@@ -316,6 +318,17 @@ SPEED_RUNS = {3: "seed3", 7: "seed7", 17: "seed17"}
 SPEED_HEADER = "| seed | turns | ended in | reason | colonies | independent | CPU s |"
 
 
+def phrase_of(template, values):
+    """The template's phrase, its holes filled with the values as the page writes them."""
+    return template.format(*[number(v) for v in values])
+
+
+def unsaid(text, template, values):
+    """The template's phrase with the values when the text does not say it; None when it does."""
+    phrase = phrase_of(template, values)
+    return None if phrase in text else phrase
+
+
 def holds(condition, what):
     """No hole to fill: the phrase holds when the condition does."""
     assert condition, what
@@ -376,8 +389,23 @@ class TrialDocFigures(unittest.TestCase):
     def test_every_figure_of_reading_the_results_is_the_runs(self):
         for run, template, figures in FIGURES:
             with self.subTest(figure=template):
-                phrase = template.format(*[number(v) for v in figures(self.trials[run])])
-                self.assertTrue(phrase in self.reading, "the page does not say: " + phrase)
+                phrase = unsaid(self.reading, template, figures(self.trials[run]))
+                self.assertIsNone(phrase, "the page does not say: %s" % phrase)
+
+    def test_a_figure_changed_on_the_page_is_reported(self):
+        """The check of the check: a copy of the section that gives seed 7's England one expert
+        more than the trial has is reported for that figure and no other."""
+        run, template, figures = next(f for f in FIGURES if f[2] is experts)
+        values = figures(self.trials[run])
+        said = phrase_of(template, values)
+        self.assertIn(said, self.reading)
+        changed = self.reading.replace(said, phrase_of(template, [values[0] + 1] + values[1:]))
+
+        def reported(text):
+            return [unsaid(text, t, f(self.trials[r])) for r, t, f in FIGURES]
+
+        already = reported(self.reading)
+        self.assertEqual([p for p in reported(changed) if p not in already], [said])
 
     def test_the_figures_over_the_batch_are_the_batchs(self):
         if not BATCH:
@@ -385,8 +413,8 @@ class TrialDocFigures(unittest.TestCase):
         text = normalised(self.text)
         for template, figures in BATCH_FIGURES:
             with self.subTest(figure=template):
-                phrase = template.format(*[number(v) for v in figures(self.batch)])
-                self.assertTrue(phrase in text, "the page does not say: " + phrase)
+                phrase = unsaid(text, template, figures(self.batch))
+                self.assertIsNone(phrase, "the page does not say: %s" % phrase)
 
     def test_reading_the_results_quotes_no_figure_that_is_not_held(self):
         rest = self.reading
