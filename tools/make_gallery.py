@@ -36,7 +36,6 @@ Python's standard library only; the PNG and BMP helpers are tools/make_screensho
 
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import sys
