@@ -41,7 +41,7 @@ const char USAGE[] =
     "(tools/make_assets.py runs it for the pack's fonts).\n";
 
 int fail(const char *text, const char *detail) {
-    std::fprintf(stderr, "font_strip: %s%s\n", text, detail);
+    std::fprintf(stderr, "kestu_font_strip: %s%s\n", text, detail);
     return 1;
 }
 
@@ -50,8 +50,7 @@ int fail(const char *text, const char *detail) {
 int main(int argc, char **argv) {
     if (const int status = tool_answer_options(argc, argv, "kestu_font_strip", USAGE); status >= 0)
         return status;
-    if (argc != 5)
-        return fail("usage: kestu_font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png", "");
+    if (argc != 5) return tool_refuse_arguments("kestu_font_strip", USAGE);
     const int size = std::atoi(argv[2]);
     const int cell_h = std::atoi(argv[3]);
     if (size < 4 || size > 48 || cell_h < 3 || cell_h > 65)

@@ -262,10 +262,7 @@ int main(int argc, char **argv) {
     if (const int status = tool_answer_options(argc, argv, "kestu_make_test_video", usage);
         status >= 0)
         return status;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kestu_make_test_video FOLDER\n");
-        return 2;
-    }
+    if (argc != 2) return tool_refuse_arguments("kestu_make_test_video", usage);
     // The multiplexer's buffer model notes an underflow for the last sound packets of a
     // stream, written after its last picture; the files play whole (the tests decode them).
     av_log_set_level(AV_LOG_FATAL);

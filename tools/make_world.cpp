@@ -234,11 +234,7 @@ int main(int argc, char **argv) {
         "same bytes.\n";
     if (const int status = tool_answer_options(argc, argv, "kestu_make_world", usage); status >= 0)
         return status;
-    if (argc != 9 && argc != 10) {
-        std::fprintf(stderr, "usage: kestu_make_world SEED SIZE FORMS TEMPERATURE CLIMATE VARIETY "
-                             "MAP_FILE PNG_FILE [HUMAN]\n");
-        return 1;
-    }
+    if (argc != 9 && argc != 10) return tool_refuse_arguments("kestu_make_world", usage);
     long values[7] = {0, 0, 0, 0, 0, 0, 1};
     const long limits[7][2] = {{0, 65535}, {0, 3}, {0, 3}, {0, 3}, {0, 3}, {0, 3}, {0, 3}};
     const char *names[7] = {"seed", "size", "forms", "temperature", "climate", "variety", "human"};

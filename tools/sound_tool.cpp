@@ -2,7 +2,8 @@
 // mono sound file: Ogg Vorbis through FFmpeg's libvorbis encoder for music, 8-bit PCM WAV for
 // effects.
 //
-// usage: kestu_sound_tool SCORE OUT.ogg|OUT.wav [SCORE OUT ...]  (one process for the folder)
+// usage: kestu_sound_tool SCORE OUT [SCORE OUT ...]  (OUT.ogg or OUT.wav; one process for the
+// folder)
 //
 // Score lines ("#" starts a comment):
 //   rate HZ                  output sample rate
@@ -43,7 +44,7 @@ struct score {
 };
 
 int fail(const std::string &message) {
-    std::fprintf(stderr, "sound_tool: %s\n", message.c_str());
+    std::fprintf(stderr, "kestu_sound_tool: %s\n", message.c_str());
     return 1;
 }
 
@@ -272,12 +273,13 @@ int render(const char *score_path, const char *out_path) {
 
 int main(int argc, char **argv) {
     static const char usage[] =
-        "usage: kestu_sound_tool SCORE OUT.ogg|OUT.wav [SCORE OUT ...]\n"
+        "usage: kestu_sound_tool SCORE OUT [SCORE OUT ...]\n"
         "Renders each score of the asset pack's sound folder (tools/make_sounds.py writes them)\n"
-        "into its sound file: Ogg Vorbis for music, 8-bit PCM WAV for effects.\n";
+        "into its sound file OUT: OUT.ogg, Ogg Vorbis, for music; OUT.wav, 8-bit PCM WAV, for\n"
+        "effects.\n";
     if (const int status = tool_answer_options(argc, argv, "kestu_sound_tool", usage); status >= 0)
         return status;
-    if (argc < 3 || argc % 2 != 1) return fail("usage: kestu_sound_tool SCORE OUT [SCORE OUT ...]");
+    if (argc < 3 || argc % 2 != 1) return tool_refuse_arguments("kestu_sound_tool", usage);
     int status = 0;
     for (int i = 1; i + 1 < argc; i += 2) status |= render(argv[i], argv[i + 1]);
     return status;

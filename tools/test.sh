@@ -4,7 +4,7 @@
 # KESTU_BUILD_DIR, else build/. The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, else one a
 # core; the tests run CTEST_PARALLEL_LEVEL at once, else as many as the build's jobs.
 # -h or --help prints the usage; any other argument is refused. Both are answered before
-# anything is installed, configured or built.
+# anything is installed, configured or built, as is a build folder whose tests are off.
 set -euo pipefail
 
 usage() {
@@ -17,6 +17,8 @@ unit, DOS-program and end-to-end tests; it takes no other arguments.
   CTEST_PARALLEL_LEVEL=N        run N tests at once (as many as the build's jobs when unset)
   KESTU_BUILD_DIR=FOLDER        build and test in FOLDER instead of build/
 The benchmarks (label bench) are left out: ctest --test-dir build -L bench runs them.
+A build folder configured with -DKESTU_TESTS=OFF has no tests: the script says so and ends with
+status 1 before anything is done (cmake -S . -B build -DKESTU_TESTS=ON turns them on again).
 Once built, one test or one suite runs on its own:
   ctest --test-dir build -R 'Hall\.' --output-on-failure     (a suite: the tests named Hall.*)
   ctest --test-dir build -R '^Hall\.EveryOpenOrReadThatFailsLosesNoPlaceAndEveryLineIsTrue$'
@@ -50,9 +52,31 @@ for name in CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL; do
         exit 2
     fi
 done
+build=${KESTU_BUILD_DIR:-build}
+# A build folder configured with -DKESTU_TESTS=OFF keeps the setting in its cache, and so has no
+# tests to build or run until it is configured with them on: said here, before anything is done.
+# The setting is off for the values that CMake takes as false.
+setting=""
+if [ -r "$build/CMakeCache.txt" ]; then
+    while IFS= read -r entry || [ -n "$entry" ]; do
+        if [[ "$entry" =~ ^KESTU_TESTS:[A-Za-z]*= ]]; then setting=$entry; fi
+    done <"$build/CMakeCache.txt"
+fi
+if [ -n "$setting" ]; then
+    value=${setting#*=}
+    case "${value^^}" in
+    "" | 0 | OFF | NO | FALSE | N | IGNORE | NOTFOUND | *-NOTFOUND)
+        printf -v folder '%q' "$build"
+        line="test.sh: the tests are off in the build folder $folder (KESTU_TESTS=$value in its"
+        line+=" CMakeCache.txt), so there are none to run: cmake -S . -B $folder"
+        line+=" -DKESTU_TESTS=ON, from the clone's folder, turns them on; then run test.sh again"
+        echo "$line" >&2
+        exit 1
+        ;;
+    esac
+fi
 source "./tools/install_step.sh"
 install_step test.sh .
-build=${KESTU_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" -LE bench --output-on-failure --timeout 300 -j "$tests"

@@ -38,3 +38,13 @@ inline int tool_answer_options(int argc, char **argv, const char *name, const ch
     }
     return -1;
 }
+
+// The answer to a wrong number of arguments: one line on the standard error stream that names
+// the program and gives the first line of its usage, as --help prints it; status 2, as for an
+// option that the program does not take.
+inline int tool_refuse_arguments(const char *name, const char *usage) {
+    const char *end = std::strchr(usage, '\n');
+    const int length = static_cast<int>(end ? end - usage : std::strlen(usage));
+    std::fprintf(stderr, "%s: wrong number of arguments (%.*s)\n", name, length, usage);
+    return 2;
+}

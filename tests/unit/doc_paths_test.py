@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Every path of the source tree that README.md and docs/ name is there, the figures of the
+"""Every path of the source tree that README.md and the text files of docs/ (Markdown and plain
+text alike) name is there, the figures of the
 docs that count what the tree holds are its counts, and every label of the tests is named where
 the usage of tools/test.sh and the README list them.
 
@@ -20,6 +21,7 @@ usage: doc_paths_test.py [unittest arguments]
 import glob
 import os
 import re
+import tempfile
 import unittest
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -32,11 +34,22 @@ PATTERN = re.compile(r"[<>*{}\[\]]")
 MODULE_EXTENSIONS = (".cpp", ".h")
 
 
-def documents():
-    """README.md and every Markdown file of docs/, relative to the tree."""
-    found = ["README.md"] + glob.glob(os.path.join("docs", "**", "*.md"), root_dir=SOURCE,
-                                      recursive=True)
-    return sorted(found)
+def is_text(path):
+    """Whether the file is text: UTF-8 without a NUL byte (the pictures of docs/ are not)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        data.decode("utf-8")
+    except UnicodeDecodeError:
+        return False
+    return b"\0" not in data
+
+
+def documents(root=SOURCE):
+    """README.md and every text file of docs/, relative to the tree at root."""
+    found = glob.glob(os.path.join("docs", "**", "*"), root_dir=root, recursive=True)
+    return ["README.md"] + sorted(p for p in found if os.path.isfile(os.path.join(root, p))
+                                  and is_text(os.path.join(root, p)))
 
 
 def named_paths(text):
@@ -53,31 +66,60 @@ def named_paths(text):
             yield number, None, target.split("#")[0]
 
 
-def exists(path):
-    full = os.path.join(SOURCE, path)
+def exists(path, root=SOURCE):
+    full = os.path.join(root, path)
     return os.path.exists(full) or any(os.path.isfile(full + e) for e in MODULE_EXTENSIONS)
 
 
-def missing_paths(document, text):
+def missing_paths(document, text, root=SOURCE):
     """(line number, path as written) of every path that the document names and the tree
     lacks; a link's target is taken from the document's folder."""
     missing = []
     for number, path, written in named_paths(text):
         if path is None:
             path = os.path.normpath(os.path.join(os.path.dirname(document), written))
-        if not exists(path):
+        if not exists(path, root):
             missing.append((number, written))
+    return missing
+
+
+def missing_in_tree(root=SOURCE):
+    """"document:line: path" of every path that the tree's documents name and it lacks."""
+    missing = []
+    for document in documents(root):
+        with open(os.path.join(root, document), encoding="utf-8") as f:
+            text = f.read()
+        missing += ["%s:%d: %s" % (document, n, p)
+                    for n, p in missing_paths(document, text, root)]
     return missing
 
 
 class DocPaths(unittest.TestCase):
     def test_every_named_path_exists(self):
-        missing = []
-        for document in documents():
-            with open(os.path.join(SOURCE, document), encoding="utf-8") as f:
-                text = f.read()
-            missing += ["%s:%d: %s" % (document, n, p) for n, p in missing_paths(document, text)]
-        self.assertEqual(missing, [], "paths named in the docs that the tree lacks")
+        self.assertEqual(missing_in_tree(), [], "paths named in the docs that the tree lacks")
+
+    def test_every_text_file_of_docs_is_read(self):
+        """A scratch tree: its Markdown and plain-text docs, in any folder of docs/, are read
+        and a wrong path in any of them is named; its pictures are not read."""
+        with tempfile.TemporaryDirectory(prefix="kestu-doc-paths-") as root:
+            files = {
+                "README.md": b"See src/here.cpp.\n",
+                "src/here.cpp": b"",
+                "docs/notes.txt": b"The rows are in src/here.cpp;\nthe rest in src/gone.ledger.\n",
+                "docs/deep/more.md": b"[back](../../src/gone.cpp)\n",
+                "docs/plain": b"tools/gone.py\n",
+                "docs/shot.png": b"\x89PNG\r\n\x1a\n\0src/not_read.cpp\n",
+            }
+            for name, data in files.items():
+                os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+                with open(os.path.join(root, name), "wb") as f:
+                    f.write(data)
+            self.assertEqual(documents(root), ["README.md", "docs/deep/more.md", "docs/notes.txt",
+                                               "docs/plain"])
+            self.assertEqual(missing_in_tree(root),
+                             ["docs/deep/more.md:1: ../../src/gone.cpp",
+                              "docs/notes.txt:2: src/gone.ledger", "docs/plain:1: tools/gone.py"])
+        self.assertIn("docs/crt_ledger.txt", documents())
 
     def test_what_counts_as_a_named_path(self):
         """The reading of a small text against this tree: what is taken, what is left alone."""

@@ -4,7 +4,8 @@ benchmarks (tests/bench/*.cpp) answer -h and --help at once: the usage, naming t
 the standard output, nothing on the standard error stream, status 0; and refuse an unknown
 option (--bogus) with status 2 and one line on the standard error stream that names it and
 nothing else (no usage around it). The argparse commands that need arguments refuse their lack,
-or a bad value, in one such line too. None of it does anything else: run in an empty folder,
+or a bad value, in one such line too, and so do the programs of tools/*.cpp a wrong number of
+arguments, with their usage's first line. None of it does anything else: run in an empty folder,
 from a copy of tools/ with stand-ins for cmake, ctest, nproc, clang, the package tools
 (dpkg-query, apt-get, sudo) and the game program, no file or folder is made anywhere under the
 scratch root and no stand-in is called. What CI passes to
@@ -192,6 +193,33 @@ class ToolHelp(unittest.TestCase):
                 self.assertEqual(len(err.splitlines()), 1, err)
                 self.assertTrue(err.startswith(name + ": "), err)
                 self.assertIn(words, err)
+
+    def test_a_wrong_number_of_arguments_is_refused_in_one_line(self):
+        """The built programs given too few or too many arguments: one line that names the
+        program and gives its usage's first line, the same line that --help begins with; status
+        2, nothing done."""
+        cases = [
+            ("font_strip", []),
+            ("font_strip", ["font.ttf", "16", "12"]),
+            ("font_strip", ["font.ttf", "16", "12", "out.png", "more"]),
+            ("sound_tool", []),
+            ("sound_tool", ["score"]),
+            ("sound_tool", ["score", "out.ogg", "score"]),
+            ("make_test_video", []),
+            ("make_test_video", ["out", "more"]),
+            ("make_world", []),
+            ("make_world", ["1", "1", "1", "1", "1", "1", "out.mp", "out.png", "1", "more"]),
+        ]
+        for stem, args in cases:
+            with self.subTest(program=stem, args=args):
+                self.assertIn(stem, PROGRAMS, "tests/CMakeLists.txt passes its path")
+                name = os.path.basename(PROGRAMS[stem])
+                status, usage, _, _, _ = self.run_line([PROGRAMS[stem]], ["--help"])
+                self.assertEqual(status, 0)
+                status, out, err, called, changed = self.run_line([PROGRAMS[stem]], args)
+                self.assertEqual((status, out, called, changed), (2, "", [], []), err)
+                self.assertEqual(err, "%s: wrong number of arguments (%s)\n"
+                                 % (name, usage.partition("\n")[0]))
 
     def test_the_arguments_ci_passes_still_run(self):
         """install-deps.sh with and without "fuzz", and fuzz.sh with SECONDS and FILTER, go on as

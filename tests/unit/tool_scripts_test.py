@@ -7,7 +7,8 @@ play.sh answers -h and --help anywhere itself (status 0), refuses any other opti
 folder and any argument after the game folder that is not a setting (status 2), all before
 anything is installed or built, and passes its other arguments on; test.sh answers -h and
 --help (status 0) and refuses any other argument in one line (status 2), before anything is
-installed, configured or built, whatever the job settings say. On a system without apt-get or
+installed, configured or built, whatever the job settings say; test.sh says that the tests
+are off in a build folder configured with them off, before anything is done too. On a system without apt-get or
 dpkg-query, install-deps.sh says so in one line that points to the README, with status 2, before
 anything is looked up or installed; play.sh and test.sh, whose user there has installed the
 packages by hand, say in one line that they install nothing and go on to configure and build
@@ -271,6 +272,49 @@ class ToolScripts(unittest.TestCase):
                 else:
                     self.assertEqual(r.stderr, "")
                 self.assertEqual([l for l in lines if not l.startswith("nproc")], ran)
+
+    def test_test_says_the_tests_are_off_before_anything_runs(self):
+        """A build folder whose cache has the tests off (any value CMake takes as false): one
+        line that says so and how to turn them on, status 1, before anything is installed,
+        configured, built or run. Where they are on, or the cache does not say, it goes on."""
+        build = os.path.join(self.root, "build")
+        # (the cache's KESTU_TESTS line, or None for a folder without a cache; off or not)
+        cases = [
+            ("KESTU_TESTS:BOOL=OFF", True),
+            ("KESTU_TESTS:BOOL=off", True),
+            ("KESTU_TESTS:BOOL=0", True),
+            ("KESTU_TESTS:BOOL=FALSE", True),
+            ("KESTU_TESTS:BOOL=", True),
+            ("KESTU_TESTS:UNINITIALIZED=No", True),
+            ("KESTU_TESTS:BOOL=ON", False),
+            ("KESTU_TESTS:BOOL=1", False),
+            ("KESTU_SANITIZE:BOOL=OFF", False),
+            ("//KESTU_TESTS:BOOL=OFF", False),
+            (None, False),
+        ]
+        for entry, off in cases:
+            with self.subTest(entry=entry):
+                cache = os.path.join(build, "CMakeCache.txt")
+                if os.path.exists(cache):
+                    os.remove(cache)
+                if entry is not None:
+                    with open(cache, "w") as f:
+                        f.write("# This is the CMakeCache file.\n"
+                                "CMAKE_BUILD_TYPE:STRING=RelWithDebInfo\n" + entry + "\n"
+                                "KESTU_PROGRAMS:BOOL=ON\n")
+                r, lines = self.run_script("test.sh", PATH=self.system_path())
+                ran = [l for l in lines if not l.startswith("nproc")]
+                if not off:
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertTrue(ran[-1].startswith("ctest "), ran)
+                    continue
+                value = entry.partition("=")[2]
+                self.assertEqual((r.returncode, r.stdout, ran), (1, "", []), r.stderr)
+                self.assertEqual(
+                    r.stderr, "test.sh: the tests are off in the build folder %s (KESTU_TESTS=%s "
+                    "in its CMakeCache.txt), so there are none to run: cmake -S . -B %s "
+                    "-DKESTU_TESTS=ON, from the clone's folder, turns them on; then run test.sh "
+                    "again\n" % (build, value, build))
 
 
 if __name__ == "__main__":
