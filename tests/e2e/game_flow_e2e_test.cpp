@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,14 +29,20 @@ struct standalone_run {
     std::string err, out;
 };
 
+// The settings of every run here: headless, on the virtual clock, without the opening, and with
+// a seed of its own (a test's settings may give another). Without the seed the world was drawn
+// from the host's clock at each run, and a world whose first turn opens with a discovery's
+// picture took a Return that the script gave to the next box.
+const std::string RUN_SETTINGS = "env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST "
+                                 "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 "
+                                 "KESTU_VCLOCK=1 KESTU_OPENING=0 KESTU_SEED=1 ";
+
 standalone_run run_standalone(const temp_folder &t, const std::string &settings) {
     const std::string out_file = t.root + "/stdout.txt";
-    const auto r = run_command(
-        "cd " + shell_quote(t.root) +
-        " && env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "
-        "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_OPENING=0 " +
-        settings + " " + shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
-        " </dev/null >" + shell_quote(out_file));
+    const auto r =
+        run_command("cd " + shell_quote(t.root) + " && " + RUN_SETTINGS + settings + " " +
+                    shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
+                    " </dev/null >" + shell_quote(out_file));
     std::string out;
     if (FILE *f = std::fopen(out_file.c_str(), "rb")) {
         char buffer[4096];
@@ -127,6 +135,44 @@ int differing(const kestu_test::bmp_image &a, const kestu_test::bmp_image &b, in
     return n;
 }
 
+// What the runs of a test left, said when the test has failed (at the end of its scope, after an
+// ASSERT too): each run's status and standard error, every file of the run's folder with its
+// size (the game folder's saves, the shots, the outputs), and where a copy of the folder is kept
+// for its shots to be looked at.
+struct failure_report {
+    const temp_folder &t;
+    std::string runs;
+
+    void add(const std::string &name, const standalone_run &r) {
+        runs += "the " + name + " run ended with status " + std::to_string(r.status) +
+                "; its standard error:\n" + r.err;
+    }
+
+    std::string folder() const {
+        std::vector<std::string> lines;
+        std::error_code e;
+        for (auto at = fs::recursive_directory_iterator(t.root, e);
+             !e && at != fs::recursive_directory_iterator(); at.increment(e)) {
+            const std::string name = fs::relative(at->path(), t.root).string();
+            const bool folder = at->is_directory(e);
+            lines.push_back("  " + name +
+                            (folder ? "/" : " (" + std::to_string(at->file_size(e)) + " bytes)"));
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string text = "the run's folder " + t.root + " held:\n";
+        for (const std::string &line : lines) text += line + "\n";
+        std::string kept = (fs::temp_directory_path() / "kestu-failed-XXXXXX").string();
+        if (!mkdtemp(kept.data())) return text + "(no folder to keep a copy in)\n";
+        fs::copy(t.root, kept, fs::copy_options::recursive, e);
+        return text + (e ? "(the copy failed: " + e.message() + ")\n"
+                         : "a copy of it is kept in " + kept + "\n");
+    }
+
+    ~failure_report() {
+        if (::testing::Test::HasFailure()) ADD_FAILURE() << runs << folder();
+    }
+};
+
 // A new game from the opening menu to the map screen is saved in slot 3 through the game menu's
 // "Save Game" and its slot dialog, and the program is left through "Quit Game". A second run
 // resumes slot 3 from the opening menu: the map screen comes back as it was saved.
@@ -136,15 +182,18 @@ TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
     const std::string where =
         "KESTU_GAME=" + shell_quote(game) + " KESTU_SHOTS=" + shell_quote(shots) + " ";
     const std::string down = "key Down\nwait 0.2\n", game_menu = "down Alt_L\nkey g\nup Alt_L\n";
-    // The settings to the map screen; "Save Game" is the game menu's fifth line, slot 3 the
-    // dialog's fourth; the saved message; "Quit Game" the ninth line, answered "Yes" (Up from
+    // The settings and the first advisor hint to the map screen (the world of the runs' seed
+    // opens its first turn with no other box); "Save Game" is the game menu's fifth line, slot 3
+    // the dialog's fourth; the saved message; "Quit Game" the ninth line, answered "Yes" (Up from
     // the "No" that the question starts on).
     const std::string first =
         "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 8) + "wait 20\nshot before\n" +
         game_menu + "wait 1\n" + repeat(down, 4) + "key Return\nwait 2\n" + repeat(down, 3) +
         "key Return\nwait 2\nkey Return\nwait 2\n" + game_menu + "wait 1\n" + repeat(down, 8) +
         "key Return\nwait 2\nkey Up\nkey Return\n" + "wait 5\n";
+    failure_report report{t, ""};
     const auto saved = run_standalone(t, where + script(t, first));
+    report.add("first", saved);
     EXPECT_EQ(saved.status, 0) << saved.err;
     const std::string bytes = kestu_test::read_file(game + "/COLONY03.SAV");
     ASSERT_GT(bytes.size(), 1000u) << saved.err;
@@ -162,6 +211,7 @@ TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
                                repeat(down, 3) + "key Return\nwait 2\nkey Return\nwait 3\n" +
                                "shot loaded\nwait 1\n";
     const auto loaded = run_standalone(t, where + script(t, second));
+    report.add("second", loaded);
     EXPECT_EQ(loaded.status, 0) << loaded.err;
     kestu_test::bmp_image before, after;
     std::string why;
@@ -172,8 +222,8 @@ TEST(GameFlowE2E, ANewGameSavedInSlotThreeLoadsInTheNextRun) {
     ASSERT_EQ(after.width, before.width);
     ASSERT_EQ(after.height, before.height);
     const int w = before.width, h = before.height;
-    // The menu bar, the status panel with the minimap, and the map view above and below the
-    // first turn's message box (which the earlier shot still shows).
+    // The menu bar, the status panel with the minimap, and the map view around its middle, where
+    // the ship blinks in either shot.
     EXPECT_EQ(differing(before, after, 0, 0, w, 8), 0) << "menu bar";
     // The minimap's marks may blink: a few of the panel's pixels may differ.
     EXPECT_LE(differing(before, after, 241, 8, w, 200), 4) << "status panel";
@@ -251,9 +301,8 @@ stopped_run run_and_stop(const temp_folder &t, const std::string &settings,
                          const std::string &shown, int sig, lines_to where,
                          const int *first = nullptr) {
     const std::string command =
-        "exec env -u KESTU_GAME -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "
-        "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_OPENING=0 " +
-        settings + " " + shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone");
+        "exec " + RUN_SETTINGS + settings + " " +
+        shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone");
     const std::string err_file = t.path("err.txt");
     int master = -1, pipe_ends[2] = {-1, -1};
     std::string terminal;
@@ -373,7 +422,7 @@ TEST(GameFlowE2E, AScriptsMovedPointerIsInTheShotHoweverFastTheHost) {
     for (int drawn = 0; drawn < 2; ++drawn) {
         const auto r =
             run_standalone(t, std::string(drawn ? "KESTU_POINTER=drawn " : "") +
-                                  "KESTU_SEED=1 KESTU_GAME=" + shell_quote(t.path("game")) +
+                                  "KESTU_GAME=" + shell_quote(t.path("game")) +
                                   " KESTU_SHOTS=" + shell_quote(shots) + " " + script(t, lines));
         ASSERT_EQ(r.status, 0) << r.err;
         taken[drawn] = kestu_test::read_file(shots + "/menu.bmp");
