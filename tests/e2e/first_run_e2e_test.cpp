@@ -113,9 +113,10 @@ TEST(FirstRunE2E, BadSettingsAndTyposGetOneLineEachAtStartUp) {
         "as unset (a seed from the clock)\n",
         "kestu: KESTU_RENDERER=vga: kestu-standalone has only the hd renderer; taken as hd\n",
         "kestu: KESTU_RESIZABLE=yes: not a number; taken as 1\n",
-        "kestu: KESTU_AI_DIFFICULTY=9: not a whole number from 0 to 4; taken as 2\n",
     };
     for (const char *line : lines) EXPECT_EQ(count(r.err, line), 1) << line << "\n" << r.err;
+    // A game that is not a trial does not read the trial's settings, so says nothing of them.
+    EXPECT_EQ(count(r.err, "KESTU_AI_DIFFICULTY"), 0) << r.err;
 }
 
 TEST(FirstRunE2E, AMissingGameFolderIsMadeAndSaidWithItsFullPath) {

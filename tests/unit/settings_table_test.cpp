@@ -109,6 +109,37 @@ TEST(SettingsTable, TheEnvironmentGetsOneLineForEachEntryThatNeedsOne) {
     EXPECT_EQ(err, settings_check_entry("KESTU_SEEED=1") + settings_check_entry("KESTU_VIDEO=2"));
 }
 
+// The trial's own settings are read only in a trial: any other run says nothing of them. A
+// setting of every run still gets its line.
+TEST(SettingsTable, OnlyATrialChecksTheTrialsSettings) {
+    const std::string trial_lines =
+        "kestu: KESTU_AI_DIFFICULTY=9: not a whole number from 0 to 4; taken as 2\n"
+        "kestu: KESTU_AI_TURNS=many: not a whole number from 0 to 100000; taken as 0 (no cap)\n"
+        "kestu: KESTU_AI_SUCCESSION=yes: not a number; taken as 0\n";
+    const std::string video_line = settings_check_entry("KESTU_VIDEO=2");
+    const struct {
+        const char *trial; // KESTU_AI_TRIAL's entry, null for none
+        std::string lines;
+    } rows[] = {
+        {nullptr, video_line},
+        {"KESTU_AI_TRIAL=0", video_line},
+        {"KESTU_AI_TRIAL=", video_line},
+        {"KESTU_AI_TRIAL=1", trial_lines + video_line},
+        {"KESTU_AI_TRIAL=7", trial_lines + video_line},
+    };
+    for (const auto &row : rows) {
+        std::string entries[] = {"KESTU_AI_DIFFICULTY=9", "KESTU_AI_TURNS=many",
+                                 "KESTU_AI_SUCCESSION=yes", "KESTU_VIDEO=2",
+                                 row.trial ? row.trial : "PATH=/bin"};
+        char *environment[] = {entries[0].data(), entries[1].data(), entries[2].data(),
+                               entries[3].data(), entries[4].data(), nullptr};
+        testing::internal::CaptureStderr();
+        settings_check_environment(environment);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.lines)
+            << (row.trial ? row.trial : "no KESTU_AI_TRIAL");
+    }
+}
+
 TEST(SettingsTable, RowsAreUniqueAndNamedKestu) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < settings_known_count; ++i) {

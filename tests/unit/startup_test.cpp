@@ -525,11 +525,26 @@ TEST(StartupSettings, ScreenResizingAndWindow) {
     const screen_row rows[] = {
         {"defaults", nullptr, nullptr, nullptr, nullptr, 1, 0, 0, 960, 720, ""},
         {"verify turns resizing off", nullptr, "all", nullptr, nullptr, 0, 0, 0, 960, 720, ""},
-        {"small screen is raised", nullptr, nullptr, "200x100", nullptr, 1, 320, 200, 960, 600, ""},
-        {"screen with resizing off is ignored", "0", nullptr, "640x400", nullptr, 0, 0, 0, 960, 720,
-         ""},
+        {"least screen", nullptr, nullptr, "320x200", nullptr, 1, 320, 200, 960, 600, ""},
         {"screen turns resizing on", nullptr, "all", "640x400", nullptr, 1, 640, 400, 1920, 1200,
          ""},
+        // A side below the least screen is raised to it, and said.
+        {"small screen is raised", nullptr, nullptr, "200x100", nullptr, 1, 320, 200, 960, 600,
+         "kestu: KESTU_SCREEN=200x100: not at least 320x200; taken as 320x200\n"},
+        {"empty screen", nullptr, nullptr, "0x0", nullptr, 1, 320, 200, 960, 600,
+         "kestu: KESTU_SCREEN=0x0: not at least 320x200; taken as 320x200\n"},
+        {"one-pixel screen", nullptr, nullptr, "1x1", nullptr, 1, 320, 200, 960, 600,
+         "kestu: KESTU_SCREEN=1x1: not at least 320x200; taken as 320x200\n"},
+        {"square screen", nullptr, nullptr, "100x100", nullptr, 1, 320, 200, 960, 600,
+         "kestu: KESTU_SCREEN=100x100: not at least 320x200; taken as 320x200\n"},
+        {"narrow tall screen", nullptr, nullptr, "200x300", nullptr, 1, 320, 300, 960, 900,
+         "kestu: KESTU_SCREEN=200x300: not at least 320x200; taken as 320x300\n"},
+        {"screen with resizing off is ignored", "0", nullptr, "640x400", nullptr, 0, 0, 0, 960, 720,
+         "kestu: KESTU_SCREEN=640x400: not with KESTU_RESIZABLE=0, which keeps every screen at "
+         "320x200; taken as unset\n"},
+        {"window under a screen", nullptr, nullptr, "640x400", "800x600", 1, 640, 400, 1920, 1200,
+         "kestu: KESTU_WINDOW=800x600: not with KESTU_SCREEN, whose window is three times the "
+         "screen; taken as 1920x1200\n"},
         {"window size", nullptr, nullptr, nullptr, "800x600", 1, 0, 0, 800, 600, ""},
         {"window width only", nullptr, nullptr, nullptr, "800", 1, 0, 0, 800, 720, ""},
         // A bad value takes the setting's default, and its line says which.

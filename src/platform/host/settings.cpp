@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -418,9 +419,19 @@ void settings_read_screen(const char *resizable, const char *verify, const char 
                      settings_shown(screen).c_str(), MAX_SIDE);
         return;
     }
-    if (resizing_off) return;
-    screen_size[0] = static_cast<i32>(w < 320 ? 320 : w);
-    screen_size[1] = static_cast<i32>(h < 200 ? 200 : h);
+    if (resizing_off) {
+        std::fprintf(stderr,
+                     "kestu: KESTU_SCREEN=%s: not with KESTU_RESIZABLE=%s, which keeps every "
+                     "screen at 320x200; taken as unset\n",
+                     settings_shown(screen).c_str(), settings_shown(resizable).c_str());
+        return;
+    }
+    // The least screen is the game's own, 320 x 200: a smaller side is raised to it.
+    screen_size[0] = static_cast<i32>(std::max(w, 320L));
+    screen_size[1] = static_cast<i32>(std::max(h, 200L));
+    if (screen_size[0] != w || screen_size[1] != h)
+        std::fprintf(stderr, "kestu: KESTU_SCREEN=%s: not at least 320x200; taken as %dx%d\n",
+                     settings_shown(screen).c_str(), screen_size[0], screen_size[1]);
     resizable_mode = 1;
 }
 
@@ -429,6 +440,11 @@ void settings_read_window(const char *window) {
     if (screen_size[0] > 0) {
         window_width = window_scale * screen_size[0];
         window_height = window_scale * screen_size[1];
+        if (window)
+            std::fprintf(stderr,
+                         "kestu: KESTU_WINDOW=%s: not with KESTU_SCREEN, whose window is three "
+                         "times the screen; taken as %dx%d\n",
+                         settings_shown(window).c_str(), window_width, window_height);
         return;
     }
     window_width = 960;

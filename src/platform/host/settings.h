@@ -113,11 +113,13 @@ std::string startup_no_display_line(const char *requested, const char *current,
 u8 settings_parse_sides(const char *value);
 
 // resizable_mode and screen_size from KESTU_RESIZABLE, KESTU_VERIFY and KESTU_SCREEN (each null
-// when unset); a value that does not read as documented gets a one-line note and is ignored.
+// when unset); a value that does not read as documented gets a one-line note and is ignored. A
+// screen under KESTU_RESIZABLE=0 is ignored, and a side below 320 x 200 raised, each with its
+// line.
 void settings_read_screen(const char *resizable, const char *verify, const char *screen);
 
-// window_scale and the window's size: 3 x screen_size when one is set, else 960 x 720 with each
-// number that KESTU_WINDOW (null when unset) gives.
+// window_scale and the window's size: 3 x screen_size when one is set (a KESTU_WINDOW given too
+// gets its line), else 960 x 720 with each number that KESTU_WINDOW (null when unset) gives.
 void settings_read_window(const char *window);
 
 // fixed_seed from KESTU_SEED (null when unset): -1, or its number AND 7FFFh. A value that is
@@ -164,6 +166,9 @@ struct setting_row {
     // Instead of the kind's check: the reason a value is refused (null when it is taken) and
     // what is used instead, written into instead.
     const char *(*check)(const char *value, char *instead, std::size_t size);
+    // Read only in an AI trial (KESTU_AI_TRIAL a whole number other than 0): any other run
+    // neither reads it nor says anything of its value.
+    bool trial_only = false;
 };
 
 // Every KESTU_ variable that the programs, their tools and their tests read.
@@ -175,7 +180,8 @@ const setting_row *settings_find(const char *name);
 
 // The line that a KESTU_ variable of the environment gets at start-up, "" when it needs none:
 // a name that no setting has ("kestu: KESTU_SEEED is not a setting ..."), or a value that its
-// setting does not take, with what is used instead. entry is "NAME=value".
+// setting does not take, with what is used instead. entry is "NAME=value". The trial's own
+// settings are checked as a trial reads them.
 std::string settings_check_entry(const char *entry);
 
 // What the user gave (a setting's name or value, a path, a file name, a script's words) as a
@@ -185,4 +191,5 @@ std::string settings_check_entry(const char *entry);
 std::string settings_shown(std::string_view text);
 
 // Writes the line of every KESTU_ entry of the environment (null-terminated) that needs one.
+// The trial's own settings get none unless the environment's KESTU_AI_TRIAL asks for a trial.
 void settings_check_environment(char **environment);

@@ -9,11 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using kind = setting_kind;
+
+// A row's last field: the setting is read only in an AI trial.
+constexpr bool trial_only = true;
 
 bool whole_number(const char *value, long long *out) {
     errno = 0;
@@ -118,15 +122,15 @@ const setting_row settings_known[] = {
     {"KESTU_AI_STRATEGY", kind::own, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_AI_KNOBS", kind::own, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_AI_TRIAL", kind::switch_number, 0, 0, nullptr, "0", nullptr},
-    {"KESTU_AI_DIFFICULTY", kind::number, 0, 4, nullptr, "2", nullptr},
-    {"KESTU_AI_END_YEAR", kind::number, 1493, 1850, nullptr, "1700", nullptr},
-    {"KESTU_AI_FULL", kind::switch_number, 0, 0, nullptr, "0", nullptr},
-    {"KESTU_AI_TURNS", kind::number, 0, 100000, nullptr, "0 (no cap)", nullptr},
-    {"KESTU_AI_TIMELINE_EVERY", kind::number, 1, 1000, nullptr, "10", nullptr},
-    {"KESTU_AI_WATCHDOG", kind::number, 5, 100000, nullptr, "120", nullptr},
-    {"KESTU_AI_OUT", kind::text, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_AI_GAME_ID", kind::text, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_AI_SUCCESSION", kind::switch_number, 0, 0, nullptr, "0", nullptr},
+    {"KESTU_AI_DIFFICULTY", kind::number, 0, 4, nullptr, "2", nullptr, trial_only},
+    {"KESTU_AI_END_YEAR", kind::number, 1493, 1850, nullptr, "1700", nullptr, trial_only},
+    {"KESTU_AI_FULL", kind::switch_number, 0, 0, nullptr, "0", nullptr, trial_only},
+    {"KESTU_AI_TURNS", kind::number, 0, 100000, nullptr, "0 (no cap)", nullptr, trial_only},
+    {"KESTU_AI_TIMELINE_EVERY", kind::number, 1, 1000, nullptr, "10", nullptr, trial_only},
+    {"KESTU_AI_WATCHDOG", kind::number, 5, 100000, nullptr, "120", nullptr, trial_only},
+    {"KESTU_AI_OUT", kind::text, 0, 0, nullptr, nullptr, nullptr, trial_only},
+    {"KESTU_AI_GAME_ID", kind::text, 0, 0, nullptr, nullptr, nullptr, trial_only},
+    {"KESTU_AI_SUCCESSION", kind::switch_number, 0, 0, nullptr, "0", nullptr, trial_only},
     // The x86 side: verifier, originals, the interpreter's learning.
     {"KESTU_VERIFY", kind::own, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_ORIGINAL", kind::own, 0, 0, nullptr, nullptr, nullptr},
@@ -258,7 +262,10 @@ const setting_row *settings_find(const char *name) {
     return nullptr;
 }
 
-std::string settings_check_entry(const char *entry) {
+namespace {
+
+// The line of one entry; in a run that is not a trial, the trial's own settings get none.
+std::string entry_line(const char *entry, bool trial) {
     if (std::strncmp(entry, "KESTU_", 6) != 0) return "";
     const char *equals = std::strchr(entry, '=');
     const std::string name = equals ? std::string(entry, equals) : std::string(entry);
@@ -276,6 +283,7 @@ std::string settings_check_entry(const char *entry) {
         if (near) line += std::string(" (did you mean ") + near->name + "?)";
         return line + "\n";
     }
+    if (row->trial_only && !trial) return "";
     char instead[128] = "";
     const char *reason = value_refused(*row, value, instead, sizeof instead);
     if (!reason) return "";
@@ -283,9 +291,23 @@ std::string settings_check_entry(const char *entry) {
            instead + "\n";
 }
 
+} // namespace
+
+std::string settings_check_entry(const char *entry) {
+    return entry_line(entry, true);
+}
+
 void settings_check_environment(char **environment) {
+    constexpr std::string_view trial_entry = "KESTU_AI_TRIAL=";
+    bool trial = false;
+    for (char **e = environment; e && *e; ++e)
+        if (std::string_view(*e).starts_with(trial_entry)) {
+            // The first such entry, as getenv finds it.
+            trial = settings_switch(*e + trial_entry.size(), 0) != 0;
+            break;
+        }
     for (char **e = environment; e && *e; ++e) {
-        const std::string line = settings_check_entry(*e);
+        const std::string line = entry_line(*e, trial);
         if (!line.empty()) std::fputs(line.c_str(), stderr);
     }
 }
