@@ -5,10 +5,11 @@
   trial_compare.py compare REF NEW [SEEDS...] the four result files of each seed, byte for
                                               byte, the wall-clock seconds aside
 
-Seeds default to 1-20 and 1234. Trials run in parallel (KESTU_JOBS, default 4) at nice 10, with
-a game folder holding only a palette of zeros, as the trial benchmarks run them. Each run
-records its CPU seconds (user and system) in OUT/seedN/cpu.txt. Exit 1 when a trial fails or a
-file differs.
+Seeds default to 1-20 and 1234. Trials run in parallel (KESTU_JOBS, default 4) at nice 10, and
+play the README's games of the seeds, as the trial benchmarks do: their game folder is not
+there, so the game's files, its palette too, come from the asset pack (a palette of other bytes
+plays another game). Each run records its CPU seconds (user and system) in OUT/seedN/cpu.txt.
+Exit 1 when a trial fails or a file differs.
 """
 import concurrent.futures
 import os
@@ -47,9 +48,8 @@ def run_one(build, out, game, seed):
 def run(build, out, seeds):
     os.makedirs(out, exist_ok=True)
     failed = 0
-    with tempfile.TemporaryDirectory() as game:
-        with open(os.path.join(game, "ostrell.pal"), "wb") as f:
-            f.write(bytes(768))
+    with tempfile.TemporaryDirectory() as scratch:
+        game = os.path.join(scratch, "no-game")
         jobs = int(os.environ.get("KESTU_JOBS", "4"))
         with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
             for seed, code, cpu in pool.map(lambda s: run_one(build, out, game, s), seeds):

@@ -1,6 +1,7 @@
 // Twenty whole AI trials, seeds 1 to 20: each ends with exit 0 (a machine stop exits 255), its
 // four result files, and no placeholder reached. Prints each trial's turns and seconds. Exit 1
-// on the first failed trial.
+// on the first failed trial. The trials play the README's games of the seeds: no game folder,
+// the game's files from the asset pack (trial_game_folder).
 #include "temp_folder.h"
 #include "tool_options.h"
 
@@ -20,17 +21,17 @@ int main(int argc, char **argv) {
     if (const int status = tool_answer_options(argc, argv, "kestu_bench_trial_batch_bench", usage);
         status >= 0)
         return status;
-    temp_folder game;
-    game.write("ostrell.pal", std::string(768, '\0'));
+    temp_folder scratch;
     double total = 0;
     for (int seed = 1; seed <= 20; ++seed) {
-        const std::string out = game.make_folder("seed" + std::to_string(seed));
+        const std::string out = scratch.make_folder("seed" + std::to_string(seed));
         const auto t0 = std::chrono::steady_clock::now();
-        const run_result r = run_command(
-            "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 " +
-            shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") + " " +
-            shell_quote(game.root) + " KESTU_AI_TRIAL=1 KESTU_SEED=" + std::to_string(seed) +
-            " KESTU_AI_OUT=" + shell_quote(out) + " </dev/null >/dev/null");
+        const run_result r =
+            run_command("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 " +
+                        shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
+                        " " + shell_quote(trial_game_folder(scratch)) +
+                        " KESTU_AI_TRIAL=1 KESTU_SEED=" + std::to_string(seed) +
+                        " KESTU_AI_OUT=" + shell_quote(out) + " </dev/null >/dev/null");
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         total += seconds;

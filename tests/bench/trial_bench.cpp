@@ -1,7 +1,8 @@
 // A whole AI trial from 1492 to the game's end, one core: seconds per trial and per game turn
 // (of a run without the profile, whose counters read the clock), with the three largest costs
 // of a run's profile (KESTU_PROFILE). The two runs of the same seed must write the same result
-// files. Exit 1 when a run fails or the files differ.
+// files. Exit 1 when a run fails or the files differ. The trials play the README's game of the
+// seed: no game folder, the game's files from the asset pack (trial_game_folder).
 #include "temp_folder.h"
 #include "tool_options.h"
 
@@ -24,12 +25,13 @@ struct trial_run {
     std::string err;
 };
 
-trial_run run_trial(const temp_folder &game, const std::string &out, int seed, bool profile) {
+trial_run run_trial(const temp_folder &scratch, const std::string &out, int seed, bool profile) {
     const std::string command =
         "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 " +
         std::string(profile ? "KESTU_PROFILE=1 " : "") +
         shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") + " " +
-        shell_quote(game.root) + " KESTU_AI_TRIAL=1 KESTU_SEED=" + std::to_string(seed) +
+        shell_quote(trial_game_folder(scratch)) +
+        " KESTU_AI_TRIAL=1 KESTU_SEED=" + std::to_string(seed) +
         " KESTU_AI_OUT=" + shell_quote(out) + " </dev/null >/dev/null";
     const auto t0 = std::chrono::steady_clock::now();
     const run_result r = run_command(command);
@@ -82,10 +84,9 @@ int main(int argc, char **argv) {
     if (const int status = tool_answer_options(argc, argv, "kestu_bench_trial_bench", usage);
         status >= 0)
         return status;
-    temp_folder game;
-    game.write("ostrell.pal", std::string(768, '\0'));
-    const std::string first = game.make_folder("first"), second = game.make_folder("second");
-    const trial_run a = run_trial(game, first, 1234, true);
+    temp_folder scratch;
+    const std::string first = scratch.make_folder("first"), second = scratch.make_folder("second");
+    const trial_run a = run_trial(scratch, first, 1234, true);
     if (a.status != 0 || a.turns <= 0) {
         std::fprintf(stderr, "trial_bench: the trial failed (exit %d)\n%s", a.status,
                      a.err.c_str());
@@ -96,7 +97,7 @@ int main(int argc, char **argv) {
     for (std::size_t i = 0; i < costs.size() && i < 3; ++i)
         std::printf("trial_bench: cost %zu: %s, %.1f ms\n", i + 1, costs[i].second.c_str(),
                     costs[i].first);
-    const trial_run b = run_trial(game, second, 1234, false);
+    const trial_run b = run_trial(scratch, second, 1234, false);
     if (b.status != 0 || b.turns != a.turns) {
         std::fprintf(stderr, "trial_bench: the second trial failed (exit %d, %d turns)\n", b.status,
                      b.turns);

@@ -10,6 +10,8 @@
 // Where the two programs' result files differ (the wall-clock seconds aside), rule mends between
 // them have made the seed another game: the seed is reported as "other games" and compared per
 // turn. Exit 1 when a trial fails, or when a program's own rounds of a seed write different files.
+// The trials play the README's games of the seeds: no game folder, the game's files from the
+// asset pack (trial_game_folder).
 #include "temp_folder.h"
 #include "timed_runs.h"
 #include "tool_options.h"
@@ -53,12 +55,13 @@ cpu_run run_timed(const std::string &command) {
     return r;
 }
 
-std::string trial_command(const std::string &build, const temp_folder &game, const std::string &out,
-                          int seed, const char *extra) {
+std::string trial_command(const std::string &build, const temp_folder &scratch,
+                          const std::string &out, int seed, const char *extra) {
     // exec: the shell's own time stays out of the child's figures.
     return "exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 " +
            std::string(extra) + " " + shell_quote(build + "/kestu-standalone") + " " +
-           shell_quote(game.root) + " KESTU_AI_TRIAL=1 KESTU_SEED=" + std::to_string(seed) +
+           shell_quote(trial_game_folder(scratch)) +
+           " KESTU_AI_TRIAL=1 KESTU_SEED=" + std::to_string(seed) +
            " KESTU_AI_OUT=" + shell_quote(out) + " </dev/null >/dev/null 2>" +
            shell_quote(out + "/stderr.txt");
 }
@@ -113,7 +116,7 @@ struct seed_runs {
 
 // Plays the seed rounds times with the build and, when given, the base; false when a trial fails
 // or a program's rounds differ.
-bool play(const temp_folder &game, const std::string &build, const std::string &base, int seed,
+bool play(const temp_folder &scratch, const std::string &build, const std::string &base, int seed,
           int rounds, seed_runs *runs) {
     runs->seed = seed;
     const int programs = base.empty() ? 1 : 2;
@@ -123,9 +126,9 @@ bool play(const temp_folder &game, const std::string &build, const std::string &
             const std::string &program = which == 0 ? build : base;
             program_runs &mine = which == 0 ? runs->now : runs->base;
             const std::string out =
-                game.make_folder("seed" + std::to_string(seed) + "_" + std::to_string(round) + "_" +
-                                 std::to_string(which));
-            const cpu_run r = run_timed(trial_command(program, game, out, seed, ""));
+                scratch.make_folder("seed" + std::to_string(seed) + "_" + std::to_string(round) +
+                                    "_" + std::to_string(which));
+            const cpu_run r = run_timed(trial_command(program, scratch, out, seed, ""));
             const int turns = turns_of(out);
             if (r.status != 0 || turns <= 0) {
                 std::fprintf(stderr, "trial_cpu_bench: seed %d failed with %s (exit %d)\n", seed,
@@ -162,9 +165,9 @@ void print_seed(const seed_runs &s, bool with_base) {
 }
 
 // The profile's counters of one more run of the seed.
-bool print_counters(const temp_folder &game, const std::string &build, int seed) {
-    const std::string out = game.make_folder("profile" + std::to_string(seed));
-    if (run_timed(trial_command(build, game, out, seed, "KESTU_PROFILE=1")).status != 0) {
+bool print_counters(const temp_folder &scratch, const std::string &build, int seed) {
+    const std::string out = scratch.make_folder("profile" + std::to_string(seed));
+    if (run_timed(trial_command(build, scratch, out, seed, "KESTU_PROFILE=1")).status != 0) {
         std::fprintf(stderr, "trial_cpu_bench: the profiled trial of seed %d failed\n", seed);
         return false;
     }
@@ -200,8 +203,7 @@ int main(int argc, char **argv) {
     if (const int status = tool_answer_options(argc, argv, "kestu_bench_trial_cpu_bench", usage);
         status >= 0)
         return status;
-    temp_folder game;
-    game.write("ostrell.pal", std::string(768, '\0'));
+    temp_folder scratch;
     const std::string build = KESTU_TEST_BINARY_DIR;
     const char *base_env = std::getenv("KESTU_BENCH_BASE");
     const std::string base = base_env ? base_env : "";
@@ -211,11 +213,11 @@ int main(int argc, char **argv) {
     double now_s = 0, base_s = 0;
     for (int seed : {4, 1234}) {
         seed_runs runs;
-        if (!play(game, build, base, seed, rounds, &runs)) return 1;
+        if (!play(scratch, build, base, seed, rounds, &runs)) return 1;
         print_seed(runs, with_base);
         now_s += median(runs.now.per_turn);
         if (with_base) base_s += median(runs.base.per_turn);
-        if (!print_counters(game, build, seed)) return 1;
+        if (!print_counters(scratch, build, seed)) return 1;
     }
     if (!with_base) return 0;
     std::printf("trial_cpu_bench: seeds 4 and 1234, the sum of their medians per turn: %.2f ms, "
@@ -228,7 +230,7 @@ int main(int argc, char **argv) {
     int other = 0;
     for (int seed = 1; seed <= 20; ++seed) {
         seed_runs runs;
-        if (!play(game, build, base, seed, batch_rounds, &runs)) return 1;
+        if (!play(scratch, build, base, seed, batch_rounds, &runs)) return 1;
         print_seed(runs, true);
         seconds[0] += median(runs.now.seconds);
         seconds[1] += median(runs.base.seconds);

@@ -171,6 +171,34 @@ TEST(TrialE2E, ATrialMakesNoGameFolder) {
         EXPECT_TRUE(fs::exists(out + "/results.json")) << out << "\n" << lines;
 }
 
+// The palette's bytes reach the game's course (docs/trials.md, "What a trial's game depends
+// on"): seed 20 plays another game from turn 78 with a palette of zeros in the game folder than
+// with the asset pack's palette. The game folder that the benchmarks use (trial_game_folder)
+// plays the README's game, a trial run from a folder without a game folder; the palette of
+// zeros, which they used before, is seen to play another.
+TEST(TrialE2E, TheBenchmarksPlayTheREADMEsGame) {
+    temp_folder t;
+    t.write("zeros/ostrell.pal", std::string(768, '\0'));
+    const std::string program =
+        shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone");
+    const auto trial = [&](const std::string &out, const std::string &game) {
+        const auto r = run_command(
+            "cd " + shell_quote(t.root) + " && env -u KESTU_GAME SDL_VIDEODRIVER=dummy " +
+            "KESTU_AI_TRIAL=1 KESTU_SEED=20 KESTU_AI_TURNS=80 KESTU_AI_OUT=" +
+            shell_quote(t.make_folder(out)) + " timeout " + std::to_string(TRIAL_SECONDS) + " " +
+            program + game + " </dev/null >/dev/null");
+        EXPECT_EQ(r.status, 0) << out << "\n" << r.err;
+        std::string files;
+        for (const char *name : {"timeline.csv", "timeline.json", "map.json", "results.json"})
+            files += without_wall_seconds(read_file(t.path(out + "/" + name)));
+        return files;
+    };
+    const std::string readme = trial("readme", "");
+    EXPECT_FALSE(fs::exists(t.path("game")));
+    EXPECT_EQ(trial("bench", " " + shell_quote(kestu_test::trial_game_folder(t))), readme);
+    EXPECT_NE(trial("zeros", " " + shell_quote(t.path("zeros"))), readme);
+}
+
 // The host file layer answers each name from an index of its folder's names, so that a DOS
 // open costs one host open (a built-in text, a kept picture: none), not one or more per folder
 // tried. The profile's counters: the DOS opens, and the host opens of files and folders. The

@@ -33,6 +33,10 @@ std::string temp_folder::path(const std::string &relative) const {
     return root + "/" + relative;
 }
 
+std::string trial_game_folder(const temp_folder &scratch) {
+    return scratch.path("no-game");
+}
+
 std::string temp_folder::write(const std::string &relative, const std::string &bytes) const {
     const std::string full = path(relative);
     fs::create_directories(fs::path(full).parent_path());

@@ -23,6 +23,12 @@ struct temp_folder {
     std::string root;
 };
 
+// The game folder for an AI trial that plays the README's game: a folder "no-game" in scratch,
+// which is not there, so that the trial takes every game file from the asset pack, its palette
+// too. A palette of other bytes plays another game (docs/trials.md, "What a trial's game
+// depends on").
+std::string trial_game_folder(const temp_folder &scratch);
+
 std::string read_file(const std::string &path);
 // The names in a folder, hidden ones too, sorted.
 std::vector<std::string> names_in(const std::string &folder);
