@@ -297,7 +297,9 @@ TEST_F(HostFiles, AFolderThatCannotBeWrittenOrReadGivesTheHostsReason) {
         EXPECT_EQ(errors[0], r.write_error) << std::strerror(errors[0]);
         EXPECT_EQ(errors[1], r.read_error) << std::strerror(errors[1]);
         // Put back for the folder's removal.
-        if (r.write_error != ENOENT) ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        if (r.write_error != ENOENT) {
+            ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        }
     }
 }
 
