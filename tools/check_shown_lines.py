@@ -116,6 +116,8 @@ HELPERS = {
     ("platform/sound/midi_driver.cpp", "driver_name"): OWN,  # the sound-driver table's name
     # "the first argument", "KESTU_GAME" or the program's own words for a folder found or made
     ("platform/host/settings.cpp", "game_folder_source"): OWN,
+    # each link's target through settings_shown, joined with the program's own words
+    ("platform/host/settings.cpp", "links_to_nothing"): BUILT,
     # strerror, or "not a regular file" for a pipe or device refused
     ("platform/host/host_files.cpp", "host_open_reason"): HOST,
     ("trial/ai_strategy.cpp", "ai_nation_name"): OWN,

@@ -12,10 +12,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -152,6 +156,90 @@ TEST(StartupE2E, AGameFolderThatIsAFileEndsTheStart) {
             EXPECT_EQ(r.err, line(named_by));
         }
     }
+}
+
+// Runs kestu in the folder t on the game folder with the settings, as a user without root's
+// rights (root, who may write any folder, runs it as the user nobody); the program is opened
+// before, so that nobody need not reach the build's folder. Its status and its error stream.
+kestu_test::run_result run_kestu_unprivileged(const temp_folder &t, const std::string &game,
+                                              const std::vector<std::string> &settings) {
+    const std::string program = std::string(KESTU_TEST_BINARY_DIR) + "/kestu";
+    const std::string err_path = t.path("err.txt");
+    const int exe = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (exe < 0 || err < 0) return {-1, "cannot open " + program + " or " + err_path};
+    const pid_t child = fork();
+    if (child == 0) {
+        kestu_test::child_as_a_shell_starts_it();
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(t.root.c_str()) != 0)
+            _exit(202);
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(200);
+        unsetenv("KESTU_GAME");
+        for (const char *setting :
+             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KESTU_NO_AUDIO=1",
+              "KESTU_ASSETS=none", "KESTU_OPENVAST=none", "KESTU_OPENING=0", "KESTU_VCLOCK=1"})
+            putenv(const_cast<char *>(setting));
+        for (const std::string &setting : settings) putenv(const_cast<char *>(setting.c_str()));
+        char name[] = "kestu";
+        char *const argv[] = {name, const_cast<char *>(game.c_str()), nullptr};
+        fexecve(exe, argv, environ);
+        _exit(201);
+    }
+    const int status = child < 0 ? -1 : kestu_test::child_ended(child);
+    close(exe);
+    close(err);
+    return {status, kestu_test::read_file(err_path)};
+}
+
+// kestu says a game folder that holds the game but cannot be written, after its program loads,
+// and plays on for the games saved there; a folder that takes files, or a DOS program of the
+// user's own (KESTU_DOS_PROGRAM), gets no line.
+TEST(StartupE2E, KestuSaysAGameFolderThatCannotBeWritten) {
+    temp_folder t;
+    ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
+    const std::string game = t.make_folder("norvast");
+    // The program ends at once through DOS (mov ax, 4C00h; int 21h).
+    const std::string ends = make_dos_program(R"({"bytes": [[0, "B8004CCD21"]]})");
+    t.write("norvast/OSTRELL.EXE", ends);
+    t.write("norvast/TEST.EXE", ends);
+    const std::string script = t.write("quit.txt", "wait 3\n");
+    const std::string quit = "KESTU_SCRIPT_QUIT=1", by_script = "KESTU_SCRIPT=" + script,
+                      mine = "KESTU_DOS_PROGRAM=TEST.EXE";
+    const std::string line = "kestu: the game folder " + game +
+                             " (the first argument names it) cannot be written: Permission "
+                             "denied; no game can be saved there (the games saved in it can "
+                             "still be loaded)\n";
+    const struct {
+        const char *what;
+        mode_t mode;
+        std::vector<std::string> settings;
+        std::string said;
+    } runs[] = {
+        {"a folder of mode 555", 0555, {quit, by_script}, line},
+        {"a folder of mode 777", 0777, {quit, by_script}, ""},
+        {"a program of the user's own", 0555, {quit, by_script, mine}, ""},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(chmod(game.c_str(), r.mode), 0);
+        const auto result = run_kestu_unprivileged(t, game, r.settings);
+        ASSERT_NE(result.status, 200) << "the run could not become nobody";
+        EXPECT_NE(result.status, 1) << result.err;
+        EXPECT_FALSE(has(result.err, "were not found")) << result.err;
+        // The game folder's line, whole, among what the run said.
+        std::string said;
+        if (const std::size_t at = result.err.find("kestu: the game folder");
+            at != std::string::npos) {
+            const std::size_t end = result.err.find('\n', at);
+            said = result.err.substr(at, end == std::string::npos ? end : end + 1 - at);
+        }
+        EXPECT_EQ(said, r.said) << result.err;
+    }
+    ASSERT_EQ(chmod(game.c_str(), 0755), 0);
 }
 
 // A first argument that begins with "-" is no game folder, in both programs: --help and -h

@@ -206,6 +206,35 @@ const file_line_case file_line_cases[] = {
                 "/saves/game (the first argument names it) does not exist and cannot be made: " +
                 dir + "/saves: a link to nowhere, which is not there\n";
      }},
+    // A chain of links that leads nowhere names each link's target up to the one that is not
+    // there (a relative target is taken from its link's own folder).
+    {"a game folder that is a link to a link leading nowhere", "KESTU_GAME", "which is not there",
+     [](const std::string &dir) {
+         fs::create_symlink(dir + "/b", dir + "/game");
+         fs::create_symlink("c", dir + "/b");
+         setenv("KESTU_GAME", (dir + "/game").c_str(), 1);
+         const std::string folder = game_folder_of({"kestu-standalone"});
+         EXPECT_EQ(startup_make_game_folder(folder.c_str()), -1);
+         EXPECT_FALSE(fs::exists(dir + "/c"));
+         return "kestu: the game folder " + dir +
+                "/game (KESTU_GAME names it) does not exist and cannot be made: a link to " + dir +
+                "/b, which is a link to c, which is not there\n";
+     }},
+    {"a game folder below a chain of links leading nowhere", "the first argument",
+     "which is not there",
+     [](const std::string &dir) {
+         fs::create_directories(dir + "/sub");
+         fs::create_symlink("sub/b", dir + "/saves");
+         fs::create_symlink("c", dir + "/sub/b");
+         fs::create_symlink("../nowhere", dir + "/sub/c");
+         const std::string folder = game_folder_of({"kestu-standalone", dir + "/saves/game"});
+         EXPECT_EQ(startup_make_game_folder(folder.c_str()), -1);
+         return "kestu: the game folder " + dir +
+                "/saves/game (the first argument names it) does not exist and cannot be made: " +
+                dir +
+                "/saves: a link to sub/b, which is a link to c, which is a link to ../nowhere, "
+                "which is not there\n";
+     }},
     {"a game folder that is a link in a loop", "KESTU_GAME",
      "a link in a loop of links (Too many levels of symbolic links)",
      [](const std::string &dir) {

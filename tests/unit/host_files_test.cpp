@@ -250,22 +250,30 @@ TEST_F(HostFiles, NoGameFolderWritesNothing) {
     EXPECT_EQ(host_fopen(name.c_str(), "rb"), nullptr);
 }
 
-// Whether the program may add a file to a folder is the host's answer for the program's own
-// user: a folder of mode 555 refuses an unprivileged user with EACCES (root, who may write it
-// all the same, is asked as the user nobody, in a child process); a folder of mode 755 takes
-// it; a missing folder gives ENOENT.
-TEST_F(HostFiles, AFolderThatCannotBeWrittenGivesTheHostsReason) {
-    const std::string closed = t.make_folder("closed");
-    const std::string open = t.make_folder("open");
+// Whether the program may add a file to a folder, or read the files in it, is the host's answer
+// for the program's own user (root, who may do both all the same, is asked as the user nobody,
+// in a child process). Adding needs the right to write and to search the folder: a folder of
+// mode 555 or 666 refuses it with EACCES, one of mode 333 or 777 takes it. Reading needs the
+// right to list and to search it: modes 555 and 777 give it, 333, 666 and 000 do not. A missing
+// folder gives ENOENT for both.
+TEST_F(HostFiles, AFolderThatCannotBeWrittenOrReadGivesTheHostsReason) {
     ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
-    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
     const struct {
-        std::string folder;
-        int error;
-    } rows[] = {{closed, EACCES}, {open, 0}, {t.path("missing"), ENOENT}};
+        const char *name;
+        mode_t mode;
+        int write_error, read_error;
+    } rows[] = {{"read only", 0555, EACCES, 0},         {"open", 0777, 0, 0},
+                {"not searched", 0666, EACCES, EACCES}, {"not listed", 0333, 0, EACCES},
+                {"shut", 0000, EACCES, EACCES},         {"missing", 0, ENOENT, ENOENT}};
     for (const auto &r : rows) {
-        SCOPED_TRACE(r.folder);
+        SCOPED_TRACE(r.name);
+        const std::string folder = t.path(r.name);
+        if (r.write_error != ENOENT) {
+            t.make_folder(r.name);
+            ASSERT_EQ(chmod(folder.c_str(), r.mode), 0);
+        }
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -273,16 +281,26 @@ TEST_F(HostFiles, AFolderThatCannotBeWrittenGivesTheHostsReason) {
             if (geteuid() == 0 &&
                 (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 _exit(200);
-            _exit(host_folder_write_error(r.folder.c_str()));
+            const int errors[] = {host_folder_write_error(folder.c_str()),
+                                  host_folder_read_error(folder.c_str())};
+            _exit(write(pipe_ends[1], errors, sizeof errors) == sizeof errors ? 0 : 201);
         }
+        close(pipe_ends[1]);
+        int errors[2] = {-1, -1};
+        const ssize_t got = read(pipe_ends[0], errors, sizeof errors);
+        close(pipe_ends[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_NE(WEXITSTATUS(status), 200) << "the child could not become nobody";
-        EXPECT_EQ(WEXITSTATUS(status), r.error) << std::strerror(WEXITSTATUS(status));
+        ASSERT_EQ(got, static_cast<ssize_t>(sizeof errors));
+        EXPECT_EQ(errors[0], r.write_error) << std::strerror(errors[0]);
+        EXPECT_EQ(errors[1], r.read_error) << std::strerror(errors[1]);
+        // Put back for the folder's removal.
+        if (r.write_error != ENOENT) {
+            ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        }
     }
-    // The test's folder must be searchable by nobody; its own are put back for their removal.
-    ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
 }
 
 // A folder is made with its missing parents; one that cannot be made names the first folder on

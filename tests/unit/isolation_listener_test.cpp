@@ -43,8 +43,12 @@ TEST(IsolationListener, EachTestRunsUnderTheBudget) {
     expect_under_the_budget();
 }
 
-// Each test starts with the whole emulated memory filled, whatever the test before it wrote.
+// Each test starts with the whole emulated memory filled, whatever the test before it wrote, and
+// filled with A5h, not with the zeros that a fresh process holds (which would pass a test that
+// forgot to write them): a byte that nothing wrote reads A5h.
 TEST(IsolationListener, EachTestStartsWithTheEmulatedMemoryFilled) {
+    EXPECT_EQ(kestu_test::EMULATED_MEMORY_FILL, 0xA5);
+    EXPECT_EQ(dos_memory[0x12345], 0xA5);
     const auto expect_filled = [] {
         std::size_t other = 0;
         for (const u8 b : dos_memory) other += b != kestu_test::EMULATED_MEMORY_FILL;

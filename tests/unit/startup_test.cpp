@@ -395,7 +395,9 @@ TEST_F(StartupGameFolder, AFileIsNoGameFolder) {
 
 // A game folder that is there but cannot be written is said at the start in one line, with the
 // folder, what named it, the host's reason and that no game can be saved there; the start goes
-// on (0) for the games saved there. A folder that takes files gets no line.
+// on (0) for the games saved there. Only a folder that can be read (and searched) still gives
+// its games; one that cannot says that no game can be loaded from it either, with its reason
+// for that too where it differs. A folder that takes files gets no line.
 TEST_F(StartupGameFolder, AFolderThatCannotBeWrittenIsSaidAndTheStartGoesOn) {
     const auto line = [](const std::string &folder, const std::string &named,
                          const std::string &reason) {
@@ -404,36 +406,60 @@ TEST_F(StartupGameFolder, AFolderThatCannotBeWrittenIsSaidAndTheStartGoesOn) {
                "; no game can be saved there (the games saved in it can still be "
                "loaded)\n";
     };
+    const auto shut_line = [](const std::string &folder, const std::string &named,
+                              const std::string &reasons) {
+        return "kestu: the game folder " + folder + " (" + named + ") cannot be written" + reasons +
+               "; no game can be saved there or loaded from it\n";
+    };
     const struct {
         const char *named_by; // game_folder_named_by
         const char *folder;
-        int error;
+        int error;      // host_folder_write_error's
+        int read_error; // host_folder_read_error's
         std::string expected;
     } rows[] = {
-        {"the first argument", "/media/cd/norvast", EROFS,
+        {"the first argument", "/media/cd/norvast", EROFS, 0,
          line("/media/cd/norvast", "the first argument names it", "Read-only file system")},
-        {"KESTU_GAME", "saves", EACCES, line("saves", "KESTU_GAME names it", "Permission denied")},
-        {"", "/opt/game", EPERM,
+        {"KESTU_GAME", "saves", EACCES, 0,
+         line("saves", "KESTU_GAME names it", "Permission denied")},
+        {"", "/opt/game", EPERM, 0,
          line("/opt/game", "found near the program", "Operation not permitted")},
-        {nullptr, "game", EACCES,
+        {nullptr, "game", EACCES, 0,
          line("game", "the default: neither a first argument nor KESTU_GAME names one",
               "Permission denied")},
-        {"the first argument", "a\x1b[2Jb", EACCES,
+        {"the first argument", "a\x1b[2Jb", EACCES, 0,
          line("a\\x1B[2Jb", "the first argument names it", "Permission denied")},
-        {"the first argument", "/home/me/game", 0, ""},
+        {"KESTU_GAME", "shut", EACCES, EACCES,
+         shut_line("shut", "KESTU_GAME names it", " or read: Permission denied")},
+        {"the first argument", "/media/cd/shut", EROFS, EACCES,
+         shut_line("/media/cd/shut", "the first argument names it",
+                   " (Read-only file system) or read (Permission denied)")},
+        {"the first argument", "/home/me/game", 0, 0, ""},
+        {"the first argument", "/home/me/unlisted", 0, EACCES, ""},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.folder);
         game_folder_named_by = r.named_by;
-        EXPECT_EQ(startup_unwritable_game_folder_line(r.folder, r.error), r.expected);
+        EXPECT_EQ(startup_unwritable_game_folder_line(r.folder, r.error, r.read_error), r.expected);
     }
 
-    // The start as a user without root's rights meets it: a folder of mode 555 (root, who may
-    // write it all the same, runs it as the user nobody, in a child process).
+    // The start as a user without root's rights meets it (root, who may write and read it all
+    // the same, runs it as the user nobody, in a child process): a folder of mode 555 gives its
+    // games, one of mode 000 or 666 (not searched) none; 333 (not listed) takes new files.
     temp_folder t;
     const std::string folder = t.make_folder("game");
     ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
-    for (const mode_t mode : {0555, 0777}) {
+    const std::string shut =
+        shut_line(folder, "the first argument names it", " or read: Permission denied");
+    const struct {
+        mode_t mode;
+        std::string err;
+    } runs[] = {{0555, line(folder, "the first argument names it", "Permission denied")},
+                {0777, ""},
+                {0000, shut},
+                {0666, shut},
+                {0333, ""}};
+    for (const auto &[mode, expected] : runs) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(chmod(folder.c_str(), mode), 0);
         int pipe_ends[2];
@@ -462,10 +488,9 @@ TEST_F(StartupGameFolder, AFolderThatCannotBeWrittenIsSaidAndTheStartGoesOn) {
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_NE(WEXITSTATUS(status), 200) << "the child could not become nobody";
         EXPECT_EQ(WEXITSTATUS(status), 0) << "the start goes on";
-        EXPECT_EQ(err, mode == 0555
-                           ? line(folder, "the first argument names it", "Permission denied")
-                           : "");
+        EXPECT_EQ(err, expected);
     }
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
 }
 
 TEST(StartupPackFolder, NoneTheVariableAndTheMarkerSearch) {
@@ -500,6 +525,10 @@ TEST(StartupCustomFolder, VariableOrInsideTheGameFolder) {
     EXPECT_STREQ(out, "/g/custom");
     startup_custom_folder("/c", "/g", out, sizeof out);
     EXPECT_STREQ(out, "/c");
+    // No game folder (a trial's that could not be kept), no custom folder: not the root's.
+    std::snprintf(out, sizeof out, "unchanged");
+    EXPECT_EQ(startup_custom_folder(nullptr, "", out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
 }
 
 TEST(StartupSettings, Sides) {

@@ -370,11 +370,25 @@ int host_make_folder(const char *folder, std::string *failed) {
     return error;
 }
 
-int host_folder_write_error(const char *folder) {
-    // The effective user's right to add a name, as an open for writing would meet it: a
-    // read-only mount (EROFS) refuses root too, where a folder's mode does not.
-    if (faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0) return 0;
+namespace {
+
+// The effective user's rights on the folder, as an open in it would meet them: a read-only
+// mount (EROFS) refuses root too, where a folder's mode does not.
+int folder_access_error(const char *folder, int rights) {
+    if (faccessat(AT_FDCWD, folder, rights, AT_EACCESS) == 0) return 0;
     return errno != 0 ? errno : EACCES;
+}
+
+} // namespace
+
+int host_folder_write_error(const char *folder) {
+    // Adding a name needs the search right too: a folder without it takes no new file.
+    return folder_access_error(folder, W_OK | X_OK);
+}
+
+int host_folder_read_error(const char *folder) {
+    // Its names are listed (a file is found in any case) and its files opened through it.
+    return folder_access_error(folder, R_OK | X_OK);
 }
 
 int host_folder_error(const char *path) {

@@ -31,6 +31,9 @@ int host_folder_error(const char *path);
 // 0 when the program may make files in the folder (it can write into it and search it); else
 // the host's reason why not (EACCES, EROFS for a read-only mount, EPERM, ENOENT, ...).
 int host_folder_write_error(const char *folder);
+// 0 when the program may read the files in the folder (it can list it and search it); else the
+// host's reason why not.
+int host_folder_read_error(const char *folder);
 // Makes the folder and its missing parents (mkdir -p). 0 when it is a folder afterwards; else
 // the reason of the first folder on its path that is not one and cannot be made, that folder's
 // path in failed (when given): ENOTDIR where something that is no folder stands, the look's

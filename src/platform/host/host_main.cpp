@@ -185,11 +185,7 @@ int main(int argc, char **argv) {
     if (exe_load(exe_dos_program_mode ? dos_program : "OSTRELL.EXE") == 0) {
         // The installed game's folder keeps its saves: one that cannot take them is said, and
         // the game starts for the games saved there (a trial saves nothing).
-        if (!exe_dos_program_mode && !trial)
-            std::fputs(startup_unwritable_game_folder_line(folder_set.game,
-                                                           host_folder_write_error(folder_set.game))
-                           .c_str(),
-                       stderr);
+        if (!exe_dos_program_mode && !trial) startup_say_unwritable_game_folder(folder_set.game);
         machine_boot();
     }
     if (exe_dos_program_mode) {

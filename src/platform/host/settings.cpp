@@ -69,6 +69,30 @@ std::string game_folder_source() {
     return std::string(game_folder_named_by) + " names it";
 }
 
+// The links from path on to the name that is not there, as a line says them: "a link to B,
+// which is a link to C, which is not there" (each as the link holds it); "" when path is no
+// link that leads nowhere. The host follows at most 40 links in a name, and so does this.
+std::string links_to_nothing(const std::string &path) {
+    std::string name = path;
+    std::string said;
+    for (int links = 0; links <= 40; ++links) {
+        struct stat entry;
+        if (lstat(name.c_str(), &entry) != 0)
+            return errno == ENOENT && links > 0 ? said + ", which is not there" : "";
+        if (!S_ISLNK(entry.st_mode)) return "";
+        char target[1024];
+        const ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
+        if (length < 0) return "";
+        target[length] = '\0';
+        said += (links == 0 ? "a link to " : ", which is a link to ") + settings_shown(target);
+        // A relative target is taken from the link's own folder.
+        const std::size_t slash = name.rfind('/');
+        name = target[0] == '/' || slash == std::string::npos ? std::string(target)
+                                                              : name.substr(0, slash + 1) + target;
+    }
+    return "";
+}
+
 // An empty name is no folder: taken as one, every save would go beside the root folder's names
 // ("" + "/" + the file's name).
 void say_empty_game_folder(bool argument) {
@@ -278,11 +302,28 @@ int startup_find_pack_folder(const char *variable, const char *env_value, const 
     return 0;
 }
 
-std::string startup_unwritable_game_folder_line(const char *folder, int error) {
-    if (error == 0) return "";
-    return "kestu: the game folder " + settings_shown(folder) + " (" + game_folder_source() +
-           ") cannot be written: " + std::strerror(error) +
-           "; no game can be saved there (the games saved in it can still be loaded)\n";
+std::string startup_unwritable_game_folder_line(const char *folder, int write_error,
+                                                int read_error) {
+    if (write_error == 0) return "";
+    const std::string start =
+        "kestu: the game folder " + settings_shown(folder) + " (" + game_folder_source() + ")";
+    const std::string written = std::strerror(write_error);
+    if (read_error == 0)
+        return start + " cannot be written: " + written +
+               "; no game can be saved there (the games saved in it can still be loaded)\n";
+    const std::string read = std::strerror(read_error);
+    return start +
+           (read_error == write_error
+                ? " cannot be written or read: " + written
+                : " cannot be written (" + written + ") or read (" + read + ")") +
+           "; no game can be saved there or loaded from it\n";
+}
+
+void startup_say_unwritable_game_folder(const char *folder) {
+    std::fputs(startup_unwritable_game_folder_line(folder, host_folder_write_error(folder),
+                                                   host_folder_read_error(folder))
+                   .c_str(),
+               stderr);
 }
 
 int startup_make_game_folder(const char *folder) {
@@ -291,9 +332,7 @@ int startup_make_game_folder(const char *folder) {
     if (stat(folder, &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             // The start goes on, for the games already saved there; every save would fail.
-            std::fputs(startup_unwritable_game_folder_line(folder, host_folder_write_error(folder))
-                           .c_str(),
-                       stderr);
+            startup_say_unwritable_game_folder(folder);
             return 0;
         }
         // A file where the fallback "game" would be (a folder that was given is looked at when
@@ -312,16 +351,13 @@ int startup_make_game_folder(const char *folder) {
         // and the host's "Too many levels of symbolic links" does not say which name loops.
         struct stat entry;
         const bool link = lstat(failed.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
-        char target[1024] = "";
-        const ssize_t length =
-            link && error == EEXIST ? readlink(failed.c_str(), target, sizeof target - 1) : -1;
-        if (length >= 0) {
-            target[length] = '\0';
+        const std::string chain = link && error == EEXIST ? links_to_nothing(failed) : "";
+        if (!chain.empty()) {
             std::fprintf(stderr,
-                         "kestu: the game folder %s (%s) does not exist and cannot be made: %sa "
-                         "link to %s, which is not there\n",
+                         "kestu: the game folder %s (%s) does not exist and cannot be made: "
+                         "%s%s\n",
                          settings_shown(folder).c_str(), game_folder_source().c_str(),
-                         where.c_str(), settings_shown(target).c_str());
+                         where.c_str(), chain.c_str());
         } else if (link && error == ELOOP) {
             std::fprintf(stderr,
                          "kestu: the game folder %s (%s) does not exist and cannot be made: %sa "

@@ -86,14 +86,19 @@ int startup_find_pack_folder(const char *variable, const char *env_value, const 
 // lost). 1 when it was made, 0 when it was there (or is empty); one that is there but cannot be
 // written gets its line (startup_unwritable_game_folder_line). -1 after one line when it cannot
 // be made (naming the first folder on its path that could not be, with its reason; a link there
-// that leads nowhere or loops is named as such) or is no folder: no save could ever be kept
-// there, and the start ends.
+// that leads nowhere or loops is named as such, and a chain of links that leads nowhere with each
+// link's target to the one that is not there) or is no folder: no save could ever be kept there,
+// and the start ends.
 int startup_make_game_folder(const char *folder);
 
-// The line of a game folder that is there but takes no new file, "" when it takes them: error is
-// host_folder_write_error's reason for it. It names the folder, the reason and that no game can
-// be saved there; the start goes on, since the games saved there can still be loaded.
-std::string startup_unwritable_game_folder_line(const char *folder, int error);
+// The line of a game folder that is there but takes no new file, "" when it takes them:
+// write_error is host_folder_write_error's reason for it, read_error host_folder_read_error's.
+// It names the folder, the reasons and that no game can be saved there, and whether the games
+// saved there can still be loaded (only from a folder that can be read); the start goes on.
+std::string startup_unwritable_game_folder_line(const char *folder, int write_error,
+                                                int read_error);
+// That line, of the host's reasons for the folder, on the standard error stream.
+void startup_say_unwritable_game_folder(const char *folder);
 
 // KESTU_CUSTOM or "<game>/custom" (none without a game folder). 0, or -1 after a one-line
 // error. A KESTU_CUSTOM that names no folder is said in one line with the host's reason, and the
