@@ -503,14 +503,15 @@ int busy_rename(const char *, const char *) {
 
 // A single file mounted in place (a container's mount of one file) refuses every rename onto
 // its name ("Device or resource busy"): it is written in place, the same file with the new
-// data, and no temporary file stays; a write in place cut part-way says that a cut file stays.
+// data, and no temporary file stays. A full disk that cuts the temporary file leaves the mounted
+// file as it was.
 TEST_F(HostFiles, AFileThatNoRenameCanReplaceIsWrittenInPlace) {
     const std::string out = t.make_folder("mounted");
     const std::string path = t.write("mounted/memory.bin", "the earlier dump");
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     as_found.set(host_writes, host_writes_table{busy_rename, host_writes_default.sync});
-    const std::string data(13240, 'd');
+    const std::string data(13240, 'd'), again(13240, 'a');
     host_whole_outcome outcome;
     int error = host_write_whole_file(path.c_str(), data.data(), data.size(),
                                       HOST_WHOLE_REMOVE_OLD | HOST_WHOLE_SYNC, &outcome);
@@ -518,16 +519,16 @@ TEST_F(HostFiles, AFileThatNoRenameCanReplaceIsWrittenInPlace) {
     struct stat after {};
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(kestu_test::read_file(path), data);
+    EXPECT_TRUE(kestu_test::read_file(path) == data);
     EXPECT_EQ(names_in(out), std::vector<std::string>{"memory.bin"});
     {
         file_size_limit limit(4096);
-        error = host_write_whole_file(path.c_str(), data.data(), data.size(), HOST_WHOLE_SYNC,
+        error = host_write_whole_file(path.c_str(), again.data(), again.size(), HOST_WHOLE_SYNC,
                                       &outcome);
     }
-    EXPECT_EQ(outcome_said(error, outcome), "File too large, step write, in place, left cut");
-    EXPECT_EQ(kestu_test::read_file(path), data.substr(0, 4096));
-    EXPECT_EQ(host_whole_last.left, host_whole_left::cut);
+    EXPECT_EQ(outcome_said(error, outcome), "File too large, step write, renamed, left earlier");
+    EXPECT_EQ(host_whole_last.left, host_whole_left::earlier);
+    EXPECT_TRUE(kestu_test::read_file(path) == data);
     EXPECT_EQ(names_in(out), std::vector<std::string>{"memory.bin"});
 }
 
@@ -611,7 +612,9 @@ TEST_F(HostFiles, AFileIsWrittenInPlaceWhereItsFolderTakesNoNewName) {
         ASSERT_EQ(chmod(folder.c_str(), r.folder_mode), 0);
         if (r.earlier) {
             t.write("f/memory.bin", earlier);
-            if (r.users) ASSERT_EQ(chown(path.c_str(), kestu_test::NOBODY_ID, 0), 0);
+            if (r.users) {
+                ASSERT_EQ(chown(path.c_str(), kestu_test::NOBODY_ID, 0), 0);
+            }
             ASSERT_EQ(chmod(path.c_str(), r.file_mode), 0);
         }
         const kestu_test::run_result result = kestu_test::run_as_nobody([&] {

@@ -229,7 +229,9 @@ TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
         std::filesystem::remove_all(t.path("f"));
         const std::string folder = t.make_folder("f");
         const std::string dump = t.write("f/memory.bin", "an earlier run's");
-        if (r.users && geteuid() == 0) ASSERT_EQ(chown(dump.c_str(), kestu_test::NOBODY_ID, 0), 0);
+        if (r.users && geteuid() == 0) {
+            ASSERT_EQ(chown(dump.c_str(), kestu_test::NOBODY_ID, 0), 0);
+        }
         ASSERT_EQ(chmod(dump.c_str(), r.file_mode), 0);
         ASSERT_EQ(chmod(folder.c_str(), r.folder_mode), 0);
         dos_memory[0xFFFFF] = 0x5A;
@@ -250,8 +252,12 @@ TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
             EXPECT_FALSE(std::filesystem::exists(dump));
         } else {
             const std::string bytes = kestu_test::read_file(dump);
-            if (holds == "earlier") EXPECT_EQ(bytes, "an earlier run's");
-            if (holds == "cut") EXPECT_EQ(bytes.size(), 4096u);
+            if (holds == "earlier") {
+                EXPECT_EQ(bytes, "an earlier run's");
+            }
+            if (holds == "cut") {
+                EXPECT_EQ(bytes.size(), 4096u);
+            }
             if (holds == "dump") {
                 ASSERT_EQ(bytes.size(), 0x100000u);
                 EXPECT_EQ(static_cast<u8>(bytes[0xFFFFF]), 0x5A);

@@ -668,6 +668,7 @@ int write_all(int fd, const void *data, std::size_t length) {
 // file whose name takes no new file.
 int write_in_place(const char *path, const void *data, std::size_t length, unsigned flags,
                    host_whole_outcome &out) {
+    out.step = host_whole_step::none;
     out.in_place = true;
     const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
