@@ -2,6 +2,7 @@
 #include "as_nobody.h"
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,11 @@ run_result run_as_nobody(const std::function<int()> &body) {
     if (waitpid(child, &status, 0) == child && WIFEXITED(status))
         result.status = WEXITSTATUS(status);
     return result;
+}
+
+bool file_owned(const std::string &path, bool nobodys, mode_t mode) {
+    if (nobodys && geteuid() == 0 && chown(path.c_str(), NOBODY_ID, 0) != 0) return false;
+    return chmod(path.c_str(), mode) == 0;
 }
 
 } // namespace kestu_test

@@ -6,6 +6,9 @@
 #include "temp_folder.h"
 
 #include <functional>
+#include <string>
+
+#include <sys/types.h>
 
 namespace kestu_test {
 
@@ -18,5 +21,9 @@ constexpr int NOT_NOBODY = 200;
 // (body's result, or the status the code under test ended it with) and what it wrote to the
 // standard error stream.
 run_result run_as_nobody(const std::function<int()> &body);
+
+// Sets the file's mode, and gives it to nobody when nobodys (and the test runs as root, who
+// alone may): true when each change took.
+bool file_owned(const std::string &path, bool nobodys, mode_t mode);
 
 } // namespace kestu_test

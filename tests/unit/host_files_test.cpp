@@ -496,6 +496,14 @@ std::string outcome_said(int error, const host_whole_outcome &o) {
            lefts[static_cast<int>(o.left)];
 }
 
+// The outcome of writing text as the file at path, as a shot or the dump writes it.
+std::string written_said(const std::string &path, const std::string &text) {
+    host_whole_outcome outcome;
+    const int error = host_write_whole_file(path.c_str(), text.data(), text.size(),
+                                            HOST_WHOLE_REMOVE_OLD, &outcome);
+    return outcome_said(error, outcome);
+}
+
 int busy_rename(const char *, const char *) {
     errno = EBUSY;
     return -1;
@@ -541,10 +549,7 @@ TEST_F(HostFiles, AReplacedFileKeepsItsModeAndItsLinks) {
         SCOPED_TRACE(mode);
         const std::string path = t.write("kept/memory.bin", "old");
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        host_whole_outcome outcome;
-        const int error =
-            host_write_whole_file(path.c_str(), "new", 3, HOST_WHOLE_REMOVE_OLD, &outcome);
-        EXPECT_EQ(outcome_said(error, outcome), "written, step none, renamed, left whole");
+        EXPECT_EQ(written_said(path, "new"), "written, step none, renamed, left whole");
         struct stat st {};
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
@@ -556,10 +561,7 @@ TEST_F(HostFiles, AReplacedFileKeepsItsModeAndItsLinks) {
     ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
-    host_whole_outcome outcome;
-    const int error =
-        host_write_whole_file(path.c_str(), "new", 3, HOST_WHOLE_REMOVE_OLD, &outcome);
-    EXPECT_EQ(outcome_said(error, outcome), "written, step none, in place, left whole");
+    EXPECT_EQ(written_said(path, "new"), "written, step none, in place, left whole");
     struct stat after {};
     ASSERT_EQ(stat(other.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -612,10 +614,7 @@ TEST_F(HostFiles, AFileIsWrittenInPlaceWhereItsFolderTakesNoNewName) {
         ASSERT_EQ(chmod(folder.c_str(), r.folder_mode), 0);
         if (r.earlier) {
             t.write("f/memory.bin", earlier);
-            if (r.users) {
-                ASSERT_EQ(chown(path.c_str(), kestu_test::NOBODY_ID, 0), 0);
-            }
-            ASSERT_EQ(chmod(path.c_str(), r.file_mode), 0);
+            ASSERT_TRUE(kestu_test::file_owned(path, r.users, r.file_mode));
         }
         const kestu_test::run_result result = kestu_test::run_as_nobody([&] {
             const int check = host_whole_file_check(path.c_str());

@@ -229,10 +229,7 @@ TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
         std::filesystem::remove_all(t.path("f"));
         const std::string folder = t.make_folder("f");
         const std::string dump = t.write("f/memory.bin", "an earlier run's");
-        if (r.users && geteuid() == 0) {
-            ASSERT_EQ(chown(dump.c_str(), kestu_test::NOBODY_ID, 0), 0);
-        }
-        ASSERT_EQ(chmod(dump.c_str(), r.file_mode), 0);
+        ASSERT_TRUE(kestu_test::file_owned(dump, r.users, r.file_mode));
         ASSERT_EQ(chmod(folder.c_str(), r.folder_mode), 0);
         dos_memory[0xFFFFF] = 0x5A;
         const kestu_test::run_result result = kestu_test::run_as_nobody([&] {

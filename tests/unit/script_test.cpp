@@ -581,10 +581,7 @@ TEST_F(Script, AShotThatCannotBeWrittenSaysWhatStaysUnderItsName) {
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
         fs::remove(shot);
         std::ofstream(shot) << "an earlier run's";
-        if (r.users && geteuid() == 0) {
-            ASSERT_EQ(chown(shot.c_str(), kestu_test::NOBODY_ID, 0), 0);
-        }
-        ASSERT_EQ(chmod(shot.c_str(), r.file_mode), 0);
+        ASSERT_TRUE(kestu_test::file_owned(shot, r.users, r.file_mode));
         ASSERT_EQ(chmod(dir.c_str(), r.folder_mode), 0);
         const kestu_test::run_result result = kestu_test::run_as_nobody([&] {
             kestu_test::file_size_limit limit(r.limit != 0 ? r.limit : RLIM_INFINITY);

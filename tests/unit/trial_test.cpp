@@ -914,10 +914,7 @@ TEST_F(TrialTest, ATrialWritesItsFilesWhereItsFolderTakesNoNewNameOrIsRefusedAtT
         for (const char *name : names) {
             if (!r.earlier) break;
             const std::string path = t.write(std::string("out/") + name, "an earlier run's");
-            if (r.users) {
-                ASSERT_EQ(chown(path.c_str(), NOBODY_ID, 0), 0);
-            }
-            ASSERT_EQ(chmod(path.c_str(), r.file_mode), 0);
+            ASSERT_TRUE(file_owned(path, r.users, r.file_mode));
         }
         ASSERT_EQ(chmod(out.c_str(), r.folder_mode), 0);
         scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", out.c_str()}});

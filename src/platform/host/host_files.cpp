@@ -663,6 +663,22 @@ int write_all(int fd, const void *data, std::size_t length) {
     return 0;
 }
 
+// Writes all of the data to the open file, flushes it with HOST_WHOLE_SYNC and closes it: 0, or
+// the errno value of the step that failed (named in out).
+int write_and_close(int fd, const void *data, std::size_t length, unsigned flags,
+                    host_whole_outcome &out) {
+    int error = write_all(fd, data, length);
+    if (error != 0)
+        out.step = host_whole_step::write;
+    else if ((flags & HOST_WHOLE_SYNC) && (error = host_sync_file(fd)) != 0)
+        out.step = host_whole_step::sync;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno != 0 ? errno : EIO;
+        out.step = host_whole_step::close;
+    }
+    return error;
+}
+
 // Writes data over the file at path as it stands: cut to nothing, written, flushed with
 // HOST_WHOLE_SYNC. The way for a device, FIFO or socket, for a file with other names, and for a
 // file whose name takes no new file.
@@ -675,16 +691,7 @@ int write_in_place(const char *path, const void *data, std::size_t length, unsig
         out.step = host_whole_step::open;
         return errno != 0 ? errno : EIO;
     }
-    int error = write_all(fd, data, length);
-    if (error != 0)
-        out.step = host_whole_step::write;
-    else if ((flags & HOST_WHOLE_SYNC) && (error = host_sync_file(fd)) != 0)
-        out.step = host_whole_step::sync;
-    if (::close(fd) != 0 && error == 0) {
-        error = errno != 0 ? errno : EIO;
-        out.step = host_whole_step::close;
-    }
-    return error;
+    return write_and_close(fd, data, length, flags, out);
 }
 
 // Makes the temporary file of path afresh (one that a dead process of the same id left goes).
@@ -707,15 +714,7 @@ int write_beside(const std::string &target, const void *data, std::size_t length
     // that keeps no permissions refuses the change, and the new file is as it makes it.
     if (old) (void)::fchmod(fd, old->st_mode & 0777);
     // On the disk before its name is: a crash soon after leaves the old file or the new one.
-    int error = write_all(fd, data, length);
-    if (error != 0)
-        out.step = host_whole_step::write;
-    else if ((flags & HOST_WHOLE_SYNC) && (error = host_sync_file(fd)) != 0)
-        out.step = host_whole_step::sync;
-    if (::close(fd) != 0 && error == 0) {
-        error = errno != 0 ? errno : EIO;
-        out.step = host_whole_step::close;
-    }
+    int error = write_and_close(fd, data, length, flags, out);
     if (error == 0 && host_writes.rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno != 0 ? errno : EIO;
         out.step = host_whole_step::rename;
