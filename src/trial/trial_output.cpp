@@ -413,10 +413,13 @@ std::string output_role(const std::string &name) {
                                             : " in the current folder (KESTU_AI_OUT is unset)");
 }
 
-// Writes the line of an output file that cannot be written, with the host's reason.
-int cannot_write(const std::string &path, const char *name, int error) {
-    std::fprintf(stderr, "trial: cannot write %s, %s: %s\n", settings_shown(path).c_str(),
-                 output_role(name).c_str(), std::strerror(error));
+// Writes the line of an output file that cannot be written, with the host's reason and what
+// stays under its name.
+int cannot_write(const std::string &path, const char *name, int error,
+                 host_whole_left left = host_whole_left::nothing) {
+    std::fprintf(stderr, "trial: cannot write %s, %s: %s%s\n", settings_shown(path).c_str(),
+                 output_role(name).c_str(), std::strerror(error),
+                 host_whole_left_said(left, "trial").c_str());
     return -1;
 }
 
@@ -442,18 +445,33 @@ int trial_write_file(const char *name, const char *data, std::size_t length) {
     const std::string path = trial_settings.out + "/" + name;
     if (const int error = path_too_long(path)) return cannot_write(path, name, error);
     // Whole or not at all: the folder holds no cut file that a script could read as this
-    // trial's. The earlier run's file of the name went at the trial's start.
-    const int error = host_write_whole_file(path.c_str(), data, length, HOST_WHOLE_SYNC);
-    return error != 0 ? cannot_write(path, name, error) : 0;
+    // trial's. The earlier run's file of the name went at the trial's start; one that could not
+    // go is written in place, and a failure then says what stays.
+    host_whole_outcome outcome;
+    const int error = host_write_whole_file(path.c_str(), data, length, HOST_WHOLE_SYNC, &outcome);
+    return error != 0 ? cannot_write(path, name, error, outcome.left) : 0;
 }
 
 int trial_output_folder_check() {
-    const char *const name = "results.json";
-    const std::string path = trial_settings.out + "/" + name;
-    if (const int error = path_too_long(path)) return cannot_write(path, name, error);
-    // What the end does: a temporary file beside results.json, renamed over the name.
-    const int error = host_whole_file_check(path.c_str());
-    return error != 0 ? cannot_write(path, name, error) : 0;
+    // What the end will meet, after the start's removal: each earlier file that stays is
+    // written in place, so it must open for writing; the names that are free take a temporary
+    // file, renamed over them, which the folder is asked once to take (beside results.json
+    // when that name is free, and the line names it).
+    int failed = 0;
+    bool folder_checked = false;
+    for (const char *name : {"results.json", "timeline.csv", "timeline.json", "map.json"}) {
+        const std::string path = trial_settings.out + "/" + name;
+        if (const int error = path_too_long(path)) return cannot_write(path, name, error);
+        struct stat st;
+        const bool stays = ::lstat(path.c_str(), &st) == 0;
+        if (!stays && folder_checked) continue;
+        folder_checked = folder_checked || !stays;
+        if (const int error = host_whole_file_check(path.c_str())) {
+            cannot_write(path, name, error);
+            ++failed;
+        }
+    }
+    return failed != 0 ? -1 : 0;
 }
 
 namespace {
@@ -760,6 +778,17 @@ int trial_outputs_write(const char *reason) {
     int failed = write_timelines();
     failed += write_map();
     failed += write_results(reason);
+    // The names the renames gave are on the disk too before the closing line says where the
+    // files are: a power cut soon after the trial's end leaves them all.
+    bool flushed = true;
+    if (failed < 4) {
+        if (const int error = host_sync_folder(trial_settings.out.c_str())) {
+            std::fprintf(stderr,
+                         "trial: cannot flush the names of its files to the disk in %s: %s\n",
+                         output_folder_named().c_str(), std::strerror(error));
+            flushed = false;
+        }
+    }
     // Each file that failed has had its line; the closing line says where the others are.
     const std::string where = failed == 0 ? "its files are in " + output_folder_named()
                               : failed < 4
@@ -768,7 +797,7 @@ int trial_outputs_write(const char *reason) {
     std::fprintf(stderr, "trial: %s at turn %d (%d %s), %s s; %s\n", reason, turn,
                  game_header_year(), season_name(game_header_season()),
                  seconds_text(trial_clock_seconds() - trial_start_seconds).c_str(), where.c_str());
-    return failed ? TRIAL_EXIT_OUTPUT_FAILED : 0;
+    return failed || !flushed ? TRIAL_EXIT_OUTPUT_FAILED : 0;
 }
 
 void trial_finish(const char *reason) {
@@ -783,6 +812,8 @@ void trial_outputs_remove() {
         const std::string path = trial_settings.out + "/" + name;
         // A folder or path too long for the writes is refused there.
         if (path_too_long(path)) continue;
+        // The temporary files of a run killed before its renames.
+        host_whole_file_remove_stale(path);
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
             const int error = errno;
             // Said only of a name that is there: a "folder" that is a file, or a read-only

@@ -123,17 +123,21 @@ void trial_ownership_grid();
 void ai_trial_settings_json();
 
 // Writes data into the output folder as name, whole or not at all (host_write_whole_file: a
-// temporary file beside it, renamed into place once on the disk; removed when a step fails). 0,
-// or -1 after "trial: cannot write %s" with the file's role, the setting of its folder and the
-// host's reason (a folder or path too long, or a failed open, write, flush, close or rename).
+// temporary file beside it, renamed into place once on the disk; removed when a step fails; in
+// place where the name takes no new file). 0, or -1 after "trial: cannot write %s" with the
+// file's role, the setting of its folder, the host's reason (a folder or path too long, or a
+// failed open, write, flush, close or rename) and what stays under the name, if anything.
 int trial_write_file(const char *name, const char *data, std::size_t length);
-// Checks before the first turn that the output folder takes the results: makes the temporary
-// file that the end writes results.json under (removed again) and finds no folder named
-// results.json. 0, or -1 after the line that trial_write_file would give at the end.
+// Checks before the first turn, after the earlier files' removal, that the four files can be
+// written as the end will write them: the folder makes a temporary file (removed again) for
+// the names that are free, an earlier file that stays opens for writing, and no folder stands
+// under a name. 0, or -1 after the line that trial_write_file would give at the end for each
+// name that fails (the folder's once).
 int trial_output_folder_check();
-// Writes the four files and the closing line, which names the folder that holds them (the
-// current folder by its whole path when KESTU_AI_OUT is unset); 0, or TRIAL_EXIT_OUTPUT_FAILED
-// when any file failed (the others are still written).
+// Writes the four files, flushes the folder's names to the disk and writes the closing line,
+// which names the folder that holds them (the current folder by its whole path when
+// KESTU_AI_OUT is unset); 0, or TRIAL_EXIT_OUTPUT_FAILED when any file or the flush failed
+// (the others are still written).
 int trial_outputs_write(const char *reason);
 // The end of a trial: the outputs once, then the program ends with trial_outputs_write's
 // status. A second call does nothing.
@@ -145,7 +149,8 @@ void trial_write_outputs(u16 reason);
 // Removes the four files of an earlier run from the output folder (files only; a name that is
 // not there is no fault, whatever the removal's reason), so that a trial that writes none leaves
 // none of another run's: "trial: cannot remove PATH, ROLE, left by an earlier trial: REASON" for
-// one that is there and stays.
+// one that is there and stays. The temporary files of those names that a run whose process is
+// gone left go too.
 void trial_outputs_remove();
 // A quit request about to end the program: in a trial whose game has started, the files of the
 // game so far (results.json "ended": "stopped" and "partial": true) and the closing line

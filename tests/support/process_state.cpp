@@ -340,6 +340,7 @@ process_state process_state_take() {
         PART(ai_strategy_decide_double),
         PART(dos_links),
         PART(host_looks),
+        PART(host_writes),
         PART(poll_hooks),
         PART(script_out),
         PART(renderer_current),

@@ -1,5 +1,6 @@
 // Host files: case-insensitive finding, the layers of host_fopen, whole-file reads, remote.txt,
 // temporary files, and files that are not regular files.
+#include "as_nobody.h"
 #include "file_size_limit.h"
 #include "host_files.h"
 #include "process_state.h"
@@ -439,17 +440,22 @@ TEST_F(HostFiles, AFileIsWrittenWholeOrNotAtAll) {
         if (r.earlier) t.write(std::string("out/") + r.name, earlier);
         if (r.taken) t.write(std::string("out/") + r.name + "/kept", "x");
         const std::vector<std::string> before = names_in(out);
-        host_whole_step step = host_whole_step::open;
+        host_whole_outcome outcome{host_whole_step::open, true, host_whole_left::cut};
         int error = 0;
         {
             file_size_limit limit(r.limit != 0 ? r.limit : RLIM_INFINITY);
             error = host_write_whole_file(
                 path.c_str(), data.data(), data.size(),
-                HOST_WHOLE_SYNC | (r.remove_old ? HOST_WHOLE_REMOVE_OLD : 0u), &step);
+                HOST_WHOLE_SYNC | (r.remove_old ? HOST_WHOLE_REMOVE_OLD : 0u), &outcome);
         }
         EXPECT_EQ(error, r.error) << std::strerror(error);
-        EXPECT_EQ(step, r.step);
+        EXPECT_EQ(outcome.step, r.step);
+        EXPECT_FALSE(outcome.in_place);
         const std::string left = r.left;
+        EXPECT_EQ(outcome.left, left == "new"       ? host_whole_left::whole
+                                : left == "earlier" ? host_whole_left::earlier
+                                : left == "folder"  ? host_whole_left::special
+                                                    : host_whole_left::nothing);
         if (left == "new") {
             EXPECT_EQ(kestu_test::read_file(path), data);
         } else if (left == "earlier") {
@@ -497,6 +503,193 @@ TEST_F(HostFiles, AWholeFileIsWrittenBesideItsNameOrInPlace) {
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"shot.bmp", "target.bmp"}));
     EXPECT_EQ(host_whole_file_check(out.c_str()), EISDIR);
     EXPECT_EQ(host_whole_file_check(t.path("missing/results.json").c_str()), ENOENT);
+}
+
+// A write's outcome as one line: what a child as nobody reports, and a table's column.
+std::string outcome_said(int error, const host_whole_outcome &o) {
+    static const char *const steps[] = {"none", "open", "write", "sync", "close", "rename"};
+    static const char *const lefts[] = {"whole", "nothing", "earlier", "cut", "special"};
+    return std::string(error != 0 ? std::strerror(error) : "written") + ", step " +
+           steps[static_cast<int>(o.step)] + (o.in_place ? ", in place" : ", renamed") + ", left " +
+           lefts[static_cast<int>(o.left)];
+}
+
+// The outcome of writing text as the file at path, as a shot or the dump writes it.
+std::string written_said(const std::string &path, const std::string &text) {
+    host_whole_outcome outcome;
+    const int error = host_write_whole_file(path.c_str(), text.data(), text.size(),
+                                            HOST_WHOLE_REMOVE_OLD, &outcome);
+    return outcome_said(error, outcome);
+}
+
+int busy_rename(const char *, const char *) {
+    errno = EBUSY;
+    return -1;
+}
+
+// A single file mounted in place (a container's mount of one file) refuses every rename onto
+// its name ("Device or resource busy"): it is written in place, the same file with the new
+// data, and no temporary file stays. A full disk that cuts the temporary file leaves the mounted
+// file as it was.
+TEST_F(HostFiles, AFileThatNoRenameCanReplaceIsWrittenInPlace) {
+    const std::string out = t.make_folder("mounted");
+    const std::string path = t.write("mounted/memory.bin", "the earlier dump");
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    as_found.set(host_writes, host_writes_table{busy_rename, host_writes_default.sync});
+    const std::string data(13240, 'd'), again(13240, 'a');
+    host_whole_outcome outcome;
+    int error = host_write_whole_file(path.c_str(), data.data(), data.size(),
+                                      HOST_WHOLE_REMOVE_OLD | HOST_WHOLE_SYNC, &outcome);
+    EXPECT_EQ(outcome_said(error, outcome), "written, step none, in place, left whole");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(kestu_test::read_file(path) == data);
+    EXPECT_EQ(names_in(out), std::vector<std::string>{"memory.bin"});
+    {
+        file_size_limit limit(4096);
+        error = host_write_whole_file(path.c_str(), again.data(), again.size(), HOST_WHOLE_SYNC,
+                                      &outcome);
+    }
+    EXPECT_EQ(outcome_said(error, outcome), "File too large, step write, renamed, left earlier");
+    EXPECT_EQ(host_whole_last.left, host_whole_left::earlier);
+    EXPECT_TRUE(kestu_test::read_file(path) == data);
+    EXPECT_EQ(names_in(out), std::vector<std::string>{"memory.bin"});
+}
+
+// A replaced file keeps its permission bits, whatever the umask (a dump its user made private
+// stays private), and a file with more than one name is written in place, so that every name
+// shows the new data and the names stay one file.
+TEST_F(HostFiles, AReplacedFileKeepsItsModeAndItsLinks) {
+    const std::string out = t.make_folder("kept");
+    for (const mode_t mode : {0600, 0664, 0444, 0755}) {
+        SCOPED_TRACE(mode);
+        const std::string path = t.write("kept/memory.bin", "old");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        EXPECT_EQ(written_said(path, "new"), "written, step none, renamed, left whole");
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(kestu_test::read_file(path), "new");
+    }
+
+    const std::string path = t.write("kept/memory.bin", "old");
+    const std::string other = out + "/copy.bin";
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_EQ(written_said(path, "new"), "written, step none, in place, left whole");
+    struct stat after {};
+    ASSERT_EQ(stat(other.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(kestu_test::read_file(other), "new");
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"copy.bin", "memory.bin"}));
+}
+
+// Where the folder takes no new name but the file is the user's to write, the file is written
+// in place: the user's own file in another's folder (mode 755), another user's file that lets
+// them write it (mode 666) in a sticky folder (mode 1777), whose rename the sticky bit refuses.
+// Where the file does not open for writing either, nothing is written and the earlier file
+// stays; a write in place cut part-way leaves a cut file; each outcome says which. The check
+// before a long run agrees with the write. Run as the user nobody, since root's rights would
+// let it write anywhere.
+TEST_F(HostFiles, AFileIsWrittenInPlaceWhereItsFolderTakesNoNewName) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user than the owner";
+    ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
+    const std::string data(13240, 'n'), earlier = "an earlier run's";
+    struct row {
+        const char *what;
+        mode_t folder_mode; // the folder is root's
+        bool earlier;       // a file stands under the name
+        bool users;         // it is nobody's (else root's)
+        mode_t file_mode;
+        rlim_t limit; // the file-size limit (0: none)
+        const char *check;
+        const char *said;
+        const char *holds; // "new", "cut", "earlier", "none"
+    };
+    const row rows[] = {
+        {"own file, another's folder", 0755, true, true, 0644, 0, "ok",
+         "written, step none, in place, left whole", "new"},
+        {"own file, another's folder, cut", 0755, true, true, 0644, 4096, "ok",
+         "File too large, step write, in place, left cut", "cut"},
+        {"another's writable file, sticky folder", 01777, true, false, 0666, 0, "ok",
+         "written, step none, in place, left whole", "new"},
+        {"another's file, sticky folder", 01777, true, false, 0644, 0, "Permission denied",
+         "Permission denied, step open, in place, left earlier", "earlier"},
+        {"own file, sticky folder", 01777, true, true, 0640, 0, "ok",
+         "written, step none, renamed, left whole", "new"},
+        {"no file, another's folder", 0755, false, false, 0, 0, "Permission denied",
+         "Permission denied, step open, renamed, left nothing", "none"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(t.path("f"));
+        const std::string folder = t.make_folder("f");
+        const std::string path = folder + "/memory.bin";
+        ASSERT_EQ(chmod(folder.c_str(), r.folder_mode), 0);
+        if (r.earlier) {
+            t.write("f/memory.bin", earlier);
+            ASSERT_TRUE(kestu_test::file_owned(path, r.users, r.file_mode));
+        }
+        const kestu_test::run_result result = kestu_test::run_as_nobody([&] {
+            const int check = host_whole_file_check(path.c_str());
+            host_whole_outcome outcome;
+            int error = 0;
+            {
+                file_size_limit limit(r.limit != 0 ? r.limit : RLIM_INFINITY);
+                error = host_write_whole_file(path.c_str(), data.data(), data.size(),
+                                              HOST_WHOLE_REMOVE_OLD | HOST_WHOLE_SYNC, &outcome);
+            }
+            std::fprintf(stderr, "%s\n%s", check != 0 ? std::strerror(check) : "ok",
+                         outcome_said(error, outcome).c_str());
+            return 0;
+        });
+        ASSERT_NE(result.status, kestu_test::NOT_NOBODY) << "the child could not become nobody";
+        EXPECT_EQ(result.err, std::string(r.check) + "\n" + r.said);
+        const std::string holds = r.holds;
+        if (holds == "none") {
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+            continue;
+        }
+        const std::string now = kestu_test::read_file(path);
+        EXPECT_EQ(now, holds == "new" ? data : holds == "cut" ? data.substr(0, 4096) : earlier);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, r.file_mode);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"memory.bin"}) << "no temporary file";
+    }
+    ASSERT_EQ(chmod(t.path("f").c_str(), 0755), 0);
+}
+
+// A temporary file that a run whose process is gone left (killed between the file's making and
+// its rename) is removed; a live process's is not, nor another name's, nor a name that only
+// looks alike.
+TEST_F(HostFiles, AGoneProcesssTemporaryFileIsRemoved) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string out = t.make_folder("out");
+    const auto temporary = [](const char *name, const std::string &pid) {
+        return std::string(".") + name + "." + pid + ".tmp";
+    };
+    const std::string dead = std::to_string(gone);
+    const std::vector<std::string> kept = {
+        temporary("results.json", std::to_string(getppid())),
+        temporary("results.json", std::to_string(getpid())),
+        temporary("map.json", dead),
+        temporary("results.json", "x" + dead),
+        "results.json",
+    };
+    for (const std::string &name : kept) t.write("out/" + name, "x");
+    t.write("out/" + temporary("results.json", dead), "a killed run's");
+    EXPECT_EQ(host_whole_file_remove_stale(out + "/results.json"), 1);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(out), expected);
 }
 
 TEST_F(HostFiles, RemoteListMarksFilesStillToArrive) {

@@ -1,5 +1,7 @@
 // Boot steps that need no other module, the reset for a chained program, program chaining's
 // name rules and the ends of the run.
+#include "as_nobody.h"
+#include "file_size_limit.h"
 #include "machine_boot.h"
 #include "process_state.h"
 #include "program_chain.h"
@@ -10,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -189,6 +195,76 @@ TEST(MachineExitDeathTest, TraceExitAndMemoryDump) {
             machine_exit(0);
         },
         testing::ExitedWithCode(0), "^$");
+}
+
+// The memory dump is whole or absent, or the line says what stays under its name: a dump cut
+// by a full disk leaves nothing, not even the earlier run's; another user's earlier dump in a
+// sticky folder, which cannot be written or removed, stays and the line says so; the user's own
+// dump in a folder they cannot write is written in place, as private as it was. The cases that
+// need another user run as nobody (root only).
+TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
+    kestu_test::temp_folder t;
+    ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
+    struct row {
+        const char *what;
+        bool root_only;
+        mode_t folder_mode; // the folder is the test's user's
+        bool users;         // the earlier dump is the child's own (else root's)
+        mode_t file_mode;
+        rlim_t limit;      // the file-size limit (0: none)
+        const char *said;  // the line's reason and end
+        const char *holds; // "dump", "earlier", "cut", "none"
+    };
+    const row rows[] = {
+        {"cut by a file-size limit", false, 0777, true, 0644, 4096, "File too large", "none"},
+        {"another's dump in a sticky folder", true, 01777, false, 0644, 0,
+         "Permission denied; the file left by an earlier run stays", "earlier"},
+        {"own dump in another's folder, cut", true, 0755, true, 0600, 4096,
+         "File too large; the file under its name is cut, written in place part-way", "cut"},
+        {"own private dump in another's folder", true, 0755, true, 0600, 0, nullptr, "dump"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.root_only && geteuid() != 0) continue;
+        std::filesystem::remove_all(t.path("f"));
+        const std::string folder = t.make_folder("f");
+        const std::string dump = t.write("f/memory.bin", "an earlier run's");
+        ASSERT_TRUE(kestu_test::file_owned(dump, r.users, r.file_mode));
+        ASSERT_EQ(chmod(folder.c_str(), r.folder_mode), 0);
+        dos_memory[0xFFFFF] = 0x5A;
+        const kestu_test::run_result result = kestu_test::run_as_nobody([&] {
+            setenv("KESTU_DUMP_MEMORY", dump.c_str(), 1);
+            kestu_test::file_size_limit limit(r.limit != 0 ? r.limit : RLIM_INFINITY);
+            machine_exit(0);
+            return 1;
+        });
+        ASSERT_NE(result.status, kestu_test::NOT_NOBODY) << "the child could not become nobody";
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err,
+                  r.said ? "kestu: cannot write " + dump +
+                               ", the memory dump that KESTU_DUMP_MEMORY names: " + r.said + "\n"
+                         : "");
+        const std::string holds = r.holds;
+        if (holds == "none") {
+            EXPECT_FALSE(std::filesystem::exists(dump));
+        } else {
+            const std::string bytes = kestu_test::read_file(dump);
+            if (holds == "earlier") {
+                EXPECT_EQ(bytes, "an earlier run's");
+            }
+            if (holds == "cut") {
+                EXPECT_EQ(bytes.size(), 4096u);
+            }
+            if (holds == "dump") {
+                ASSERT_EQ(bytes.size(), 0x100000u);
+                EXPECT_EQ(static_cast<u8>(bytes[0xFFFFF]), 0x5A);
+            }
+            struct stat st {};
+            ASSERT_EQ(stat(dump.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, r.file_mode);
+        }
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    }
 }
 
 } // namespace

@@ -160,6 +160,7 @@ std::vector<part_row> every_part() {
         BYTES_ROW(ai_strategy_decide_double),
         BYTES_ROW(dos_links),
         BYTES_ROW(host_looks),
+        BYTES_ROW(host_writes),
         BYTES_ROW(poll_hooks),
         BYTES_ROW(script_out),
         BYTES_ROW(renderer_current),

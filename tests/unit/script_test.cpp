@@ -1,5 +1,7 @@
 // The script runner driven with explicit machine_clock times; keys, mouse, presents and shots
 // are watched through the runner's output table.
+#include "as_nobody.h"
+#include "file_size_limit.h"
 #include "ports.h"
 #include "process_state.h"
 #include "renderer.h"
@@ -545,6 +547,59 @@ TEST_F(Script, UnwritableShotIsReportedAndTheScriptGoesOn) {
               at(1) + "cannot write " + (dir / "lost.bmp").string() +
                   ", the shot lost in the folder that KESTU_SHOTS names: Is a directory\n");
     EXPECT_EQ(hex(seen.keys), "1E 9E");
+}
+
+// A shot that cannot be written leaves no file under its name, not even an earlier run's, where
+// the name can be removed; where it cannot, the line says what stays: the earlier run's shot
+// (another user's in a sticky folder), or a shot cut part-way (the user's own in another's
+// folder, written in place). The line keeps the host's reason. The cases that need another user
+// run as nobody (root only).
+TEST_F(Script, AShotThatCannotBeWrittenSaysWhatStaysUnderItsName) {
+    ASSERT_EQ(chmod(scratch.root.c_str(), 0755), 0);
+    const fs::path shot = dir / "a.bmp";
+    struct row {
+        const char *what;
+        bool root_only;
+        mode_t folder_mode; // the shots folder is the test's user's
+        bool users;         // the earlier shot is the child's own (else root's)
+        mode_t file_mode;
+        rlim_t limit; // the file-size limit (0: none)
+        const char *said;
+        const char *holds; // "earlier", "cut", "none"
+    };
+    const row rows[] = {
+        {"cut by a full disk", false, 0777, true, 0644, 4096, "File too large", "none"},
+        {"another's shot in a sticky folder", true, 01777, false, 0644, 0,
+         "Permission denied; the file left by an earlier run stays", "earlier"},
+        {"own shot in another's folder", true, 0755, true, 0644, 4096,
+         "File too large; the file under its name is cut, written in place part-way", "cut"},
+    };
+    load("shot a\n");
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.root_only && geteuid() != 0) continue;
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        fs::remove(shot);
+        std::ofstream(shot) << "an earlier run's";
+        ASSERT_TRUE(kestu_test::file_owned(shot, r.users, r.file_mode));
+        ASSERT_EQ(chmod(dir.c_str(), r.folder_mode), 0);
+        const kestu_test::run_result result = kestu_test::run_as_nobody([&] {
+            kestu_test::file_size_limit limit(r.limit != 0 ? r.limit : RLIM_INFINITY);
+            script_step(1000);
+            return 0;
+        });
+        ASSERT_NE(result.status, kestu_test::NOT_NOBODY) << "the child could not become nobody";
+        EXPECT_EQ(result.err, at(1) + "cannot write " + shot.string() +
+                                  ", the shot a in the folder that KESTU_SHOTS names: " + r.said +
+                                  "\n");
+        const std::string holds = r.holds;
+        if (holds == "none") {
+            EXPECT_FALSE(fs::exists(shot));
+        } else {
+            EXPECT_EQ(file_bytes(shot).size(), holds == "cut" ? 4096u : 16u);
+        }
+    }
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
 }
 
 TEST_F(Script, MissingShotsFolderIsSaidOnceWithItsName) {

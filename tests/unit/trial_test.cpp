@@ -3,9 +3,11 @@
 // trial_needs; the golden files are in tests/unit/trial_golden (KESTU_UPDATE_GOLDEN=1 rewrites
 // them).
 #include "ai_strategy.h"
+#include "as_nobody.h"
 #include "colony_record.h"
 #include "file_size_limit.h"
 #include "game_header.h"
+#include "host_files.h"
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
@@ -31,6 +33,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kestu_test;
@@ -862,6 +866,167 @@ TEST_F(TrialTest, OutputFolderThatCannotTakeTheResultsFailsAtTheProgramStart) {
             EXPECT_EQ(kestu_test::read_file(ok.path("results.json")), "{earlier}");
         }
     }
+}
+
+// What each output is for, as the trial's lines say it.
+std::string output_role_of(const std::string &name) {
+    return name == "results.json"    ? "the trial's results"
+           : name == "timeline.csv"  ? "the trial's timeline (CSV)"
+           : name == "timeline.json" ? "the trial's timeline (JSON)"
+                                     : "the trial's map";
+}
+
+// A trial into a folder that takes no new name: its start cannot remove the earlier files, but
+// where they are the user's to write (their own in another's folder, another's of mode 666 in a
+// sticky folder) the check passes and the end writes them in place, with status 0. Where the end
+// could not write them (another's files of mode 644 in a sticky folder, no files in another's
+// folder) the trial is refused before its first turn, each file that would fail named. Run as
+// the user nobody, since root's rights would let it write anywhere.
+TEST_F(TrialTest, ATrialWritesItsFilesWhereItsFolderTakesNoNewNameOrIsRefusedAtTheStart) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user than the owner";
+    temp_folder t;
+    ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
+    const char *const names[] = {"timeline.csv", "timeline.json", "map.json", "results.json"};
+    const char *const checked[] = {"results.json", "timeline.csv", "timeline.json", "map.json"};
+    struct row {
+        const char *what;
+        mode_t folder_mode; // the folder is root's
+        bool earlier;       // an earlier run's four files stand there
+        bool users;         // they are nobody's (else root's)
+        mode_t file_mode;
+        const char *removal; // the reason each removal gives
+        int written;         // 4: the trial ran and wrote them; 0: refused at the start
+        int refused_lines;   // its "cannot write" lines, in the check's order
+    };
+    const row rows[] = {
+        {"another's writable files, sticky folder", 01777, true, false, 0666,
+         "Operation not permitted", 4, 0},
+        {"own files, another's folder", 0755, true, true, 0644, "Permission denied", 4, 0},
+        {"another's files, sticky folder", 01777, true, false, 0644, "Operation not permitted", 0,
+         4},
+        {"no files, another's folder", 0755, false, false, 0, nullptr, 0, 1},
+    };
+    populate();
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(t.path("out"));
+        const std::string out = t.make_folder("out");
+        for (const char *name : names) {
+            if (!r.earlier) break;
+            const std::string path = t.write(std::string("out/") + name, "an earlier run's");
+            ASSERT_TRUE(file_owned(path, r.users, r.file_mode));
+        }
+        ASSERT_EQ(chmod(out.c_str(), r.folder_mode), 0);
+        scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", out.c_str()}});
+        trial_forget();
+        const run_result result = run_as_nobody([&] {
+            trial_program_start(); // ends the program when it refuses the trial
+            std::fputs("started\n", stderr);
+            start_game();
+            return trial_outputs_write("turn_cap");
+        });
+        ASSERT_NE(result.status, NOT_NOBODY) << "the child could not become nobody";
+        const auto line = [&](const char *said, const char *name, const char *reason) {
+            return std::string("trial: ") + said + " " + out + "/" + name + ", " +
+                   output_role_of(name) + " in the folder that KESTU_AI_OUT names" +
+                   (std::strcmp(said, "cannot remove") == 0 ? ", left by an earlier trial" : "") +
+                   ": " + reason + "\n";
+        };
+        std::string expected;
+        for (const char *name : names)
+            if (r.removal) expected += line("cannot remove", name, r.removal);
+        for (int i = 0; i < r.refused_lines; ++i)
+            expected += line("cannot write", checked[i], "Permission denied");
+        if (r.written == 0) {
+            EXPECT_EQ(result.err, expected);
+            EXPECT_EQ(result.status, TRIAL_EXIT_OUTPUT_FAILED);
+        } else {
+            expected += "started\n";
+            EXPECT_EQ(result.err.substr(0, expected.size()), expected) << result.err;
+            EXPECT_NE(result.err.find(" s; its files are in " + out), std::string::npos)
+                << result.err;
+            EXPECT_EQ(result.status, 0);
+        }
+        for (const char *name : names) {
+            SCOPED_TRACE(name);
+            if (!r.earlier) {
+                EXPECT_FALSE(std::filesystem::exists(out + "/" + name));
+                continue;
+            }
+            const std::string text = read_file(out + "/" + name);
+            EXPECT_EQ(text == "an earlier run's", r.written == 0) << text;
+            EXPECT_FALSE(text.empty());
+        }
+        EXPECT_EQ(names_in(out).size(), r.earlier ? 4u : 0u) << "no temporary file stays";
+        ASSERT_EQ(chmod(out.c_str(), 0755), 0);
+    }
+}
+
+int logged_rename(const char *from, const char *to) {
+    std::fprintf(stderr, "[renamed %s]\n", std::strrchr(to, '/') + 1);
+    return host_writes_default.rename(from, to);
+}
+// The flush of a folder: said, and failing when folder_flush_fails is set.
+bool folder_flush_fails = false;
+int logged_sync(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fputs("[folder flushed]\n", stderr);
+        if (folder_flush_fails) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return host_writes_default.sync(fd);
+}
+
+// The names that the renames gave are flushed to the disk with their folder, after the last
+// rename and before the closing line says where the files are; a flush that fails is said and
+// fails the trial.
+TEST_F(TrialTest, TheOutputFolderIsFlushedAfterTheRenamesBeforeTheClosingLine) {
+    temp_folder out;
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", out.root.c_str()}});
+    as_found.set(host_writes, host_writes_table{logged_rename, logged_sync});
+    as_found.set(folder_flush_fails, false);
+    populate();
+    start_game();
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        folder_flush_fails = fails;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(trial_outputs_write("turn_cap"), fails ? TRIAL_EXIT_OUTPUT_FAILED : 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::size_t at = err.find("trial: turn_cap at turn 0 (");
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.substr(0, at),
+                  std::string("[renamed timeline.csv]\n[renamed timeline.json]\n[renamed "
+                              "map.json]\n[renamed results.json]\n[folder flushed]\n") +
+                      (fails ? "trial: cannot flush the names of its files to the disk in " +
+                                   out.root +
+                                   ", the folder that KESTU_AI_OUT names: Input/output error\n"
+                             : ""));
+    }
+}
+
+// A trial's start removes the temporary files of its outputs that a run killed before its
+// renames left, once that run's process is gone; a live process's stay.
+TEST_F(TrialTest, ATrialRemovesTheTemporaryFilesOfAGoneRun) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    temp_folder out;
+    const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+    for (const char *name : {".results.json.", ".timeline.csv.", ".map.json."})
+        out.write(name + dead + ".tmp", "a killed run's");
+    out.write(".results.json." + live + ".tmp", "a live run's");
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", out.root.c_str()}});
+    trial_forget();
+    (void)ai_trial_settings();
+    testing::internal::CaptureStderr();
+    trial_outputs_remove();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(names_in(out.root), std::vector<std::string>{".results.json." + live + ".tmp"});
 }
 
 } // namespace

@@ -56,13 +56,18 @@ void machine_exit(int status) {
     if (dump && dump[0] != '\0') {
         // The first megabyte only, not the 64 KB above it.
         // Whole or not at all: a dump cut by a full disk would read as memory that holds zeros,
-        // and an earlier run's dump is not left to be taken for this one's.
-        const int error = host_write_whole_file(dump, dos_memory, 0x100000, HOST_WHOLE_REMOVE_OLD);
+        // and an earlier run's dump is not left to be taken for this one's. Where the dump can
+        // only be written in place, or the earlier one cannot be removed, the line says what
+        // stays under the name.
+        host_whole_outcome outcome;
+        const int error =
+            host_write_whole_file(dump, dos_memory, 0x100000, HOST_WHOLE_REMOVE_OLD, &outcome);
         if (error != 0)
             std::fprintf(stderr,
                          "kestu: cannot write %s, the memory dump that KESTU_DUMP_MEMORY names: "
-                         "%s\n",
-                         settings_shown(dump).c_str(), std::strerror(error));
+                         "%s%s\n",
+                         settings_shown(dump).c_str(), std::strerror(error),
+                         host_whole_left_said(outcome.left, "run").c_str());
     }
     std::fflush(stdout);
     audio_shutdown();

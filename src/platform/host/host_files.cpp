@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -51,6 +52,20 @@ int look_open_file(int fd, struct stat *st) {
 
 const host_looks_table host_looks_default = {look_path, look_entry, look_open_file};
 host_looks_table host_looks = host_looks_default;
+
+namespace {
+
+int rename_name(const char *from, const char *to) {
+    return ::rename(from, to);
+}
+int sync_open_file(int fd) {
+    return ::fsync(fd);
+}
+
+} // namespace
+
+const host_writes_table host_writes_default = {rename_name, sync_open_file};
+host_writes_table host_writes = host_writes_default;
 
 namespace {
 
@@ -612,7 +627,7 @@ int host_file_available(const char *path) {
 int host_sync_file(int fd) {
     int result;
     do {
-        result = fsync(fd);
+        result = host_writes.sync(fd);
     } while (result != 0 && errno == EINTR);
     if (result == 0 || errno == EINVAL || errno == EROFS) return 0;
     return errno != 0 ? errno : EIO;
@@ -662,20 +677,35 @@ int write_all(int fd, const void *data, std::size_t length) {
     return 0;
 }
 
-// The write of a name that a device, FIFO or socket holds: in place, as any program writes one.
-int write_in_place(const char *path, const void *data, std::size_t length, host_whole_step &step) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        step = host_whole_step::open;
-        return errno != 0 ? errno : EIO;
-    }
+// Writes all of the data to the open file, flushes it with HOST_WHOLE_SYNC and closes it: 0, or
+// the errno value of the step that failed (named in out).
+int write_and_close(int fd, const void *data, std::size_t length, unsigned flags,
+                    host_whole_outcome &out) {
     int error = write_all(fd, data, length);
-    if (error != 0) step = host_whole_step::write;
+    if (error != 0)
+        out.step = host_whole_step::write;
+    else if ((flags & HOST_WHOLE_SYNC) && (error = host_sync_file(fd)) != 0)
+        out.step = host_whole_step::sync;
     if (::close(fd) != 0 && error == 0) {
         error = errno != 0 ? errno : EIO;
-        step = host_whole_step::close;
+        out.step = host_whole_step::close;
     }
     return error;
+}
+
+// Writes data over the file at path as it stands: cut to nothing, written, flushed with
+// HOST_WHOLE_SYNC. The way for a device, FIFO or socket, for a file with other names, and for a
+// file whose name takes no new file.
+int write_in_place(const char *path, const void *data, std::size_t length, unsigned flags,
+                   host_whole_outcome &out) {
+    out.step = host_whole_step::none;
+    out.in_place = true;
+    const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        out.step = host_whole_step::open;
+        return errno != 0 ? errno : EIO;
+    }
+    return write_and_close(fd, data, length, flags, out);
 }
 
 // Makes the temporary file of path afresh (one that a dead process of the same id left goes).
@@ -684,7 +714,86 @@ int open_temporary(const std::string &temporary) {
     return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+// Writes data under the temporary name of target and renames it over target. old: the file that
+// target holds, whose permission bits the new one takes (null when there is none).
+int write_beside(const std::string &target, const void *data, std::size_t length, unsigned flags,
+                 const struct stat *old, host_whole_outcome &out) {
+    const std::string temporary = host_whole_file_temporary(target);
+    const int fd = open_temporary(temporary);
+    if (fd < 0) {
+        out.step = host_whole_step::open;
+        return errno != 0 ? errno : EIO;
+    }
+    // Before any data is in it: a file its user made private stays private. A file system
+    // that keeps no permissions refuses the change, and the new file is as it makes it.
+    if (old) (void)::fchmod(fd, old->st_mode & 0777);
+    // On the disk before its name is: a crash soon after leaves the old file or the new one.
+    int error = write_and_close(fd, data, length, flags, out);
+    if (error == 0 && host_writes.rename(temporary.c_str(), target.c_str()) != 0) {
+        error = errno != 0 ? errno : EIO;
+        out.step = host_whole_step::rename;
+    }
+    if (error != 0) ::unlink(temporary.c_str());
+    return error;
+}
+
+int write_whole(const char *path, const void *data, std::size_t length, unsigned flags,
+                host_whole_outcome &out) {
+    struct stat st {};
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // No rename may take a device's name.
+        const int error = write_in_place(path, data, length, flags, out);
+        out.left = error != 0 ? host_whole_left::special : host_whole_left::whole;
+        return error;
+    }
+    // A link to a file: the file it leads to is replaced, beside it, and the link kept.
+    std::string target = path;
+    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *real = ::realpath(path, nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    struct stat old {};
+    const bool had_file = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int error = 0;
+    if (had_file && old.st_nlink > 1) {
+        // Every name of the file shows the new data, as after an editor's save.
+        error = write_in_place(target.c_str(), data, length, flags, out);
+    } else {
+        error = write_beside(target, data, length, flags, had_file ? &old : nullptr, out);
+        // The folder takes no new name, or the rename cannot take this one (another user's
+        // file in a sticky folder, a file mounted in place): the file as it stands may still
+        // be the user's to write.
+        if (error != 0 && had_file &&
+            (out.step == host_whole_step::open || out.step == host_whole_step::rename))
+            error = write_in_place(target.c_str(), data, length, flags, out);
+    }
+    if (error == 0) return 0;
+    const bool cut = out.in_place && out.step != host_whole_step::open;
+    if ((flags & HOST_WHOLE_REMOVE_OLD) && ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(target.c_str());
+    if (::lstat(target.c_str(), &st) != 0)
+        out.left = host_whole_left::nothing;
+    else if (!S_ISREG(st.st_mode))
+        out.left = host_whole_left::special;
+    else
+        out.left = cut ? host_whole_left::cut : host_whole_left::earlier;
+    return error;
+}
+
 } // namespace
+
+thread_local host_whole_outcome host_whole_last;
+
+std::string host_whole_left_said(host_whole_left left, const char *run) {
+    switch (left) {
+    case host_whole_left::earlier:
+        return std::string("; the file left by an earlier ") + run + " stays";
+    case host_whole_left::cut: return "; the file under its name is cut, written in place part-way";
+    default: return "";
+    }
+}
 
 std::string host_whole_file_temporary(const std::string &path) {
     // The longest name a folder entry may have on the host's usual file systems.
@@ -698,56 +807,57 @@ std::string host_whole_file_temporary(const std::string &path) {
     return folder + "." + name + tail;
 }
 
+int host_whole_file_remove_stale(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix =
+        "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    const std::string_view suffix = ".tmp";
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+            !name.ends_with(suffix))
+            continue;
+        const std::string_view digits =
+            name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+        // Only a process that is not there: one of another user answers EPERM, and lives.
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    if (removed != 0) host_files_written();
+    return removed;
+}
+
 int host_write_whole_file(const char *path, const void *data, std::size_t length, unsigned flags,
-                          host_whole_step *step) {
-    host_whole_step at = host_whole_step::none;
-    int error = 0;
-    std::string target = path;
-    struct stat st {};
-    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        error = write_in_place(path, data, length, at);
-        if (step) *step = at;
-        return error;
-    }
-    // A link to a file: the file it leads to is replaced, beside it, and the link kept.
-    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char *real = ::realpath(path, nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    const std::string temporary = host_whole_file_temporary(target);
-    const int fd = open_temporary(temporary);
-    if (fd < 0) {
-        error = errno != 0 ? errno : EIO;
-        at = host_whole_step::open;
-    } else {
-        // On the disk before its name is: a crash soon after leaves the old file or the new one.
-        if ((error = write_all(fd, data, length)) != 0)
-            at = host_whole_step::write;
-        else if ((flags & HOST_WHOLE_SYNC) && (error = host_sync_file(fd)) != 0)
-            at = host_whole_step::sync;
-        if (::close(fd) != 0 && error == 0) {
-            error = errno != 0 ? errno : EIO;
-            at = host_whole_step::close;
-        }
-        if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
-            error = errno != 0 ? errno : EIO;
-            at = host_whole_step::rename;
-        }
-        if (error != 0) ::unlink(temporary.c_str());
-    }
-    if (error != 0 && (flags & HOST_WHOLE_REMOVE_OLD) && ::lstat(target.c_str(), &st) == 0 &&
-        S_ISREG(st.st_mode))
-        ::unlink(target.c_str());
+                          host_whole_outcome *outcome) {
+    host_whole_outcome out;
+    const int error = write_whole(path, data, length, flags, out);
     host_files_written();
-    if (step) *step = at;
+    host_whole_last = out;
+    if (outcome) *outcome = out;
     return error;
 }
 
 int host_whole_file_check(const char *path) {
     struct stat st {};
-    if (::stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+    if (::stat(path, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        // A device is written in place, and a FIFO's open for writing would wait for a reader.
+        if (!S_ISREG(st.st_mode)) return 0;
+        // The file that stays is written in place: it must open for writing (uncut).
+        const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return errno != 0 ? errno : EIO;
+        ::close(fd);
+        return 0;
+    }
     const std::string temporary = host_whole_file_temporary(path);
     const int fd = open_temporary(temporary);
     if (fd < 0) return errno != 0 ? errno : EIO;

@@ -154,28 +154,72 @@ int host_sync_folder(const char *folder);
 // or not at all: it is written under a temporary name beside it and renamed into place only
 // when the data is on the disk, so that a full disk or a file-size limit leaves no cut file that
 // a reader could take for the output.
+// Some names take no new file: a folder the user may not write (their own file in another's
+// folder), a sticky folder where the file under the name is another user's, a single file mounted
+// in place (the rename fails "Device or resource busy"). There the file is written in place, as
+// it was before whole writes, whenever it opens for writing; so is a file with more than one name
+// (a hard link), so that every name shows the new data, and a device, FIFO or socket. A write in
+// place that fails part-way leaves a cut file under the name, and says so.
 // The step of host_write_whole_file that failed.
 enum class host_whole_step { none, open, write, sync, close, rename };
+// What the name holds after a write: the new data; after a failure, nothing, the file it held
+// before (as it was), a file cut part-way by a write in place, or the device, FIFO or socket
+// that stood there.
+enum class host_whole_left { whole, nothing, earlier, cut, special };
+// How a write went: the failing step (none after a success), whether the file was written in
+// place, and what its name holds afterwards.
+struct host_whole_outcome {
+    host_whole_step step = host_whole_step::none;
+    bool in_place = false;
+    host_whole_left left = host_whole_left::whole;
+};
+// The outcome of this thread's last host_write_whole_file, for a caller that sees only errno
+// through the layers between (a shot's picture writer).
+extern thread_local host_whole_outcome host_whole_last;
+// The end of a line about a failed write that says what stays under the name: "" when nothing
+// or the special file stands there, "; the file left by an earlier RUN stays" (RUN: "run",
+// "trial"), "; the file under its name is cut, written in place part-way".
+std::string host_whole_left_said(host_whole_left left, const char *run);
 // The temporary name beside path: in the same folder (a rename within a folder is atomic),
 // hidden, with this process's id so that another run writing the same folder at once takes
 // another: "FOLDER/.NAME.PID.tmp" (NAME shortened to keep the name within the host's limit).
 std::string host_whole_file_temporary(const std::string &path);
+// Removes the temporary files of path that runs whose process is gone left behind (a kill or a
+// power cut between their making and their rename): "FOLDER/.NAME.PID.tmp" whose PID names no
+// process. A live process's file is never touched. The number removed.
+int host_whole_file_remove_stale(const std::string &path);
 // How host_write_whole_file treats what it writes over (flags, or'ed together).
-// HOST_WHOLE_REMOVE_OLD: a failure removes the file that path held too, so that an earlier run's
-// file is not taken for this write's. HOST_WHOLE_SYNC: the data is flushed to the disk (fsync)
-// before it takes the name, so that a crash of the system soon after leaves the old file or the
-// whole new one (for a result that a run reports as written; a shot need not pay for it).
+// HOST_WHOLE_REMOVE_OLD: a failure removes the file that path held too, where the name can be
+// removed, so that an earlier run's file is not taken for this write's. HOST_WHOLE_SYNC: the data
+// is flushed to the disk (fsync) before it takes the name, so that a crash of the system soon
+// after leaves the old file or the whole new one (for a result that a run reports as written; a
+// shot need not pay for it).
 constexpr unsigned HOST_WHOLE_REMOVE_OLD = 1, HOST_WHOLE_SYNC = 2;
-// Writes data as the file at path: under the temporary name, closed (and flushed to the disk
-// with HOST_WHOLE_SYNC), then renamed over path. 0, or the errno value of the step that failed
-// (*step, when given, names it). A failure at any step removes the temporary file; path keeps
-// what it held, or with HOST_WHOLE_REMOVE_OLD loses it. A path where a device, FIFO or socket
-// stands is written in place, as before: no rename may take its name.
+// Writes data as the file at path: under the temporary name (given the permission bits of the
+// file it replaces), closed (and flushed to the disk with HOST_WHOLE_SYNC), then renamed over
+// path; or in place as above. 0, or the errno value of the step that failed (*outcome, when
+// given, and host_whole_last tell the step and what stays). A failure removes the temporary file;
+// path keeps what it held (or a cut file, written in place), or with HOST_WHOLE_REMOVE_OLD loses
+// it where it can. Where the file is tried in place after the temporary file or the rename failed
+// and it does not open for writing either, the open's reason is given.
 int host_write_whole_file(const char *path, const void *data, std::size_t length, unsigned flags,
-                          host_whole_step *step = nullptr);
-// 0 when a file could be written whole at path now: its temporary file can be made (it is
-// removed again) and no folder stands at path; else the errno value (EISDIR for a folder).
+                          host_whole_outcome *outcome = nullptr);
+// 0 when a file could be written at path now as host_write_whole_file would write it; else the
+// errno value (EISDIR for a folder). A file that stands at path is taken as one that the caller
+// tried to remove and could not, so that no rename replaces it either: it must open for writing
+// (it is not changed). Where no file stands, the temporary file must be made (it is removed
+// again).
 int host_whole_file_check(const char *path);
+
+// The host's calls that change names and flush files, through which whole writes and the
+// flushes of files and folders go; tests put calls that fail in their place. 0, or -1 with errno.
+struct host_writes_table {
+    int (*rename)(const char *from, const char *to);
+    int (*sync)(int fd);
+};
+extern host_writes_table host_writes;
+// The table of the host's own calls.
+extern const host_writes_table host_writes_default;
 
 // The host's looks at a file: at the path (stat), at its entry (lstat) and at an open file
 // (fstat). The game folder's files are looked at through them, the emulated DOS's too; tests put

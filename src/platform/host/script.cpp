@@ -396,10 +396,12 @@ void shot_not_written(const std::string &path, const std::string &what, const ch
     }
 }
 
-// The reason of a shot's write that failed, read from errno right after it (cleared before):
-// a write that failed without a host error had no picture to write.
-const char *write_failure(int error) {
-    return error != 0 ? std::strerror(error) : "there is no picture to write";
+// The reason of a shot's write that failed, read from errno right after it (cleared before),
+// and what the write left under the name when that is a file: an earlier run's, or one cut
+// part-way. A write that failed without a host error had no picture to write.
+std::string write_failure(int error) {
+    if (error == 0) return "there is no picture to write";
+    return std::strerror(error) + host_whole_left_said(host_whole_last.left, "run");
 }
 
 void command_shot(const std::string &name) {
@@ -449,7 +451,7 @@ void command_shot(const std::string &name) {
         else
             written = script_write_bmp8(path.c_str(), vga, VGA_WIDTH, VGA_HEIGHT, palette);
     }
-    if (!written) shot_not_written(path, what, write_failure(errno));
+    if (!written) shot_not_written(path, what, write_failure(errno).c_str());
 }
 
 void command_pointer(const std::string &name) {
@@ -469,7 +471,8 @@ void command_pointer(const std::string &name) {
         return;
     }
     errno = 0;
-    if (!script_out.save_pointer(path.c_str())) shot_not_written(path, what, write_failure(errno));
+    if (!script_out.save_pointer(path.c_str()))
+        shot_not_written(path, what, write_failure(errno).c_str());
 }
 
 void command_pointer_cover(const char *arg) {
@@ -772,7 +775,8 @@ std::vector<u8> bmp_headers(int width, int height, int bits, u32 palette_entries
 }
 
 // Writes the file whole or not at all (a shot cut by a full disk would read as a wrong picture):
-// false with the failing step's errno, and no file of an earlier run left under the name.
+// false with the failing step's errno, and no file of an earlier run left under the name where
+// the name can be removed (host_whole_last says what stays).
 bool write_file(const char *path, const std::vector<u8> &bytes) {
     const int error =
         host_write_whole_file(path, bytes.data(), bytes.size(), HOST_WHOLE_REMOVE_OLD);
@@ -789,6 +793,7 @@ bool bmp_size_ok(int width, int height) {
 bool script_write_bmp8(const char *path, const u8 *pixels, int width, int height,
                        const u32 *palette_argb) {
     errno = 0;
+    host_whole_last = host_whole_outcome{};
     if (!bmp_size_ok(width, height)) return false;
     std::vector<u8> b = bmp_headers(width, height, 8, 256);
     for (int i = 0; i < 256; ++i) put32(b, palette_argb[i] & 0x00FFFFFFu); // B, G, R, 0
@@ -803,6 +808,7 @@ bool script_write_bmp8(const char *path, const u8 *pixels, int width, int height
 
 bool script_write_bmp32(const char *path, const u32 *argb, int width, int height) {
     errno = 0;
+    host_whole_last = host_whole_outcome{};
     if (!bmp_size_ok(width, height)) return false;
     std::vector<u8> b = bmp_headers(width, height, 32, 0);
     for (int y = height - 1; y >= 0; --y)

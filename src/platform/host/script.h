@@ -61,7 +61,8 @@ bool script_shot_name_ok(const char *name);
 
 // BMP files of shots: 8-bit with a 256-entry ARGB palette, or 32-bit ARGB. Rows top to bottom
 // in the buffers; false when the file cannot be created or written, with errno the failing
-// call's (0 for a size out of range: nothing was tried).
+// call's (0 for a size out of range: nothing was tried) and host_whole_last what stays under the
+// name (host_files.h).
 bool script_write_bmp8(const char *path, const u8 *pixels, int width, int height,
                        const u32 *palette_argb);
 bool script_write_bmp32(const char *path, const u32 *argb, int width, int height);
