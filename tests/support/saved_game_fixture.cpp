@@ -84,10 +84,14 @@ game_run_result run_game(const temp_folder &folder, const std::string &script_li
     const std::string script = folder.write("run.txt", "audit slots\n" + script_lines);
     folder.make_folder("shots");
     const std::string out_file = folder.root + "/stdout.txt";
+    // The seed comes before the test's settings, which may give another. Without it the game
+    // would seed its random numbers from the host's time of day at boot, and a game played on
+    // after the load (an end of turn, the other nations' moves) would go its own way each run.
     const auto r = run_command(
         "cd " + shell_quote(folder.root) +
         " && env -u KESTU_ASSETS -u KESTU_OPENVAST SDL_VIDEODRIVER=dummy "
-        "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_OPENING=0 KESTU_GAME=" +
+        "SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_OPENING=0 KESTU_SEED=1 "
+        "KESTU_GAME=" +
         shell_quote(folder.root) + " KESTU_SCRIPT=" + shell_quote(script) +
         " KESTU_SCRIPT_QUIT=1 KESTU_SHOTS=" + shell_quote(folder.root + "/shots") + " " + settings +
         " " + shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +

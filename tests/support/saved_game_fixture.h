@@ -51,10 +51,11 @@ struct game_run_result {
 };
 
 // Runs kestu-standalone headless with `folder.root` as its game folder and current folder,
-// under the virtual clock, without sound, with the script (quitting at its end; shots go to
-// folder.root + "/shots") and any further settings ("NAME=value ..."). The built asset pack of
-// the build tree is used. The script starts with "audit slots": a box that shows a placeholder
-// slot its caller did not set ends the run with status 1.
+// under the virtual clock, without sound, with KESTU_SEED=1, with the script (quitting at its
+// end; shots go to folder.root + "/shots") and any further settings ("NAME=value ...", which
+// win over those: KESTU_SEED=7 plays seed 7). The built asset pack of the build tree is used.
+// The script starts with "audit slots": a box that shows a placeholder slot its caller did not
+// set ends the run with status 1.
 game_run_result run_game(const temp_folder &folder, const std::string &script_lines,
                          const std::string &settings = "");
 
