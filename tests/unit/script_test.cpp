@@ -568,7 +568,7 @@ TEST_F(Script, AShotThatCannotBeWrittenSaysWhatStaysUnderItsName) {
         const char *holds; // "earlier", "cut", "none"
     };
     const row rows[] = {
-        {"cut by a full disk", false, 0777, true, 0644, 4096, "File too large", "none"},
+        {"cut by a file-size limit", false, 0777, true, 0644, 4096, "File too large", "none"},
         {"another's shot in a sticky folder", true, 01777, false, 0644, 0,
          "Permission denied; the file left by an earlier run stays", "earlier"},
         {"own shot in another's folder", true, 0755, true, 0644, 4096,
