@@ -273,28 +273,16 @@ TEST_F(HostFiles, AFolderThatCannotBeWrittenOrReadGivesTheHostsReason) {
             t.make_folder(r.name);
             ASSERT_EQ(chmod(folder.c_str(), r.mode), 0);
         }
-        int pipe_ends[2];
-        ASSERT_EQ(pipe(pipe_ends), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Root's rights would let it write anywhere: the child asks as nobody.
-            if (geteuid() == 0 &&
-                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-                _exit(200);
-            const int errors[] = {host_folder_write_error(folder.c_str()),
-                                  host_folder_read_error(folder.c_str())};
-            _exit(write(pipe_ends[1], errors, sizeof errors) == sizeof errors ? 0 : 201);
-        }
-        close(pipe_ends[1]);
+        // Root's rights would let it write anywhere: the child asks as nobody.
+        const kestu_test::run_result result = kestu_test::run_as_nobody([&] {
+            std::fprintf(stderr, "%d %d", host_folder_write_error(folder.c_str()),
+                         host_folder_read_error(folder.c_str()));
+            return 0;
+        });
+        ASSERT_NE(result.status, kestu_test::NOT_NOBODY) << "the child could not become nobody";
         int errors[2] = {-1, -1};
-        const ssize_t got = read(pipe_ends[0], errors, sizeof errors);
-        close(pipe_ends[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 200) << "the child could not become nobody";
-        ASSERT_EQ(got, static_cast<ssize_t>(sizeof errors));
+        ASSERT_EQ(std::sscanf(result.err.c_str(), "%d %d", &errors[0], &errors[1]), 2)
+            << result.err;
         EXPECT_EQ(errors[0], r.write_error) << std::strerror(errors[0]);
         EXPECT_EQ(errors[1], r.read_error) << std::strerror(errors[1]);
         // Put back for the folder's removal.

@@ -1,4 +1,5 @@
 // Start-up decisions of main: the arguments, the folder searches and the window settings.
+#include "as_nobody.h"
 #include "process_state.h"
 #include "settings.h"
 #include "temp_folder.h"
@@ -462,33 +463,13 @@ TEST_F(StartupGameFolder, AFolderThatCannotBeWrittenIsSaidAndTheStartGoesOn) {
     for (const auto &[mode, expected] : runs) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(chmod(folder.c_str(), mode), 0);
-        int pipe_ends[2];
-        ASSERT_EQ(pipe(pipe_ends), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipe_ends[0]);
-            dup2(pipe_ends[1], 2);
-            if (geteuid() == 0 &&
-                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-                _exit(200);
+        const kestu_test::run_result result = kestu_test::run_as_nobody([&] {
             game_folder_named_by = "the first argument";
-            const int made = startup_make_game_folder(folder.c_str());
-            std::fflush(stderr);
-            _exit(made == 0 ? 0 : 100);
-        }
-        close(pipe_ends[1]);
-        std::string err;
-        char buffer[512];
-        for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-            err.append(buffer, static_cast<std::size_t>(n));
-        close(pipe_ends[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 200) << "the child could not become nobody";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the start goes on";
-        EXPECT_EQ(err, expected);
+            return startup_make_game_folder(folder.c_str()) == 0 ? 0 : 100;
+        });
+        ASSERT_NE(result.status, kestu_test::NOT_NOBODY) << "the child could not become nobody";
+        EXPECT_EQ(result.status, 0) << "the start goes on";
+        EXPECT_EQ(result.err, expected);
     }
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
 }
