@@ -416,10 +416,9 @@ std::string output_role(const std::string &name) {
 // Writes the line of an output file that cannot be written, with the host's reason and what
 // stays under its name.
 int cannot_write(const std::string &path, const char *name, int error,
-                 host_whole_left left = host_whole_left::nothing) {
-    std::fprintf(stderr, "trial: cannot write %s, %s: %s%s\n", settings_shown(path).c_str(),
-                 output_role(name).c_str(), std::strerror(error),
-                 host_whole_left_said(left, "trial").c_str());
+                 const host_whole_outcome &outcome = host_whole_outcome{}) {
+    std::fprintf(stderr, "trial: cannot write %s, %s: %s\n", settings_shown(path).c_str(),
+                 output_role(name).c_str(), host_whole_said(error, outcome, "trial").c_str());
     return -1;
 }
 
@@ -449,7 +448,7 @@ int trial_write_file(const char *name, const char *data, std::size_t length) {
     // go is written in place, and a failure then says what stays.
     host_whole_outcome outcome;
     const int error = host_write_whole_file(path.c_str(), data, length, HOST_WHOLE_SYNC, &outcome);
-    return error != 0 ? cannot_write(path, name, error, outcome.left) : 0;
+    return error != 0 ? cannot_write(path, name, error, outcome) : 0;
 }
 
 int trial_output_folder_check() {

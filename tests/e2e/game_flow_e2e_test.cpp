@@ -9,9 +9,11 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -407,6 +409,58 @@ TEST(GameFlowE2E, AQuitOrAHangUpOnTheLastPagesStillRecordsThePlace) {
                 EXPECT_NE(r.lines.find(recorded), std::string::npos) << r.lines;
             }
         }
+    }
+}
+
+// A shot whose name is a FIFO never holds the run: with no program reading it, the run says so
+// in one line and goes on to its end; with a reader that never reads, each quit signal still
+// ends the run in order, the write given up and said. The memory dump into such a FIFO as the
+// quit ends the run is given up too.
+TEST(GameFlowE2E, AShotOrDumpWhoseNameIsAFifoNeverHoldsTheRun) {
+    temp_folder t;
+    const std::string shots = t.make_folder("shots"), game = t.path("game");
+    const std::string fifo = shots + "/menu.bmp", dump = t.path("memory.bin");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dump.c_str(), 0600), 0);
+    const std::string settings = "KESTU_GAME=" + shell_quote(game) +
+                                 " KESTU_SHOTS=" + shell_quote(shots) +
+                                 " KESTU_DUMP_MEMORY=" + shell_quote(dump) + " ";
+    const std::string unread = "cannot write " + fifo +
+                               ", the shot menu in the folder that KESTU_SHOTS names: no program "
+                               "reads the FIFO\n";
+    const auto r = run_standalone(t, settings + script(t, "wait 3\nshot menu\nwait 1\n"));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(unread), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kestu: cannot write " + dump +
+                         ", the memory dump that KESTU_DUMP_MEMORY names: no program reads the "
+                         "FIFO\n"),
+              std::string::npos)
+        << r.err;
+
+    // The first shot fits in the FIFO's buffer; the second waits.
+    const std::string stopped = "cannot write " + fifo +
+                                ", the shot menu in the folder that KESTU_SHOTS names: a quit "
+                                "signal stopped the write\n";
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove(shots + "/before.bmp");
+        // Readers that hold the FIFOs open and never read.
+        const int shot_reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        const int dump_reader = open(dump.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(shot_reader, 0);
+        ASSERT_GE(dump_reader, 0);
+        const stopped_run run = run_and_stop(
+            t, settings + script(t, "wait 3\nshot before\nshot menu\nshot menu\nwait 60\n"),
+            shots + "/before.bmp", sig, lines_to::file);
+        close(shot_reader);
+        close(dump_reader);
+        EXPECT_EQ(run.status, 0) << run.lines;
+        EXPECT_NE(run.lines.find(stopped), std::string::npos) << run.lines;
+        EXPECT_NE(run.lines.find("kestu: cannot write " + dump +
+                                 ", the memory dump that KESTU_DUMP_MEMORY names: a quit signal "
+                                 "stopped the write\n"),
+                  std::string::npos)
+            << run.lines;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "as_nobody.h"
 #include "file_size_limit.h"
 #include "host_files.h"
+#include "input.h"
 #include "process_state.h"
 #include "settings.h"
 #include "temp_folder.h"
@@ -12,19 +13,24 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
+#include <sys/poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -428,7 +434,10 @@ TEST_F(HostFiles, AFileIsWrittenWholeOrNotAtAll) {
         if (r.earlier) t.write(std::string("out/") + r.name, earlier);
         if (r.taken) t.write(std::string("out/") + r.name + "/kept", "x");
         const std::vector<std::string> before = names_in(out);
-        host_whole_outcome outcome{host_whole_step::open, true, host_whole_left::cut};
+        host_whole_outcome outcome;
+        outcome.step = host_whole_step::open; // what the write must set
+        outcome.in_place = true;
+        outcome.left = host_whole_left::cut;
         int error = 0;
         {
             file_size_limit limit(r.limit != 0 ? r.limit : RLIM_INFINITY);
@@ -495,7 +504,8 @@ TEST_F(HostFiles, AWholeFileIsWrittenBesideItsNameOrInPlace) {
 
 // A write's outcome as one line: what a child as nobody reports, and a table's column.
 std::string outcome_said(int error, const host_whole_outcome &o) {
-    static const char *const steps[] = {"none", "open", "write", "sync", "close", "rename"};
+    static const char *const steps[] = {"none", "open",  "reserve", "write",
+                                        "sync", "close", "rename"};
     static const char *const lefts[] = {"whole", "nothing", "earlier", "cut", "special"};
     return std::string(error != 0 ? std::strerror(error) : "written") + ", step " +
            steps[static_cast<int>(o.step)] + (o.in_place ? ", in place" : ", renamed") + ", left " +
@@ -524,7 +534,9 @@ TEST_F(HostFiles, AFileThatNoRenameCanReplaceIsWrittenInPlace) {
     const std::string path = t.write("mounted/memory.bin", "the earlier dump");
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
-    as_found.set(host_writes, host_writes_table{busy_rename, host_writes_default.sync});
+    host_writes_table busy = host_writes_default;
+    busy.rename = busy_rename;
+    as_found.set(host_writes, busy);
     const std::string data(13240, 'd'), again(13240, 'a');
     host_whole_outcome outcome;
     int error = host_write_whole_file(path.c_str(), data.data(), data.size(),
@@ -580,7 +592,8 @@ TEST_F(HostFiles, AReplacedFileKeepsItsModeAndItsLinks) {
 // in place: the user's own file in another's folder (mode 755), another user's file that lets
 // them write it (mode 666) in a sticky folder (mode 1777), whose rename the sticky bit refuses.
 // Where the file does not open for writing either, nothing is written and the earlier file
-// stays; a write in place cut part-way leaves a cut file; each outcome says which. The check
+// stays; a write in place that the file-size limit refuses leaves the earlier file whole, its
+// new length being reserved before the first byte goes in; each outcome says which. The check
 // before a long run agrees with the write. Run as the user nobody, since root's rights would
 // let it write anywhere.
 TEST_F(HostFiles, AFileIsWrittenInPlaceWhereItsFolderTakesNoNewName) {
@@ -596,13 +609,13 @@ TEST_F(HostFiles, AFileIsWrittenInPlaceWhereItsFolderTakesNoNewName) {
         rlim_t limit; // the file-size limit (0: none)
         const char *check;
         const char *said;
-        const char *holds; // "new", "cut", "earlier", "none"
+        const char *holds; // "new", "earlier", "none"
     };
     const row rows[] = {
         {"own file, another's folder", 0755, true, true, 0644, 0, "ok",
          "written, step none, in place, left whole", "new"},
-        {"own file, another's folder, cut", 0755, true, true, 0644, 4096, "ok",
-         "File too large, step write, in place, left cut", "cut"},
+        {"own file, another's folder, over the file-size limit", 0755, true, true, 0644, 4096, "ok",
+         "File too large, step reserve, in place, left earlier", "earlier"},
         {"another's writable file, sticky folder", 01777, true, false, 0666, 0, "ok",
          "written, step none, in place, left whole", "new"},
         {"another's file, sticky folder", 01777, true, false, 0644, 0, "Permission denied",
@@ -643,13 +656,367 @@ TEST_F(HostFiles, AFileIsWrittenInPlaceWhereItsFolderTakesNoNewName) {
             continue;
         }
         const std::string now = kestu_test::read_file(path);
-        EXPECT_EQ(now, holds == "new" ? data : holds == "cut" ? data.substr(0, 4096) : earlier);
+        EXPECT_EQ(now, holds == "new" ? data : earlier);
         struct stat st {};
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, r.file_mode);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"memory.bin"}) << "no temporary file";
     }
     ASSERT_EQ(chmod(t.path("f").c_str(), 0755), 0);
+}
+
+// A write that fails after this many bytes (an I/O error part-way), while write_budget is not
+// negative.
+long write_budget = -1;
+ssize_t budgeted_write(int fd, const void *data, std::size_t length) {
+    if (write_budget >= 0) {
+        if (write_budget == 0) {
+            errno = EIO;
+            return -1;
+        }
+        length = std::min(length, static_cast<std::size_t>(write_budget));
+        write_budget -= static_cast<long>(length);
+    }
+    return host_writes_default.write(fd, data, length);
+}
+
+// A file with a second name is written in place, and the earlier data stays whole under both
+// names until the new data can take its place: its new length is reserved first, so that a
+// file-size limit (or a full disk) fails before a byte goes in. A shorter file leaves nothing
+// of the longer earlier one. Where the data is cut after all (an I/O error part-way), the line
+// says so of every name, and the name is kept, as its other name holds the cut file too; where
+// nothing was cut, HOST_WHOLE_REMOVE_OLD removes this name only.
+TEST_F(HostFiles, AWriteInPlaceLeavesTheEarlierDataWholeUntilTheNewCanTakeItsPlace) {
+    struct row {
+        const char *what;
+        std::size_t earlier, now; // the sizes of the earlier and the new data
+        rlim_t limit;             // the file-size limit (0: none)
+        long budget;              // the bytes written before an I/O error (-1: none)
+        bool remove_old;
+        const char *said;
+        const char *holds; // under the name: "new", "earlier", "cut", "none"
+        const char *other; // under the other name
+    };
+    const row rows[] = {
+        {"longer, over the file-size limit", 4096, 13240, 8192, -1, false,
+         "File too large; the file left by an earlier run stays", "earlier", "earlier"},
+        {"longer, over the limit, the name removed", 4096, 13240, 8192, -1, true, "File too large",
+         "none", "earlier"},
+        {"longer", 4096, 13240, 0, -1, true, "written", "new", "new"},
+        {"shorter over longer", 2 << 20, 1 << 20, 0, -1, true, "written", "new", "new"},
+        {"an I/O error part-way", 13240, 13240, 0, 4096, true,
+         "Input/output error; the file under its name is cut, written in place part-way (and "
+         "so under its 1 other name)",
+         "cut", "cut"},
+    };
+    host_writes_table budgeted = host_writes_default;
+    budgeted.write = budgeted_write;
+    as_found.set(host_writes, budgeted);
+    as_found.set(write_budget, -1L);
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(t.path("linked"));
+        const std::string out = t.make_folder("linked");
+        const std::string earlier(r.earlier, 'e'), data(r.now, 'n');
+        const std::string path = t.write("linked/memory.bin", earlier);
+        const std::string other = out + "/keep.bin";
+        ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        host_whole_outcome outcome;
+        int error = 0;
+        write_budget = r.budget;
+        {
+            file_size_limit limit(r.limit != 0 ? r.limit : RLIM_INFINITY);
+            error = host_write_whole_file(path.c_str(), data.data(), data.size(),
+                                          r.remove_old ? HOST_WHOLE_REMOVE_OLD : 0u, &outcome);
+        }
+        write_budget = -1;
+        EXPECT_EQ(error != 0 ? host_whole_said(error, outcome, "run") : "written", r.said);
+        EXPECT_TRUE(outcome.in_place);
+        const std::string cut = data.substr(0, 4096) + earlier.substr(4096);
+        const auto expected = [&](const std::string &holds) {
+            return holds == "new" ? data : holds == "cut" ? cut : earlier;
+        };
+        if (std::string(r.holds) == "none") {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        } else {
+            EXPECT_TRUE(kestu_test::read_file(path) == expected(r.holds));
+        }
+        EXPECT_TRUE(kestu_test::read_file(other) == expected(r.other));
+        std::vector<std::string> names = {"keep.bin"};
+        if (std::string(r.holds) != "none") names.push_back("memory.bin");
+        EXPECT_EQ(names_in(out), names) << "no temporary file";
+    }
+}
+
+// A file with other names that the user may not write, in a folder they may write, is replaced
+// under its name by the rename, as a file with one name is; its other name keeps the earlier
+// data. Run as nobody (root only).
+TEST_F(HostFiles, AFileWithOtherNamesThatTheUserMayNotWriteIsReplacedByTheRename) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user than the owner";
+    ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
+    const std::string out = t.make_folder("open");
+    ASSERT_EQ(chmod(out.c_str(), 0777), 0);
+    const std::string path = t.write("open/memory.bin", "an earlier run's");
+    const std::string other = out + "/keep.bin";
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    ASSERT_TRUE(kestu_test::file_owned(path, false, 0644));
+    const std::string data(13240, 'n');
+    const kestu_test::run_result result = kestu_test::run_as_nobody([&] {
+        host_whole_outcome outcome;
+        const int error = host_write_whole_file(path.c_str(), data.data(), data.size(),
+                                                HOST_WHOLE_REMOVE_OLD, &outcome);
+        std::fputs(outcome_said(error, outcome).c_str(), stderr);
+        return 0;
+    });
+    ASSERT_NE(result.status, kestu_test::NOT_NOBODY) << "the child could not become nobody";
+    EXPECT_EQ(result.err, "written, step none, renamed, left whole");
+    EXPECT_TRUE(kestu_test::read_file(path) == data);
+    EXPECT_EQ(kestu_test::read_file(other), "an earlier run's");
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"keep.bin", "memory.bin"}));
+}
+
+// Runs a write of data over path in a thread of its own; done tells when it has returned.
+struct writer_thread {
+    std::atomic<bool> done{false};
+    int error = 0;
+    host_whole_outcome outcome;
+    std::thread thread;
+    writer_thread(const std::string &path, const std::string &data)
+        : thread([this, path, &data] {
+              error = host_write_whole_file(path.c_str(), data.data(), data.size(), 0, &outcome);
+              done = true;
+          }) {}
+    ~writer_thread() {
+        if (thread.joinable()) thread.join();
+    }
+    void join() { thread.join(); }
+};
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A write in place holds the file's lock: while another program holds it (here another open of
+// the file), the write waits, and then writes its data whole after the other's; a quit signal
+// ends the wait with the earlier data whole. Two writers at once leave one writer's file whole.
+TEST_F(HostFiles, TwoWritersInPlaceTakeTurnsUnderTheFilesLock) {
+    const std::string out = t.make_folder("shared");
+    const std::string path = t.write("shared/map.json", "an earlier run's");
+    ASSERT_EQ(link(path.c_str(), (out + "/keep.json").c_str()), 0);
+    const std::string data(1 << 20, 'a'), others(2 << 20, 'b');
+    as_found.keep(host_quit_signals);
+    host_quit_signals = 0;
+
+    int held = open(path.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    {
+        writer_thread writer(path, data);
+        sleep_ms(300);
+        EXPECT_FALSE(writer.done) << "the write did not wait for the lock";
+        EXPECT_EQ(kestu_test::read_file(path), "an earlier run's");
+        // The other program's write ends, then its lock goes.
+        ASSERT_EQ(pwrite(held, others.data(), others.size(), 0),
+                  static_cast<ssize_t>(others.size()));
+        close(held);
+        writer.join();
+        EXPECT_EQ(outcome_said(writer.error, writer.outcome),
+                  "written, step none, in place, left whole");
+        EXPECT_TRUE(kestu_test::read_file(path) == data);
+    }
+
+    held = open(path.c_str(), O_RDWR);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    {
+        writer_thread writer(path, others);
+        sleep_ms(100);
+        host_quit_signals = host_quit_signals + 1;
+        writer.join();
+        EXPECT_EQ(host_whole_said(writer.error, writer.outcome, "run"),
+                  "a quit signal stopped the write; the file left by an earlier run stays");
+        EXPECT_TRUE(kestu_test::read_file(path) == data);
+    }
+    close(held);
+
+    for (int round = 0; round < 10; ++round) {
+        writer_thread first(path, data), second(path, others);
+        first.join();
+        second.join();
+        ASSERT_EQ(first.error, 0);
+        ASSERT_EQ(second.error, 0);
+        const std::string now = kestu_test::read_file(path);
+        ASSERT_TRUE(now == data || now == others) << "a mixed file of " << now.size() << " bytes";
+    }
+}
+
+// A FIFO under the name is never waited on: with no program reading it the write fails at once,
+// said in one line; one with a reader is written; one whose reader never reads is waited on
+// only until a quit signal comes, or, after a quit that came before, for a moment. The FIFO
+// stays.
+TEST_F(HostFiles, AFifoUnderTheNameIsNeverWaitedOnForEver) {
+    const std::string fifo = t.path("memory.bin");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string data(1 << 20, 'd');
+    as_found.keep(host_quit_signals);
+    host_quit_signals = 0;
+    host_whole_outcome outcome;
+    int error = host_write_whole_file(fifo.c_str(), data.data(), data.size(),
+                                      HOST_WHOLE_REMOVE_OLD | HOST_WHOLE_SYNC, &outcome);
+    EXPECT_EQ(host_whole_said(error, outcome, "run"), "no program reads the FIFO");
+    EXPECT_EQ(outcome.left, host_whole_left::special);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        writer_thread writer(fifo, data);
+        std::string read_back;
+        char buffer[65536];
+        for (int slices = 0; read_back.size() < data.size() && slices < 600;) {
+            const ssize_t n = read(reader, buffer, sizeof buffer);
+            if (n > 0) {
+                read_back.append(buffer, static_cast<std::size_t>(n));
+            } else {
+                sleep_ms(10);
+                ++slices;
+            }
+        }
+        writer.join();
+        EXPECT_EQ(outcome_said(writer.error, writer.outcome),
+                  "written, step none, in place, left whole");
+        EXPECT_TRUE(read_back == data) << read_back.size() << " bytes read";
+    }
+    {
+        writer_thread writer(fifo, data);
+        sleep_ms(200);
+        EXPECT_FALSE(writer.done) << "a full FIFO took the whole megabyte";
+        host_quit_signals = host_quit_signals + 1;
+        writer.join();
+        EXPECT_EQ(host_whole_said(writer.error, writer.outcome, "run"),
+                  "a quit signal stopped the write");
+    }
+    {
+        // A quit came before the write began (the dump that the program writes as it ends for
+        // it): the write gives up once the FIFO has taken nothing for a while.
+        char buffer[65536];
+        while (read(reader, buffer, sizeof buffer) > 0) {
+        }
+        writer_thread writer(fifo, data);
+        writer.join();
+        EXPECT_EQ(host_whole_said(writer.error, writer.outcome, "run"),
+                  "a quit signal stopped the write");
+    }
+    close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// Each quit signal ends a write that waits on a FIFO whose reader never reads: the signal's
+// handler, as the programs install it, is what the wait looks for.
+TEST_F(HostFiles, EveryQuitSignalEndsAWriteThatWaits) {
+    const std::string fifo = t.path("shot.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            kestu_test::child_as_a_shell_starts_it();
+            host_quit_signals = 0;
+            input_catch_quit_signals();
+            const std::string data(1 << 20, 's');
+            host_whole_outcome outcome;
+            const int error =
+                host_write_whole_file(fifo.c_str(), data.data(), data.size(), 0, &outcome);
+            _exit(error == EINTR ? 0 : 1);
+        }
+        // The child waits once the FIFO is full.
+        pollfd p{reader, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 60000), 1);
+        sleep_ms(100);
+        kill(pid, sig);
+        EXPECT_EQ(kestu_test::child_ended(pid), 0);
+        close(reader);
+    }
+}
+
+int failing_sync(int) {
+    errno = EIO;
+    return -1;
+}
+int failing_unlink(const char *) {
+    errno = EBUSY;
+    return -1;
+}
+
+// After a flush that fails, the temporary file that cannot be removed either is named in the
+// line, as it stays beside the name; a rename that fails with an I/O error is said, and does not
+// fall back to a write in place (that is for a name the folder refuses), while a busy mount
+// point's does.
+TEST_F(HostFiles, AFailureSaysWhatItLeavesAndFallsBackOnlyWhereTheFolderRefusesTheName) {
+    const std::string out = t.make_folder("faults");
+    const std::string path = t.write("faults/memory.bin", "an earlier run's");
+    const std::string data(13240, 'n');
+    const std::string temporary = host_whole_file_temporary(path);
+
+    host_writes_table faulty = host_writes_default;
+    faulty.sync = failing_sync;
+    faulty.unlink = failing_unlink;
+    as_found.set(host_writes, faulty);
+    host_whole_outcome outcome;
+    int error =
+        host_write_whole_file(path.c_str(), data.data(), data.size(), HOST_WHOLE_SYNC, &outcome);
+    EXPECT_EQ(host_whole_said(error, outcome, "run"),
+              "Input/output error; the file left by an earlier run stays; its temporary file " +
+                  temporary + " could not be removed (Device or resource busy) and stays");
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"." + std::string("memory.bin.") +
+                                                           std::to_string(getpid()) + ".tmp",
+                                                       "memory.bin"}));
+    std::filesystem::remove(temporary);
+
+    struct row {
+        int rename_error;
+        const char *said;
+    };
+    const row rows[] = {
+        {EIO, "Input/output error, step rename, renamed, left earlier"},
+        {EBUSY, "written, step none, in place, left whole"},
+        {EXDEV, "written, step none, in place, left whole"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::strerror(r.rename_error));
+        t.write("faults/memory.bin", "an earlier run's");
+        static int rename_error = 0;
+        rename_error = r.rename_error;
+        faulty = host_writes_default;
+        faulty.rename = [](const char *, const char *) {
+            errno = rename_error;
+            return -1;
+        };
+        host_writes = faulty;
+        error = host_write_whole_file(path.c_str(), data.data(), data.size(), 0, &outcome);
+        EXPECT_EQ(outcome_said(error, outcome), r.said);
+        EXPECT_EQ(kestu_test::read_file(path) == data, error == 0);
+        EXPECT_EQ(names_in(out), std::vector<std::string>{"memory.bin"});
+    }
+}
+
+// A replaced file keeps its owner and group where the program may give them: root's run over a
+// user's private file leaves it the user's, to read as before. Root only.
+TEST_F(HostFiles, AReplacedFileKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+    t.make_folder("owned");
+    const std::string path = t.write("owned/memory.bin", "the user's earlier dump");
+    ASSERT_EQ(chown(path.c_str(), kestu_test::NOBODY_ID, kestu_test::NOBODY_ID), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(written_said(path, "new"), "written, step none, renamed, left whole");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kestu_test::NOBODY_ID);
+    EXPECT_EQ(st.st_gid, kestu_test::NOBODY_ID);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(kestu_test::read_file(path), "new");
 }
 
 // A temporary file that a run whose process is gone left (killed between the file's making and
@@ -678,6 +1045,28 @@ TEST_F(HostFiles, AGoneProcesssTemporaryFileIsRemoved) {
     std::vector<std::string> expected = kept;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names_in(out), expected);
+
+    // A write of the name (a shot, the dump) removes them too.
+    t.write("out/" + temporary("map.json", dead), "a killed run's");
+    EXPECT_EQ(written_said(out + "/map.json", "new"), "written, step none, renamed, left whole");
+    std::erase(expected, temporary("map.json", dead));
+    expected.push_back("map.json");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(out), expected);
+
+    // Another user's live process answers the look with EPERM: its file stays. Run as nobody,
+    // over this test's own (root's) process.
+    if (geteuid() != 0) return;
+    ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
+    const std::string shared = t.make_folder("shared");
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    const std::string live = temporary("results.json", std::to_string(getpid()));
+    t.write("shared/" + live, "a live run's of another user");
+    const kestu_test::run_result result = kestu_test::run_as_nobody(
+        [&] { return host_whole_file_remove_stale(shared + "/results.json"); });
+    ASSERT_NE(result.status, kestu_test::NOT_NOBODY) << "the child could not become nobody";
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(names_in(shared), std::vector<std::string>{live});
 }
 
 TEST_F(HostFiles, RemoteListMarksFilesStillToArrive) {

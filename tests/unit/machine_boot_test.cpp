@@ -2,6 +2,7 @@
 // name rules and the ends of the run.
 #include "as_nobody.h"
 #include "file_size_limit.h"
+#include "host_files.h"
 #include "machine_boot.h"
 #include "process_state.h"
 #include "program_chain.h"
@@ -200,8 +201,10 @@ TEST(MachineExitDeathTest, TraceExitAndMemoryDump) {
 // The memory dump is whole or absent, or the line says what stays under its name: a dump cut
 // by a full disk leaves nothing, not even the earlier run's; another user's earlier dump in a
 // sticky folder, which cannot be written or removed, stays and the line says so; the user's own
-// dump in a folder they cannot write is written in place, as private as it was. The cases that
-// need another user run as nobody (root only).
+// dump in a folder they cannot write is written in place, as private as it was, and one that the
+// file-size limit refuses stays whole. A dump with a second name is written in place, so that
+// both show it; refused, its other name keeps the earlier dump whole. The cases that need
+// another user run as nobody (root only).
 TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
     kestu_test::temp_folder t;
     ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
@@ -211,17 +214,23 @@ TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
         mode_t folder_mode; // the folder is the test's user's
         bool users;         // the earlier dump is the child's own (else root's)
         mode_t file_mode;
-        rlim_t limit;      // the file-size limit (0: none)
-        const char *said;  // the line's reason and end
-        const char *holds; // "dump", "earlier", "cut", "none"
+        rlim_t limit;        // the file-size limit (0: none)
+        const char *said;    // the line's reason and end
+        const char *holds;   // "dump", "earlier", "none"
+        bool linked = false; // the dump has a second name, keep.bin
     };
     const row rows[] = {
         {"cut by a file-size limit", false, 0777, true, 0644, 4096, "File too large", "none"},
         {"another's dump in a sticky folder", true, 01777, false, 0644, 0,
          "Permission denied; the file left by an earlier run stays", "earlier"},
-        {"own dump in another's folder, cut", true, 0755, true, 0600, 4096,
-         "File too large; the file under its name is cut, written in place part-way", "cut"},
+        {"own dump in another's folder, over the file-size limit", true, 0755, true, 0600, 4096,
+         "File too large; the file left by an earlier run stays", "earlier"},
         {"own private dump in another's folder", true, 0755, true, 0600, 0, nullptr, "dump"},
+        // Written in place for its second name, whose earlier data stays whole when the limit
+        // refuses the new length.
+        {"a dump with a second name, over the file-size limit", false, 0777, true, 0644, 4096,
+         "File too large", "none", true},
+        {"a dump with a second name", false, 0777, true, 0644, 0, nullptr, "dump", true},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -229,6 +238,10 @@ TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
         std::filesystem::remove_all(t.path("f"));
         const std::string folder = t.make_folder("f");
         const std::string dump = t.write("f/memory.bin", "an earlier run's");
+        const std::string other = folder + "/keep.bin";
+        if (r.linked) {
+            ASSERT_EQ(link(dump.c_str(), other.c_str()), 0);
+        }
         ASSERT_TRUE(kestu_test::file_owned(dump, r.users, r.file_mode));
         ASSERT_EQ(chmod(folder.c_str(), r.folder_mode), 0);
         dos_memory[0xFFFFF] = 0x5A;
@@ -252,9 +265,6 @@ TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
             if (holds == "earlier") {
                 EXPECT_EQ(bytes, "an earlier run's");
             }
-            if (holds == "cut") {
-                EXPECT_EQ(bytes.size(), 4096u);
-            }
             if (holds == "dump") {
                 ASSERT_EQ(bytes.size(), 0x100000u);
                 EXPECT_EQ(static_cast<u8>(bytes[0xFFFFF]), 0x5A);
@@ -263,8 +273,73 @@ TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
             ASSERT_EQ(stat(dump.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, r.file_mode);
         }
+        if (r.linked) {
+            const std::string kept = kestu_test::read_file(other);
+            EXPECT_EQ(kept == "an earlier run's", holds != "dump");
+            EXPECT_EQ(kept.size(), holds == "dump" ? 0x100000u : 16u);
+        }
         ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The flushes and the rename of the dump, said in order; the folder's flush fails when
+// folder_flush_fails is set.
+bool folder_flush_fails = false;
+int logged_sync(int fd) {
+    struct stat st {};
+    const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    std::fputs(folder ? "[folder flushed]\n" : "[file flushed]\n", stderr);
+    if (folder && folder_flush_fails) {
+        errno = EIO;
+        return -1;
+    }
+    return host_writes_default.sync(fd);
+}
+int logged_rename(const char *from, const char *to) {
+    std::fputs("[renamed]\n", stderr);
+    return host_writes_default.rename(from, to);
+}
+
+// The dump is on the disk before the program ends: its data before its rename, its name after,
+// with its folder; a flush that fails is said. A FIFO under its name that no program reads is
+// said at once, and the program ends as ever.
+TEST(MachineExitDeathTest, TheMemoryDumpIsOnTheDiskOrSaidBeforeTheProgramEnds) {
+    kestu_test::temp_folder t;
+    const std::string dump = t.path("memory.bin");
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        EXPECT_EXIT(
+            {
+                setenv("KESTU_DUMP_MEMORY", dump.c_str(), 1);
+                host_writes.sync = logged_sync;
+                host_writes.rename = logged_rename;
+                folder_flush_fails = fails;
+                machine_exit(0);
+            },
+            testing::ExitedWithCode(0),
+            "^\\[file flushed\\]\n\\[renamed\\]\n\\[folder flushed\\]\n" +
+                (fails ? std::string("kestu: cannot flush the name of .*/memory.bin, the memory "
+                                     "dump that KESTU_DUMP_MEMORY names, to the disk: "
+                                     "Input/output error\n")
+                       : std::string()) +
+                "$");
+    }
+    EXPECT_EQ(kestu_test::read_file(dump).size(), 0x100000u);
+
+    const std::string fifo = t.path("fifo.bin");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            setenv("KESTU_DUMP_MEMORY", fifo.c_str(), 1);
+            machine_exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^kestu: cannot write .*/fifo.bin, the memory dump that KESTU_DUMP_MEMORY names: no "
+        "program reads the FIFO\n$");
 }
 
 } // namespace

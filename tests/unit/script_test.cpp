@@ -2,6 +2,7 @@
 // are watched through the runner's output table.
 #include "as_nobody.h"
 #include "file_size_limit.h"
+#include "host_files.h"
 #include "ports.h"
 #include "process_state.h"
 #include "renderer.h"
@@ -551,9 +552,9 @@ TEST_F(Script, UnwritableShotIsReportedAndTheScriptGoesOn) {
 
 // A shot that cannot be written leaves no file under its name, not even an earlier run's, where
 // the name can be removed; where it cannot, the line says what stays: the earlier run's shot
-// (another user's in a sticky folder), or a shot cut part-way (the user's own in another's
-// folder, written in place). The line keeps the host's reason. The cases that need another user
-// run as nobody (root only).
+// (another user's in a sticky folder, or the user's own in another's folder, written in place,
+// whose new length the file-size limit refused before a byte went in). The line keeps the host's
+// reason. The cases that need another user run as nobody (root only).
 TEST_F(Script, AShotThatCannotBeWrittenSaysWhatStaysUnderItsName) {
     ASSERT_EQ(chmod(scratch.root.c_str(), 0755), 0);
     const fs::path shot = dir / "a.bmp";
@@ -565,14 +566,14 @@ TEST_F(Script, AShotThatCannotBeWrittenSaysWhatStaysUnderItsName) {
         mode_t file_mode;
         rlim_t limit; // the file-size limit (0: none)
         const char *said;
-        const char *holds; // "earlier", "cut", "none"
+        const char *holds; // "earlier", "none"
     };
     const row rows[] = {
         {"cut by a file-size limit", false, 0777, true, 0644, 4096, "File too large", "none"},
         {"another's shot in a sticky folder", true, 01777, false, 0644, 0,
          "Permission denied; the file left by an earlier run stays", "earlier"},
-        {"own shot in another's folder", true, 0755, true, 0644, 4096,
-         "File too large; the file under its name is cut, written in place part-way", "cut"},
+        {"own shot in another's folder, over the file-size limit", true, 0755, true, 0644, 4096,
+         "File too large; the file left by an earlier run stays", "earlier"},
     };
     load("shot a\n");
     for (const row &r : rows) {
@@ -596,10 +597,68 @@ TEST_F(Script, AShotThatCannotBeWrittenSaysWhatStaysUnderItsName) {
         if (holds == "none") {
             EXPECT_FALSE(fs::exists(shot));
         } else {
-            EXPECT_EQ(file_bytes(shot).size(), holds == "cut" ? 4096u : 16u);
+            EXPECT_EQ(file_bytes(shot).size(), 16u);
         }
     }
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+}
+
+// A FIFO under a shot's name that no program reads is said in one line, at once, and the script
+// goes on; the FIFO stays.
+TEST_F(Script, AShotWhoseNameIsAFifoWithoutAReaderIsSaidAtOnce) {
+    const fs::path fifo = dir / "a.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    load("shot a\nkey a\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              at(1) + "cannot write " + fifo.string() +
+                  ", the shot a in the folder that KESTU_SHOTS names: no program reads the FIFO\n");
+    EXPECT_EQ(hex(seen.keys), "1E 9E");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// The flushes of a shot's file and of its folder, said in order; the folder's fails when
+// folder_flush_fails is set.
+bool folder_flush_fails = false;
+int logged_sync(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fputs("[folder flushed]\n", stderr);
+        if (folder_flush_fails) {
+            errno = EIO;
+            return -1;
+        }
+    } else {
+        std::fputs("[file flushed]\n", stderr);
+    }
+    return host_writes_default.sync(fd);
+}
+
+// The shots are on the disk when the run ends: at the script's end each file is flushed, then
+// their names with their folder, once. A flush that fails is said and fails the run.
+TEST_F(Script, TheShotsAreOnTheDiskWhenTheRunEnds) {
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    host_writes_table logged = host_writes_default;
+    logged.sync = logged_sync;
+    as_found.set(host_writes, logged);
+    as_found.set(folder_flush_fails, false);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        folder_flush_fails = fails;
+        seen.exits.clear();
+        load("shot one\nshot two\n");
+        testing::internal::CaptureStderr();
+        script_step(1000);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("[file flushed]\n[file flushed]\n[folder flushed]\n") +
+                      (fails ? "script: cannot flush the names of the shots in " + dir.string() +
+                                   " to the disk: Input/output error\nscript: " +
+                                   (dir / "test.script").string() +
+                                   ": 1 line refused or not carried out; status 1\n"
+                             : ""));
+        EXPECT_EQ(seen.exits, std::vector<int>{fails ? 1 : 0});
+    }
 }
 
 TEST_F(Script, MissingShotsFolderIsSaidOnceWithItsName) {

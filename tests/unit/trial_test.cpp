@@ -891,28 +891,53 @@ TEST_F(TrialTest, ATrialWritesItsFilesWhereItsFolderTakesNoNewNameOrIsRefusedAtT
     struct row {
         const char *what;
         mode_t folder_mode; // the folder is root's
-        bool earlier;       // an earlier run's four files stand there
+        int earlier;        // the earlier run's files that stand there: the first of checked
         bool users;         // they are nobody's (else root's)
         mode_t file_mode;
         const char *removal; // the reason each removal gives
         int written;         // 4: the trial ran and wrote them; 0: refused at the start
-        int refused_lines;   // its "cannot write" lines, in the check's order
+        std::vector<std::string> refused; // its "cannot write" lines, in the check's order
     };
     const row rows[] = {
-        {"another's writable files, sticky folder", 01777, true, false, 0666,
-         "Operation not permitted", 4, 0},
-        {"own files, another's folder", 0755, true, true, 0644, "Permission denied", 4, 0},
-        {"another's files, sticky folder", 01777, true, false, 0644, "Operation not permitted", 0,
-         4},
-        {"no files, another's folder", 0755, false, false, 0, nullptr, 0, 1},
+        {"another's writable files, sticky folder",
+         01777,
+         4,
+         false,
+         0666,
+         "Operation not permitted",
+         4,
+         {}},
+        {"own files, another's folder", 0755, 4, true, 0644, "Permission denied", 4, {}},
+        {"another's files, sticky folder",
+         01777,
+         4,
+         false,
+         0644,
+         "Operation not permitted",
+         0,
+         {"results.json", "timeline.csv", "timeline.json", "map.json"}},
+        {"no files, another's folder", 0755, 0, false, 0, nullptr, 0, {"results.json"}},
+        // The free names after one that stays still need the folder to take a new name.
+        {"own results only, another's folder",
+         0755,
+         1,
+         true,
+         0644,
+         "Permission denied",
+         0,
+         {"timeline.csv"}},
     };
     populate();
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
         std::filesystem::remove_all(t.path("out"));
         const std::string out = t.make_folder("out");
+        const auto stands = [&](const char *name) {
+            return std::find(checked, checked + r.earlier, std::string(name)) !=
+                   checked + r.earlier;
+        };
         for (const char *name : names) {
-            if (!r.earlier) break;
+            if (!stands(name)) continue;
             const std::string path = t.write(std::string("out/") + name, "an earlier run's");
             ASSERT_TRUE(file_owned(path, r.users, r.file_mode));
         }
@@ -926,7 +951,7 @@ TEST_F(TrialTest, ATrialWritesItsFilesWhereItsFolderTakesNoNewNameOrIsRefusedAtT
             return trial_outputs_write("turn_cap");
         });
         ASSERT_NE(result.status, NOT_NOBODY) << "the child could not become nobody";
-        const auto line = [&](const char *said, const char *name, const char *reason) {
+        const auto line = [&](const char *said, const std::string &name, const char *reason) {
             return std::string("trial: ") + said + " " + out + "/" + name + ", " +
                    output_role_of(name) + " in the folder that KESTU_AI_OUT names" +
                    (std::strcmp(said, "cannot remove") == 0 ? ", left by an earlier trial" : "") +
@@ -934,9 +959,9 @@ TEST_F(TrialTest, ATrialWritesItsFilesWhereItsFolderTakesNoNewNameOrIsRefusedAtT
         };
         std::string expected;
         for (const char *name : names)
-            if (r.removal) expected += line("cannot remove", name, r.removal);
-        for (int i = 0; i < r.refused_lines; ++i)
-            expected += line("cannot write", checked[i], "Permission denied");
+            if (r.removal && stands(name)) expected += line("cannot remove", name, r.removal);
+        for (const std::string &name : r.refused)
+            expected += line("cannot write", name, "Permission denied");
         if (r.written == 0) {
             EXPECT_EQ(result.err, expected);
             EXPECT_EQ(result.status, TRIAL_EXIT_OUTPUT_FAILED);
@@ -949,7 +974,7 @@ TEST_F(TrialTest, ATrialWritesItsFilesWhereItsFolderTakesNoNewNameOrIsRefusedAtT
         }
         for (const char *name : names) {
             SCOPED_TRACE(name);
-            if (!r.earlier) {
+            if (!stands(name)) {
                 EXPECT_FALSE(std::filesystem::exists(out + "/" + name));
                 continue;
             }
@@ -957,7 +982,8 @@ TEST_F(TrialTest, ATrialWritesItsFilesWhereItsFolderTakesNoNewNameOrIsRefusedAtT
             EXPECT_EQ(text == "an earlier run's", r.written == 0) << text;
             EXPECT_FALSE(text.empty());
         }
-        EXPECT_EQ(names_in(out).size(), r.earlier ? 4u : 0u) << "no temporary file stays";
+        EXPECT_EQ(names_in(out).size(), static_cast<std::size_t>(r.earlier))
+            << "no temporary file stays";
         ASSERT_EQ(chmod(out.c_str(), 0755), 0);
     }
 }
@@ -986,7 +1012,10 @@ int logged_sync(int fd) {
 TEST_F(TrialTest, TheOutputFolderIsFlushedAfterTheRenamesBeforeTheClosingLine) {
     temp_folder out;
     scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", out.root.c_str()}});
-    as_found.set(host_writes, host_writes_table{logged_rename, logged_sync});
+    host_writes_table logged = host_writes_default;
+    logged.rename = logged_rename;
+    logged.sync = logged_sync;
+    as_found.set(host_writes, logged);
     as_found.set(folder_flush_fails, false);
     populate();
     start_game();
@@ -1005,6 +1034,73 @@ TEST_F(TrialTest, TheOutputFolderIsFlushedAfterTheRenamesBeforeTheClosingLine) {
                                    out.root +
                                    ", the folder that KESTU_AI_OUT names: Input/output error\n"
                              : ""));
+    }
+    // A file that cannot be written leaves the others' names to flush all the same.
+    folder_flush_fails = false;
+    std::filesystem::remove(out.path("map.json"));
+    out.make_folder("map.json");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trial_outputs_write("turn_cap"), TRIAL_EXIT_OUTPUT_FAILED);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, err.find("trial: turn_cap at turn 0 (")),
+              "[renamed timeline.csv]\n[renamed timeline.json]\n[renamed map.json]\ntrial: cannot "
+              "write " +
+                  out.root +
+                  "/map.json, the trial's map in the folder that KESTU_AI_OUT names: Is a "
+                  "directory\n[renamed results.json]\n[folder flushed]\n");
+}
+
+int failing_file_sync(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return host_writes_default.sync(fd);
+}
+int failing_rename(const char *, const char *) {
+    errno = EIO;
+    return -1;
+}
+
+// A file that cannot be written says what stays under its name: an earlier trial's file that
+// a failed rename left, or a file with a second name cut by its write in place, which its other
+// name holds too.
+TEST_F(TrialTest, AFileThatCannotBeWrittenSaysWhatStaysUnderItsName) {
+    temp_folder out;
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", out.root.c_str()}});
+    trial_forget();
+    (void)ai_trial_settings();
+    const std::string map(13240, 'm');
+    const std::string line = "trial: cannot write " + out.root +
+                             "/map.json, the trial's map in the folder that KESTU_AI_OUT names: "
+                             "Input/output error; ";
+    struct row {
+        const char *what;
+        bool linked;
+        host_writes_table writes;
+        const char *said;
+    };
+    host_writes_table renames_fail = host_writes_default, flushes_fail = host_writes_default;
+    renames_fail.rename = failing_rename;
+    flushes_fail.sync = failing_file_sync;
+    const row rows[] = {
+        {"a failed rename", false, renames_fail, "the file left by an earlier trial stays"},
+        {"a failed flush in place", true, flushes_fail,
+         "the file under its name is cut, written in place part-way (and so under its 1 other "
+         "name)"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string path = out.write("map.json", "an earlier trial's");
+        if (r.linked) {
+            ASSERT_EQ(link(path.c_str(), out.path("keep.json").c_str()), 0);
+        }
+        as_found.set(host_writes, r.writes);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(trial_write_file("map.json", map.data(), map.size()), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line + r.said + "\n");
+        host_writes = host_writes_default;
     }
 }
 

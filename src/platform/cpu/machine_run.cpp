@@ -4,6 +4,7 @@
 #include "audio.h"
 #include "host_files.h"
 #include "present.h"
+#include "script.h"
 #include "settings.h"
 
 #include <cerrno>
@@ -58,17 +59,23 @@ void machine_exit(int status) {
         // Whole or not at all: a dump cut by a full disk would read as memory that holds zeros,
         // and an earlier run's dump is not left to be taken for this one's. Where the dump can
         // only be written in place, or the earlier one cannot be removed, the line says what
-        // stays under the name.
+        // stays under the name. It is on the disk, its name too, before the program ends.
         host_whole_outcome outcome;
-        const int error =
-            host_write_whole_file(dump, dos_memory, 0x100000, HOST_WHOLE_REMOVE_OLD, &outcome);
+        int error = host_write_whole_file(dump, dos_memory, 0x100000,
+                                          HOST_WHOLE_REMOVE_OLD | HOST_WHOLE_SYNC, &outcome);
         if (error != 0)
             std::fprintf(stderr,
                          "kestu: cannot write %s, the memory dump that KESTU_DUMP_MEMORY names: "
-                         "%s%s\n",
-                         settings_shown(dump).c_str(), std::strerror(error),
-                         host_whole_left_said(outcome.left, "run").c_str());
+                         "%s\n",
+                         settings_shown(dump).c_str(),
+                         host_whole_said(error, outcome, "run").c_str());
+        else if (!outcome.folder.empty() && (error = host_sync_folder(outcome.folder.c_str())) != 0)
+            std::fprintf(stderr,
+                         "kestu: cannot flush the name of %s, the memory dump that "
+                         "KESTU_DUMP_MEMORY names, to the disk: %s\n",
+                         settings_shown(dump).c_str(), std::strerror(error));
     }
+    script_flush_shots();
     std::fflush(stdout);
     audio_shutdown();
     platform_shutdown();

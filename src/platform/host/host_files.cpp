@@ -6,6 +6,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include <unordered_set>
 
 host_file_counters host_file_count;
+volatile std::sig_atomic_t host_quit_signals = 0;
 
 namespace {
 
@@ -61,10 +64,17 @@ int rename_name(const char *from, const char *to) {
 int sync_open_file(int fd) {
     return ::fsync(fd);
 }
+ssize_t write_open_file(int fd, const void *data, std::size_t length) {
+    return ::write(fd, data, length);
+}
+int remove_name(const char *path) {
+    return ::unlink(path);
+}
 
 } // namespace
 
-const host_writes_table host_writes_default = {rename_name, sync_open_file};
+const host_writes_table host_writes_default = {rename_name, sync_open_file, write_open_file,
+                                               remove_name};
 host_writes_table host_writes = host_writes_default;
 
 namespace {
@@ -660,14 +670,46 @@ void host_files_ignore_size_limit_signal() {
 
 namespace {
 
+// How long a write that waits (for a reader to take the data, for another program's lock) sleeps
+// at a time before it looks whether a quit signal came; and how long it goes on waiting without
+// progress once one has come (before it began: the quit that the program ends for). Both well
+// within the second in which a quit must end the run.
+constexpr int WAIT_SLICE_MS = 50;
+constexpr int WAIT_AFTER_QUIT_MS = 500;
+
+// Whether a write that waits gives up: a quit signal came since quits (the count when the write
+// began), or one came before and the write has waited waited_ms without progress since.
+bool wait_given_up(std::sig_atomic_t quits, int waited_ms) {
+    return host_quit_signals != quits || (quits != 0 && waited_ms >= WAIT_AFTER_QUIT_MS);
+}
+
+// Waits until fd takes more data: 0, EINTR when the wait is given up for a quit signal, or
+// poll's errno value. A FIFO whose reader never reads, or a stalled device, must not keep the
+// program from ending.
+int wait_writable(int fd, std::sig_atomic_t quits) {
+    for (int waited_ms = 0;; waited_ms += WAIT_SLICE_MS) {
+        if (wait_given_up(quits, waited_ms)) return EINTR;
+        pollfd p{fd, POLLOUT, 0};
+        const int n = ::poll(&p, 1, WAIT_SLICE_MS);
+        // POLLOUT, or an error or a hang-up that the next write reports.
+        if (n > 0) return 0;
+        if (n < 0 && errno != EINTR) return errno != 0 ? errno : EIO;
+    }
+}
+
 // Writes all of the data to fd: 0, or the errno value of the write that failed (a short write
-// is followed by one more, which gives the reason: a full disk, a file-size limit).
-int write_all(int fd, const void *data, std::size_t length) {
+// is followed by one more, which gives the reason: a full disk, a file-size limit). A file opened
+// without blocking (a FIFO, a device) is waited for as it takes the data.
+int write_all(int fd, const void *data, std::size_t length, std::sig_atomic_t quits) {
     const char *p = static_cast<const char *>(data);
     while (length > 0) {
-        const ssize_t n = ::write(fd, p, length);
+        const ssize_t n = host_writes.write(fd, p, length);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (const int error = wait_writable(fd, quits)) return error;
+                continue;
+            }
             return errno != 0 ? errno : EIO;
         }
         if (n == 0) return EIO;
@@ -677,15 +719,20 @@ int write_all(int fd, const void *data, std::size_t length) {
     return 0;
 }
 
-// Writes all of the data to the open file, flushes it with HOST_WHOLE_SYNC and closes it: 0, or
-// the errno value of the step that failed (named in out).
-int write_and_close(int fd, const void *data, std::size_t length, unsigned flags,
-                    host_whole_outcome &out) {
-    int error = write_all(fd, data, length);
-    if (error != 0)
+// Flushes the written file with HOST_WHOLE_SYNC and closes it: 0, or the errno value of the step
+// that failed (named in out), error when it is not 0 (the write's; the file is closed all the
+// same). With HOST_WHOLE_SYNC_AT_END the data only starts on its way to the disk, so that the
+// flush at the end finds it there.
+int sync_and_close(int fd, int error, unsigned flags, host_whole_outcome &out) {
+    if (error != 0) {
         out.step = host_whole_step::write;
-    else if ((flags & HOST_WHOLE_SYNC) && (error = host_sync_file(fd)) != 0)
+    } else if ((flags & HOST_WHOLE_SYNC) && (error = host_sync_file(fd)) != 0) {
         out.step = host_whole_step::sync;
+    } else if (flags & HOST_WHOLE_SYNC_AT_END) {
+#if defined(__linux__)
+        (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    }
     if (::close(fd) != 0 && error == 0) {
         error = errno != 0 ? errno : EIO;
         out.step = host_whole_step::close;
@@ -693,19 +740,81 @@ int write_and_close(int fd, const void *data, std::size_t length, unsigned flags
     return error;
 }
 
-// Writes data over the file at path as it stands: cut to nothing, written, flushed with
-// HOST_WHOLE_SYNC. The way for a device, FIFO or socket, for a file with other names, and for a
-// file whose name takes no new file.
+// Takes the lock of a file to be written in place, so that another program writing it in place
+// at the same time waits for its turn (two writes at once would leave a file of both): 0, or
+// EINTR when a quit signal comes while another program holds it. A file system that keeps no
+// locks leaves the file unlocked, as it leaves every other program's.
+int lock_for_writing(int fd, std::sig_atomic_t quits) {
+    for (int waited_ms = 0;; waited_ms += WAIT_SLICE_MS) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return 0;
+        if (wait_given_up(quits, waited_ms)) return EINTR;
+        const timespec slice{0, WAIT_SLICE_MS * 1000000L};
+        ::nanosleep(&slice, nullptr);
+    }
+}
+
+// Reserves the disk's blocks for the new data before the earlier data is touched, so that a
+// full disk or a file-size limit fails while the file is still whole: 0, or the errno value
+// (the file given its length back). A file system that reserves nothing goes on unreserved, as
+// every write did before; a shorter file overwrites blocks that it has.
+int reserve_length(int fd, off_t size, std::size_t length) {
+    if (static_cast<off_t>(length) <= size) return 0;
+    int error;
+    do {
+        error = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
+    } while (error == EINTR);
+    if (error == 0 || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS) return 0;
+    // A reservation that failed part-way may have lengthened the file with zeros.
+    (void)::ftruncate(fd, size);
+    return error;
+}
+
+// Writes data over the file at path as it stands: the way for a device, FIFO or socket, for a
+// file with other names, and for a file whose name takes no new file. It opens without waiting,
+// so that a FIFO that no program reads fails at once (ENXIO) instead of waiting for a reader for
+// ever. A regular file is locked, its new length reserved, written from its start, cut to the
+// new length and flushed with HOST_WHOLE_SYNC: until the first byte goes in, a failure leaves
+// the earlier data whole.
 int write_in_place(const char *path, const void *data, std::size_t length, unsigned flags,
                    host_whole_outcome &out) {
-    out.step = host_whole_step::none;
+    out.step = host_whole_step::open;
     out.in_place = true;
-    const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        out.step = host_whole_step::open;
-        return errno != 0 ? errno : EIO;
+    const std::sig_atomic_t quits = host_quit_signals;
+    const int fd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno != 0 ? errno : EIO;
+        ::close(fd);
+        return error;
     }
-    return write_and_close(fd, data, length, flags, out);
+    const bool regular = S_ISREG(st.st_mode);
+    if (regular) {
+        // A regular file's writes never wait on a reader: they block as writes always do.
+        (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        int error = lock_for_writing(fd, quits);
+        // Its length and names as the lock finds them (another program's write just ended).
+        if (error == 0 && ::fstat(fd, &st) != 0) error = errno != 0 ? errno : EIO;
+        if (error != 0) {
+            ::close(fd);
+            return error;
+        }
+        out.other_names = st.st_nlink > 1 ? static_cast<unsigned>(st.st_nlink - 1) : 0;
+        out.step = host_whole_step::reserve;
+        if ((error = reserve_length(fd, st.st_size, length)) != 0) {
+            ::close(fd);
+            return error;
+        }
+    }
+    out.step = host_whole_step::none;
+    int error = write_all(fd, data, length, quits);
+    // The earlier file's tail beyond the new data goes.
+    if (error == 0 && regular && static_cast<off_t>(length) < st.st_size &&
+        ::ftruncate(fd, static_cast<off_t>(length)) != 0)
+        error = errno != 0 ? errno : EIO;
+    return sync_and_close(fd, error, flags, out);
 }
 
 // Makes the temporary file of path afresh (one that a dead process of the same id left goes).
@@ -714,26 +823,56 @@ int open_temporary(const std::string &temporary) {
     return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+// Whether a failure of the temporary file's open or of its rename says that the folder takes no
+// new name there, or that no rename can take this one (another user's file in a sticky folder, a
+// file mounted in place), while the file under the name may still be the user's to write. A
+// full disk or an I/O error is no such failure: it is said.
+bool takes_no_new_name(host_whole_step step, int error) {
+    if (step == host_whole_step::open) return error == EACCES || error == EPERM || error == EROFS;
+    if (step == host_whole_step::rename)
+        return error == EACCES || error == EPERM || error == EBUSY || error == EXDEV;
+    return false;
+}
+
+// Gives the new file the replaced file's owner, group and permission bits before any data is in
+// it: a file its user made private stays private, and stays theirs when root replaces it. Each
+// is given where the program may give it (root any owner, a user a group of their own); a file
+// system that keeps none of them leaves the new file as it makes it.
+void keep_owner_and_mode(int fd, const struct stat &old) {
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    (void)::fchmod(fd, old.st_mode & 0777);
+}
+
 // Writes data under the temporary name of target and renames it over target. old: the file that
-// target holds, whose permission bits the new one takes (null when there is none).
+// target holds, whose owner and permission bits the new one takes (null when there is none).
 int write_beside(const std::string &target, const void *data, std::size_t length, unsigned flags,
                  const struct stat *old, host_whole_outcome &out) {
+    out.step = host_whole_step::none;
+    out.in_place = false;
     const std::string temporary = host_whole_file_temporary(target);
     const int fd = open_temporary(temporary);
     if (fd < 0) {
         out.step = host_whole_step::open;
         return errno != 0 ? errno : EIO;
     }
-    // Before any data is in it: a file its user made private stays private. A file system
-    // that keeps no permissions refuses the change, and the new file is as it makes it.
-    if (old) (void)::fchmod(fd, old->st_mode & 0777);
+    if (old) keep_owner_and_mode(fd, *old);
     // On the disk before its name is: a crash soon after leaves the old file or the new one.
-    int error = write_and_close(fd, data, length, flags, out);
+    int error = sync_and_close(fd, write_all(fd, data, length, host_quit_signals), flags, out);
     if (error == 0 && host_writes.rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno != 0 ? errno : EIO;
         out.step = host_whole_step::rename;
     }
-    if (error != 0) ::unlink(temporary.c_str());
+    if (error == 0) {
+        const std::size_t slash = target.rfind('/');
+        out.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    } else if (host_writes.unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+        // Said with the failure, as it stays beside the name until a later run removes it.
+        out.stray = temporary;
+        out.stray_error = errno != 0 ? errno : EIO;
+    }
     return error;
 }
 
@@ -742,6 +881,7 @@ int write_whole(const char *path, const void *data, std::size_t length, unsigned
     struct stat st {};
     if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         // No rename may take a device's name.
+        out.fifo = S_ISFIFO(st.st_mode);
         const int error = write_in_place(path, data, length, flags, out);
         out.left = error != 0 ? host_whole_left::special : host_whole_left::whole;
         return error;
@@ -754,25 +894,33 @@ int write_whole(const char *path, const void *data, std::size_t length, unsigned
             std::free(real);
         }
     }
+    // The temporary files of the name that runs now gone left (killed before their rename).
+    host_whole_file_remove_stale(target);
     struct stat old {};
     const bool had_file = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     int error = 0;
     if (had_file && old.st_nlink > 1) {
         // Every name of the file shows the new data, as after an editor's save.
         error = write_in_place(target.c_str(), data, length, flags, out);
+        // A file that its other names share but that the user may not write is replaced under
+        // this name by the rename, where the folder takes it; the other names keep the earlier.
+        if (error != 0 && out.step == host_whole_step::open &&
+            (error == EACCES || error == EPERM || error == ETXTBSY))
+            error = write_beside(target, data, length, flags, &old, out);
     } else {
         error = write_beside(target, data, length, flags, had_file ? &old : nullptr, out);
-        // The folder takes no new name, or the rename cannot take this one (another user's
-        // file in a sticky folder, a file mounted in place): the file as it stands may still
-        // be the user's to write.
-        if (error != 0 && had_file &&
-            (out.step == host_whole_step::open || out.step == host_whole_step::rename))
+        if (error != 0 && had_file && takes_no_new_name(out.step, error))
             error = write_in_place(target.c_str(), data, length, flags, out);
     }
     if (error == 0) return 0;
-    const bool cut = out.in_place && out.step != host_whole_step::open;
-    if ((flags & HOST_WHOLE_REMOVE_OLD) && ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::unlink(target.c_str());
+    // A write in place that failed before its first byte (the open, the lock, the reservation)
+    // leaves the earlier data whole; after it, the file is cut.
+    const bool cut =
+        out.in_place && out.step != host_whole_step::open && out.step != host_whole_step::reserve;
+    // A cut file's other names hold it too: its name stays, and the line says so of every name.
+    if ((flags & HOST_WHOLE_REMOVE_OLD) && !(cut && out.other_names > 0) &&
+        ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        (void)host_writes.unlink(target.c_str());
     if (::lstat(target.c_str(), &st) != 0)
         out.left = host_whole_left::nothing;
     else if (!S_ISREG(st.st_mode))
@@ -782,17 +930,72 @@ int write_whole(const char *path, const void *data, std::size_t length, unsigned
     return error;
 }
 
+// The files written with HOST_WHOLE_SYNC_AT_END since the last host_whole_sync_noted, and the
+// folders whose names their renames changed, each once.
+std::vector<std::string> noted_files, noted_folders;
+std::mutex noted_lock;
+
+void note_for_the_end(const std::string &file, const std::string &folder) {
+    const std::lock_guard<std::mutex> hold(noted_lock);
+    if (std::find(noted_files.begin(), noted_files.end(), file) == noted_files.end())
+        noted_files.push_back(file);
+    if (!folder.empty() &&
+        std::find(noted_folders.begin(), noted_folders.end(), folder) == noted_folders.end())
+        noted_folders.push_back(folder);
+}
+
 } // namespace
 
 thread_local host_whole_outcome host_whole_last;
 
-std::string host_whole_left_said(host_whole_left left, const char *run) {
-    switch (left) {
-    case host_whole_left::earlier:
-        return std::string("; the file left by an earlier ") + run + " stays";
-    case host_whole_left::cut: return "; the file under its name is cut, written in place part-way";
-    default: return "";
+std::vector<host_whole_sync_failure> host_whole_sync_noted() {
+    std::vector<std::string> files, folders;
+    {
+        const std::lock_guard<std::mutex> hold(noted_lock);
+        files.swap(noted_files);
+        folders.swap(noted_folders);
     }
+    std::vector<host_whole_sync_failure> failures;
+    // A file or folder that is gone since (another program removed it) has nothing to flush.
+    for (const std::string &file : files) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int error = fd < 0 ? (errno == ENOENT ? 0 : errno) : host_sync_file(fd);
+        if (fd >= 0) ::close(fd);
+        if (error != 0) failures.push_back({file, false, error});
+    }
+    for (const std::string &folder : folders) {
+        const int error = host_sync_folder(folder.c_str());
+        if (error != 0 && error != ENOENT) failures.push_back({folder, true, error});
+    }
+    return failures;
+}
+
+void host_whole_sync_forget() {
+    const std::lock_guard<std::mutex> hold(noted_lock);
+    noted_files.clear();
+    noted_folders.clear();
+}
+
+std::string host_whole_said(int error, const host_whole_outcome &outcome, const char *run) {
+    std::string said = error == ENXIO && outcome.fifo ? "no program reads the FIFO"
+                       : error == EINTR               ? "a quit signal stopped the write"
+                                                      : std::strerror(error);
+    switch (outcome.left) {
+    case host_whole_left::earlier:
+        said += std::string("; the file left by an earlier ") + run + " stays";
+        break;
+    case host_whole_left::cut:
+        said += "; the file under its name is cut, written in place part-way";
+        if (outcome.other_names != 0)
+            said += " (and so under its " + std::to_string(outcome.other_names) + " other name" +
+                    (outcome.other_names == 1 ? ")" : "s)");
+        break;
+    default: break;
+    }
+    if (!outcome.stray.empty())
+        said += "; its temporary file " + settings_shown(outcome.stray) +
+                " could not be removed (" + std::strerror(outcome.stray_error) + ") and stays";
+    return said;
 }
 
 std::string host_whole_file_temporary(const std::string &path) {
@@ -840,6 +1043,14 @@ int host_write_whole_file(const char *path, const void *data, std::size_t length
                           host_whole_outcome *outcome) {
     host_whole_outcome out;
     const int error = write_whole(path, data, length, flags, out);
+    if (error == 0 && (flags & HOST_WHOLE_SYNC_AT_END) && !(flags & HOST_WHOLE_SYNC)) {
+        // The file as its name now holds it (a link's target is replaced, not the link).
+        char *real = ::realpath(path, nullptr);
+        struct stat st {};
+        if (real && ::stat(real, &st) == 0 && S_ISREG(st.st_mode))
+            note_for_the_end(real, out.folder);
+        std::free(real);
+    }
     host_files_written();
     host_whole_last = out;
     if (outcome) *outcome = out;

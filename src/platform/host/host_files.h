@@ -4,10 +4,13 @@
 
 #include "machine.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 struct stat;
 
@@ -156,12 +159,17 @@ int host_sync_folder(const char *folder);
 // a reader could take for the output.
 // Some names take no new file: a folder the user may not write (their own file in another's
 // folder), a sticky folder where the file under the name is another user's, a single file mounted
-// in place (the rename fails "Device or resource busy"). There the file is written in place, as
-// it was before whole writes, whenever it opens for writing; so is a file with more than one name
-// (a hard link), so that every name shows the new data, and a device, FIFO or socket. A write in
-// place that fails part-way leaves a cut file under the name, and says so.
-// The step of host_write_whole_file that failed.
-enum class host_whole_step { none, open, write, sync, close, rename };
+// in place (the rename fails "Device or resource busy"). There the file is written in place
+// whenever it opens for writing; so is a file with more than one name (a hard link) that the
+// user may write, so that every name shows the new data, and a device, FIFO or socket. A write
+// in place holds the file's lock, so that two programs writing it take turns, and reserves the
+// new length before the first byte goes in: a full disk or a file-size limit then fails while the
+// earlier data is whole. One that fails part-way after all (an I/O error) leaves a cut file under
+// the name, and under its other names, and says so. A FIFO or device is never waited on for
+// ever: one that no program reads fails at once, and a quit signal ends a wait for a slow one.
+// The step of host_write_whole_file that failed: the open (or, in place, the lock), the
+// reservation of the new length in place, the write, the flush, the close, the rename.
+enum class host_whole_step { none, open, reserve, write, sync, close, rename };
 // What the name holds after a write: the new data; after a failure, nothing, the file it held
 // before (as it was), a file cut part-way by a write in place, or the device, FIFO or socket
 // that stood there.
@@ -172,14 +180,32 @@ struct host_whole_outcome {
     host_whole_step step = host_whole_step::none;
     bool in_place = false;
     host_whole_left left = host_whole_left::whole;
+    // The other names (hard links) of the file written in place, which hold what it holds.
+    unsigned other_names = 0;
+    // The name is a FIFO (an ENXIO of its open: no program reads it).
+    bool fifo = false;
+    // The folder whose entry the rename changed, after a success by rename ("." for a name
+    // without one): flushed with host_sync_folder, the new name is on the disk too.
+    std::string folder;
+    // A temporary file that a failure could not remove, and the removal's errno value.
+    std::string stray;
+    int stray_error = 0;
 };
 // The outcome of this thread's last host_write_whole_file, for a caller that sees only errno
 // through the layers between (a shot's picture writer).
 extern thread_local host_whole_outcome host_whole_last;
-// The end of a line about a failed write that says what stays under the name: "" when nothing
-// or the special file stands there, "; the file left by an earlier RUN stays" (RUN: "run",
-// "trial"), "; the file under its name is cut, written in place part-way".
-std::string host_whole_left_said(host_whole_left left, const char *run);
+// A failed write's reason and what stays, for the end of its line: the host's reason for error
+// ("no program reads the FIFO" for a FIFO without a reader, "a quit signal stopped the write"
+// for EINTR), then what the name holds when that is a file: "; the file left by an earlier RUN
+// stays" (RUN: "run", "trial"), "; the file under its name is cut, written in place part-way"
+// (with " (and so under its N other names)" where it has others); then a temporary file that
+// could not be removed: "; its temporary file PATH could not be removed (REASON) and stays".
+std::string host_whole_said(int error, const host_whole_outcome &outcome, const char *run);
+// The quit signals had so far, counted by their handler (the host's input): a write in place that
+// waits (on a slow FIFO or device, on another program's lock) gives up with EINTR when one comes,
+// or, where one came before it began (the quit the program ends for), once it has waited half a
+// second without progress.
+extern volatile std::sig_atomic_t host_quit_signals;
 // The temporary name beside path: in the same folder (a rename within a folder is atomic),
 // hidden, with this process's id so that another run writing the same folder at once takes
 // another: "FOLDER/.NAME.PID.tmp" (NAME shortened to keep the name within the host's limit).
@@ -190,20 +216,40 @@ std::string host_whole_file_temporary(const std::string &path);
 int host_whole_file_remove_stale(const std::string &path);
 // How host_write_whole_file treats what it writes over (flags, or'ed together).
 // HOST_WHOLE_REMOVE_OLD: a failure removes the file that path held too, where the name can be
-// removed, so that an earlier run's file is not taken for this write's. HOST_WHOLE_SYNC: the data
-// is flushed to the disk (fsync) before it takes the name, so that a crash of the system soon
-// after leaves the old file or the whole new one (for a result that a run reports as written; a
-// shot need not pay for it).
-constexpr unsigned HOST_WHOLE_REMOVE_OLD = 1, HOST_WHOLE_SYNC = 2;
-// Writes data as the file at path: under the temporary name (given the permission bits of the
-// file it replaces), closed (and flushed to the disk with HOST_WHOLE_SYNC), then renamed over
-// path; or in place as above. 0, or the errno value of the step that failed (*outcome, when
-// given, and host_whole_last tell the step and what stays). A failure removes the temporary file;
-// path keeps what it held (or a cut file, written in place), or with HOST_WHOLE_REMOVE_OLD loses
-// it where it can. Where the file is tried in place after the temporary file or the rename failed
-// and it does not open for writing either, the open's reason is given.
+// removed, so that an earlier run's file is not taken for this write's; a file cut in place
+// that has other names keeps this one too, as they hold it. HOST_WHOLE_SYNC: the data is flushed
+// to the disk (fsync) before it takes the name, so that a crash of the system soon after leaves
+// the old file or the whole new one (for a file that a run reports as written).
+// HOST_WHOLE_SYNC_AT_END: the data only starts on its way to the disk as the file is written,
+// and the file is noted for host_whole_sync_noted, which flushes it (and its folder's names) at
+// the end of the run: a run that writes many files (a script's shots) waits for the disk once
+// they are all on their way, not after each.
+constexpr unsigned HOST_WHOLE_REMOVE_OLD = 1, HOST_WHOLE_SYNC = 2, HOST_WHOLE_SYNC_AT_END = 4;
+// Writes data as the file at path: under the temporary name (given the owner, where the program
+// may give it, and the permission bits of the file it replaces), closed (and flushed to the disk
+// with HOST_WHOLE_SYNC), then renamed over path; or in place as above. The temporary files of
+// path that runs now gone left are removed first. 0, or the errno value of the step that failed
+// (*outcome, when given, and host_whole_last tell the step and what stays). A failure removes
+// the temporary file; path keeps what it held (or a cut file, written in place), or with
+// HOST_WHOLE_REMOVE_OLD loses it where it can. The write in place is taken after a failed
+// temporary file or rename only where the folder refused the name (permission, a read-only
+// folder, a busy mount point); where the file does not open for writing either, the open's
+// reason is given. A file with other names that does not open for writing (permission) is
+// replaced by the rename where the folder takes it.
 int host_write_whole_file(const char *path, const void *data, std::size_t length, unsigned flags,
                           host_whole_outcome *outcome = nullptr);
+// A file or folder (its names) that host_whole_sync_noted could not flush, and the errno value.
+struct host_whole_sync_failure {
+    std::string path;
+    bool folder;
+    int error;
+};
+// Flushes to the disk each file written with HOST_WHOLE_SYNC_AT_END since the last call, then the
+// folders whose names their renames changed, and forgets them: the failures (none when all are
+// on the disk). A file or folder gone since has nothing to flush.
+std::vector<host_whole_sync_failure> host_whole_sync_noted();
+// Forgets the noted files unflushed (tests).
+void host_whole_sync_forget();
 // 0 when a file could be written at path now as host_write_whole_file would write it; else the
 // errno value (EISDIR for a folder). A file that stands at path is taken as one that the caller
 // tried to remove and could not, so that no rename replaces it either: it must open for writing
@@ -216,6 +262,10 @@ int host_whole_file_check(const char *path);
 struct host_writes_table {
     int (*rename)(const char *from, const char *to);
     int (*sync)(int fd);
+    // A write of the data, as write(2) (-1 with errno, or the bytes taken).
+    ssize_t (*write)(int fd, const void *data, std::size_t length);
+    // The removal of a name, as unlink(2).
+    int (*unlink)(const char *path);
 };
 extern host_writes_table host_writes;
 // The table of the host's own calls.

@@ -2,6 +2,7 @@
 #include "input.h"
 
 #include "bios.h"
+#include "host_files.h"
 #include "present.h"
 #include "screen_needs.h"
 #include "script.h"
@@ -28,6 +29,8 @@ volatile std::sig_atomic_t quit_signalled = 0;
 
 void on_quit_signal(int) {
     quit_signalled = 1;
+    // A write that waits on a slow output looks for a new one (host files).
+    host_quit_signals = host_quit_signals + 1;
 }
 
 // The signals that quit the program in order; those that only notify a program (of a timer, of

@@ -136,6 +136,7 @@ bool blank_only(const char *text) {
 
 // The status of an end by the script: 0, or 1 when a line was refused (said in one line).
 int end_status() {
+    if (script_flush_shots() != 0) ++script.refused;
     if (script.refused == 0 && script.audit_faults == 0) return 0;
     if (script.refused != 0)
         std::fprintf(stderr, "script: %s: %d line%s refused or not carried out; status 1\n",
@@ -401,7 +402,7 @@ void shot_not_written(const std::string &path, const std::string &what, const ch
 // part-way. A write that failed without a host error had no picture to write.
 std::string write_failure(int error) {
     if (error == 0) return "there is no picture to write";
-    return std::strerror(error) + host_whole_left_said(host_whole_last.left, "run");
+    return host_whole_said(error, host_whole_last, "run");
 }
 
 void command_shot(const std::string &name) {
@@ -624,6 +625,7 @@ bool script_shot_name_ok(const char *name) {
 
 void script_reset() {
     script = script_state{};
+    host_whole_sync_forget();
 }
 
 bool script_load(const char *path) {
@@ -776,10 +778,12 @@ std::vector<u8> bmp_headers(int width, int height, int bits, u32 palette_entries
 
 // Writes the file whole or not at all (a shot cut by a full disk would read as a wrong picture):
 // false with the failing step's errno, and no file of an earlier run left under the name where
-// the name can be removed (host_whole_last says what stays).
+// the name can be removed (host_whole_last says what stays). The file and its name are flushed
+// to the disk with the others at the run's end (script_flush_shots), so that a power cut after
+// the run leaves no empty shot.
 bool write_file(const char *path, const std::vector<u8> &bytes) {
-    const int error =
-        host_write_whole_file(path, bytes.data(), bytes.size(), HOST_WHOLE_REMOVE_OLD);
+    const int error = host_write_whole_file(path, bytes.data(), bytes.size(),
+                                            HOST_WHOLE_REMOVE_OLD | HOST_WHOLE_SYNC_AT_END);
     errno = error;
     return error == 0;
 }
@@ -789,6 +793,15 @@ bool bmp_size_ok(int width, int height) {
 }
 
 } // namespace
+
+int script_flush_shots() {
+    const std::vector<host_whole_sync_failure> failures = host_whole_sync_noted();
+    for (const host_whole_sync_failure &f : failures)
+        std::fprintf(stderr, "script: cannot flush %s%s to the disk: %s\n",
+                     f.folder ? "the names of the shots in " : "", settings_shown(f.path).c_str(),
+                     std::strerror(f.error));
+    return static_cast<int>(failures.size());
+}
 
 bool script_write_bmp8(const char *path, const u8 *pixels, int width, int height,
                        const u32 *palette_argb) {

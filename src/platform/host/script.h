@@ -66,6 +66,11 @@ bool script_shot_name_ok(const char *name);
 bool script_write_bmp8(const char *path, const u8 *pixels, int width, int height,
                        const u32 *palette_argb);
 bool script_write_bmp32(const char *path, const u32 *argb, int width, int height);
+// Flushes to the disk the shots and pointer pictures written since the last call, and the names
+// they took in their folders, so that a power cut after the run leaves them: the number of files
+// and folders that failed, each said in one line. The script's end calls it (a failure fails the
+// script), and so does the program's end.
+int script_flush_shots();
 
 // ---------------------------------------------------------------------------------------------
 // What the runner needs from the other host modules.
