@@ -66,6 +66,25 @@ def commands():
     return found
 
 
+def options_without_help(usage):
+    """The options of an argparse usage ("options:" and the lines under it) that have no words
+    after them: an option's words stand on its line after two blanks, or on the next line,
+    indented further."""
+    lines = usage.splitlines()
+    if "options:" not in lines:
+        return []
+    lines = lines[lines.index("options:") + 1:] + [""]
+    bare = []
+    for line, following in zip(lines, lines[1:]):
+        if not line.startswith("  -"):
+            continue
+        said_here = "  " in line.strip()
+        said_below = following.startswith("   ") and not following.lstrip().startswith("-")
+        if not said_here and not said_below:
+            bare.append(line.strip())
+    return bare
+
+
 class ToolHelp(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="kestu-tool-help-")
@@ -153,6 +172,7 @@ class ToolHelp(unittest.TestCase):
                     status, out, err = self.run_option(line, option)
                     self.assertEqual((status, err), (0, ""), out)
                     self.assertIn(name, out.partition("\n")[0], "the usage's first line names it")
+                    self.assertEqual(options_without_help(out), [], "options without words")
 
     def test_an_unknown_option_is_refused_in_one_line(self):
         for name, line in commands():
