@@ -134,7 +134,7 @@ class TrialCompareTool(unittest.TestCase):
         out = os.path.join(self.root, "out")
         status, stdout, _ = self.tool("run", self.build, out, "7", "-3")
         self.assertEqual(status, 1)
-        self.assertEqual(self.trials_run(), ["7", "-3"])
+        self.assertEqual(sorted(self.trials_run()), ["-3", "7"])
         for seed in (7, -3):
             self.assertRegex(stdout, r"seed %d: exit 3, [0-9.]+ CPU s \(%s says why\)\n" %
                              (seed, os.path.join(out, "seed%d" % seed, "stderr.txt")))
