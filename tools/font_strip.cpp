@@ -20,6 +20,7 @@
 // whole, as a disabled menu line is, must not show them.
 //
 // usage: kestu_font_strip FONT.ttf PIXEL_SIZE CELL_HEIGHT OUT.png
+#include "tool_files.h"
 #include "tool_options.h"
 
 #include <ft2build.h>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -58,7 +60,16 @@ int main(int argc, char **argv) {
     FT_Library library;
     FT_Face face;
     if (FT_Init_FreeType(&library) != 0) return fail("FreeType does not start", "");
-    if (FT_New_Face(library, argv[1], 0, &face) != 0) return fail("cannot open ", argv[1]);
+    if (const int error = tool_read_error(argv[1]); error != 0) {
+        std::fprintf(stderr, "kestu_font_strip: cannot open %s: %s\n", argv[1],
+                     std::strerror(error));
+        return 1;
+    }
+    if (FT_New_Face(library, argv[1], 0, &face) != 0) {
+        std::fprintf(stderr, "kestu_font_strip: cannot read %s: not a font that FreeType reads\n",
+                     argv[1]);
+        return 1;
+    }
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
 
     // The cell is as wide as the widest advance plus the width marker's column.
@@ -229,8 +240,13 @@ int main(int argc, char **argv) {
     unsigned error = lodepng_encode(&png, &png_size, rgba.data(), static_cast<unsigned>(w),
                                     static_cast<unsigned>(h), &state);
     lodepng_state_cleanup(&state);
-    if (error == 0) error = lodepng_save_file(png, png_size, argv[4]);
+    const int written = error == 0 ? tool_write_file(argv[4], png, png_size) : 0;
     std::free(png);
-    if (error != 0) return fail("cannot write the PNG: ", lodepng_error_text(error));
+    if (error != 0) return fail("cannot encode the PNG: ", lodepng_error_text(error));
+    if (written != 0) {
+        std::fprintf(stderr, "kestu_font_strip: cannot write %s: %s\n", argv[4],
+                     std::strerror(written));
+        return 1;
+    }
     return 0;
 }

@@ -821,7 +821,8 @@ def main(argv):
     ap = tool_options.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--catalogue", required=True, action="append",
                     help="a catalogue file; give one per folder of modules")
-    ap.add_argument("--variant", choices=("full", "standalone"), required=True)
+    ap.add_argument("--variant", choices=("full", "standalone"), required=True,
+                    help="the program the glue is for")
     ap.add_argument("--out", required=True, help="output folder (generated/<variant>)")
     ap.add_argument("--prefix", default="", help="prefix of the table symbols (tests)")
     ap.add_argument("--check-only", action="store_true", help="check, write nothing")

@@ -269,7 +269,8 @@ def main():
     parser.add_argument("--map", help="the map file (binary)")
     parser.add_argument("--hex", help="the map file as the asset pack's hex text")
     parser.add_argument("--tribes", help="the tribe file")
-    parser.add_argument("--check", action="store_true")
+    parser.add_argument("--check", action="store_true",
+                        help="exit 1 when a village place of the tribe file is not open land")
     args = parser.parse_args()
     terrain = make_terrain()
     faults = check(terrain)

@@ -2177,11 +2177,14 @@ def make_pack(root, font_tool, font_dir, sound_tool=None, sound_scores=None):
 def main():
     parser = tool_options.ArgumentParser(description="Writes keStu's own asset pack.")
     parser.add_argument("out")
-    parser.add_argument("--font-tool")
-    parser.add_argument("--font-dir", default="/usr/share/fonts/truetype/dejavu")
-    parser.add_argument("--sound-tool")
-    parser.add_argument("--sound-scores")
-    parser.add_argument("--stamp")
+    parser.add_argument("--font-tool", help="the font tool (tools/font_strip.cpp); no fonts "
+                        "without it")
+    parser.add_argument("--font-dir", default="/usr/share/fonts/truetype/dejavu",
+                        help="the folder of the free fonts it rasterises")
+    parser.add_argument("--sound-tool", help="the sound tool (tools/sound_tool.cpp); no sounds "
+                        "without it")
+    parser.add_argument("--sound-scores", help="keep the sounds' scores in this folder")
+    parser.add_argument("--stamp", help="a file written when the pack is whole (for the build)")
     args = parser.parse_args()
     status = make_pack(args.out, args.font_tool, args.font_dir, args.sound_tool,
                        args.sound_scores)

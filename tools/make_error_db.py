@@ -74,7 +74,8 @@ def main(argv):
     p = tool_options.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("folder")
     for name in ("errors", "modules", "warn0", "warn6"):
-        p.add_argument(f"--{name}")
+        p.add_argument(f"--{name}", metavar="FILE",
+                       help=f"the lines of the {name} file, in place of the project's own")
     a = p.parse_args(argv)
     if not os.path.isdir(a.folder):
         print(f"make_error_db: {a.folder}: not a folder", file=sys.stderr)

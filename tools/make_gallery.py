@@ -40,11 +40,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tool_options  # noqa: E402
 import make_screenshots as shots_io  # noqa: E402
+
+# The name every line of the tool begins with.
+NAME = "make_gallery.py"
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WIDTH, HEIGHT = 320, 200
@@ -230,7 +232,7 @@ def pick_war_shots(pictures):
                      (k + 1)) + p[2:])
     show = next((k for k, p in enumerate(end) if is_show(p[5], p[4])), None)
     if show is None or show < 2:
-        raise SystemExit("make_gallery: the war's last turn did not reach the ending show in %d "
+        raise SystemExit(NAME + ": the war's last turn did not reach the ending show in %d "
                          "shots" % len(end))
     kept_end = [("war_end_%d" % (k + 1), "The war: the last turn's message %d" % (k + 1)) +
                 end[k][2:] for k in range(min(show - 2, 2))]
@@ -263,7 +265,7 @@ def pick_father_shots(pictures):
 
     hall = next((k for k, p in enumerate(cand) if goods_row_gone(p[5])), None)
     if hall is None or hall < 1 or hall + 1 >= len(cand):
-        raise SystemExit("make_gallery: no founding father joined in %d colony turns" % len(cand))
+        raise SystemExit(NAME + ": no founding father joined in %d colony turns" % len(cand))
     kept = [("father_joins", "A founding father joins the Continental Congress") +
             cand[hall - 1][2:],
             ("father_hall", "The Continental Congress's hall with its new member") +
@@ -575,7 +577,7 @@ def play(program, work, run):
     if result.returncode != 0:
         with open(os.path.join(folder, "stderr.txt"), encoding="utf-8", errors="replace") as f:
             sys.stderr.write(f.read())
-        raise SystemExit("make_gallery: the run %s ended with status %d" %
+        raise SystemExit(NAME + ": the run %s ended with status %d" %
                          (name, result.returncode))
     return shots
 
@@ -584,7 +586,7 @@ def collect(runs, build, work):
     """Plays the runs; a list of (name, words, width, height, palette, rows) in order."""
     program = os.path.join(build, "kestu-standalone")
     if not os.path.isfile(program):
-        raise SystemExit("make_gallery: no %s (build it first)" % program)
+        raise SystemExit(NAME + ": no %s (build it first)" % program)
     pictures = []
     for run in runs:
         shots = play(program, work, run)
@@ -594,10 +596,10 @@ def collect(runs, build, work):
                 continue
             bmp = os.path.join(shots, name + ".bmp")
             if not os.path.isfile(bmp):
-                raise SystemExit("make_gallery: the run %s took no shot %s" % (run[0], name))
+                raise SystemExit(NAME + ": the run %s took no shot %s" % (run[0], name))
             width, height, palette, rows = shots_io.read_bmp(bmp)
             if (width, height) != screen_size(run):
-                raise SystemExit("make_gallery: %s is %dx%d, not %dx%d" %
+                raise SystemExit(NAME + ": %s is %dx%d, not %dx%d" %
                                  ((name, width, height) + screen_size(run)))
             taken.append((name, words, width, height, palette, rows))
         kept = run[4](taken) if run[4] else taken
@@ -605,7 +607,7 @@ def collect(runs, build, work):
         # (a box came that it did not expect, or one it expected did not come).
         for before, after in zip(kept, kept[1:]):
             if nearly_same(before[5], after[5], SAME_SCREEN_PIXELS):
-                raise SystemExit("make_gallery: the run %s shows the same screen in %s and %s: "
+                raise SystemExit(NAME + ": the run %s shows the same screen in %s and %s: "
                                  "its script no longer fits the game" %
                                  (run[0], before[0], after[0]))
         pictures += kept
@@ -681,8 +683,7 @@ def check(out, build, made=None):
         with open(page, encoding="utf-8") as f:
             text = f.read()
     except OSError as e:
-        print("make_gallery: %s" % e, file=sys.stderr)
-        return 1
+        return shots_io.file_fault(NAME, e)
     shown = re.findall(r"\]\(gallery/([A-Za-z0-9_]+)\.png\)", text)
     if not shown:
         faults.append("%s shows no picture" % page)
@@ -690,12 +691,9 @@ def check(out, build, made=None):
     for name in shown:
         png = os.path.join(out, name + ".png")
         size = sizes.get(name, (WIDTH, HEIGHT))
-        try:
-            width, height, _, _ = shots_io.read_png(png)
-            if (width, height) != size:
-                faults.append("%s is %dx%d, not %dx%d" % ((png, width, height) + size))
-        except (OSError, ValueError, zlib.error) as e:
-            faults.append("%s: %s" % (png, e))
+        fault = shots_io.picture_fault(png, size)
+        if fault:
+            faults.append(fault)
     for extra in sorted(set(n[:-4] for n in os.listdir(out) if n.endswith(".png")) - set(shown)):
         faults.append("%s.png is not shown in %s" % (extra, page))
     with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
@@ -704,7 +702,7 @@ def check(out, build, made=None):
     if os.path.isdir(out):
         faults += differences(out, build, made)
     for fault in faults:
-        print("make_gallery: " + fault, file=sys.stderr)
+        print(NAME + ": " + fault, file=sys.stderr)
     if faults:
         return 1
     print("make_gallery.py: %d pictures and %s are byte for byte what the build makes" %
@@ -716,13 +714,22 @@ def main():
     parser = tool_options.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
                         help="the build folder with kestu-standalone and its assets")
-    parser.add_argument("--out", default=os.path.join(ROOT, "docs", "gallery"))
+    parser.add_argument("--out", default=os.path.join(ROOT, "docs", "gallery"),
+                        help="the folder of the pictures, written or checked (docs/gallery; "
+                        "the page gallery.md goes beside it)")
     parser.add_argument("--check", action="store_true",
                         help="check the committed gallery against what the build makes, "
                         "writing nothing")
     parser.add_argument("--runs", help="only these runs (names separated by commas)")
     parser.add_argument("--keep", help="keep the runs' folders in this folder")
     args = parser.parse_args()
+    try:
+        return make_or_check(args)
+    except OSError as e:
+        return shots_io.file_fault(NAME, e)
+
+
+def make_or_check(args):
     if args.check:
         return check(os.path.abspath(args.out), os.path.abspath(args.build))
     runs = [make() for make in RUNS]
@@ -730,7 +737,7 @@ def main():
         wanted = args.runs.split(",")
         unknown = [w for w in wanted if w not in [r[0] for r in runs]]
         if unknown:
-            raise SystemExit("make_gallery: no run named " + ", ".join(unknown))
+            raise SystemExit(NAME + ": no run named " + ", ".join(unknown))
         runs = [r for r in runs if r[0] in wanted]
     work = os.path.abspath(args.keep) if args.keep else tempfile.mkdtemp(prefix="kestu-gallery-")
     if args.keep:
@@ -743,7 +750,7 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
     out = os.path.abspath(args.out)
     write_gallery(pictures, out, not args.runs)
-    print("make_gallery: %d shots in %s" % (len(pictures), os.path.relpath(out, ROOT)))
+    print(NAME + ": %d shots in %s" % (len(pictures), os.path.relpath(out, ROOT)))
     return 0
 
 

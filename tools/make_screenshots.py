@@ -32,6 +32,8 @@ import zlib
 import tool_options
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The name every line of the tool begins with.
+NAME = "make_screenshots.py"
 WIDTH, HEIGHT = 320, 200
 RUN_SECONDS = 120
 
@@ -213,7 +215,7 @@ def run_game(program, work, seed, shot_list):
                             timeout=RUN_SECONDS)
     if result.returncode != 0:
         sys.stderr.write(result.stderr.decode("utf-8", "replace"))
-        raise SystemExit("make_screenshots: %s ended with status %d" %
+        raise SystemExit(NAME + ": %s ended with status %d" %
                          (program, result.returncode))
     return shots
 
@@ -221,7 +223,7 @@ def run_game(program, work, seed, shot_list):
 def make(build, out, say=True):
     program = os.path.join(build, "kestu-standalone")
     if not os.path.isfile(program):
-        raise SystemExit("make_screenshots: no %s (build it first)" % program)
+        raise SystemExit(NAME + ": no %s (build it first)" % program)
     os.makedirs(out, exist_ok=True)
     work = tempfile.mkdtemp(prefix="kestu-shots-")
     try:
@@ -230,10 +232,10 @@ def make(build, out, say=True):
         for name, what, _ in SHOTS:
             bmp = os.path.join(shots, name + ".bmp")
             if not os.path.isfile(bmp):
-                raise SystemExit("make_screenshots: the run took no shot " + name)
+                raise SystemExit(NAME + ": the run took no shot " + name)
             width, height, palette, rows = read_bmp(bmp)
             if (width, height) != (WIDTH, HEIGHT):
-                raise SystemExit("make_screenshots: %s is %dx%d, not %dx%d" %
+                raise SystemExit(NAME + ": %s is %dx%d, not %dx%d" %
                                  (name, width, height, WIDTH, HEIGHT))
             png = os.path.join(out, name + ".png")
             write_png(png, width, height, shrink_palette(palette, rows), rows)
@@ -299,6 +301,23 @@ def differences(out, build, made=None):
     return faults
 
 
+def picture_fault(png, size):
+    """The line of a PNG that does not decode to a picture of the size (width, height), None
+    when it does or when it is not there: the byte comparison names a missing one
+    (byte_faults)."""
+    if not os.path.lexists(png):
+        return None
+    try:
+        width, height, _, _ = read_png(png)
+    except OSError as e:
+        return "%s cannot be read: %s" % (png, e.strerror)
+    except (ValueError, zlib.error) as e:
+        return "%s does not decode: %s" % (png, e)
+    if (width, height) != size:
+        return "%s is %dx%d, not %dx%d" % ((png, width, height) + size)
+    return None
+
+
 def check(out, build, made=None):
     """The README's pictures: each there, decoding to 320 x 200 and shown, and byte for byte
     what the build makes (see differences). 0 with a line that says what was compared, else 1
@@ -308,18 +327,15 @@ def check(out, build, made=None):
         readme = f.read()
     for name, _, _ in SHOTS:
         png = os.path.join(out, name + ".png")
-        try:
-            width, height, _, _ = read_png(png)
-            if (width, height) != (WIDTH, HEIGHT):
-                raise ValueError("%dx%d, not %dx%d" % (width, height, WIDTH, HEIGHT))
-        except (OSError, ValueError, zlib.error) as e:
-            print("make_screenshots: %s: %s" % (png, e), file=sys.stderr)
+        fault = picture_fault(png, (WIDTH, HEIGHT))
+        if fault:
+            print(NAME + ": " + fault, file=sys.stderr)
             faults += 1
         if "(docs/screenshots/%s.png)" % name not in readme:
-            print("make_screenshots: README.md does not show %s.png" % name, file=sys.stderr)
+            print(NAME + ": README.md does not show %s.png" % name, file=sys.stderr)
             faults += 1
     for fault in differences(out, build, made):
-        print("make_screenshots: " + fault, file=sys.stderr)
+        print(NAME + ": " + fault, file=sys.stderr)
         faults += 1
     if faults:
         return 1
@@ -332,15 +348,25 @@ def main():
     parser = tool_options.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
                         help="the build folder with kestu-standalone and its assets")
-    parser.add_argument("--out", default=os.path.join(ROOT, "docs", "screenshots"))
+    parser.add_argument("--out", default=os.path.join(ROOT, "docs", "screenshots"),
+                        help="the folder of the PNGs, written or checked (docs/screenshots)")
     parser.add_argument("--check", action="store_true",
                         help="check the PNGs against what the build makes, writing nothing")
     args = parser.parse_args()
-    if args.check:
-        return check(os.path.abspath(args.out), os.path.abspath(args.build))
-    # The program runs in a folder of its own: a relative build folder is taken from here.
-    make(os.path.abspath(args.build), os.path.abspath(args.out))
+    try:
+        if args.check:
+            return check(os.path.abspath(args.out), os.path.abspath(args.build))
+        # The program runs in a folder of its own: a relative build folder is taken from here.
+        make(os.path.abspath(args.build), os.path.abspath(args.out))
+    except OSError as e:
+        return file_fault(NAME, e)
     return 0
+
+
+def file_fault(name, error):
+    """The one line of a file or folder that the tool NAME could not read or write; status 1."""
+    print("%s: %s: %s" % (name, error.filename, error.strerror), file=sys.stderr)
+    return 1
 
 
 if __name__ == "__main__":

@@ -254,8 +254,9 @@ def make_sounds(out, tool, scores):
 def main():
     parser = tool_options.ArgumentParser(description="Writes the asset pack's sound folder.")
     parser.add_argument("out")
-    parser.add_argument("--sound-tool", required=True)
-    parser.add_argument("--scores")
+    parser.add_argument("--sound-tool", required=True,
+                        help="the sound tool that renders the scores (tools/sound_tool.cpp)")
+    parser.add_argument("--scores", help="keep the scores in this folder")
     args = parser.parse_args()
     if args.scores:
         return make_sounds(args.out, args.sound_tool, args.scores)

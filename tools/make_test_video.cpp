@@ -67,10 +67,14 @@ void rgb_to_ycbcr(const unsigned char rgb[3], int *y, int *cb, int *cr) {
     *cr = static_cast<int>(std::lround(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255));
 }
 
-bool fail(const char *what, int error) {
+// Why the file being written is not: the step that failed (none for the file's own open) and
+// FFmpeg's reason, which for a file is the host's. main says it in one line.
+std::string fault;
+
+bool fail(const char *step, int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, text, sizeof text);
-    std::fprintf(stderr, "make_test_video: %s: %s\n", what, text);
+    fault = step ? std::string(step) + ": " + text : std::string(text);
     return false;
 }
 
@@ -221,7 +225,7 @@ struct writer {
         if (kind->sound_rate && !open_audio()) return false;
         packet = av_packet_alloc();
         e = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
-        if (e < 0) return fail(path.c_str(), e);
+        if (e < 0) return fail(nullptr, e);
         e = avformat_write_header(format, nullptr);
         if (e < 0) return fail("header", e);
         // The sound runs as long as the pictures, in whole frames.
@@ -271,7 +275,8 @@ int main(int argc, char **argv) {
         w.kind = &s;
         const std::string path = std::string(argv[1]) + "/" + s.name;
         if (!w.write(path)) {
-            std::fprintf(stderr, "make_test_video: %s not written\n", path.c_str());
+            std::fprintf(stderr, "kestu_make_test_video: cannot write %s: %s\n", path.c_str(),
+                         fault.c_str());
             std::remove(path.c_str());
             return 1;
         }

@@ -34,11 +34,13 @@
 #include "nation_record.h"
 #include "renderer.h"
 #include "sprite.h"
+#include "tool_files.h"
 #include "tool_options.h"
 #include "village_record.h"
 
 #include <lodepng.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,7 +165,8 @@ const rgb TERRAIN_COLOURS[27] = {
     {40, 80, 170},   {30, 60, 130},
 };
 
-bool write_preview(const char *path) {
+// The preview as a PNG at path: 0, or the host's reason (EINVAL when it cannot be encoded).
+int write_preview(const char *path) {
     const i16 w = map_width(), h = map_height();
     const unsigned pw = static_cast<unsigned>(w * SCALE), ph = static_cast<unsigned>(h * SCALE);
     std::vector<unsigned char> image(pw * ph * 3);
@@ -213,7 +216,20 @@ bool write_preview(const char *path) {
                 if (x0 + dx < static_cast<int>(pw) && y0 + dy < static_cast<int>(ph))
                     put(x0 + dx, y0 + dy, arrival);
     }
-    return lodepng_encode24_file(path, image.data(), pw, ph) == 0;
+    unsigned char *png = nullptr;
+    size_t png_size = 0;
+    if (lodepng_encode24(&png, &png_size, image.data(), pw, ph) != 0) {
+        std::free(png);
+        return EINVAL;
+    }
+    const int error = tool_write_file(path, png, png_size);
+    std::free(png);
+    return error;
+}
+
+int cannot_write(const char *path, int error) {
+    std::fprintf(stderr, "kestu_make_world: cannot write %s: %s\n", path, std::strerror(error));
+    return 1;
 }
 
 bool number_argument(const char *text, long lo, long hi, long &value) {
@@ -242,7 +258,7 @@ int main(int argc, char **argv) {
         const int at = i < 6 ? i + 1 : 9;
         if (at >= argc) break;
         if (!number_argument(argv[at], limits[i][0], limits[i][1], values[i])) {
-            std::fprintf(stderr, "kestu: make_world: the %s must be a number from %ld to %ld\n",
+            std::fprintf(stderr, "kestu_make_world: the %s must be a number from %ld to %ld\n",
                          names[i], limits[i][0], limits[i][1]);
             return 1;
         }
@@ -250,7 +266,7 @@ int main(int argc, char **argv) {
 
     std::memset(dos_memory, 0, DOS_MEMORY_SIZE);
     if (exe_load_builtin_data() != 0 || !read_worth()) {
-        std::fprintf(stderr, "kestu: make_world: the built-in data is damaged\n");
+        std::fprintf(stderr, "kestu_make_world: the built-in data is damaged\n");
         return 1;
     }
     cpu_reset_registers();
@@ -284,21 +300,21 @@ int main(int argc, char **argv) {
     call_map_generate_villages();
 
     map_out = std::fopen(argv[7], "wb");
-    if (!map_out) {
-        std::fprintf(stderr, "kestu: make_world: cannot write %s\n", argv[7]);
-        return 1;
-    }
+    if (!map_out) return cannot_write(argv[7], errno);
     const u16 failed = call_map_save();
+    const int write_error = std::ferror(map_out) ? errno : 0;
     const bool closed = std::fclose(map_out) == 0;
+    const int close_error = closed ? 0 : errno;
     map_out = nullptr;
-    if (failed || !closed) {
-        std::fprintf(stderr, "kestu: make_world: cannot write %s\n", argv[7]);
+    if (write_error || close_error)
+        return cannot_write(argv[7], write_error ? write_error : close_error);
+    if (failed) {
+        std::fprintf(stderr, "kestu_make_world: cannot write %s: the game's map save failed\n",
+                     argv[7]);
         return 1;
     }
-    if (!write_preview(argv[8])) {
-        std::fprintf(stderr, "kestu: make_world: cannot write %s\n", argv[8]);
-        return 1;
-    }
+    if (const int preview_error = write_preview(argv[8]); preview_error != 0)
+        return cannot_write(argv[8], preview_error);
     std::printf("seed word %u\n", map_seed_word());
     std::printf("%u villages, %d units\n", ds_read16(VILLAGE_COUNT), game_header_unit_count());
     for (u16 n = 0; n < 4; ++n)

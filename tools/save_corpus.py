@@ -136,10 +136,12 @@ def play(exe, out, name, settings, script):
 
 def main():
     p = tool_options.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("--exe", required=True)
-    p.add_argument("--out", required=True)
-    p.add_argument("--demo", action="append", default=[], metavar="SEED:SECONDS")
-    p.add_argument("--idle", action="append", default=[], metavar="DIFFICULTY:ROUNDS[:SEED]")
+    p.add_argument("--exe", required=True, help="the program, kestu-standalone")
+    p.add_argument("--out", required=True, help="the corpus folder")
+    p.add_argument("--demo", action="append", default=[], metavar="SEED:SECONDS",
+                   help="a demonstration of the seed for so many virtual seconds")
+    p.add_argument("--idle", action="append", default=[], metavar="DIFFICULTY:ROUNDS[:SEED]",
+                   help="an idle player's game at the difficulty for so many rounds")
     a = p.parse_args()
     os.makedirs(a.out, exist_ok=True)
     failed = 0

@@ -20,6 +20,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "tool_files.h"
 #include "tool_options.h"
 
 #include <algorithm>
@@ -100,6 +101,10 @@ void add_noise(score &s, double start, double length, double volume, double atta
 }
 
 bool read_score(const char *path, score &s, std::string &why) {
+    if (const int error = tool_read_error(path); error != 0) {
+        why = std::string("cannot read ") + path + ": " + std::strerror(error);
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         why = std::string("cannot read ") + path;
@@ -180,10 +185,8 @@ int write_wav(const score &s, const char *path) {
         out.push_back(static_cast<std::uint8_t>(std::clamp(q, 0L, 255L)));
     }
     if (n & 1) out.push_back(0);
-    std::FILE *f = std::fopen(path, "wb");
-    if (!f) return fail(std::string("cannot write ") + path);
-    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    if (std::fclose(f) != 0 || !written) return fail(std::string("cannot write ") + path);
+    if (const int error = tool_write_file(path, out.data(), out.size()); error != 0)
+        return fail(std::string("cannot write ") + path + ": " + std::strerror(error));
     return 0;
 }
 
@@ -211,6 +214,7 @@ int write_ogg(const score &s, const char *path) {
     AVPacket *packet = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
     int status = 1;
+    int opened = 0; // avio_open's result, below 0 when the file did not open
     if (stream && enc && packet && frame) {
         enc->sample_rate = s.rate;
         enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -222,7 +226,7 @@ int write_ogg(const score &s, const char *path) {
         if (fmt->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (avcodec_open2(enc, codec, nullptr) >= 0 &&
             avcodec_parameters_from_context(stream->codecpar, enc) >= 0 &&
-            avio_open(&fmt->pb, path, AVIO_FLAG_WRITE) >= 0) {
+            (opened = avio_open(&fmt->pb, path, AVIO_FLAG_WRITE)) >= 0) {
             stream->time_base = enc->time_base;
             bool ok = avformat_write_header(fmt, nullptr) >= 0;
             const int frame_size = enc->frame_size > 0 ? enc->frame_size : 1024;
@@ -246,6 +250,10 @@ int write_ogg(const score &s, const char *path) {
             ok = ok && av_write_trailer(fmt) == 0;
             status = ok ? 0 : fail(std::string("cannot encode ") + path);
             avio_closep(&fmt->pb);
+        } else if (opened < 0) {
+            char text[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(opened, text, sizeof text);
+            status = fail(std::string("cannot write ") + path + ": " + text);
         } else {
             status = fail(std::string("cannot start the encoder for ") + path);
         }

@@ -107,6 +107,10 @@ class TestsOff(unittest.TestCase):
 
         r = self.run_tool([ARGS.ctest, "--test-dir", self.folder])
         self.assertIn("No tests were found", r.stdout + r.stderr)
+        # The README gives both statuses: ctest's own 0, and --no-tests=error's failure.
+        self.assertEqual(r.returncode, 0)
+        strict = self.run_tool([ARGS.ctest, "--test-dir", self.folder, "--no-tests=error"])
+        self.assertEqual(strict.returncode, 8, strict.stdout + strict.stderr)
         self.assertNotIn("Stale", r.stdout + r.stderr)
         self.assertIn(turn_on, r.stderr)
         self.assertEqual(self.runs(), [], "the stale test program was started")

@@ -175,16 +175,20 @@ TEST(TrialE2E, ATrialMakesNoGameFolder) {
 // on"): seed 20 plays another game from turn 78 with a palette of zeros in the game folder than
 // with the asset pack's palette. The game folder that the benchmarks use (trial_game_folder)
 // plays the README's game, a trial run from a folder without a game folder; the palette of
-// zeros, which they used before, is seen to play another.
+// zeros, which they used before, is seen to play another. With KESTU_CLASSIC=0 the folder of
+// zeros plays the README's game too: the game's files, its palette among them, then come from
+// the asset pack (the way docs/trials.md gives to play the README's games beside a game folder
+// of one's own).
 TEST(TrialE2E, TheBenchmarksPlayTheREADMEsGame) {
     temp_folder t;
     t.write("zeros/ostrell.pal", std::string(768, '\0'));
     const std::string program =
         shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone");
-    const auto trial = [&](const std::string &out, const std::string &game) {
+    const auto trial = [&](const std::string &out, const std::string &game,
+                           const std::string &settings = "") {
         const auto r = run_command(
             "cd " + shell_quote(t.root) + " && env -u KESTU_GAME SDL_VIDEODRIVER=dummy " +
-            "KESTU_AI_TRIAL=1 KESTU_SEED=20 KESTU_AI_TURNS=80 KESTU_AI_OUT=" +
+            settings + "KESTU_AI_TRIAL=1 KESTU_SEED=20 KESTU_AI_TURNS=80 KESTU_AI_OUT=" +
             shell_quote(t.make_folder(out)) + " timeout " + std::to_string(TRIAL_SECONDS) + " " +
             program + game + " </dev/null >/dev/null");
         EXPECT_EQ(r.status, 0) << out << "\n" << r.err;
@@ -197,6 +201,7 @@ TEST(TrialE2E, TheBenchmarksPlayTheREADMEsGame) {
     EXPECT_FALSE(fs::exists(t.path("game")));
     EXPECT_EQ(trial("bench", " " + shell_quote(kestu_test::trial_game_folder(t))), readme);
     EXPECT_NE(trial("zeros", " " + shell_quote(t.path("zeros"))), readme);
+    EXPECT_EQ(trial("not_classic", " " + shell_quote(t.path("zeros")), "KESTU_CLASSIC=0 "), readme);
 }
 
 // The host file layer answers each name from an index of its folder's names, so that a DOS

@@ -64,17 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                   line.find('\n') != line.size() - 1 ||
                                   line.find("; taken as ") == std::string::npos))
                 fail("a start-up line that is not one line naming what is taken", line);
+            // An empty value is a value: the reader takes the default for it, and it is said.
             long v = 0;
             bool taken = true;
             if (row.kind == setting_kind::number)
-                taken =
-                    value.empty() || settings_parse_number(value.c_str(), row.low, row.high, &v);
+                taken = settings_parse_number(value.c_str(), row.low, row.high, &v);
             else if (row.kind == setting_kind::switch_number)
-                taken =
-                    value.empty() || settings_parse_number(value.c_str(), LONG_MIN, LONG_MAX, &v);
+                taken = settings_parse_number(value.c_str(), LONG_MIN, LONG_MAX, &v);
             else if (std::string(row.name) == "KESTU_HD")
-                taken = value.empty() || settings_hd_scale(value.c_str(), false) ==
-                                             settings_number(value.c_str(), 0, 8, -1);
+                taken = settings_hd_scale(value.c_str(), false) ==
+                        settings_number(value.c_str(), 0, 8, -1);
             else
                 continue;
             if (taken != line.empty())

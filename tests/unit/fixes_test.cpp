@@ -29,7 +29,10 @@ TEST(Fixes, ParseTable) {
          "kestu: KESTU_FIXES=path,\\x0Abogus: no fix named \\x0Abogus; taken as all\n"},
         {"tribe,bogus,path,x", -1,
          "kestu: KESTU_FIXES=tribe,bogus,path,x: no fix named bogus, x; taken as all\n"},
-        {"", 0, nullptr},
+        // An empty value, or one of separators only, is not "none": the default, with its
+        // line.
+        {"", -1, "kestu: KESTU_FIXES=: names no fix (none turns them all off); taken as all\n"},
+        {" ,", -1, "kestu: KESTU_FIXES= ,: names no fix (none turns them all off); taken as all\n"},
     };
     for (const auto &row : rows) {
         testing::internal::CaptureStderr();

@@ -4,7 +4,8 @@ tools/make_gallery.py and of tools/make_screenshots.py, each given a scratch cop
 pictures and a folder of pictures that stands for what the build makes. A copy as made passes
 with the one line that says what was compared; a copy with two pictures swapped (each still a
 picture of the right size, shown where it should be), a changed page or a missing picture fails
-with a line that names each file and one with the command that makes them again.
+with one line that names each file (a missing picture is only missing) and one with the
+command that makes them again, every line under the tool's own name.
 
 usage: picture_checks_test.py [unittest arguments]
 """
@@ -80,6 +81,8 @@ class GalleryCheck(ScratchTest):
               "gallery/setup_difficulty.png differs from what the build makes"]),
             ("the page's words changed", change_words,
              ["gallery.md differs from what the build makes"]),
+            ("a picture missing", lambda docs, out: os.remove(os.path.join(out, "opening_menu.png")),
+             ["gallery/opening_menu.png is missing: the build makes it"]),
         ]
         for what, change, faults in cases:
             with self.subTest(what):
@@ -98,8 +101,9 @@ class GalleryCheck(ScratchTest):
                     continue
                 self.assertEqual(status, 1)
                 self.assertEqual(said, [])
-                self.assertEqual(errors[:-1], ["make_gallery: %s/%s" % (docs, f) for f in faults])
-                self.assertEqual(errors[-1], "make_gallery: %d file(s) of the gallery are not "
+                self.assertEqual(errors[:-1],
+                                 ["make_gallery.py: %s/%s" % (docs, f) for f in faults])
+                self.assertEqual(errors[-1], "make_gallery.py: %d file(s) of the gallery are not "
                                  "what the build makes: python3 tools/make_gallery.py --out %s "
                                  "makes them again" % (len(faults), out))
 
@@ -135,10 +139,11 @@ class ScreenshotsCheck(ScratchTest):
                     continue
                 self.assertEqual(status, 1)
                 self.assertEqual(said, [])
-                faulty = [e for e in errors if "the build makes" in e]
-                self.assertEqual(faulty[:-1],
-                                 ["make_screenshots: %s/%s" % (out, f) for f in faults])
-                self.assertEqual(faulty[-1], "make_screenshots: %d picture(s) are not what the "
+                # Each fault is one line: a missing picture is not also a picture that does
+                # not decode.
+                self.assertEqual(errors[:-1],
+                                 ["make_screenshots.py: %s/%s" % (out, f) for f in faults])
+                self.assertEqual(errors[-1], "make_screenshots.py: %d picture(s) are not what the "
                                  "build makes: python3 tools/make_screenshots.py --out %s makes "
                                  "them again" % (len(faults), out))
 

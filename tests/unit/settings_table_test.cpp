@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,10 +31,8 @@ TEST(SettingsTable, EntryLines) {
     } rows[] = {
         // Values the settings take, and variables that are none of the program's.
         {"KESTU_VCLOCK=1", ""},
-        {"KESTU_VCLOCK=", ""},
         {"KESTU_OPENING=0", ""},
         {"KESTU_AI_TURNS=40", ""},
-        {"KESTU_AI_TURNS=", ""},
         {"KESTU_SIDES=edges", ""},
         {"KESTU_MUSIC=0x20", ""},
         {"KESTU_VIDEO=0", ""},
@@ -74,7 +73,6 @@ TEST(SettingsTable, EntryLines) {
                             "the game folder lacks the shows' pictures)\n"},
         {"KESTU_BUILTIN_DATA=yes", "kestu: KESTU_BUILTIN_DATA=yes: 0 or 1; taken as 0\n"},
         {"KESTU_HD=3", ""},
-        {"KESTU_HD=", ""},
         {"KESTU_HD=9", "kestu: KESTU_HD=9: not one of 0/2/3/4/6/8; taken as 4\n"},
         {"KESTU_HD=5", "kestu: KESTU_HD=5: not one of 0/2/3/4/6/8; taken as 4\n"},
         {"KESTU_HD=big", "kestu: KESTU_HD=big: not one of 0/2/3/4/6/8; taken as 4\n"},
@@ -82,6 +80,34 @@ TEST(SettingsTable, EntryLines) {
                              "or a card's code; taken as adlib\n"},
         {"KESTU_FRAME_CLOCK=here",
          "kestu: KESTU_FRAME_CLOCK=here: SEGMENT:OFFSET in hexadecimal; taken as unset\n"},
+        // An empty value is a value like any other, not unset: each setting that reads a
+        // number, a switch or a word refuses it with its line, and one that is on whenever set
+        // is on. A trial's texts take their defaults for it with a line; a folder names none.
+        {"KESTU_VCLOCK=",
+         "kestu: KESTU_VCLOCK=: on whenever it is set; taken as 1 (unset it to turn it off)\n"},
+        {"KESTU_OPENING=",
+         "kestu: KESTU_OPENING=: not a number; taken as unset (on, off when a script runs)\n"},
+        {"KESTU_AI_TRIAL=", "kestu: KESTU_AI_TRIAL=: not a number; taken as 0\n"},
+        {"KESTU_AI_TURNS=",
+         "kestu: KESTU_AI_TURNS=: not a whole number from 0 to 100000; taken as 0 (no cap)\n"},
+        {"KESTU_AI_DIFFICULTY=",
+         "kestu: KESTU_AI_DIFFICULTY=: not a whole number from 0 to 4; taken as 2\n"},
+        {"KESTU_TRACE_SOUND=",
+         "kestu: KESTU_TRACE_SOUND=: not a whole number from 0 to 2147483647; taken as 0\n"},
+        {"KESTU_CLASSIC=", "kestu: KESTU_CLASSIC=: not one of 0/1; taken as 1\n"},
+        {"KESTU_SIDES=", "kestu: KESTU_SIDES=: not one of blur/edges/black; taken as unset (the "
+                         "frame's main colour)\n"},
+        {"KESTU_VIDEO=", "kestu: KESTU_VIDEO=: 0 or 1; taken as unset (the videos play when the "
+                         "game folder lacks the shows' pictures)\n"},
+        {"KESTU_BUILTIN_DATA=", "kestu: KESTU_BUILTIN_DATA=: 0 or 1; taken as 0\n"},
+        {"KESTU_HD=", "kestu: KESTU_HD=: not one of 0/2/3/4/6/8; taken as 4\n"},
+        {"KESTU_MUSIC=", "kestu: KESTU_MUSIC=: adlib, sb16, gm, roland, midi, none, files or a "
+                         "card's code; taken as adlib\n"},
+        {"KESTU_FRAME_CALL=", "kestu: KESTU_FRAME_CALL=: SEGMENT:OFFSET in hexadecimal; taken as "
+                              "unset\n"},
+        {"KESTU_AI_OUT=", "kestu: KESTU_AI_OUT=: empty; taken as . (the current folder)\n"},
+        {"KESTU_AI_OUT=out", ""},
+        {"KESTU_CUSTOM=", ""},
         // Names that no setting has.
         {"KESTU_SEEED=5",
          "kestu: KESTU_SEEED: no such setting; ignored (did you mean KESTU_SEED?)\n"},
@@ -109,13 +135,37 @@ TEST(SettingsTable, TheEnvironmentGetsOneLineForEachEntryThatNeedsOne) {
     EXPECT_EQ(err, settings_check_entry("KESTU_SEEED=1") + settings_check_entry("KESTU_VIDEO=2"));
 }
 
-// The trial's own settings are read only in a trial: any other run says nothing of them. A
-// setting of every run still gets its line.
+// The settings that only a trial reads, each with a value that a trial refuses and the trial's
+// line for it.
+const struct {
+    const char *entry;
+    const char *trial_line;
+} trial_settings[] = {
+    {"KESTU_AI_DIFFICULTY=9",
+     "kestu: KESTU_AI_DIFFICULTY=9: not a whole number from 0 to 4; taken as 2\n"},
+    {"KESTU_AI_END_YEAR=",
+     "kestu: KESTU_AI_END_YEAR=: not a whole number from 1493 to 1850; taken as 1700\n"},
+    {"KESTU_AI_FULL=yes", "kestu: KESTU_AI_FULL=yes: not a number; taken as 0\n"},
+    {"KESTU_AI_TURNS=many",
+     "kestu: KESTU_AI_TURNS=many: not a whole number from 0 to 100000; taken as 0 (no cap)\n"},
+    {"KESTU_AI_TIMELINE_EVERY=0",
+     "kestu: KESTU_AI_TIMELINE_EVERY=0: not a whole number from 1 to 1000; taken as 10\n"},
+    {"KESTU_AI_WATCHDOG=",
+     "kestu: KESTU_AI_WATCHDOG=: not a whole number from 5 to 100000; taken as 120\n"},
+    {"KESTU_AI_OUT=", "kestu: KESTU_AI_OUT=: empty; taken as . (the current folder)\n"},
+    {"KESTU_AI_GAME_ID=", "kestu: KESTU_AI_GAME_ID=: empty; taken as seed<seed>\n"},
+    {"KESTU_AI_SUCCESSION=yes", "kestu: KESTU_AI_SUCCESSION=yes: not a number; taken as 0\n"},
+};
+
+std::string entry_name(const char *entry) {
+    return std::string(entry, std::strchr(entry, '='));
+}
+
+// The trial's own settings are read only in a trial: any other run says nothing of them, a
+// value refused or not. A setting of every run still gets its line.
 TEST(SettingsTable, OnlyATrialChecksTheTrialsSettings) {
-    const std::string trial_lines =
-        "kestu: KESTU_AI_DIFFICULTY=9: not a whole number from 0 to 4; taken as 2\n"
-        "kestu: KESTU_AI_TURNS=many: not a whole number from 0 to 100000; taken as 0 (no cap)\n"
-        "kestu: KESTU_AI_SUCCESSION=yes: not a number; taken as 0\n";
+    std::string trial_lines;
+    for (const auto &setting : trial_settings) trial_lines += setting.trial_line;
     const std::string video_line = settings_check_entry("KESTU_VIDEO=2");
     const struct {
         const char *trial; // KESTU_AI_TRIAL's entry, null for none
@@ -123,21 +173,44 @@ TEST(SettingsTable, OnlyATrialChecksTheTrialsSettings) {
     } rows[] = {
         {nullptr, video_line},
         {"KESTU_AI_TRIAL=0", video_line},
-        {"KESTU_AI_TRIAL=", video_line},
+        {"KESTU_AI_TRIAL=", video_line + settings_check_entry("KESTU_AI_TRIAL=")},
         {"KESTU_AI_TRIAL=1", trial_lines + video_line},
         {"KESTU_AI_TRIAL=7", trial_lines + video_line},
     };
     for (const auto &row : rows) {
-        std::string entries[] = {"KESTU_AI_DIFFICULTY=9", "KESTU_AI_TURNS=many",
-                                 "KESTU_AI_SUCCESSION=yes", "KESTU_VIDEO=2",
-                                 row.trial ? row.trial : "PATH=/bin"};
-        char *environment[] = {entries[0].data(), entries[1].data(), entries[2].data(),
-                               entries[3].data(), entries[4].data(), nullptr};
+        std::vector<std::string> entries;
+        for (const auto &setting : trial_settings) entries.emplace_back(setting.entry);
+        entries.emplace_back("KESTU_VIDEO=2");
+        entries.emplace_back(row.trial ? row.trial : "PATH=/bin");
+        std::vector<char *> environment;
+        for (std::string &entry : entries) environment.push_back(entry.data());
+        environment.push_back(nullptr);
         testing::internal::CaptureStderr();
-        settings_check_environment(environment);
+        settings_check_environment(environment.data());
         EXPECT_EQ(testing::internal::GetCapturedStderr(), row.lines)
             << (row.trial ? row.trial : "no KESTU_AI_TRIAL");
     }
+}
+
+// The rows marked as read only in a trial are the settings above, and those that docs/trials.md
+// lists as the trial's (its table of variables, KESTU_AI_TRIAL aside, which every run reads).
+TEST(SettingsTable, TheTrialOnlySettingsAreTheTrialsPagesAndNoOthers) {
+    std::set<std::string> listed;
+    for (const auto &setting : trial_settings) listed.insert(entry_name(setting.entry));
+    std::set<std::string> marked;
+    for (std::size_t i = 0; i < settings_known_count; ++i)
+        if (settings_known[i].trial_only) marked.insert(settings_known[i].name);
+    EXPECT_EQ(marked, listed);
+
+    const std::string page = file_text(fs::path(KESTU_TEST_SOURCE_DIR) / "docs/trials.md");
+    const std::size_t table = page.find("| variable | default | range |");
+    ASSERT_NE(table, std::string::npos);
+    const std::string rows = page.substr(table, page.find("\n\n", table) - table);
+    const std::regex name("\n\\| `(KESTU_[A-Z_]+)` \\|");
+    std::set<std::string> documented;
+    for (std::sregex_iterator it(rows.begin(), rows.end(), name), end; it != end; ++it)
+        if ((*it)[1] != "KESTU_AI_TRIAL") documented.insert((*it)[1]);
+    EXPECT_EQ(documented, listed);
 }
 
 TEST(SettingsTable, RowsAreUniqueAndNamedKestu) {

@@ -557,6 +557,26 @@ TEST(StartupSettings, ScreenResizingAndWindow) {
          "screen; taken as 1920x1200\n"},
         {"window size", nullptr, nullptr, nullptr, "800x600", 1, 0, 0, 800, 600, ""},
         {"window width only", nullptr, nullptr, nullptr, "800", 1, 0, 0, 800, 720, ""},
+        {"least window", nullptr, nullptr, nullptr, "320x200", 1, 0, 0, 320, 200, ""},
+        // A side below the least window, which shows the 320 x 200 screen whole, is raised to
+        // it, and said, as for the screen.
+        {"one-pixel window", nullptr, nullptr, nullptr, "1x1", 1, 0, 0, 320, 200,
+         "kestu: KESTU_WINDOW=1x1: not at least 320x200; taken as 320x200\n"},
+        {"square window", nullptr, nullptr, nullptr, "100x100", 1, 0, 0, 320, 200,
+         "kestu: KESTU_WINDOW=100x100: not at least 320x200; taken as 320x200\n"},
+        {"low window", nullptr, nullptr, nullptr, "800x150", 1, 0, 0, 800, 200,
+         "kestu: KESTU_WINDOW=800x150: not at least 320x200; taken as 800x200\n"},
+        {"narrow window width only", nullptr, nullptr, nullptr, "100", 1, 0, 0, 320, 720,
+         "kestu: KESTU_WINDOW=100: not at least 320x200; taken as 320x720\n"},
+        // An empty value is a value, not unset: refused with its line, as any other.
+        {"empty screen value", nullptr, nullptr, "", nullptr, 1, 0, 0, 960, 720,
+         "kestu: KESTU_SCREEN=: not WIDTHxHEIGHT (each up to 8192); taken as unset (the map "
+         "screen follows the window)\n"},
+        {"empty window value", nullptr, nullptr, nullptr, "", 1, 0, 0, 960, 720,
+         "kestu: KESTU_WINDOW=: not WIDTHxHEIGHT or WIDTH (each from 1 to 8192); taken as "
+         "960x720\n"},
+        {"empty resizable value", "", nullptr, nullptr, nullptr, 1, 0, 0, 960, 720,
+         "kestu: KESTU_RESIZABLE=: not a number; taken as 1\n"},
         // A bad value takes the setting's default, and its line says which.
         {"bad screen", nullptr, nullptr, "big", nullptr, 1, 0, 0, 960, 720,
          "kestu: KESTU_SCREEN=big: not WIDTHxHEIGHT (each up to 8192); taken as unset (the map "

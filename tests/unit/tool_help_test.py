@@ -5,7 +5,8 @@ the standard output, nothing on the standard error stream, status 0; and refuse 
 option (--bogus) with status 2 and one line on the standard error stream that names it and
 nothing else (no usage around it). The argparse commands that need arguments refuse their lack,
 or a bad value, in one such line too, and so do the programs of tools/*.cpp a wrong number of
-arguments, with their usage's first line. None of it does anything else: run in an empty folder,
+arguments, with their usage's first line; a fault of a file or an argument is one line
+under the program's own name with the host's reason. None of it does anything else: run in an empty folder,
 from a copy of tools/ with stand-ins for cmake, ctest, nproc, clang, the package tools
 (dpkg-query, apt-get, sudo) and the game program, no file or folder is made anywhere under the
 scratch root and no stand-in is called. What CI passes to
@@ -64,6 +65,25 @@ def commands():
         if stem in PROGRAMS:
             found.append((os.path.basename(PROGRAMS[stem]), [PROGRAMS[stem]]))
     return found
+
+
+def options_without_help(usage):
+    """The options of an argparse usage ("options:" and the lines under it) that have no words
+    after them: an option's words stand on its line after two blanks, or on the next line,
+    indented further."""
+    lines = usage.splitlines()
+    if "options:" not in lines:
+        return []
+    lines = lines[lines.index("options:") + 1:] + [""]
+    bare = []
+    for line, following in zip(lines, lines[1:]):
+        if not line.startswith("  -"):
+            continue
+        said_here = "  " in line.strip()
+        said_below = following.startswith("   ") and not following.lstrip().startswith("-")
+        if not said_here and not said_below:
+            bare.append(line.strip())
+    return bare
 
 
 class ToolHelp(unittest.TestCase):
@@ -153,6 +173,7 @@ class ToolHelp(unittest.TestCase):
                     status, out, err = self.run_option(line, option)
                     self.assertEqual((status, err), (0, ""), out)
                     self.assertIn(name, out.partition("\n")[0], "the usage's first line names it")
+                    self.assertEqual(options_without_help(out), [], "options without words")
 
     def test_an_unknown_option_is_refused_in_one_line(self):
         for name, line in commands():
@@ -220,6 +241,42 @@ class ToolHelp(unittest.TestCase):
                 self.assertEqual((status, out, called, changed), (2, "", [], []), err)
                 self.assertEqual(err, "%s: wrong number of arguments (%s)\n"
                                  % (name, usage.partition("\n")[0]))
+
+    def test_a_failure_is_one_line_under_the_programs_name_with_its_reason(self):
+        """The built programs' faults of a file or an argument: one line on the standard error
+        stream that begins with the program's own name and says the host's reason, status 1,
+        nothing made."""
+        not_a_font = os.path.join(self.root, "notafont.ttf")
+        with open(not_a_font, "w") as f:
+            f.write("text\n")
+        missing = "No such file or directory"
+        world = ["0", "0", "0", "0", "0"]
+        cases = [
+            ("font_strip", ["nofont.ttf", "12", "14", "out.png"],
+             "cannot open nofont.ttf: " + missing),
+            ("font_strip", [not_a_font, "12", "14", "out.png"],
+             "cannot read %s: not a font that FreeType reads" % not_a_font),
+            ("make_test_video", ["nofolder"], "cannot write nofolder/BARS.MPG: " + missing),
+            ("make_world", ["x"] + world + ["w.mp", "w.png"],
+             "the seed must be a number from 0 to 65535"),
+            ("make_world", ["1"] + world + ["nofolder/w.mp", "w.png"],
+             "cannot write nofolder/w.mp: " + missing),
+            ("make_world", ["1"] + world + [os.devnull, "nofolder/w.png"],
+             "cannot write nofolder/w.png: " + missing),
+            ("sound_tool", ["noscore.txt", "out.wav"], "cannot read noscore.txt: " + missing),
+        ]
+        font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+        if os.path.exists(font):
+            cases.append(("font_strip", [font, "12", "14", "nofolder/out.png"],
+                          "cannot write nofolder/out.png: " + missing))
+        for stem, args, says in cases:
+            with self.subTest(program=stem, args=args):
+                if stem not in PROGRAMS:
+                    self.skipTest("%s is not given" % stem)
+                name = os.path.basename(PROGRAMS[stem])
+                status, out, err, called, changed = self.run_line([PROGRAMS[stem]], args)
+                self.assertEqual((status, out, called, changed), (1, "", [], []), err)
+                self.assertEqual(err, "%s: %s\n" % (name, says))
 
     def test_the_arguments_ci_passes_still_run(self):
         """install-deps.sh with and without "fuzz", and fuzz.sh with SECONDS and FILTER, go on as

@@ -31,9 +31,11 @@ int fix_parse(const char *value) {
     char text[256];
     std::snprintf(text, sizeof text, "%s", value);
     int set = 0;
+    int words = 0;
     std::string unknown;
     char *saved = nullptr;
     for (char *word = strtok_r(text, ", ", &saved); word; word = strtok_r(nullptr, ", ", &saved)) {
+        ++words;
         if (std::strcmp(word, "none") == 0) continue;
         bool known = false;
         for (const fix_name &fix : fix_names) {
@@ -43,6 +45,15 @@ int fix_parse(const char *value) {
             }
         }
         if (!known) unknown += std::string(unknown.empty() ? "" : ", ") + word;
+    }
+    if (words == 0) {
+        // An empty value is not unset, and not "none" either: the default, with its line, as
+        // for every setting (README.md, "Settings").
+        std::fprintf(stderr,
+                     "kestu: KESTU_FIXES=%s: names no fix (none turns them all off); taken as "
+                     "all\n",
+                     settings_shown(value).c_str());
+        return FIXES_ALL;
     }
     if (!unknown.empty()) {
         // A list with a name that is no fix is not what was meant: the default, every fix, as

@@ -499,8 +499,13 @@ void settings_read_window(const char *window) {
                      settings_shown(window).c_str(), MAX_SIDE, window_width, window_height);
         return;
     }
-    window_width = static_cast<int>(w);
-    if (read == 2) window_height = static_cast<int>(h);
+    // The least window shows the game's own 320 x 200 screen at one window pixel a game pixel:
+    // a smaller side is raised to it, as for KESTU_SCREEN.
+    window_width = static_cast<int>(std::max(w, 320L));
+    if (read == 2) window_height = static_cast<int>(std::max(h, 200L));
+    if (window_width != w || (read == 2 && window_height != h))
+        std::fprintf(stderr, "kestu: KESTU_WINDOW=%s: not at least 320x200; taken as %dx%d\n",
+                     settings_shown(window).c_str(), window_width, window_height);
 }
 
 void settings_read_seed(const char *seed) {

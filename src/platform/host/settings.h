@@ -124,7 +124,8 @@ u8 settings_parse_sides(const char *value);
 void settings_read_screen(const char *resizable, const char *verify, const char *screen);
 
 // window_scale and the window's size: 3 x screen_size when one is set (a KESTU_WINDOW given too
-// gets its line), else 960 x 720 with each number that KESTU_WINDOW (null when unset) gives.
+// gets its line), else 960 x 720 with each number that KESTU_WINDOW (null when unset) gives; a
+// side below 320 x 200 is raised to it, with its line.
 void settings_read_window(const char *window);
 
 // fixed_seed from KESTU_SEED (null when unset): -1, or its number AND 7FFFh. A value that is

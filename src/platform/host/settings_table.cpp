@@ -30,30 +30,30 @@ bool whole_number(const char *value, long long *out) {
     return true;
 }
 
+// An empty value is a value like any other, not unset: each check below refuses it, as the
+// setting's reader takes its default for it (README.md, "Settings").
 const char *check_video(const char *value, char *instead, std::size_t size) {
-    if (!*value || std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) return nullptr;
+    if (std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) return nullptr;
     std::snprintf(instead, size,
                   "unset (the videos play when the game folder lacks the shows' pictures)");
     return "0 or 1";
 }
 
 const char *check_builtin_data(const char *value, char *instead, std::size_t size) {
-    if (!*value || std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) return nullptr;
+    if (std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) return nullptr;
     std::snprintf(instead, size, "0");
     return "0 or 1";
 }
 
 const char *check_hd(const char *value, char *instead, std::size_t size) {
     long v = 0;
-    if (!*value || (settings_parse_number(value, 0, 8, &v) && v != 1 && v != 5 && v != 7))
-        return nullptr;
+    if (settings_parse_number(value, 0, 8, &v) && v != 1 && v != 5 && v != 7) return nullptr;
     std::snprintf(instead, size, "%d", settings_hd_scale(nullptr, std::getenv("KESTU_VERIFY")));
     return "not one of 0/2/3/4/6/8";
 }
 
 const char *check_music(const char *value, char *instead, std::size_t size) {
-    static const char *const words[] = {"",     "midi",  "gm",   "roland",
-                                        "sb16", "adlib", "none", "files"};
+    static const char *const words[] = {"midi", "gm", "roland", "sb16", "adlib", "none", "files"};
     for (const char *w : words)
         if (std::strcmp(value, w) == 0) return nullptr;
     char *end = nullptr;
@@ -61,6 +61,19 @@ const char *check_music(const char *value, char *instead, std::size_t size) {
     if (end != value && *end == '\0') return nullptr; // a card's code
     std::snprintf(instead, size, "adlib");
     return "adlib, sb16, gm, roland, midi, none, files or a card's code";
+}
+
+// The trial's output folder and game id: any text, but an empty one is taken as unset.
+const char *check_out_folder(const char *value, char *instead, std::size_t size) {
+    if (*value) return nullptr;
+    std::snprintf(instead, size, ". (the current folder)");
+    return "empty";
+}
+
+const char *check_game_id(const char *value, char *instead, std::size_t size) {
+    if (*value) return nullptr;
+    std::snprintf(instead, size, "seed<seed>");
+    return "empty";
 }
 
 const char *check_address(const char *value, char *instead, std::size_t size) {
@@ -128,8 +141,8 @@ const setting_row settings_known[] = {
     {"KESTU_AI_TURNS", kind::number, 0, 100000, nullptr, "0 (no cap)", nullptr, trial_only},
     {"KESTU_AI_TIMELINE_EVERY", kind::number, 1, 1000, nullptr, "10", nullptr, trial_only},
     {"KESTU_AI_WATCHDOG", kind::number, 5, 100000, nullptr, "120", nullptr, trial_only},
-    {"KESTU_AI_OUT", kind::text, 0, 0, nullptr, nullptr, nullptr, trial_only},
-    {"KESTU_AI_GAME_ID", kind::text, 0, 0, nullptr, nullptr, nullptr, trial_only},
+    {"KESTU_AI_OUT", kind::text, 0, 0, nullptr, nullptr, check_out_folder, trial_only},
+    {"KESTU_AI_GAME_ID", kind::text, 0, 0, nullptr, nullptr, check_game_id, trial_only},
     {"KESTU_AI_SUCCESSION", kind::switch_number, 0, 0, nullptr, "0", nullptr, trial_only},
     // The x86 side: verifier, originals, the interpreter's learning.
     {"KESTU_VERIFY", kind::own, 0, 0, nullptr, nullptr, nullptr},
@@ -191,15 +204,15 @@ const char *value_refused(const setting_row &row, const char *value, char *inste
     case kind::own:
     case kind::tool: return nullptr;
     case kind::on_when_set:
-        if (!*value || std::strcmp(value, "1") == 0) return nullptr;
+        if (std::strcmp(value, "1") == 0) return nullptr;
         std::snprintf(instead, size, "1 (unset it to turn it off)");
         return "on whenever it is set";
     case kind::switch_number:
-        if (!*value || whole_number(value, &v)) return nullptr;
+        if (whole_number(value, &v)) return nullptr;
         std::snprintf(instead, size, "%s", row.fallback);
         return "not a number";
     case kind::number: {
-        if (!*value || (whole_number(value, &v) && v >= row.low && v <= row.high)) return nullptr;
+        if (whole_number(value, &v) && v >= row.low && v <= row.high) return nullptr;
         std::snprintf(instead, size, "%s", row.fallback);
         static char reason[64];
         std::snprintf(reason, sizeof reason, "not a whole number from %ld to %ld", row.low,
@@ -207,7 +220,6 @@ const char *value_refused(const setting_row &row, const char *value, char *inste
         return reason;
     }
     case kind::word: {
-        if (!*value) return nullptr;
         const std::string words = std::string(",") + row.words + ",";
         if (!std::strchr(value, ',') &&
             words.find("," + std::string(value) + ",") != std::string::npos)
