@@ -76,6 +76,7 @@ KNOWN = {
     ("platform/host/script.cpp", "cannot write %s, %s%s", "why"): HOST,  # strerror or a literal
     ("platform/host/script.cpp", "", "std::strerror(folder_error)"): HOST,
     ("platform/host/script.cpp", "", "std::strerror(read_error)"): HOST,
+    ("platform/host/script.cpp", "", "std::strerror(f.error)"): HOST,
     ("platform/host/trace.cpp", "", "role"): OWN,  # a literal of each caller's
     ("platform/host/trace.cpp", "", "std::strerror(error)"): HOST,
     ("platform/assets/asset_pack.cpp", "", "std::strerror(error)"): HOST,
@@ -103,6 +104,8 @@ KNOWN = {
 # (file under src, the helper's name) -> why its text can carry no user's or file's text, for
 # the helpers whose return expressions the check cannot see through.
 HELPERS = {
+    # the host's reason or a fixed text, and a temporary file's path shown with settings_shown
+    ("platform/host/host_files.cpp", "host_whole_said"): HOST,
     ("platform/dos/dos.cpp", "dos_host_error_text"): HOST,  # strerror, or how the path stands
     ("platform/dos/dos.cpp", "dos_folder_unflushed_text"): HOST,
     # the host's reason, or how the file's header ended (header_fault): a member it keeps

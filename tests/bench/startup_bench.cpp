@@ -40,20 +40,10 @@ int main(int argc, char **argv) {
     if (const int status = tool_answer_options(argc, argv, "kestu_bench_startup_bench", usage);
         status >= 0)
         return status;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("KESTU_NO_AUDIO", "1", 1);
     temp_folder t;
-    const std::string game = t.make_folder("game");
-    const std::string script = t.write("quit.txt", "wait 3\n");
-    const std::vector<std::string> settings = {
-        game,
-        "KESTU_ASSETS=" + std::string(KESTU_TEST_BINARY_DIR) + "/assets",
-        "KESTU_OPENING=0",
-        "KESTU_VCLOCK=1",
-        "KESTU_SCRIPT_QUIT=1",
-        "KESTU_SCRIPT=" + script};
-    const std::string program = std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone";
+    const std::vector<std::string> settings =
+        bench_standalone_words(t.root, t.write("quit.txt", "wait 3\n"));
+    const std::string program = bench_standalone_program();
     const std::string base = argc > 1 ? argv[1] : "";
     run_times now, before;
     for (int i = 0; i < RUNS; ++i) {

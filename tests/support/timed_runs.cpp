@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 extern char **environ;
 
@@ -38,6 +40,29 @@ bool timed_run(const std::string &program, const std::vector<std::string> &words
     times.wall_ms.push_back(wall);
     times.cpu_ms.push_back(ms(usage.ru_utime) + ms(usage.ru_stime));
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string bench_standalone_program() {
+    return std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone";
+}
+
+std::vector<std::string> bench_standalone_words(const std::string &folder,
+                                                const std::string &script_path,
+                                                const std::vector<std::string> &extra) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("KESTU_NO_AUDIO", "1", 1);
+    const std::string game = folder + "/game";
+    std::filesystem::create_directories(game);
+    std::vector<std::string> words = {game,
+                                      "KESTU_ASSETS=" + std::string(KESTU_TEST_BINARY_DIR) +
+                                          "/assets",
+                                      "KESTU_OPENING=0",
+                                      "KESTU_VCLOCK=1",
+                                      "KESTU_SCRIPT_QUIT=1",
+                                      "KESTU_SCRIPT=" + script_path};
+    words.insert(words.end(), extra.begin(), extra.end());
+    return words;
 }
 
 double median(std::vector<double> values) {

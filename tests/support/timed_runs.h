@@ -17,4 +17,14 @@ bool timed_run(const std::string &program, const std::vector<std::string> &words
 
 double median(std::vector<double> values);
 
+// The build's kestu-standalone.
+std::string bench_standalone_program();
+// Sets SDL's dummy drivers and no sound in the environment, and gives the words of a headless
+// run of kestu-standalone for a benchmark: a game folder of its own in folder, the build's asset
+// pack, no opening, the virtual clock, and the script at script_path, which ends the run at its
+// last line; then extra.
+std::vector<std::string> bench_standalone_words(const std::string &folder,
+                                                const std::string &script_path,
+                                                const std::vector<std::string> &extra = {});
+
 } // namespace kestu_test

@@ -3,6 +3,7 @@
 #include "as_nobody.h"
 #include "file_size_limit.h"
 #include "host_files.h"
+#include "logged_writes.h"
 #include "machine_boot.h"
 #include "process_state.h"
 #include "program_chain.h"
@@ -286,24 +287,6 @@ TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
 
 namespace {
 
-// The flushes and the rename of the dump, said in order; the folder's flush fails when
-// folder_flush_fails is set.
-bool folder_flush_fails = false;
-int logged_sync(int fd) {
-    struct stat st {};
-    const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    std::fputs(folder ? "[folder flushed]\n" : "[file flushed]\n", stderr);
-    if (folder && folder_flush_fails) {
-        errno = EIO;
-        return -1;
-    }
-    return host_writes_default.sync(fd);
-}
-int logged_rename(const char *from, const char *to) {
-    std::fputs("[renamed]\n", stderr);
-    return host_writes_default.rename(from, to);
-}
-
 // The dump is on the disk before the program ends: its data before its rename, its name after,
 // with its folder; a flush that fails is said. A FIFO under its name that no program reads is
 // said at once, and the program ends as ever.
@@ -315,13 +298,12 @@ TEST(MachineExitDeathTest, TheMemoryDumpIsOnTheDiskOrSaidBeforeTheProgramEnds) {
         EXPECT_EXIT(
             {
                 setenv("KESTU_DUMP_MEMORY", dump.c_str(), 1);
-                host_writes.sync = logged_sync;
-                host_writes.rename = logged_rename;
-                folder_flush_fails = fails;
+                host_writes = kestu_test::logged_writes();
+                kestu_test::folder_flush_fails = fails;
                 machine_exit(0);
             },
             testing::ExitedWithCode(0),
-            "^\\[file flushed\\]\n\\[renamed\\]\n\\[folder flushed\\]\n" +
+            "^\\[file flushed\\]\n\\[renamed memory.bin\\]\n\\[folder flushed\\]\n" +
                 (fails ? std::string("kestu: cannot flush the name of .*/memory.bin, the memory "
                                      "dump that KESTU_DUMP_MEMORY names, to the disk: "
                                      "Input/output error\n")

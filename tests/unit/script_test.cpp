@@ -3,6 +3,7 @@
 #include "as_nobody.h"
 #include "file_size_limit.h"
 #include "host_files.h"
+#include "logged_writes.h"
 #include "ports.h"
 #include "process_state.h"
 #include "renderer.h"
@@ -618,40 +619,22 @@ TEST_F(Script, AShotWhoseNameIsAFifoWithoutAReaderIsSaidAtOnce) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-// The flushes of a shot's file and of its folder, said in order; the folder's fails when
-// folder_flush_fails is set.
-bool folder_flush_fails = false;
-int logged_sync(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fputs("[folder flushed]\n", stderr);
-        if (folder_flush_fails) {
-            errno = EIO;
-            return -1;
-        }
-    } else {
-        std::fputs("[file flushed]\n", stderr);
-    }
-    return host_writes_default.sync(fd);
-}
-
 // The shots are on the disk when the run ends: at the script's end each file is flushed, then
 // their names with their folder, once. A flush that fails is said and fails the run.
 TEST_F(Script, TheShotsAreOnTheDiskWhenTheRunEnds) {
     setenv("KESTU_SCRIPT_QUIT", "1", 1);
-    host_writes_table logged = host_writes_default;
-    logged.sync = logged_sync;
-    as_found.set(host_writes, logged);
-    as_found.set(folder_flush_fails, false);
+    as_found.set(host_writes, kestu_test::logged_writes());
+    as_found.set(kestu_test::folder_flush_fails, false);
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails);
-        folder_flush_fails = fails;
+        kestu_test::folder_flush_fails = fails;
         seen.exits.clear();
         load("shot one\nshot two\n");
         testing::internal::CaptureStderr();
         script_step(1000);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("[file flushed]\n[file flushed]\n[folder flushed]\n") +
+                  std::string("[renamed one.bmp]\n[renamed two.bmp]\n[file flushed]\n[file "
+                              "flushed]\n[folder flushed]\n") +
                       (fails ? "script: cannot flush the names of the shots in " + dir.string() +
                                    " to the disk: Input/output error\nscript: " +
                                    (dir / "test.script").string() +

@@ -8,6 +8,7 @@
 #include "file_size_limit.h"
 #include "game_header.h"
 #include "host_files.h"
+#include "logged_writes.h"
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
@@ -988,66 +989,46 @@ TEST_F(TrialTest, ATrialWritesItsFilesWhereItsFolderTakesNoNewNameOrIsRefusedAtT
     }
 }
 
-int logged_rename(const char *from, const char *to) {
-    std::fprintf(stderr, "[renamed %s]\n", std::strrchr(to, '/') + 1);
-    return host_writes_default.rename(from, to);
-}
-// The flush of a folder: said, and failing when folder_flush_fails is set.
-bool folder_flush_fails = false;
-int logged_sync(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fputs("[folder flushed]\n", stderr);
-        if (folder_flush_fails) {
-            errno = EIO;
-            return -1;
-        }
-    }
-    return host_writes_default.sync(fd);
-}
-
 // The names that the renames gave are flushed to the disk with their folder, after the last
 // rename and before the closing line says where the files are; a flush that fails is said and
 // fails the trial.
 TEST_F(TrialTest, TheOutputFolderIsFlushedAfterTheRenamesBeforeTheClosingLine) {
     temp_folder out;
     scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", out.root.c_str()}});
-    host_writes_table logged = host_writes_default;
-    logged.rename = logged_rename;
-    logged.sync = logged_sync;
-    as_found.set(host_writes, logged);
-    as_found.set(folder_flush_fails, false);
+    as_found.set(host_writes, kestu_test::logged_writes());
+    as_found.set(kestu_test::folder_flush_fails, false);
     populate();
     start_game();
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails);
-        folder_flush_fails = fails;
+        kestu_test::folder_flush_fails = fails;
         testing::internal::CaptureStderr();
         EXPECT_EQ(trial_outputs_write("turn_cap"), fails ? TRIAL_EXIT_OUTPUT_FAILED : 0);
         const std::string err = testing::internal::GetCapturedStderr();
         const std::size_t at = err.find("trial: turn_cap at turn 0 (");
         ASSERT_NE(at, std::string::npos) << err;
         EXPECT_EQ(err.substr(0, at),
-                  std::string("[renamed timeline.csv]\n[renamed timeline.json]\n[renamed "
-                              "map.json]\n[renamed results.json]\n[folder flushed]\n") +
+                  std::string("[file flushed]\n[renamed timeline.csv]\n[file flushed]\n[renamed "
+                              "timeline.json]\n[file flushed]\n[renamed map.json]\n[file "
+                              "flushed]\n[renamed results.json]\n[folder flushed]\n") +
                       (fails ? "trial: cannot flush the names of its files to the disk in " +
                                    out.root +
                                    ", the folder that KESTU_AI_OUT names: Input/output error\n"
                              : ""));
     }
     // A file that cannot be written leaves the others' names to flush all the same.
-    folder_flush_fails = false;
+    kestu_test::folder_flush_fails = false;
     std::filesystem::remove(out.path("map.json"));
     out.make_folder("map.json");
     testing::internal::CaptureStderr();
     EXPECT_EQ(trial_outputs_write("turn_cap"), TRIAL_EXIT_OUTPUT_FAILED);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.substr(0, err.find("trial: turn_cap at turn 0 (")),
-              "[renamed timeline.csv]\n[renamed timeline.json]\n[renamed map.json]\ntrial: cannot "
-              "write " +
+              "[file flushed]\n[renamed timeline.csv]\n[file flushed]\n[renamed "
+              "timeline.json]\n[file flushed]\n[renamed map.json]\ntrial: cannot write " +
                   out.root +
                   "/map.json, the trial's map in the folder that KESTU_AI_OUT names: Is a "
-                  "directory\n[renamed results.json]\n[folder flushed]\n");
+                  "directory\n[file flushed]\n[renamed results.json]\n[folder flushed]\n");
 }
 
 int failing_file_sync(int fd) {
