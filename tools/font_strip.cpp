@@ -57,17 +57,18 @@ int main(int argc, char **argv) {
     const int cell_h = std::atoi(argv[3]);
     if (size < 4 || size > 48 || cell_h < 3 || cell_h > 65)
         return fail("the pixel size must be 4 to 48 and the cell height 3 to 65", "");
-    FT_Library library;
-    FT_Face face;
-    if (FT_Init_FreeType(&library) != 0) return fail("FreeType does not start", "");
     if (const int error = tool_read_error(argv[1]); error != 0) {
         std::fprintf(stderr, "kestu_font_strip: cannot open %s: %s\n", argv[1],
                      std::strerror(error));
         return 1;
     }
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0) return fail("FreeType does not start", "");
     if (FT_New_Face(library, argv[1], 0, &face) != 0) {
         std::fprintf(stderr, "kestu_font_strip: cannot read %s: not a font that FreeType reads\n",
                      argv[1]);
+        FT_Done_FreeType(library);
         return 1;
     }
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
