@@ -506,7 +506,8 @@ TEST_F(HostFiles, AWholeFileIsWrittenBesideItsNameOrInPlace) {
 std::string outcome_said(int error, const host_whole_outcome &o) {
     static const char *const steps[] = {"none", "open",  "reserve", "write",
                                         "sync", "close", "rename"};
-    static const char *const lefts[] = {"whole", "nothing", "earlier", "cut", "special"};
+    static const char *const lefts[] = {"whole", "nothing", "earlier",
+                                        "cut",   "special", "unconfirmed"};
     return std::string(error != 0 ? std::strerror(error) : "written") + ", step " +
            steps[static_cast<int>(o.step)] + (o.in_place ? ", in place" : ", renamed") + ", left " +
            lefts[static_cast<int>(o.left)];
@@ -787,10 +788,25 @@ struct writer_thread {
               done = true;
           }) {}
     ~writer_thread() {
-        if (thread.joinable()) thread.join();
+        if (!thread.joinable()) return;
+        // A test that failed before its join: a quit ends a write that waits.
+        if (!done) host_quit_signals = host_quit_signals + 1;
+        thread.join();
     }
     void join() { thread.join(); }
 };
+
+// Waits (a minute at the most) until the FIFO's reader end fd has data to read. Between two
+// writers the FIFO has none, and says so (POLLHUP) at once until the next one opens it.
+bool fifo_has_data(int fd) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) == 1 && (p.revents & POLLIN)) return true;
+        if (p.revents & POLLHUP) std::this_thread::yield();
+    }
+    return false;
+}
 
 void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -812,6 +828,8 @@ TEST_F(HostFiles, TwoWritersInPlaceTakeTurnsUnderTheFilesLock) {
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     {
         writer_thread writer(path, data);
+        // No event tells that the writer waits: a writer that took no lock would have written
+        // its megabyte well within this time, and the file would show it.
         sleep_ms(300);
         EXPECT_FALSE(writer.done) << "the write did not wait for the lock";
         EXPECT_EQ(kestu_test::read_file(path), "an earlier run's");
@@ -828,8 +846,8 @@ TEST_F(HostFiles, TwoWritersInPlaceTakeTurnsUnderTheFilesLock) {
     held = open(path.c_str(), O_RDWR);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     {
+        // Come before the write looks at the count or after: either way it gives up.
         writer_thread writer(path, others);
-        sleep_ms(100);
         host_quit_signals = host_quit_signals + 1;
         writer.join();
         EXPECT_EQ(host_whole_said(writer.error, writer.outcome, "run"),
@@ -872,14 +890,10 @@ TEST_F(HostFiles, AFifoUnderTheNameIsNeverWaitedOnForEver) {
         writer_thread writer(fifo, data);
         std::string read_back;
         char buffer[65536];
-        for (int slices = 0; read_back.size() < data.size() && slices < 600;) {
+        while (read_back.size() < data.size() && fifo_has_data(reader)) {
             const ssize_t n = read(reader, buffer, sizeof buffer);
-            if (n > 0) {
-                read_back.append(buffer, static_cast<std::size_t>(n));
-            } else {
-                sleep_ms(10);
-                ++slices;
-            }
+            if (n == 0) break; // the writer is gone
+            if (n > 0) read_back.append(buffer, static_cast<std::size_t>(n));
         }
         writer.join();
         EXPECT_EQ(outcome_said(writer.error, writer.outcome),
@@ -888,8 +902,8 @@ TEST_F(HostFiles, AFifoUnderTheNameIsNeverWaitedOnForEver) {
     }
     {
         writer_thread writer(fifo, data);
-        sleep_ms(200);
-        EXPECT_FALSE(writer.done) << "a full FIFO took the whole megabyte";
+        ASSERT_TRUE(fifo_has_data(reader)) << "the write did not begin";
+        EXPECT_FALSE(writer.done) << "a FIFO that holds 64 KB took the whole megabyte";
         host_quit_signals = host_quit_signals + 1;
         writer.join();
         EXPECT_EQ(host_whole_said(writer.error, writer.outcome, "run"),
@@ -932,9 +946,7 @@ TEST_F(HostFiles, EveryQuitSignalEndsAWriteThatWaits) {
             _exit(error == EINTR ? 0 : 1);
         }
         // The child waits once the FIFO is full.
-        pollfd p{reader, POLLIN, 0};
-        ASSERT_EQ(poll(&p, 1, 60000), 1);
-        sleep_ms(100);
+        ASSERT_TRUE(fifo_has_data(reader)) << "the write did not begin";
         kill(pid, sig);
         EXPECT_EQ(kestu_test::child_ended(pid), 0);
         close(reader);

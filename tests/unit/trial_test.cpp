@@ -1045,8 +1045,8 @@ int failing_rename(const char *, const char *) {
 }
 
 // A file that cannot be written says what stays under its name: an earlier trial's file that
-// a failed rename left, or a file with a second name cut by its write in place, which its other
-// name holds too.
+// a failed rename left, or a file with a second name whose write in place the disk did not
+// confirm, which its other name holds too.
 TEST_F(TrialTest, AFileThatCannotBeWrittenSaysWhatStaysUnderItsName) {
     temp_folder out;
     scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", out.root.c_str()}});
@@ -1068,8 +1068,8 @@ TEST_F(TrialTest, AFileThatCannotBeWrittenSaysWhatStaysUnderItsName) {
     const row rows[] = {
         {"a failed rename", false, renames_fail, "the file left by an earlier trial stays"},
         {"a failed flush in place", true, flushes_fail,
-         "the file under its name is cut, written in place part-way (and so under its 1 other "
-         "name)"},
+         "the file under its name holds the new data, written in place, which the disk did not "
+         "confirm (and so under its 1 other name)"},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);

@@ -914,11 +914,16 @@ int write_whole(const char *path, const void *data, std::size_t length, unsigned
     }
     if (error == 0) return 0;
     // A write in place that failed before its first byte (the open, the lock, the reservation)
-    // leaves the earlier data whole; after it, the file is cut.
-    const bool cut =
-        out.in_place && out.step != host_whole_step::open && out.step != host_whole_step::reserve;
-    // A cut file's other names hold it too: its name stays, and the line says so of every name.
-    if ((flags & HOST_WHOLE_REMOVE_OLD) && !(cut && out.other_names > 0) &&
+    // leaves the earlier data whole; one that failed in its write leaves the file cut; one whose
+    // flush or close failed leaves the new data, unconfirmed.
+    const host_whole_left in_place_left =
+        !out.in_place || out.step == host_whole_step::open || out.step == host_whole_step::reserve
+            ? host_whole_left::earlier
+        : out.step == host_whole_step::write ? host_whole_left::cut
+                                             : host_whole_left::unconfirmed;
+    // Such a file's other names hold it too: its name stays, and the line says so of every name.
+    if ((flags & HOST_WHOLE_REMOVE_OLD) &&
+        !(in_place_left != host_whole_left::earlier && out.other_names > 0) &&
         ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         (void)host_writes.unlink(target.c_str());
     if (::lstat(target.c_str(), &st) != 0)
@@ -926,7 +931,7 @@ int write_whole(const char *path, const void *data, std::size_t length, unsigned
     else if (!S_ISREG(st.st_mode))
         out.left = host_whole_left::special;
     else
-        out.left = cut ? host_whole_left::cut : host_whole_left::earlier;
+        out.left = in_place_left;
     return error;
 }
 
@@ -985,7 +990,11 @@ std::string host_whole_said(int error, const host_whole_outcome &outcome, const 
         said += std::string("; the file left by an earlier ") + run + " stays";
         break;
     case host_whole_left::cut:
-        said += "; the file under its name is cut, written in place part-way";
+    case host_whole_left::unconfirmed:
+        said += outcome.left == host_whole_left::cut
+                    ? "; the file under its name is cut, written in place part-way"
+                    : "; the file under its name holds the new data, written in place, which the "
+                      "disk did not confirm";
         if (outcome.other_names != 0)
             said += " (and so under its " + std::to_string(outcome.other_names) + " other name" +
                     (outcome.other_names == 1 ? ")" : "s)");

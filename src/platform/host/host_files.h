@@ -171,9 +171,10 @@ int host_sync_folder(const char *folder);
 // reservation of the new length in place, the write, the flush, the close, the rename.
 enum class host_whole_step { none, open, reserve, write, sync, close, rename };
 // What the name holds after a write: the new data; after a failure, nothing, the file it held
-// before (as it was), a file cut part-way by a write in place, or the device, FIFO or socket
-// that stood there.
-enum class host_whole_left { whole, nothing, earlier, cut, special };
+// before (as it was), a file cut part-way by a write in place, the device, FIFO or socket that
+// stood there, or the new data written in place whose flush or close failed (the disk did not
+// confirm it).
+enum class host_whole_left { whole, nothing, earlier, cut, special, unconfirmed };
 // How a write went: the failing step (none after a success), whether the file was written in
 // place, and what its name holds afterwards.
 struct host_whole_outcome {
@@ -198,8 +199,10 @@ extern thread_local host_whole_outcome host_whole_last;
 // ("no program reads the FIFO" for a FIFO without a reader, "a quit signal stopped the write"
 // for EINTR), then what the name holds when that is a file: "; the file left by an earlier RUN
 // stays" (RUN: "run", "trial"), "; the file under its name is cut, written in place part-way"
-// (with " (and so under its N other names)" where it has others); then a temporary file that
-// could not be removed: "; its temporary file PATH could not be removed (REASON) and stays".
+// or "; the file under its name holds the new data, written in place, which the disk did not
+// confirm" (each with " (and so under its N other names)" where it has others); then a temporary
+// file that could not be removed: "; its temporary file PATH could not be removed (REASON) and
+// stays".
 std::string host_whole_said(int error, const host_whole_outcome &outcome, const char *run);
 // The quit signals had so far, counted by their handler (the host's input): a write in place that
 // waits (on a slow FIFO or device, on another program's lock) gives up with EINTR when one comes,
