@@ -465,8 +465,9 @@ int trial_output_folder_check() {
         const bool stays = ::lstat(path.c_str(), &st) == 0;
         if (!stays && folder_checked) continue;
         folder_checked = folder_checked || !stays;
-        if (const int error = host_whole_file_check(path.c_str())) {
-            cannot_write(path, name, error);
+        host_whole_outcome outcome;
+        if (const int error = host_whole_file_check(path.c_str(), &outcome)) {
+            cannot_write(path, name, error, outcome);
             ++failed;
         }
     }

@@ -963,9 +963,9 @@ int failing_unlink(const char *) {
 }
 
 // After a flush that fails, the temporary file that cannot be removed either is named in the
-// line, as it stays beside the name; a rename that fails with an I/O error is said, and does not
-// fall back to a write in place (that is for a name the folder refuses), while a busy mount
-// point's does.
+// line, as it stays beside the name (the check before a long run too, which then fails); a rename
+// that fails with an I/O error is said, and does not fall back to a write in place (that is for a
+// name the folder refuses), while a busy mount point's does.
 TEST_F(HostFiles, AFailureSaysWhatItLeavesAndFallsBackOnlyWhereTheFolderRefusesTheName) {
     const std::string out = t.make_folder("faults");
     const std::string path = t.write("faults/memory.bin", "an earlier run's");
@@ -986,6 +986,17 @@ TEST_F(HostFiles, AFailureSaysWhatItLeavesAndFallsBackOnlyWhereTheFolderRefusesT
                                                            std::to_string(getpid()) + ".tmp",
                                                        "memory.bin"}));
     std::filesystem::remove(temporary);
+    // The check before a long run, whose temporary file cannot be removed either: it fails, and
+    // names the file that stays.
+    const std::string free_name = out + "/results.json";
+    host_whole_outcome checked;
+    EXPECT_EQ(host_whole_file_check(free_name.c_str(), &checked), EBUSY);
+    EXPECT_EQ(host_whole_said(EBUSY, checked, "run"),
+              "Device or resource busy; its temporary file " +
+                  host_whole_file_temporary(free_name) +
+                  " could not be removed (Device or resource busy) and stays");
+    EXPECT_TRUE(std::filesystem::exists(host_whole_file_temporary(free_name)));
+    std::filesystem::remove(host_whole_file_temporary(free_name));
 
     struct row {
         int rename_error;

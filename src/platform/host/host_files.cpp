@@ -1066,7 +1066,7 @@ int host_write_whole_file(const char *path, const void *data, std::size_t length
     return error;
 }
 
-int host_whole_file_check(const char *path) {
+int host_whole_file_check(const char *path, host_whole_outcome *outcome) {
     struct stat st {};
     if (::stat(path, &st) == 0) {
         if (S_ISDIR(st.st_mode)) return EISDIR;
@@ -1082,7 +1082,16 @@ int host_whole_file_check(const char *path) {
     const int fd = open_temporary(temporary);
     if (fd < 0) return errno != 0 ? errno : EIO;
     ::close(fd);
-    ::unlink(temporary.c_str());
+    int error = 0;
+    if (host_writes.unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+        // A folder that keeps the file the check made is no folder to rely on; the file stays
+        // beside the name until a later run removes it, and the line says so.
+        error = errno != 0 ? errno : EIO;
+        if (outcome) {
+            outcome->stray = temporary;
+            outcome->stray_error = error;
+        }
+    }
     host_files_written();
-    return 0;
+    return error;
 }

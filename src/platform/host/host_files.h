@@ -256,9 +256,10 @@ void host_whole_sync_forget();
 // 0 when a file could be written at path now as host_write_whole_file would write it; else the
 // errno value (EISDIR for a folder). A file that stands at path is taken as one that the caller
 // tried to remove and could not, so that no rename replaces it either: it must open for writing
-// (it is not changed). Where no file stands, the temporary file must be made (it is removed
-// again).
-int host_whole_file_check(const char *path);
+// (it is not changed). Where no file stands, the temporary file must be made and removed again;
+// one that cannot be removed fails the check with the removal's reason, and stays (named in
+// outcome's stray, when given).
+int host_whole_file_check(const char *path, host_whole_outcome *outcome = nullptr);
 
 // The host's calls that change names and flush files, through which whole writes and the
 // flushes of files and folders go; tests put calls that fail in their place. 0, or -1 with errno.
