@@ -5,6 +5,7 @@
 #include "colony_record.h"
 #include "game_header.h"
 #include "host_files.h"
+#include "input.h"
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
@@ -33,6 +34,8 @@ std::string trial_settings_fragment;
 namespace {
 
 bool outputs_written = false;
+// While the four files are written: a quit request waits for them (trial_quit_must_wait).
+bool outputs_writing = false;
 
 constexpr std::size_t OUT_FOLDER_MAX = 511;
 constexpr std::size_t OUT_PATH_MAX = 599;
@@ -773,6 +776,9 @@ int write_results(const char *reason) {
 
 int trial_outputs_write(const char *reason) {
     ai_trial_settings(); // the output folder and the game id
+    // A quit that comes from here on waits until the closing line is out: the polls that the
+    // statistics' gathering makes leave it (trial_quit_must_wait).
+    outputs_writing = true;
     const int turn = game_header_turn();
     if (trial_timeline.empty() || trial_timeline.back().turn != turn) trial_timeline_sample();
     int failed = write_timelines();
@@ -794,10 +800,20 @@ int trial_outputs_write(const char *reason) {
                               : failed < 4
                                   ? "the files it could write are in " + output_folder_named()
                                   : std::string("it could write no file");
-    std::fprintf(stderr, "trial: %s at turn %d (%d %s), %s s; %s\n", reason, turn,
+    // A quit that came after the game's end changed nothing of it: the files and the status are
+    // those of the end, and the line says that the quit was held until they were written.
+    const bool held_quit = std::strcmp(reason, TRIAL_STOPPED) != 0 && input_quit_requested();
+    std::fprintf(stderr, "trial: %s at turn %d (%d %s), %s s; %s%s\n", reason, turn,
                  game_header_year(), season_name(game_header_season()),
-                 seconds_text(trial_clock_seconds() - trial_start_seconds).c_str(), where.c_str());
+                 seconds_text(trial_clock_seconds() - trial_start_seconds).c_str(), where.c_str(),
+                 held_quit ? "; the quit that came while they were written ends the program now"
+                           : "");
+    outputs_writing = false;
     return failed || !flushed ? TRIAL_EXIT_OUTPUT_FAILED : 0;
+}
+
+bool trial_quit_must_wait() {
+    return outputs_writing;
 }
 
 void trial_finish(const char *reason) {
@@ -861,4 +877,5 @@ void trial_output_forget() {
     trial_ownership = trial_grid{};
     trial_settings_fragment.clear();
     outputs_written = false;
+    outputs_writing = false;
 }

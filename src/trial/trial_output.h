@@ -142,6 +142,10 @@ int trial_outputs_write(const char *reason);
 // The end of a trial: the outputs once, then the program ends with trial_outputs_write's
 // status. A second call does nothing.
 void trial_finish(const char *reason);
+// Whether a quit request must wait: true while trial_outputs_write runs, so that a quit that
+// comes while the four files are written (a poll of the statistics' gathering) ends the program
+// only once they are all written and the closing line is out.
+bool trial_quit_must_wait();
 // trial_finish for the game's turn loop, with the reason a NUL-terminated text at a
 // data-segment offset ("game_over").
 void trial_write_outputs(u16 reason);

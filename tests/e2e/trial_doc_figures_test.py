@@ -225,7 +225,8 @@ def table_full_from(t):
     while i > 0 and t.colonies_summed(rows[i - 1]) == 48:
         i -= 1
     assert i < len(rows), "the table is not full at the end"
-    return [str(rows[i]["year"])]
+    # The sample's season too: a year has two samples, and the spring's may be short of 48.
+    return ["%d %s" % (rows[i]["year"], "autumn" if rows[i]["season"] else "spring")]
 
 
 def largest_gains(t, count=2):

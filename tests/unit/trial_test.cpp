@@ -8,11 +8,13 @@
 #include "file_size_limit.h"
 #include "game_header.h"
 #include "host_files.h"
+#include "input.h"
 #include "logged_writes.h"
 #include "map_layers.h"
 #include "names.h"
 #include "nation_record.h"
 #include "own_lines.h"
+#include "poll.h"
 #include "scoped_environment.h"
 #include "temp_folder.h"
 #include "trial.h"
@@ -710,6 +712,108 @@ TEST_F(TrialTest, AStopWritesTheGameSoFarMarkedPartial) {
     start();
     EXPECT_EQ(trial_outputs_write("turn_cap"), 0);
     EXPECT_EQ(read_file(out.path("results.json")).find("partial"), std::string::npos);
+}
+
+namespace {
+
+// The rename at which a quit signal comes in the child of quit_while_writing, and the renames so
+// far: the signal, then a poll, as the game's polls come while the statistics are gathered.
+int quit_at_rename = 0;
+int renames = 0;
+int rename_then_quit(const char *from, const char *to) {
+    if (++renames == quit_at_rename) {
+        std::raise(SIGTERM);
+        next_frame_ms = 0;
+        poll_from_c();
+    }
+    return host_writes_default.rename(from, to);
+}
+
+} // namespace
+
+// A quit that comes while the four files are written, before any of their renames or between
+// them, waits for them: the trial that ended keeps its end (its reason, its status 0, no part)
+// and its closing line says that the quit ends the program now; a stopped trial whose second quit
+// comes while its files are written keeps all four too, marked partial, with status 5.
+TEST_F(TrialTest, AQuitWhileTheFilesAreWrittenWaitsForThem) {
+    temp_folder out;
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"},
+                            {"KESTU_AI_OUT", out.root.c_str()},
+                            {"KESTU_AI_TURNS", "100"},
+                            {"KESTU_AI_TIMELINE_EVERY", "10"}});
+    populate();
+    const char *const names[] = {"timeline.csv", "timeline.json", "map.json", "results.json"};
+    // A game of ten turns.
+    const auto play = [&] {
+        trial_forget();
+        game_header_set_turn(0);
+        game_header_set_year(1492);
+        start();
+        end_turn(10, 1502);
+    };
+    // The files of each end, written without a quit.
+    const auto files_of = [&](const char *reason) {
+        play();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(trial_outputs_write(reason), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::vector<std::string> files;
+        for (const char *name : names) files.push_back(read_file(out.path(name)));
+        trial_outputs_remove();
+        return std::make_pair(files, err);
+    };
+    const auto [ended, ended_line] = files_of("turn_cap");
+    const auto [stopped, stopped_line] = files_of(TRIAL_STOPPED);
+    ASSERT_NE(ended[3].find("\"ended\": \"turn_cap\""), std::string::npos) << ended[3];
+    ASSERT_NE(stopped[3].find("\"partial\": true"), std::string::npos) << stopped[3];
+
+    const std::string said_path = out.root + "-said";
+    for (const bool stop_first : {false, true}) {
+        for (int k = 1; k <= 4; ++k) {
+            const std::string at = std::string(stop_first ? "stopped" : "ended") +
+                                   ", the quit at rename " + std::to_string(k);
+            play();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (!std::freopen(said_path.c_str(), "w", stderr)) std::_Exit(96);
+                machine_exit_hook = [](int status) {
+                    std::fflush(stderr);
+                    std::_Exit(status);
+                };
+                input_catch_quit_signals();
+                poll_hooks.present = [](int, int) {};
+                quit_at_rename = k;
+                renames = 0;
+                host_writes.rename = rename_then_quit;
+                if (stop_first) machine_exit(trial_stopped());
+                trial_finish("turn_cap");
+                std::_Exit(99);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << at;
+            EXPECT_EQ(WEXITSTATUS(status), stop_first ? TRIAL_EXIT_STOPPED : 0) << at;
+            const auto &expected = stop_first ? stopped : ended;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(read_file(out.path(names[i])), expected[static_cast<std::size_t>(i)])
+                    << at << ": " << names[i];
+            // The trial's lines (SDL's own may come before them).
+            std::string said;
+            for (const std::string &line : lines_of(read_file(said_path)))
+                if (line.rfind("trial: ", 0) == 0) said += line + "\n";
+            std::remove(said_path.c_str());
+            if (stop_first) {
+                EXPECT_EQ(said, stopped_line) << at;
+            } else {
+                ASSERT_FALSE(ended_line.empty());
+                EXPECT_EQ(said, ended_line.substr(0, ended_line.size() - 1) +
+                                    "; the quit that came while they were written ends the "
+                                    "program now\n")
+                    << at;
+            }
+            trial_outputs_remove();
+        }
+    }
 }
 
 TEST_F(TrialTest, AQuitOutsideATrialDoesNothing) {

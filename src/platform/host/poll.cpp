@@ -197,11 +197,12 @@ inline bool frame_step_due(u32 *t0) {
     return frame_step_due_by_clock(t0);
 }
 
-// A quit waits while the emulated DOS is in the middle of a save (dos_quit_must_wait): a later
-// poll acts on it.
+// A quit waits while the emulated DOS is in the middle of a save (dos_quit_must_wait) and while
+// a trial writes its files (trial_quit_must_wait): a later poll, or the trial's end, acts on it.
 void end_if_quit() {
     input_pump_events();
-    if (input_quit_requested() && !dos_quit_must_wait()) machine_exit(trial_stopped());
+    if (input_quit_requested() && !dos_quit_must_wait() && !trial_quit_must_wait())
+        machine_exit(trial_stopped());
 }
 
 // The machine's mouse step: driver position, counters and events, and the game's handler.

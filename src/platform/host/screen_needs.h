@@ -64,6 +64,8 @@ const char *verify_compared_name();
 // A quit request about to end the program: a running trial writes its files so far, marked
 // partial, and says where it stopped. The exit status: the stopped trial's own, else 0.
 int trial_stopped();
+// Whether a quit request waits because a trial is writing its files (they are finished first).
+bool trial_quit_must_wait();
 
 // ---- provided by the game's memory manager and surfaces (game functions) ----
 far_pointer memory_allocate(u32 size);
