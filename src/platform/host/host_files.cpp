@@ -70,11 +70,17 @@ ssize_t write_open_file(int fd, const void *data, std::size_t length) {
 int remove_name(const char *path) {
     return ::unlink(path);
 }
+int reserve_blocks(int fd, off_t offset, off_t length) {
+    const int error = ::posix_fallocate(fd, offset, length);
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
+}
 
 } // namespace
 
 const host_writes_table host_writes_default = {rename_name, sync_open_file, write_open_file,
-                                               remove_name};
+                                               remove_name, reserve_blocks};
 host_writes_table host_writes = host_writes_default;
 
 namespace {
@@ -763,7 +769,9 @@ int reserve_length(int fd, off_t size, std::size_t length) {
     if (static_cast<off_t>(length) <= size) return 0;
     int error;
     do {
-        error = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
+        error = 0;
+        if (host_writes.reserve(fd, 0, static_cast<off_t>(length)) != 0)
+            error = errno != 0 ? errno : EIO;
     } while (error == EINTR);
     if (error == 0 || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS) return 0;
     // A reservation that failed part-way may have lengthened the file with zeros.

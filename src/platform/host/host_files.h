@@ -261,8 +261,9 @@ void host_whole_sync_forget();
 // outcome's stray, when given).
 int host_whole_file_check(const char *path, host_whole_outcome *outcome = nullptr);
 
-// The host's calls that change names and flush files, through which whole writes and the
-// flushes of files and folders go; tests put calls that fail in their place. 0, or -1 with errno.
+// The host's calls that change names, reserve room and flush files, through which whole writes
+// and the flushes of files and folders go; tests put calls that fail in their place. 0, or -1 with
+// errno.
 struct host_writes_table {
     int (*rename)(const char *from, const char *to);
     int (*sync)(int fd);
@@ -270,6 +271,9 @@ struct host_writes_table {
     ssize_t (*write)(int fd, const void *data, std::size_t length);
     // The removal of a name, as unlink(2).
     int (*unlink)(const char *path);
+    // The reservation of the disk's blocks for the bytes from offset on, as posix_fallocate
+    // (which gives its errno value back instead: here -1 with errno).
+    int (*reserve)(int fd, off_t offset, off_t length);
 };
 extern host_writes_table host_writes;
 // The table of the host's own calls.
