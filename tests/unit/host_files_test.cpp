@@ -686,7 +686,7 @@ ssize_t budgeted_write(int fd, const void *data, std::size_t length) {
 // file-size limit (or a full disk) fails before a byte goes in. A shorter file leaves nothing
 // of the longer earlier one. Where the data is cut after all (an I/O error part-way), the line
 // says so of every name, and the name is kept, as its other name holds the cut file too; where
-// nothing was cut, HOST_WHOLE_REMOVE_OLD removes this name only.
+// nothing was written, the name keeps the earlier file, HOST_WHOLE_REMOVE_OLD or not.
 TEST_F(HostFiles, AWriteInPlaceLeavesTheEarlierDataWholeUntilTheNewCanTakeItsPlace) {
     struct row {
         const char *what;
@@ -701,8 +701,8 @@ TEST_F(HostFiles, AWriteInPlaceLeavesTheEarlierDataWholeUntilTheNewCanTakeItsPla
     const row rows[] = {
         {"longer, over the file-size limit", 4096, 13240, 8192, -1, false,
          "File too large; the file left by an earlier run stays", "earlier", "earlier"},
-        {"longer, over the limit, the name removed", 4096, 13240, 8192, -1, true, "File too large",
-         "none", "earlier"},
+        {"longer, over the limit, the name kept", 4096, 13240, 8192, -1, true,
+         "File too large; the file left by an earlier run stays", "earlier", "earlier"},
         {"longer", 4096, 13240, 0, -1, true, "written", "new", "new"},
         {"shorter over longer", 2 << 20, 1 << 20, 0, -1, true, "written", "new", "new"},
         {"an I/O error part-way", 13240, 13240, 0, 4096, true,
@@ -746,6 +746,176 @@ TEST_F(HostFiles, AWriteInPlaceLeavesTheEarlierDataWholeUntilTheNewCanTakeItsPla
         std::vector<std::string> names = {"keep.bin"};
         if (std::string(r.holds) != "none") names.push_back("memory.bin");
         EXPECT_EQ(names_in(out), names) << "no temporary file";
+    }
+}
+
+// The reservation's reason while reserve_error is not 0, else the host's own.
+int reserve_error = 0;
+int failing_reserve(int fd, off_t offset, off_t length) {
+    if (reserve_error == 0) return host_writes_default.reserve(fd, offset, length);
+    errno = reserve_error;
+    return -1;
+}
+
+// The C library's stand-in for a reservation, on a file system without one of its own: it reads a
+// byte of each block that the file has, so as to write no zero over data, and writes a zero byte
+// where the new length ends. Counted in stand_in_reservations when it reserves.
+int stand_in_reservations = 0;
+int stand_in_reserve(int fd, off_t offset, off_t length) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return -1;
+    const off_t block = st.st_blksize > 0 ? st.st_blksize : 4096, end = offset + length;
+    char byte = 0;
+    for (off_t at = offset + (length - 1) % block; at < end; at += block) {
+        if (at < st.st_size && pread(fd, &byte, 1, at) < 0) return -1;
+    }
+    if (end > st.st_size && pwrite(fd, "", 1, end - 1) != 1) return -1;
+    ++stand_in_reservations;
+    return 0;
+}
+
+// The two kinds of file written in place, where a write that never began must leave the file as
+// it was: one with a second name, keep.bin (whose name HOST_WHOLE_REMOVE_OLD could remove), and
+// one mounted in place (no rename takes its name). The earlier file is written under the name.
+struct in_place_file {
+    bool linked;
+    std::string path, other;
+    in_place_file(kestu_test::temp_folder &t, bool linked_, const std::string &earlier)
+        : linked(linked_) {
+        std::filesystem::remove_all(t.path("place"));
+        const std::string out = t.make_folder("place");
+        path = t.write("place/memory.bin", earlier);
+        other = out + "/keep.bin";
+        if (linked) EXPECT_EQ(link(path.c_str(), other.c_str()), 0);
+    }
+    std::vector<std::string> names() const {
+        return linked ? std::vector<std::string>{"keep.bin", "memory.bin"}
+                      : std::vector<std::string>{"memory.bin"};
+    }
+};
+
+// A host that cannot reserve the new length says so in more than one way: a file system without
+// a reservation of its own, where the C library's stand-in reads a byte of each block and fails
+// on the file opened only for writing (EBADF), or one that answers that it has none (EOPNOTSUPP,
+// ENOSYS, EINVAL). The file is then written in place unreserved, as every write was before the
+// reservation: whole, under every name, and without a line.
+TEST_F(HostFiles, AFileIsWrittenInPlaceUnreservedWhereTheHostCannotReserve) {
+    host_writes_table writes = host_writes_default;
+    writes.reserve = failing_reserve;
+    as_found.set(host_writes, writes);
+    as_found.set(reserve_error, 0);
+    const std::string earlier(4096, 'e'), data(13240, 'n');
+    for (const bool linked : {true, false}) {
+        for (const int error : {EBADF, EOPNOTSUPP, ENOSYS, EINVAL}) {
+            SCOPED_TRACE(std::string(linked ? "a second name, " : "mounted, ") +
+                         std::strerror(error));
+            const in_place_file file(t, linked, earlier);
+            host_writes.rename = linked ? host_writes_default.rename : busy_rename;
+            reserve_error = error;
+            host_whole_outcome outcome;
+            const int written =
+                host_write_whole_file(file.path.c_str(), data.data(), data.size(),
+                                      HOST_WHOLE_REMOVE_OLD | HOST_WHOLE_SYNC, &outcome);
+            reserve_error = 0;
+            EXPECT_EQ(outcome_said(written, outcome), "written, step none, in place, left whole");
+            EXPECT_TRUE(kestu_test::read_file(file.path) == data);
+            if (linked) {
+                EXPECT_TRUE(kestu_test::read_file(file.other) == data);
+            }
+            EXPECT_EQ(names_in(t.path("place")), file.names()) << "no temporary file";
+        }
+    }
+
+    // The stand-in reads the file: one the user may read is opened for reading too, and the
+    // stand-in reserves its new length; one they may only write (mode 200, as nobody) fails it,
+    // and is written unreserved. Run as nobody, since root may read any file.
+    host_writes.rename = host_writes_default.rename;
+    host_writes.reserve = stand_in_reserve;
+    as_found.set(stand_in_reservations, 0);
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "readable" : "write-only");
+        ASSERT_EQ(chmod(t.root.c_str(), 0755), 0);
+        const in_place_file file(t, true, earlier);
+        ASSERT_TRUE(kestu_test::file_owned(file.path, true, readable ? 0644 : 0200));
+        const kestu_test::run_result result = kestu_test::run_as_nobody([&] {
+            stand_in_reservations = 0;
+            host_whole_outcome outcome;
+            const int error =
+                host_write_whole_file(file.path.c_str(), data.data(), data.size(),
+                                      HOST_WHOLE_REMOVE_OLD | HOST_WHOLE_SYNC, &outcome);
+            std::fprintf(stderr, "%s, reserved %d", outcome_said(error, outcome).c_str(),
+                         stand_in_reservations);
+            return 0;
+        });
+        ASSERT_NE(result.status, kestu_test::NOT_NOBODY) << "the child could not become nobody";
+        EXPECT_EQ(result.err, std::string("written, step none, in place, left whole, reserved ") +
+                                  (readable ? "1" : "0"));
+        EXPECT_TRUE(kestu_test::read_file(file.path) == data);
+        EXPECT_TRUE(kestu_test::read_file(file.other) == data);
+        EXPECT_EQ(names_in(t.path("place")), file.names()) << "no temporary file";
+    }
+}
+
+// A write in place that failed before its first byte changed the file leaves the earlier file as
+// it was, under every name, this one too (HOST_WHOLE_REMOVE_OLD removes an earlier run's file
+// only where a failed write could leave it to be taken for this one's), and the line says that
+// it stays: a reservation refused for want of room, by the file-size limit or by an I/O error,
+// and a quit that ends the wait for another program's lock.
+TEST_F(HostFiles, AWriteInPlaceThatNeverBeganLeavesTheEarlierFileUnderEveryName) {
+    host_writes_table writes = host_writes_default;
+    writes.reserve = failing_reserve;
+    as_found.set(host_writes, writes);
+    as_found.set(reserve_error, 0);
+    as_found.keep(host_quit_signals);
+    struct row {
+        const char *what;
+        int reserve_error; // 0: the host's own reservation
+        bool locked;       // another program holds the file's lock, and a quit came
+        const char *said;
+        host_whole_step step;
+    };
+    const row rows[] = {
+        {"a full disk", ENOSPC, false,
+         "No space left on device; the file left by an earlier run stays",
+         host_whole_step::reserve},
+        {"the file-size limit", EFBIG, false,
+         "File too large; the file left by an earlier run stays", host_whole_step::reserve},
+        {"an I/O error", EIO, false, "Input/output error; the file left by an earlier run stays",
+         host_whole_step::reserve},
+        {"a quit while another program holds the lock", 0, true,
+         "a quit signal stopped the write; the file left by an earlier run stays",
+         host_whole_step::open},
+    };
+    const std::string earlier(4096, 'e'), data(13240, 'n');
+    for (const bool linked : {true, false}) {
+        for (const row &r : rows) {
+            SCOPED_TRACE(std::string(linked ? "a second name, " : "mounted, ") + r.what);
+            const in_place_file file(t, linked, earlier);
+            host_writes.rename = linked ? host_writes_default.rename : busy_rename;
+            const int held = r.locked ? open(file.path.c_str(), O_RDONLY) : -1;
+            if (r.locked) {
+                ASSERT_EQ(flock(held, LOCK_EX), 0);
+            }
+            // A quit that came before the write began: it gives up its wait after a moment.
+            host_quit_signals = r.locked ? 1 : 0;
+            reserve_error = r.reserve_error;
+            host_whole_outcome outcome;
+            const int error =
+                host_write_whole_file(file.path.c_str(), data.data(), data.size(),
+                                      HOST_WHOLE_REMOVE_OLD | HOST_WHOLE_SYNC, &outcome);
+            reserve_error = 0;
+            host_quit_signals = 0;
+            if (held >= 0) close(held);
+            EXPECT_EQ(host_whole_said(error, outcome, "run"), r.said);
+            EXPECT_EQ(outcome.step, r.step);
+            EXPECT_TRUE(outcome.in_place);
+            EXPECT_EQ(outcome.left, host_whole_left::earlier);
+            EXPECT_TRUE(kestu_test::read_file(file.path) == earlier) << "the name lost its file";
+            if (linked) {
+                EXPECT_TRUE(kestu_test::read_file(file.other) == earlier);
+            }
+            EXPECT_EQ(names_in(t.path("place")), file.names()) << "no temporary file";
+        }
     }
 }
 

@@ -204,7 +204,7 @@ TEST(MachineExitDeathTest, TraceExitAndMemoryDump) {
 // sticky folder, which cannot be written or removed, stays and the line says so; the user's own
 // dump in a folder they cannot write is written in place, as private as it was, and one that the
 // file-size limit refuses stays whole. A dump with a second name is written in place, so that
-// both show it; refused, its other name keeps the earlier dump whole. The cases that need
+// both show it; refused, both names keep the earlier dump whole. The cases that need
 // another user run as nobody (root only).
 TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
     kestu_test::temp_folder t;
@@ -227,10 +227,10 @@ TEST(MachineExitDeathTest, TheMemoryDumpIsWholeOrTheLineSaysWhatStays) {
         {"own dump in another's folder, over the file-size limit", true, 0755, true, 0600, 4096,
          "File too large; the file left by an earlier run stays", "earlier"},
         {"own private dump in another's folder", true, 0755, true, 0600, 0, nullptr, "dump"},
-        // Written in place for its second name, whose earlier data stays whole when the limit
-        // refuses the new length.
+        // Written in place for its second name: when the limit refuses the new length, nothing
+        // was written, and the earlier dump stays whole under both names.
         {"a dump with a second name, over the file-size limit", false, 0777, true, 0644, 4096,
-         "File too large", "none", true},
+         "File too large; the file left by an earlier run stays", "earlier", true},
         {"a dump with a second name", false, 0777, true, 0644, 0, nullptr, "dump", true},
     };
     for (const row &r : rows) {

@@ -70,11 +70,17 @@ ssize_t write_open_file(int fd, const void *data, std::size_t length) {
 int remove_name(const char *path) {
     return ::unlink(path);
 }
+int reserve_blocks(int fd, off_t offset, off_t length) {
+    const int error = ::posix_fallocate(fd, offset, length);
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
+}
 
 } // namespace
 
 const host_writes_table host_writes_default = {rename_name, sync_open_file, write_open_file,
-                                               remove_name};
+                                               remove_name, reserve_blocks};
 host_writes_table host_writes = host_writes_default;
 
 namespace {
@@ -757,18 +763,39 @@ int lock_for_writing(int fd, std::sig_atomic_t quits) {
 
 // Reserves the disk's blocks for the new data before the earlier data is touched, so that a
 // full disk or a file-size limit fails while the file is still whole: 0, or the errno value
-// (the file given its length back). A file system that reserves nothing goes on unreserved, as
-// every write did before; a shorter file overwrites blocks that it has.
+// (the file given its length back). A host that cannot reserve goes on unreserved, as every
+// write did before: a file system that says it reserves nothing (EOPNOTSUPP, ENOSYS, EINVAL),
+// or one without a reservation of its own (ext2, NFS v3) where the C library's stand-in, which
+// reads a byte of each block, finds the file open only for writing (EBADF). A shorter file
+// overwrites blocks that it has.
 int reserve_length(int fd, off_t size, std::size_t length) {
     if (static_cast<off_t>(length) <= size) return 0;
     int error;
     do {
-        error = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
+        error = 0;
+        if (host_writes.reserve(fd, 0, static_cast<off_t>(length)) != 0)
+            error = errno != 0 ? errno : EIO;
     } while (error == EINTR);
-    if (error == 0 || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS) return 0;
+    if (error == 0 || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS || error == EBADF)
+        return 0;
     // A reservation that failed part-way may have lengthened the file with zeros.
     (void)::ftruncate(fd, size);
     return error;
+}
+
+// Opens the file at path to be written in place, without waiting. A regular file (regular: the
+// caller found one there, expected_regular for write_in_place) opens for reading too where the user
+// may read it, so that the C library's stand-in for a reservation, which reads the file, can
+// reserve on a file system without a reservation of its own; else, and for a FIFO or device, it
+// opens for writing only, so that a FIFO that no program reads fails at once.
+int open_in_place(const char *path, bool regular) {
+    if (regular) {
+        const int fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+        if (fd >= 0) ::close(fd);
+    }
+    return ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
 // Writes data over the file at path as it stands: the way for a device, FIFO or socket, for a
@@ -778,11 +805,11 @@ int reserve_length(int fd, off_t size, std::size_t length) {
 // new length and flushed with HOST_WHOLE_SYNC: until the first byte goes in, a failure leaves
 // the earlier data whole.
 int write_in_place(const char *path, const void *data, std::size_t length, unsigned flags,
-                   host_whole_outcome &out) {
+                   bool expected_regular, host_whole_outcome &out) {
     out.step = host_whole_step::open;
     out.in_place = true;
     const std::sig_atomic_t quits = host_quit_signals;
-    const int fd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open_in_place(path, expected_regular);
     if (fd < 0) return errno != 0 ? errno : EIO;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -882,7 +909,7 @@ int write_whole(const char *path, const void *data, std::size_t length, unsigned
     if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         // No rename may take a device's name.
         out.fifo = S_ISFIFO(st.st_mode);
-        const int error = write_in_place(path, data, length, flags, out);
+        const int error = write_in_place(path, data, length, flags, false, out);
         out.left = error != 0 ? host_whole_left::special : host_whole_left::whole;
         return error;
     }
@@ -901,7 +928,7 @@ int write_whole(const char *path, const void *data, std::size_t length, unsigned
     int error = 0;
     if (had_file && old.st_nlink > 1) {
         // Every name of the file shows the new data, as after an editor's save.
-        error = write_in_place(target.c_str(), data, length, flags, out);
+        error = write_in_place(target.c_str(), data, length, flags, true, out);
         // A file that its other names share but that the user may not write is replaced under
         // this name by the rename, where the folder takes it; the other names keep the earlier.
         if (error != 0 && out.step == host_whole_step::open &&
@@ -910,7 +937,7 @@ int write_whole(const char *path, const void *data, std::size_t length, unsigned
     } else {
         error = write_beside(target, data, length, flags, had_file ? &old : nullptr, out);
         if (error != 0 && had_file && takes_no_new_name(out.step, error))
-            error = write_in_place(target.c_str(), data, length, flags, out);
+            error = write_in_place(target.c_str(), data, length, flags, true, out);
     }
     if (error == 0) return 0;
     // A write in place that failed before its first byte (the open, the lock, the reservation)
@@ -921,10 +948,14 @@ int write_whole(const char *path, const void *data, std::size_t length, unsigned
             ? host_whole_left::earlier
         : out.step == host_whole_step::write ? host_whole_left::cut
                                              : host_whole_left::unconfirmed;
-    // Such a file's other names hold it too: its name stays, and the line says so of every name.
-    if ((flags & HOST_WHOLE_REMOVE_OLD) &&
-        !(in_place_left != host_whole_left::earlier && out.other_names > 0) &&
-        ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    // The earlier file that a write in place never touched keeps its name, as its other names
+    // keep it: nothing of this write is there to be taken for it. A file written in place
+    // part-way keeps its name where its other names hold it too, and the line says so of every
+    // name.
+    const bool keeps_name =
+        out.in_place && (in_place_left == host_whole_left::earlier || out.other_names > 0);
+    if ((flags & HOST_WHOLE_REMOVE_OLD) && !keeps_name && ::lstat(target.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode))
         (void)host_writes.unlink(target.c_str());
     if (::lstat(target.c_str(), &st) != 0)
         out.left = host_whole_left::nothing;

@@ -164,10 +164,13 @@ int host_sync_folder(const char *folder);
 // user may write, so that every name shows the new data, and a device, FIFO or socket. A write
 // in place holds the file's lock, so that two programs writing it take turns, and reserves the
 // new length before the first byte goes in: a full disk or a file-size limit then fails while the
-// earlier data is whole. One that fails part-way after all (an I/O error) leaves a cut file under
-// the name, and under its other names, and says so. A FIFO or device is never waited on for
-// ever: one that no program reads fails at once, and a quit signal ends a wait for a slow one.
-// The step of host_write_whole_file that failed: the open (or, in place, the lock), the
+// earlier data is whole, under every name (where the host cannot reserve, for a file the user may
+// write but not read on a file system without a reservation of its own, the file is written
+// unreserved, as every file was before). A write in place that fails before its first byte leaves
+// the file as it was, and under every name. One that fails part-way after all (an I/O error) leaves
+// a cut file under the name, and under its other names, and says so. A FIFO or device is never
+// waited on for ever: one that no program reads fails at once, and a quit signal ends a wait for a
+// slow one. The step of host_write_whole_file that failed: the open (or, in place, the lock), the
 // reservation of the new length in place, the write, the flush, the close, the rename.
 enum class host_whole_step { none, open, reserve, write, sync, close, rename };
 // What the name holds after a write: the new data; after a failure, nothing, the file it held
@@ -219,7 +222,8 @@ std::string host_whole_file_temporary(const std::string &path);
 int host_whole_file_remove_stale(const std::string &path);
 // How host_write_whole_file treats what it writes over (flags, or'ed together).
 // HOST_WHOLE_REMOVE_OLD: a failure removes the file that path held too, where the name can be
-// removed, so that an earlier run's file is not taken for this write's; a file cut in place
+// removed, so that an earlier run's file is not taken for this write's; a file that a write in
+// place failed to change keeps its name (the line says that it stays), and a file cut in place
 // that has other names keeps this one too, as they hold it. HOST_WHOLE_SYNC: the data is flushed
 // to the disk (fsync) before it takes the name, so that a crash of the system soon after leaves
 // the old file or the whole new one (for a file that a run reports as written).
@@ -234,11 +238,11 @@ constexpr unsigned HOST_WHOLE_REMOVE_OLD = 1, HOST_WHOLE_SYNC = 2, HOST_WHOLE_SY
 // path that runs now gone left are removed first. 0, or the errno value of the step that failed
 // (*outcome, when given, and host_whole_last tell the step and what stays). A failure removes
 // the temporary file; path keeps what it held (or a cut file, written in place), or with
-// HOST_WHOLE_REMOVE_OLD loses it where it can. The write in place is taken after a failed
-// temporary file or rename only where the folder refused the name (permission, a read-only
-// folder, a busy mount point); where the file does not open for writing either, the open's
-// reason is given. A file with other names that does not open for writing (permission) is
-// replaced by the rename where the folder takes it.
+// HOST_WHOLE_REMOVE_OLD loses it where it can, but not to a write in place that failed before
+// it changed the file. The write in place is taken after a failed temporary file or rename only
+// where the folder refused the name (permission, a read-only folder, a busy mount point); where the
+// file does not open for writing either, the open's reason is given. A file with other names that
+// does not open for writing (permission) is replaced by the rename where the folder takes it.
 int host_write_whole_file(const char *path, const void *data, std::size_t length, unsigned flags,
                           host_whole_outcome *outcome = nullptr);
 // A file or folder (its names) that host_whole_sync_noted could not flush, and the errno value.
@@ -261,8 +265,9 @@ void host_whole_sync_forget();
 // outcome's stray, when given).
 int host_whole_file_check(const char *path, host_whole_outcome *outcome = nullptr);
 
-// The host's calls that change names and flush files, through which whole writes and the
-// flushes of files and folders go; tests put calls that fail in their place. 0, or -1 with errno.
+// The host's calls that change names, reserve room and flush files, through which whole writes
+// and the flushes of files and folders go; tests put calls that fail in their place. 0, or -1 with
+// errno.
 struct host_writes_table {
     int (*rename)(const char *from, const char *to);
     int (*sync)(int fd);
@@ -270,6 +275,9 @@ struct host_writes_table {
     ssize_t (*write)(int fd, const void *data, std::size_t length);
     // The removal of a name, as unlink(2).
     int (*unlink)(const char *path);
+    // The reservation of the disk's blocks for the bytes from offset on, as posix_fallocate
+    // (which gives its errno value back instead: here -1 with errno).
+    int (*reserve)(int fd, off_t offset, off_t length);
 };
 extern host_writes_table host_writes;
 // The table of the host's own calls.
