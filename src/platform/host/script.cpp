@@ -630,7 +630,9 @@ void script_reset() {
 
 bool script_load(const char *path) {
     script_reset();
-    if (const char *shots = std::getenv("KESTU_SHOTS")) {
+    // An empty KESTU_SHOTS names no folder: the shots go where they go when it is unset, as the
+    // start-up check has said, never into the root folder ("" + "/" + the name).
+    if (const char *shots = std::getenv("KESTU_SHOTS"); shots && shots[0] != '\0') {
         script.shots = shots;
         script.shots_named = true;
     }
