@@ -61,6 +61,11 @@ DEBUG = "a name of the program's own code (functions, knobs, variables) in a dev
 # (file under src, the start of the format, the argument) -> why it is not shown.
 KNOWN = {
     ("platform/host/script.cpp", "%s: ", "word"): OWN,  # a command of the runner's own, matched
+    # A shot's or a pointer picture's refused name: the command, the file's role and its ending
+    # are literals of the runner (shot_path's callers).
+    ("platform/host/script.cpp", "%s: the name has", "command"): OWN,
+    ("platform/host/script.cpp", "%s: the name has", "what"): OWN,
+    ("platform/host/script.cpp", "%s: the name has", "suffix"): OWN,
     ("platform/sound/adlib_driver.cpp", "kestu: ", "what"): OWN,
     ("platform/sound/audio.cpp", "", "std::strerror(error)"): HOST,
     ("platform/sound/audio.cpp", "", "SDL_GetError()"): HOST,

@@ -203,6 +203,71 @@ TEST(FirstRunE2E, AnEmptyGameFolderIsRefusedBeforeAnythingIsWritten) {
     }
 }
 
+// An empty file or folder setting that the run depends on (the script, the asset pack, a DOS
+// program of the user's own) is refused as an empty game folder is: one line, status 2, before
+// anything starts. A script left empty by a caller's unset variable (KESTU_SCRIPT=$script) with
+// KESTU_SCRIPT_QUIT ran the game with no script, headless, until something killed it: the run
+// here is stopped after a few seconds, which fails the case rather than hanging the test.
+TEST(FirstRunE2E, AnEmptyPathThatTheRunNeedsIsRefusedBeforeAnythingStarts) {
+    temp_folder t;
+    const std::string work = t.make_folder("work");
+    const struct {
+        const char *settings;
+        const char *err;
+    } rows[] = {
+        {"KESTU_SCRIPT= KESTU_SCRIPT_QUIT=1",
+         "kestu: the script's name is empty (KESTU_SCRIPT is set to \"\"); give a file, or unset "
+         "KESTU_SCRIPT to play without one\n"},
+        {"KESTU_SCRIPT=",
+         "kestu: the script's name is empty (KESTU_SCRIPT is set to \"\"); give a file, or unset "
+         "KESTU_SCRIPT to play without one\n"},
+        {"KESTU_ASSETS= KESTU_SCRIPT_QUIT=1",
+         "kestu: the asset pack's folder name is empty (KESTU_ASSETS is set to \"\"); give a "
+         "folder (none for no pack), or unset KESTU_ASSETS for the usual one\n"},
+        {"KESTU_DOS_PROGRAM= KESTU_SCRIPT_QUIT=1",
+         "kestu: the DOS program's name is empty (KESTU_DOS_PROGRAM is set to \"\"); give a "
+         "program of the game folder (NAME.EXE), or unset KESTU_DOS_PROGRAM for the game's "
+         "own\n"},
+    };
+    for (const char *program : {"kestu-standalone", "kestu"}) {
+        for (const auto &r : rows) {
+            SCOPED_TRACE(std::string(program) + " " + r.settings);
+            const auto result =
+                run_command("cd " + shell_quote(work) +
+                            " && env -u KESTU_GAME SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                            "KESTU_NO_AUDIO=1 KESTU_VCLOCK=1 KESTU_OPENING=0 " +
+                            r.settings + " timeout -k 2 15 " +
+                            shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/" + program) +
+                            " game </dev/null >/dev/null");
+            EXPECT_EQ(result.status, 2) << result.err;
+            EXPECT_EQ(result.err, r.err);
+            EXPECT_TRUE(fs::is_empty(work)) << "nothing is made where the program ran";
+        }
+    }
+}
+
+// An empty shots folder is no folder: the shots go where they go when KESTU_SHOTS is unset (the
+// current folder), and a line says so; never into the root folder ("" + "/" + the name).
+TEST(FirstRunE2E, AnEmptyShotsFolderTakesTheCurrentFolderWithItsLine) {
+    temp_folder t;
+    const std::string work = t.make_folder("work");
+    const std::string script = t.write("shoot.txt", "wait 1\nshot empty-shots-folder-e2e\n");
+    const auto r = run_command(
+        "cd " + shell_quote(work) +
+        " && env -u KESTU_GAME SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTU_NO_AUDIO=1 "
+        "KESTU_VCLOCK=1 KESTU_OPENING=0 KESTU_SHOTS= KESTU_SCRIPT_QUIT=1 KESTU_SCRIPT=" +
+        shell_quote(script) + " timeout " + std::to_string(RUN_SECONDS) + " " +
+        shell_quote(std::string(KESTU_TEST_BINARY_DIR) + "/kestu-standalone") +
+        " game </dev/null >/dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.err, "kestu: KESTU_SHOTS=: empty, which names no folder; taken as unset "
+                           "(the current folder)\n"),
+              1)
+        << r.err;
+    EXPECT_TRUE(fs::exists(work + "/empty-shots-folder-e2e.bmp")) << r.err;
+    EXPECT_FALSE(fs::exists("/empty-shots-folder-e2e.bmp")) << "a shot in the root folder";
+}
+
 // A trial keeps nothing in the game folder, and does not stop for one that it cannot use: a
 // file named as the folder, a path too long for one, a folder that cannot be made. It plays
 // and writes its files, and no line speaks of the game folder.

@@ -58,8 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (value.find('\0') == std::string::npos) {
         for (std::size_t i = 0; i < settings_known_count; ++i) {
             const setting_row &row = settings_known[i];
-            const std::string line =
-                settings_check_entry((std::string(row.name) + "=" + value).c_str());
+            const std::string entry = std::string(row.name) + "=" + value;
+            const std::string line = settings_check_entry(entry.c_str());
+            // An empty file or folder that the run depends on refuses the run in one line that
+            // names the setting; any other line names what is taken instead.
+            if (settings_entry_refuses_run(entry.c_str(), true)) {
+                if (line.rfind("kestu: ", 0) != 0 || line.find('\n') != line.size() - 1 ||
+                    line.find(std::string("(") + row.name + " is set to \"\")") ==
+                        std::string::npos)
+                    fail("a refusing start-up line that is not one line naming the setting", line);
+                continue;
+            }
             if (!line.empty() && (line.rfind(std::string("kestu: ") + row.name + "=", 0) != 0 ||
                                   line.find('\n') != line.size() - 1 ||
                                   line.find("; taken as ") == std::string::npos))

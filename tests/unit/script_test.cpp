@@ -751,14 +751,87 @@ TEST_F(Script, InTheWideMapModeTheScreenIsThePlane) {
     EXPECT_EQ(seen.exits, std::vector<int>{0});
 }
 
-TEST_F(Script, LongLinesKeepTheirFileLineNumber) {
-    // A line longer than 127 characters goes on as further lines of the same number.
-    load("key a\ntype " + std::string(130, 'x') + "\nkye\n");
-    testing::internal::CaptureStderr();
-    for (u32 t = 1000; t <= 2000; t += 50) script_step(t);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(at(2) + "unknown command xxx"), std::string::npos) << err;
-    EXPECT_NE(err.find(at(3) + "unknown command kye"), std::string::npos) << err;
+// A line is taken whole, however long: a comment stays a comment, a long text is typed whole,
+// and no part of a line ever runs as a line of its own (a tail that read "key Return" would
+// press Return). Lines after a long one keep their numbers in the file.
+TEST_F(Script, LongLinesAreTakenWhole) {
+    std::string typed_keys;
+    for (int i = 0; i < 130; ++i) typed_keys += " 1E 9E";
+    const struct {
+        const char *what;
+        std::string line, keys, err;
+    } rows[] = {
+        {"a comment of 150 characters", "# " + std::string(150, 'x'), "", ""},
+        {"a comment whose tail reads as a key line", "# " + std::string(125, '-') + "key Return",
+         "", ""},
+        {"a command's tail past 127 characters", "wait 0" + std::string(121, ' ') + "key Return",
+         "", ""},
+        {"a text of 130 letters", "type " + std::string(130, 'a'), typed_keys, ""},
+        {"an unknown command of 20 letters", std::string(20, 'k'), "",
+         "unknown command " + std::string(20, 'k') + "\n"},
+        {"a comment of 5000 characters", "#" + std::string(5000, 'q'), "", ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        seen.keys.clear();
+        load(row.line + "\nkey b\nkye\n");
+        testing::internal::CaptureStderr();
+        for (u32 t = 1000; t <= 2000; t += 50) script_step(t);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, (row.err.empty() ? "" : at(1) + row.err) + at(3) + "unknown command kye\n");
+        EXPECT_EQ(" " + hex(seen.keys), row.keys + " 30 B0");
+    }
+}
+
+// A shot is written under the whole name given, up to the longest file name of the host (255
+// characters, ".bmp" with it); a longer name is refused whole with its line, and nothing is
+// written. A pointer picture's name leaves room for ".pointer.bmp".
+TEST_F(Script, ShotNamesAreTakenWholeOrRefused) {
+    fill_vga_pattern();
+    const struct {
+        const char *command;
+        std::size_t length;
+        const char *suffix;
+        const char *err; // "" when written
+    } rows[] = {
+        {"shot", 111, ".bmp", ""},
+        {"shot", 130, ".bmp", ""},
+        {"shot", 251, ".bmp", ""},
+        {"shot", 252, ".bmp",
+         "shot: the name has 252 characters; a shot's name has at most 251, so that NAME.bmp "
+         "fits a file name of at most 255\n"},
+        {"shot", 300, ".bmp",
+         "shot: the name has 300 characters; a shot's name has at most 251, so that NAME.bmp "
+         "fits a file name of at most 255\n"},
+        {"pointer", 243, ".pointer.bmp", ""},
+        {"pointer", 244, ".pointer.bmp",
+         "pointer: the name has 244 characters; a pointer picture's name has at most 243, so that "
+         "NAME.pointer.bmp fits a file name of at most 255\n"},
+    };
+    // The pointer's picture is written under the path the runner gives.
+    script_out.save_pointer = [](const char *path) {
+        std::ofstream(path) << "picture";
+        return true;
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.command) + " " + std::to_string(row.length));
+        const std::string name(row.length, 'n');
+        load("# the name\n" + std::string(row.command) + " " + name + "\nkey a\n");
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        script_step(1000);
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, *row.err ? at(2) + row.err : "");
+        std::error_code error;
+        EXPECT_EQ(fs::exists(dir / (name + row.suffix), error), !*row.err);
+        std::vector<std::string> files;
+        for (const auto &entry : fs::directory_iterator(dir))
+            if (entry.path().filename() != "test.script") files.push_back(entry.path().filename());
+        EXPECT_EQ(files.size(), *row.err ? 0u : 1u) << "no name cut short, no other file";
+        for (const auto &entry : fs::directory_iterator(dir))
+            if (entry.path().filename() != "test.script") fs::remove(entry.path());
+    }
 }
 
 TEST_F(Script, UnreadableScriptEndsTheRunAtOnceWhenItShouldQuit) {

@@ -105,9 +105,7 @@ TEST(SettingsTable, EntryLines) {
                          "card's code; taken as adlib\n"},
         {"KESTU_FRAME_CALL=", "kestu: KESTU_FRAME_CALL=: SEGMENT:OFFSET in hexadecimal; taken as "
                               "unset\n"},
-        {"KESTU_AI_OUT=", "kestu: KESTU_AI_OUT=: empty; taken as . (the current folder)\n"},
         {"KESTU_AI_OUT=out", ""},
-        {"KESTU_CUSTOM=", ""},
         // Names that no setting has.
         {"KESTU_SEEED=5",
          "kestu: KESTU_SEEED: no such setting; ignored (did you mean KESTU_SEED?)\n"},
@@ -125,12 +123,120 @@ TEST(SettingsTable, EntryLines) {
     for (const auto &row : rows) EXPECT_EQ(settings_check_entry(row.entry), row.line) << row.entry;
 }
 
+// Every setting that names a file or a folder, with its line for an empty value: "" names
+// nothing, never the current or the root folder. Where the run depends on what the setting
+// names (a script, the asset pack, a DOS program of the user's own) the run is refused; elsewhere
+// the default is taken, and the line says which. The game folder's own reader says its line
+// (startup_find_game_folder), since a first argument may name the folder instead.
+const struct {
+    const char *name;
+    bool refused;
+    const char *line;
+} empty_paths[] = {
+    {"KESTU_GAME", false, ""},
+    {"KESTU_CUSTOM", false,
+     "kestu: KESTU_CUSTOM=: empty, which names no folder; taken as unset (custom in the game "
+     "folder)\n"},
+    {"KESTU_ASSETS", true,
+     "kestu: the asset pack's folder name is empty (KESTU_ASSETS is set to \"\"); give a folder "
+     "(none for no pack), or unset KESTU_ASSETS for the usual one\n"},
+    {"KESTU_OPENVAST", false,
+     "kestu: KESTU_OPENVAST=: empty, which names no folder; taken as unset (openvast near the "
+     "program, if there is one)\n"},
+    {"KESTU_DOS_PROGRAM", true,
+     "kestu: the DOS program's name is empty (KESTU_DOS_PROGRAM is set to \"\"); give a program "
+     "of the game folder (NAME.EXE), or unset KESTU_DOS_PROGRAM for the game's own\n"},
+    {"KESTU_FIRST_PROGRAM", false,
+     "kestu: KESTU_FIRST_PROGRAM=: empty, which names no file; taken as unset (the opening, or "
+     "the game at once)\n"},
+    {"KESTU_HD_ART", false,
+     "kestu: KESTU_HD_ART=: empty, which names no folder; taken as unset (the packs' art only)\n"},
+    {"KESTU_WAV", false,
+     "kestu: KESTU_WAV=: empty, which names no file; taken as unset (no capture)\n"},
+    {"KESTU_VIDEO_LIBS", false,
+     "kestu: KESTU_VIDEO_LIBS=: empty, which names no folder; taken as unset (the system's "
+     "libraries)\n"},
+    {"KESTU_SCRIPT", true,
+     "kestu: the script's name is empty (KESTU_SCRIPT is set to \"\"); give a file, or unset "
+     "KESTU_SCRIPT to play without one\n"},
+    {"KESTU_SHOTS", false,
+     "kestu: KESTU_SHOTS=: empty, which names no folder; taken as unset (the current folder)\n"},
+    {"KESTU_VERIFY_SUMMARY", false,
+     "kestu: KESTU_VERIFY_SUMMARY=: empty, which names no file; taken as unset (no summary)\n"},
+    {"KESTU_LEARN", false,
+     "kestu: KESTU_LEARN=: empty, which names no file; taken as unset (no list)\n"},
+    {"KESTU_DUMP_MEMORY", false,
+     "kestu: KESTU_DUMP_MEMORY=: empty, which names no file; taken as unset (no dump)\n"},
+    {"KESTU_PORT_LOG", false,
+     "kestu: KESTU_PORT_LOG=: empty, which names no file; taken as unset (no port log)\n"},
+    {"KESTU_FRAMES", false,
+     "kestu: KESTU_FRAMES=: empty, which names no file; taken as unset (no frame log)\n"},
+    {"KESTU_FRAMES_RAW", false,
+     "kestu: KESTU_FRAMES_RAW=: empty, which names no file; taken as unset (no raw frames)\n"},
+    {"KESTU_SOUND_LOG", false,
+     "kestu: KESTU_SOUND_LOG=: empty, which names no file; taken as unset (no sound-call "
+     "log)\n"},
+    {"KESTU_AI_OUT", false,
+     "kestu: KESTU_AI_OUT=: empty, which names no folder; taken as unset (the current folder)\n"},
+};
+
+TEST(SettingsTable, AnEmptyFileOrFolderGetsItsLine) {
+    for (const auto &row : empty_paths) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(settings_check_entry((std::string(row.name) + "=").c_str()), row.line);
+        // A value names its file or folder, and gets no line.
+        EXPECT_EQ(settings_check_entry((std::string(row.name) + "=x").c_str()), "");
+        // The run is refused, as for an empty game folder, or goes on with the default.
+        const std::string entry = std::string(row.name) + "=";
+        std::string entries[] = {entry, "KESTU_AI_TRIAL=1"};
+        char *environment[] = {entries[0].data(), entries[1].data(), nullptr};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(settings_check_environment(environment), row.refused ? 2 : 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.line);
+        EXPECT_EQ(settings_entry_refuses_run(entry.c_str(), true), row.refused);
+        EXPECT_FALSE(settings_entry_refuses_run((entry + "x").c_str(), true));
+    }
+}
+
+// Every file or folder setting of the table is above, with its outcome: none can miss the rule.
+// Every setting whose value the README (or docs/trials.md) gives as a file or a folder is one.
+TEST(SettingsTable, EveryFileOrFolderSettingTakesTheRuleForAnEmptyValue) {
+    std::set<std::string> listed;
+    for (const auto &row : empty_paths) listed.insert(row.name);
+    std::set<std::string> paths;
+    for (std::size_t i = 0; i < settings_known_count; ++i) {
+        const setting_row &row = settings_known[i];
+        if (row.kind != setting_kind::file && row.kind != setting_kind::folder) continue;
+        paths.insert(row.name);
+        // A default for an empty value, or the words of the line that refuses the run.
+        if (!row.check) {
+            EXPECT_TRUE(row.fallback || (row.refused_name && row.refused_advice)) << row.name;
+        }
+    }
+    EXPECT_EQ(paths, listed);
+
+    const fs::path root = KESTU_TEST_SOURCE_DIR;
+    const std::string docs = file_text(root / "README.md") + file_text(root / "docs/trials.md");
+    const std::regex table_row("\n\\| ((?:`KESTU_[A-Z0-9_]+`(?:, )?)+) \\| ([^|\n]*) \\|");
+    const std::regex name("`(KESTU_[A-Z0-9_]+)`");
+    int seen = 0;
+    for (std::sregex_iterator it(docs.begin(), docs.end(), table_row), end; it != end; ++it) {
+        const std::string names = (*it)[1], value = (*it)[2];
+        if (!std::regex_search(value, std::regex("^(file|files|folder)( or .*)?$"))) continue;
+        for (std::sregex_iterator n(names.begin(), names.end(), name); n != end; ++n) {
+            ++seen;
+            EXPECT_TRUE(listed.count((*n)[1])) << (*n)[1] << " is a " << value;
+        }
+    }
+    EXPECT_GT(seen, 10);
+}
+
 TEST(SettingsTable, TheEnvironmentGetsOneLineForEachEntryThatNeedsOne) {
     std::string entries[] = {"KESTU_SEEED=1", "PATH=/bin", "KESTU_VCLOCK=1", "KESTU_VIDEO=2"};
     char *environment[] = {entries[0].data(), entries[1].data(), entries[2].data(),
                            entries[3].data(), nullptr};
     testing::internal::CaptureStderr();
-    settings_check_environment(environment);
+    EXPECT_EQ(settings_check_environment(environment), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, settings_check_entry("KESTU_SEEED=1") + settings_check_entry("KESTU_VIDEO=2"));
 }
@@ -152,7 +258,8 @@ const struct {
      "kestu: KESTU_AI_TIMELINE_EVERY=0: not a whole number from 1 to 1000; taken as 10\n"},
     {"KESTU_AI_WATCHDOG=",
      "kestu: KESTU_AI_WATCHDOG=: not a whole number from 5 to 100000; taken as 120\n"},
-    {"KESTU_AI_OUT=", "kestu: KESTU_AI_OUT=: empty; taken as . (the current folder)\n"},
+    {"KESTU_AI_OUT=", "kestu: KESTU_AI_OUT=: empty, which names no folder; taken as unset (the "
+                      "current folder)\n"},
     {"KESTU_AI_GAME_ID=", "kestu: KESTU_AI_GAME_ID=: empty; taken as seed<seed>\n"},
     {"KESTU_AI_SUCCESSION=yes", "kestu: KESTU_AI_SUCCESSION=yes: not a number; taken as 0\n"},
 };

@@ -498,6 +498,14 @@ TEST(StartupPackFolder, NoneTheVariableAndTheMarkerSearch) {
     startup_find_pack_folder("KESTU_OPENVAST", nullptr, base.c_str(), "openvast", "CREDITS.txt",
                              out, sizeof out);
     EXPECT_EQ(std::string(out), base + "../Resources/openvast");
+    // An empty value names no folder: the search goes on as when the variable is unset (the
+    // start-up check has said so), never taking "" for the current folder.
+    startup_find_pack_folder("KESTU_OPENVAST", "", base.c_str(), "openvast", "CREDITS.txt", out,
+                             sizeof out);
+    EXPECT_EQ(std::string(out), base + "../Resources/openvast");
+    startup_find_pack_folder("KESTU_ASSETS", "", base.c_str(), "assets", "layout.txt", out,
+                             sizeof out);
+    EXPECT_EQ(std::string(out), base + "assets");
 }
 
 TEST(StartupCustomFolder, VariableOrInsideTheGameFolder) {
@@ -506,6 +514,9 @@ TEST(StartupCustomFolder, VariableOrInsideTheGameFolder) {
     EXPECT_STREQ(out, "/g/custom");
     startup_custom_folder("/c", "/g", out, sizeof out);
     EXPECT_STREQ(out, "/c");
+    // An empty KESTU_CUSTOM names no folder: the default, as the start-up check says.
+    startup_custom_folder("", "/g", out, sizeof out);
+    EXPECT_STREQ(out, "/g/custom");
     // No game folder (a trial's that could not be kept), no custom folder: not the root's.
     std::snprintf(out, sizeof out, "unchanged");
     EXPECT_EQ(startup_custom_folder(nullptr, "", out, sizeof out), 0);

@@ -78,7 +78,9 @@ int main(int argc, char **argv) {
     startup_apply_arguments(argc, argv);
     // A misspelt name or a value a setting does not take is said now, not when it is first read
     // (or never); the rule corrections' list is read now for the same reason.
-    settings_check_environment(environ);
+    // An empty file or folder that the run depends on (a script, the asset pack) refuses it, as
+    // an empty game folder does: said with the others, and the run ends below with status 2.
+    const int refused = settings_check_environment(environ);
     (void)fix_enabled(0);
 
     // An AI trial of kestu-standalone keeps nothing in the game folder and needs none: it does
@@ -89,8 +91,9 @@ int main(int argc, char **argv) {
     const int game_found = startup_find_game_folder(
         argc, argv, base, GAME_MARKER_UPPER, GAME_MARKER_LOWER, folder_set.game,
         sizeof folder_set.game, !(KESTU_STANDALONE && trial));
-    if (game_found == -2) {
-        // An empty name given for it: a bad argument or setting, refused before anything starts.
+    if (game_found == -2 || refused != 0) {
+        // An empty name given for it or for another path the run needs: a bad argument or
+        // setting, refused before anything starts.
         SDL_free(base_path);
         return 2;
     }

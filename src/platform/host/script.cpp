@@ -15,6 +15,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -23,14 +24,15 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
-constexpr int SCRIPT_LINE_BYTES = 128; // 127 characters and the terminator
-constexpr int SCRIPT_WORD_CHARS = 15;
-constexpr int SCRIPT_ARG_CHARS = 111;
-constexpr std::size_t SHOT_PATH_MAX = 511;
-constexpr std::size_t HD_SHOT_PATH_MAX = 2047;
+constexpr int SCRIPT_WORD_CHARS = 15; // the third word of a click
+// The host's longest file name and path: a shot's name is taken whole up to them, or refused.
+constexpr std::size_t SHOT_FILE_NAME_MAX = NAME_MAX;
+constexpr std::size_t SHOT_PATH_MAX = PATH_MAX - 1;
+constexpr std::size_t HD_SHOT_PATH_MAX = PATH_MAX - 1;
 constexpr u32 KEY_WAIT_MS = 150;
 constexpr u32 MOUSE_WAIT_MS = 250;
 constexpr u32 CLICK_HOLD_MS = 120;
@@ -111,15 +113,14 @@ constexpr std::array<u8, 26> letter_codes = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21,
 // The characters on the digit keys 1 to 9 and 0 with Shift held.
 constexpr const char *shifted_digits = "!@#$%^&*()";
 
-std::string trimmed_right(const char *text) {
-    std::string s = text;
+std::string trimmed_right(std::string s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
     return s;
 }
 
-bool blank_only(const char *text) {
-    for (; *text; ++text)
-        if (!std::isspace(static_cast<unsigned char>(*text))) return false;
+bool blank_only(const std::string &text) {
+    for (const char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) return false;
     return true;
 }
 
@@ -363,10 +364,21 @@ void blend_cursor(std::vector<u32> &window, int ww, int wh, const shot_cursor_vi
     }
 }
 
-bool shot_path(const char *name, const char *suffix, std::string &path) {
-    if (!script_shot_name_ok(name)) {
+// The path of a shot's file (command "shot" or "pointer", the file NAME + suffix), or false
+// after the line that refuses the name: one with other characters, or too long for the host's
+// file names. A name is never cut.
+bool shot_path(const char *command, const std::string &name, const char *suffix, const char *what,
+               std::string &path) {
+    if (name.find('\0') != std::string::npos || !script_shot_name_ok(name.c_str())) {
         refuse("bad shot name \"%s\" (letters, digits, \".\", \"_\" and \"-\" only)\n",
                settings_shown(name).c_str());
+        return false;
+    }
+    const std::size_t most = SHOT_FILE_NAME_MAX - std::strlen(suffix);
+    if (name.size() > most) {
+        refuse("%s: the name has %zu characters; %s name has at most %zu, so that NAME%s fits a "
+               "file name of at most %zu\n",
+               command, name.size(), what, most, suffix, SHOT_FILE_NAME_MAX);
         return false;
     }
     path = script.shots + "/" + name + suffix;
@@ -407,7 +419,7 @@ std::string write_failure(int error) {
 
 void command_shot(const std::string &name) {
     std::string path;
-    if (!shot_path(name.c_str(), ".bmp", path)) return;
+    if (!shot_path("shot", name, ".bmp", "a shot's", path)) return;
     script_out.present();
     const std::string what = "the shot " + name;
     if (path.size() > SHOT_PATH_MAX) {
@@ -457,7 +469,7 @@ void command_shot(const std::string &name) {
 
 void command_pointer(const std::string &name) {
     std::string path;
-    if (!shot_path(name.c_str(), ".pointer.bmp", path)) return;
+    if (!shot_path("pointer", name, ".pointer.bmp", "a pointer picture's", path)) return;
     script_out.present();
     pointer_state_record s{};
     script_out.pointer_state(s);
@@ -484,12 +496,22 @@ void command_pointer_cover(const char *arg) {
                                        cover_image);
 }
 
-// Runs one line; returns false when the script ended the program.
-bool run_line(const char *line, u32 now) {
-    char word[SCRIPT_WORD_CHARS + 1] = "";
-    char arg[SCRIPT_ARG_CHARS + 1] = "";
-    (void)std::sscanf(line, "%15s %111[^\n]", word, arg);
-    const std::string w = word;
+bool blank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// Runs one line, taken whole: its first word is the command, the rest after the blanks its
+// argument. Returns false when the script ended the program.
+bool run_line(const std::string &line, u32 now) {
+    std::size_t at = 0;
+    while (at < line.size() && blank(line[at])) ++at;
+    std::size_t end = at;
+    while (end < line.size() && !blank(line[end])) ++end;
+    const std::string w = line.substr(at, end - at);
+    while (end < line.size() && blank(line[end])) ++end;
+    const std::string rest = line.substr(end);
+    const char *word = w.c_str();
+    const char *arg = rest.c_str();
     if (w == "wait") {
         script.next_ms = now + wait_ms_of(arg);
     } else if (w == "key") {
@@ -529,7 +551,7 @@ bool run_line(const char *line, u32 now) {
     } else if (w == "pointer_cover") {
         command_pointer_cover(arg);
     } else if (w == "pointer") {
-        command_pointer(trimmed_right(arg));
+        command_pointer(trimmed_right(rest));
     } else if (w == "screen") {
         // As KESTU_SCREEN: sides up to SCRIPT_SIDE_MAX, and at least 320 x 200.
         long sw = 0, sh = 0;
@@ -537,7 +559,7 @@ bool run_line(const char *line, u32 now) {
             script_out.set_window_size(static_cast<int>(std::max(sw, 320L)),
                                        static_cast<int>(std::max(sh, 200L)));
     } else if (w == "shot") {
-        command_shot(trimmed_right(arg));
+        command_shot(trimmed_right(rest));
     } else if (w == "audit") {
         if (trimmed_right(arg) == "slots")
             script.slot_audit = true;
@@ -547,7 +569,7 @@ bool run_line(const char *line, u32 now) {
         script_out.exit(end_status());
         return false;
     } else {
-        refuse("unknown command %s\n", settings_shown(word).c_str());
+        refuse("unknown command %s\n", settings_shown(w).c_str());
     }
     return true;
 }
@@ -630,7 +652,9 @@ void script_reset() {
 
 bool script_load(const char *path) {
     script_reset();
-    if (const char *shots = std::getenv("KESTU_SHOTS")) {
+    // An empty KESTU_SHOTS names no folder: the shots go where they go when it is unset, as the
+    // start-up check has said, never into the root folder ("" + "/" + the name).
+    if (const char *shots = std::getenv("KESTU_SHOTS"); shots && shots[0] != '\0') {
         script.shots = shots;
         script.shots_named = true;
     }
@@ -649,26 +673,29 @@ bool script_load(const char *path) {
                      script.path_shown.c_str(), why);
         return false;
     }
-    char buf[SCRIPT_LINE_BYTES];
-    int number = 1; // the file's line that buf starts in
-    bool first = true;
-    // Every line is read, however many: a script cut short would end as if it had run whole.
+    // Every line is read, however many, and whole, however long: a script cut short would end
+    // as if it had run whole, and a part of a line run as a line of its own would be a command
+    // nobody wrote (the tail of a comment that reads "key Return").
+    char *buffer = nullptr;
+    std::size_t capacity = 0;
+    int number = 0;
     errno = 0;
-    while (std::fgets(buf, sizeof buf, f)) {
-        // A line longer than the buffer continues as further lines of the same number.
-        const bool line_ends = std::strchr(buf, '\n') != nullptr;
-        buf[std::strcspn(buf, "\r\n#")] = '\0';
-        const char *text = buf;
-        if (first && std::strncmp(text, UTF8_BOM, 3) == 0) text += 3;
-        first = false;
+    for (ssize_t length; (length = getline(&buffer, &capacity, f)) >= 0;) {
+        ++number;
+        std::string text(buffer, static_cast<std::size_t>(length));
+        text.erase(std::min(text.size(), text.find_first_of("\r\n#")));
+        if (number == 1 && text.starts_with(UTF8_BOM)) text.erase(0, 3);
         // Blank lines and indented comments are not commands.
         if (!blank_only(text)) {
-            script.lines.emplace_back(text);
+            script.lines.push_back(std::move(text));
             script.line_numbers.push_back(number);
         }
-        if (line_ends) ++number;
     }
-    const int read_error = std::ferror(f) != 0 ? (errno != 0 ? errno : EIO) : 0; // fgets's
+    // getline's: a failed read, or a line too long for the memory.
+    const int read_error = std::ferror(f) != 0                     ? (errno != 0 ? errno : EIO)
+                           : errno == ENOMEM || errno == EOVERFLOW ? errno
+                                                                   : 0;
+    std::free(buffer);
     std::fclose(f);
     if (read_error != 0) {
         std::fprintf(stderr, "kestu: cannot read %s, the script that KESTU_SCRIPT names: %s\n",
@@ -727,7 +754,7 @@ void script_step(u32 now_ms) {
         script.running_line = script.line_numbers[script.cursor];
         const std::string line = script.lines[script.cursor++];
         script.line_refused = false;
-        const bool going_on = run_line(line.c_str(), now_ms);
+        const bool going_on = run_line(line, now_ms);
         script.running_line = 0;
         if (script.line_refused) ++script.refused;
         if (!going_on) return;

@@ -1,9 +1,10 @@
 // The script runner: input commands and screen shots from KESTU_SCRIPT.
 //
-// A script is a text file of command lines, as many as it has ("#" starts a comment). The machine
-// poll runs script_step once per working poll; a step runs every line whose time has come.
-// Keys go straight into the machine's key queue, the mouse position and buttons replace the
-// host's while a script is loaded, and shots are written as BMP files into KESTU_SHOTS.
+// A script is a text file of command lines, as many as it has, each taken whole however long it
+// is ("#" starts a comment). The machine poll runs script_step once per working poll; a step
+// runs every line whose time has come. Keys go straight into the machine's key queue, the mouse
+// position and buttons replace the host's while a script is loaded, and shots are written as BMP
+// files into KESTU_SHOTS.
 #pragma once
 
 #include "machine.h"
@@ -23,9 +24,10 @@ void script_step(u32 now_ms);
 // status 1 under KESTU_SCRIPT_QUIT.
 //
 // A line that the runner refuses (an unknown command or key, numbers it cannot read, a mouse
-// position off the screen, a bad shot name) or a shot it cannot write is named on the standard
-// error stream as "script: FILE:LINE: ..." and skipped; the script goes on, and its end (a quit
-// line, or the last line under KESTU_SCRIPT_QUIT) then has status 1 instead of 0.
+// position off the screen, a bad shot name or one too long for the host's file names, never cut)
+// or a shot it cannot write is named on the standard error stream as "script: FILE:LINE: ..."
+// and skipped; the script goes on, and its end (a quit line, or the last line under
+// KESTU_SCRIPT_QUIT) then has status 1 instead of 0.
 bool script_load(const char *path);
 // Forgets the script and its mouse: no script is active afterwards.
 void script_reset();

@@ -271,14 +271,16 @@ int startup_find_game_folder(int argc, char **argv, const char *base, const char
 int startup_find_pack_folder(const char *variable, const char *env_value, const char *base,
                              const char *name, const char *marker, char *out, std::size_t size) {
     out[0] = '\0';
-    if (env_value) {
+    // An empty value names no folder: the start-up check has said so, and the folder is looked
+    // for as when the variable is unset (KESTU_ASSETS refuses the run before it gets here).
+    if (env_value && env_value[0] != '\0') {
         if (std::strcmp(env_value, "none") == 0) return 0;
         if (!join(out, size, env_value, "")) {
             out[0] = '\0';
             std::fprintf(stderr, "kestu: %s is too long a path\n", variable);
             return -1;
         }
-        if (const int error = env_value[0] != '\0' ? host_folder_error(env_value) : 0)
+        if (const int error = host_folder_error(env_value))
             std::fprintf(stderr,
                          "kestu: cannot look into %s, the %s folder that %s names: %s; nothing "
                          "is taken from it\n",
@@ -382,6 +384,8 @@ int startup_make_game_folder(const char *folder) {
 }
 
 int startup_custom_folder(const char *env_value, const char *game, char *out, std::size_t size) {
+    // An empty value names no folder: the default is taken, as the start-up check has said.
+    if (env_value && env_value[0] == '\0') env_value = nullptr;
     // No game folder (a trial's that could not be kept), no custom folder inside it: "/custom"
     // would be the root folder's.
     const int n = env_value ? std::snprintf(out, size, "%s", env_value)
@@ -394,7 +398,7 @@ int startup_custom_folder(const char *env_value, const char *game, char *out, st
     }
     // The default "<game>/custom" is there only when the user makes it; one that KESTU_CUSTOM
     // names is meant to be there.
-    if (env_value && env_value[0] != '\0') {
+    if (env_value) {
         if (const int error = host_folder_error(env_value))
             std::fprintf(stderr,
                          "kestu: cannot look into %s, the custom folder that KESTU_CUSTOM names: "

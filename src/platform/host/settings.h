@@ -73,11 +73,11 @@ int startup_find_game_folder(int argc, char **argv, const char *base, const char
                              const char *marker_lower, char *out, std::size_t size,
                              bool needed = true);
 
-// The asset or Openvast folder: the value of its variable (env_value; "none" gives no folder),
-// else the first of base + name, base + "../" + name, base + "../Resources/" + name, and the
-// relative name, that holds the marker file; else empty. 0, or -1 after a one-line error. A
-// variable that names no folder is said in one line with the host's reason (the folder is kept:
-// nothing is found in it).
+// The asset or Openvast folder: the value of its variable (env_value; "none" gives no folder; an
+// empty one is taken as unset, as the start-up check says), else the first of base + name, base +
+// "../" + name, base + "../Resources/" + name, and the relative name, that holds the marker file;
+// else empty. 0, or -1 after a one-line error. A variable that names no folder is said in one line
+// with the host's reason (the folder is kept: nothing is found in it).
 int startup_find_pack_folder(const char *variable, const char *env_value, const char *base,
                              const char *name, const char *marker, char *out, std::size_t size);
 
@@ -100,9 +100,9 @@ std::string startup_unwritable_game_folder_line(const char *folder, int write_er
 // That line, of the host's reasons for the folder, on the standard error stream.
 void startup_say_unwritable_game_folder(const char *folder);
 
-// KESTU_CUSTOM or "<game>/custom" (none without a game folder). 0, or -1 after a one-line
-// error. A KESTU_CUSTOM that names no folder is said in one line with the host's reason, and the
-// start goes on.
+// KESTU_CUSTOM (an empty one taken as unset) or "<game>/custom" (none without a game folder). 0, or
+// -1 after a one-line error. A KESTU_CUSTOM that names no folder is said in one line with the
+// host's reason, and the start goes on.
 int startup_custom_folder(const char *env_value, const char *game, char *out, std::size_t size);
 
 // The line of a run that waits for a player where no window can show, "" otherwise: SDL's video
@@ -154,7 +154,9 @@ int settings_hd_scale(const char *value, bool verify);
 
 // How a setting's value is read, for the start-up check of the environment.
 enum class setting_kind : u8 {
-    text,          // any text: a file, a folder, a name, a list read by its own module
+    text,          // any text: a name, a list, a command line read by its own module
+    file,          // the name of a file; an empty value names none (setting_row::fallback)
+    folder,        // the name of a folder; an empty value names none (setting_row::fallback)
     on_when_set,   // on whenever the variable is set, whatever its value ("1" expected)
     switch_number, // on when its whole number is not 0; else fallback (settings_switch)
     number,        // a whole number within low..high; else fallback (settings_number)
@@ -166,15 +168,22 @@ enum class setting_kind : u8 {
 struct setting_row {
     const char *name;
     setting_kind kind;
-    long low, high;       // number: the range
-    const char *words;    // word: the words taken
-    const char *fallback; // word, number, switch: what any other value is taken as
+    long low, high;    // number: the range
+    const char *words; // word: the words taken
+    // word, number, switch: what any other value is taken as. file, folder: what an empty
+    // value is taken as; null where the run depends on what the setting names, and an empty
+    // value refuses the run (refused_name, refused_advice).
+    const char *fallback;
     // Instead of the kind's check: the reason a value is refused (null when it is taken) and
     // what is used instead, written into instead.
     const char *(*check)(const char *value, char *instead, std::size_t size);
     // Read only in an AI trial (KESTU_AI_TRIAL a whole number other than 0): any other run
     // neither reads it nor says anything of its value.
     bool trial_only = false;
+    // A file or folder without a fallback: what the line of an empty value says is empty ("the
+    // script's name"), and what to give instead ("give a file, or unset KESTU_SCRIPT ...").
+    const char *refused_name = nullptr;
+    const char *refused_advice = nullptr;
 };
 
 // Every KESTU_ variable that the programs, their tools and their tests read.
@@ -187,8 +196,13 @@ const setting_row *settings_find(const char *name);
 // The line that a KESTU_ variable of the environment gets at start-up, "" when it needs none:
 // a name that no setting has ("kestu: KESTU_SEEED is not a setting ..."), or a value that its
 // setting does not take, with what is used instead. entry is "NAME=value". The trial's own
-// settings are checked as a trial reads them.
+// settings are checked as a trial reads them. An empty file or folder names none: it is taken
+// as its fallback, or, where the run depends on it, the line refuses the run
+// (settings_entry_refuses_run).
 std::string settings_check_entry(const char *entry);
+// True when entry ("NAME=value") refuses the run: an empty file or folder that the run depends on
+// (a setting of a trial only in a trial).
+bool settings_entry_refuses_run(const char *entry, bool trial);
 
 // What the user gave (a setting's name or value, a path, a file name, a script's words) as a
 // line shows it: control bytes (a newline, an escape) and 127 become \xNN, so such a text never
@@ -198,4 +212,6 @@ std::string settings_shown(std::string_view text);
 
 // Writes the line of every KESTU_ entry of the environment (null-terminated) that needs one.
 // The trial's own settings get none unless the environment's KESTU_AI_TRIAL asks for a trial.
-void settings_check_environment(char **environment);
+// 2 when an entry refuses the run (an empty script or asset pack ...: the run ends with that
+// status once the game folder's name has been looked at too), else 0.
+int settings_check_environment(char **environment);

@@ -63,13 +63,13 @@ const char *check_music(const char *value, char *instead, std::size_t size) {
     return "adlib, sb16, gm, roland, midi, none, files or a card's code";
 }
 
-// The trial's output folder and game id: any text, but an empty one is taken as unset.
-const char *check_out_folder(const char *value, char *instead, std::size_t size) {
-    if (*value) return nullptr;
-    std::snprintf(instead, size, ". (the current folder)");
-    return "empty";
+// The game folder's reader says an empty name itself (startup_find_game_folder): it reads
+// KESTU_GAME only when no first argument names the folder.
+const char *check_game_folder(const char *, char *, std::size_t) {
+    return nullptr;
 }
 
+// The trial's game id: any text, but an empty one is taken as unset.
 const char *check_game_id(const char *value, char *instead, std::size_t size) {
     if (*value) return nullptr;
     std::snprintf(instead, size, "seed<seed>");
@@ -90,16 +90,23 @@ const char *check_address(const char *value, char *instead, std::size_t size) {
 // follow its reader.
 const setting_row settings_known[] = {
     // Folders and files.
-    {"KESTU_GAME", kind::text, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_CUSTOM", kind::text, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_ASSETS", kind::text, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_OPENVAST", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_GAME", kind::folder, 0, 0, nullptr, nullptr, check_game_folder},
+    {"KESTU_CUSTOM", kind::folder, 0, 0, nullptr, "unset (custom in the game folder)", nullptr},
+    {"KESTU_ASSETS", kind::folder, 0, 0, nullptr, nullptr, nullptr, false,
+     "the asset pack's folder name",
+     "give a folder (none for no pack), or unset KESTU_ASSETS for the usual one"},
+    {"KESTU_OPENVAST", kind::folder, 0, 0, nullptr,
+     "unset (openvast near the program, if there is one)", nullptr},
     {"KESTU_CLASSIC", kind::word, 0, 0, "0,1", "1", nullptr},
     {"KESTU_TEXT_CACHE", kind::word, 0, 0, "0,1,check", "1", nullptr},
     {"KESTU_BUILTIN_DATA", kind::text, 0, 0, nullptr, nullptr, check_builtin_data},
-    {"KESTU_DOS_PROGRAM", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_DOS_PROGRAM", kind::file, 0, 0, nullptr, nullptr, nullptr, false,
+     "the DOS program's name",
+     "give a program of the game folder (NAME.EXE), or unset KESTU_DOS_PROGRAM for the game's "
+     "own"},
     {"KESTU_COMMAND_LINE", kind::text, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_FIRST_PROGRAM", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_FIRST_PROGRAM", kind::file, 0, 0, nullptr, "unset (the opening, or the game at once)",
+     nullptr},
     {"KESTU_OPENING", kind::switch_number, 0, 0, nullptr, "unset (on, off when a script runs)",
      nullptr},
     {"KESTU_FIXES", kind::own, 0, 0, nullptr, nullptr, nullptr},
@@ -112,7 +119,7 @@ const setting_row settings_known[] = {
      nullptr},
     {"KESTU_HD", kind::text, 0, 0, nullptr, nullptr, check_hd},
     {"KESTU_HD_SMOOTH", kind::switch_number, 0, 0, nullptr, "0", nullptr},
-    {"KESTU_HD_ART", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_HD_ART", kind::folder, 0, 0, nullptr, "unset (the packs' art only)", nullptr},
     {"KESTU_RENDERER", kind::own, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_POINTER", kind::word, 0, 0, "drawn", "the host's colour cursor", nullptr},
     {"KESTU_VCLOCK", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
@@ -120,13 +127,14 @@ const setting_row settings_known[] = {
     {"KESTU_NO_AUDIO", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_MUSIC", kind::text, 0, 0, nullptr, nullptr, check_music},
     {"KESTU_NO_SOUND_DRIVER", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_WAV", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_WAV", kind::file, 0, 0, nullptr, "unset (no capture)", nullptr},
     {"KESTU_VIDEO", kind::text, 0, 0, nullptr, nullptr, check_video},
-    {"KESTU_VIDEO_LIBS", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_VIDEO_LIBS", kind::folder, 0, 0, nullptr, "unset (the system's libraries)", nullptr},
     // Scripts and shots.
-    {"KESTU_SCRIPT", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_SCRIPT", kind::file, 0, 0, nullptr, nullptr, nullptr, false, "the script's name",
+     "give a file, or unset KESTU_SCRIPT to play without one"},
     {"KESTU_SCRIPT_QUIT", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_SHOTS", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_SHOTS", kind::folder, 0, 0, nullptr, "unset (the current folder)", nullptr},
     {"KESTU_SHOT_INFO", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_SHOT_POINTER", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_HD_SHOTS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
@@ -141,22 +149,23 @@ const setting_row settings_known[] = {
     {"KESTU_AI_TURNS", kind::number, 0, 100000, nullptr, "0 (no cap)", nullptr, trial_only},
     {"KESTU_AI_TIMELINE_EVERY", kind::number, 1, 1000, nullptr, "10", nullptr, trial_only},
     {"KESTU_AI_WATCHDOG", kind::number, 5, 100000, nullptr, "120", nullptr, trial_only},
-    {"KESTU_AI_OUT", kind::text, 0, 0, nullptr, nullptr, check_out_folder, trial_only},
+    {"KESTU_AI_OUT", kind::folder, 0, 0, nullptr, "unset (the current folder)", nullptr,
+     trial_only},
     {"KESTU_AI_GAME_ID", kind::text, 0, 0, nullptr, nullptr, check_game_id, trial_only},
     {"KESTU_AI_SUCCESSION", kind::switch_number, 0, 0, nullptr, "0", nullptr, trial_only},
     // The x86 side: verifier, originals, the interpreter's learning.
     {"KESTU_VERIFY", kind::own, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_ORIGINAL", kind::own, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_VERIFY_POLLS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_VERIFY_SUMMARY", kind::text, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_LEARN", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_VERIFY_SUMMARY", kind::file, 0, 0, nullptr, "unset (no summary)", nullptr},
+    {"KESTU_LEARN", kind::file, 0, 0, nullptr, "unset (no list)", nullptr},
     // Traces, logs and reports.
     {"KESTU_TRACE_EXIT", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_DUMP_MEMORY", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_DUMP_MEMORY", kind::file, 0, 0, nullptr, "unset (no dump)", nullptr},
     {"KESTU_TRACE_DOS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_TRACE_EMS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_TRACE_PORTS", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_PORT_LOG", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_PORT_LOG", kind::file, 0, 0, nullptr, "unset (no port log)", nullptr},
     {"KESTU_TRACE_SOUND", kind::number, 0, 2147483647L, nullptr, "0", nullptr},
     {"KESTU_TRACE_MUSIC", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_TRACE_INTERP", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
@@ -165,11 +174,11 @@ const setting_row settings_known[] = {
     {"KESTU_STOP_AT_GAME", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_DRIVER_CHECKSUM", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_JOURNAL_DEBUG", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_FRAMES", kind::text, 0, 0, nullptr, nullptr, nullptr},
-    {"KESTU_FRAMES_RAW", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_FRAMES", kind::file, 0, 0, nullptr, "unset (no frame log)", nullptr},
+    {"KESTU_FRAMES_RAW", kind::file, 0, 0, nullptr, "unset (no raw frames)", nullptr},
     {"KESTU_FRAME_CALL", kind::text, 0, 0, nullptr, nullptr, check_address},
     {"KESTU_FRAME_CLOCK", kind::text, 0, 0, nullptr, nullptr, check_address},
-    {"KESTU_SOUND_LOG", kind::text, 0, 0, nullptr, nullptr, nullptr},
+    {"KESTU_SOUND_LOG", kind::file, 0, 0, nullptr, "unset (no sound-call log)", nullptr},
     {"KESTU_SOUND_CALLS", kind::text, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_PROFILE", kind::on_when_set, 0, 0, nullptr, nullptr, nullptr},
     {"KESTU_HD_DEBUG", kind::number, 0, 2147483647L, nullptr, "0", nullptr},
@@ -200,6 +209,14 @@ const char *value_refused(const setting_row &row, const char *value, char *inste
     if (row.check) return row.check(value, instead, size);
     long long v = 0;
     switch (row.kind) {
+    case kind::file:
+    case kind::folder:
+        // "" names nothing: never the current folder, nor the root folder that "" + "/" + a
+        // name would be. A setting without a fallback refuses the run instead (entry_line).
+        if (value[0] != '\0') return nullptr;
+        std::snprintf(instead, size, "%s", row.fallback ? row.fallback : "unset");
+        return row.kind == kind::file ? "empty, which names no file"
+                                      : "empty, which names no folder";
     case kind::text:
     case kind::own:
     case kind::tool: return nullptr;
@@ -276,13 +293,27 @@ const setting_row *settings_find(const char *name) {
 
 namespace {
 
+// The row of a "NAME=value" entry of the environment (null when it has none), its name and its
+// value.
+const setting_row *entry_row(const char *entry, std::string &name, const char *&value) {
+    const char *equals = std::strchr(entry, '=');
+    name = equals ? std::string(entry, equals) : std::string(entry);
+    value = equals ? equals + 1 : "";
+    return settings_find(name.c_str());
+}
+
+// An empty file or folder that the run depends on: the row has no fallback for it.
+bool refuses_run(const setting_row &row, const char *value) {
+    return (row.kind == kind::file || row.kind == kind::folder) && !row.check && !row.fallback &&
+           value[0] == '\0';
+}
+
 // The line of one entry; in a run that is not a trial, the trial's own settings get none.
 std::string entry_line(const char *entry, bool trial) {
     if (std::strncmp(entry, "KESTU_", 6) != 0) return "";
-    const char *equals = std::strchr(entry, '=');
-    const std::string name = equals ? std::string(entry, equals) : std::string(entry);
-    const char *value = equals ? equals + 1 : "";
-    const setting_row *row = settings_find(name.c_str());
+    std::string name;
+    const char *value = nullptr;
+    const setting_row *row = entry_row(entry, name, value);
     if (!row) {
         std::string line = "kestu: " + settings_shown(name) + ": no such setting; ignored";
         const setting_row *near = nullptr;
@@ -296,6 +327,9 @@ std::string entry_line(const char *entry, bool trial) {
         return line + "\n";
     }
     if (row->trial_only && !trial) return "";
+    if (refuses_run(*row, value))
+        return std::string("kestu: ") + row->refused_name + " is empty (" + name +
+               " is set to \"\"); " + row->refused_advice + "\n";
     char instead[128] = "";
     const char *reason = value_refused(*row, value, instead, sizeof instead);
     if (!reason) return "";
@@ -309,7 +343,15 @@ std::string settings_check_entry(const char *entry) {
     return entry_line(entry, true);
 }
 
-void settings_check_environment(char **environment) {
+bool settings_entry_refuses_run(const char *entry, bool trial) {
+    if (std::strncmp(entry, "KESTU_", 6) != 0) return false;
+    std::string name;
+    const char *value = nullptr;
+    const setting_row *row = entry_row(entry, name, value);
+    return row && (!row->trial_only || trial) && refuses_run(*row, value);
+}
+
+int settings_check_environment(char **environment) {
     constexpr std::string_view trial_entry = "KESTU_AI_TRIAL=";
     bool trial = false;
     for (char **e = environment; e && *e; ++e)
@@ -318,8 +360,11 @@ void settings_check_environment(char **environment) {
             trial = settings_switch(*e + trial_entry.size(), 0) != 0;
             break;
         }
+    int status = 0;
     for (char **e = environment; e && *e; ++e) {
         const std::string line = entry_line(*e, trial);
         if (!line.empty()) std::fputs(line.c_str(), stderr);
+        if (settings_entry_refuses_run(*e, trial)) status = 2;
     }
+    return status;
 }
