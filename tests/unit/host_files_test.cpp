@@ -786,7 +786,9 @@ struct in_place_file {
         const std::string out = t.make_folder("place");
         path = t.write("place/memory.bin", earlier);
         other = out + "/keep.bin";
-        if (linked) EXPECT_EQ(link(path.c_str(), other.c_str()), 0);
+        if (linked) {
+            EXPECT_EQ(link(path.c_str(), other.c_str()), 0);
+        }
     }
     std::vector<std::string> names() const {
         return linked ? std::vector<std::string>{"keep.bin", "memory.bin"}
