@@ -65,7 +65,7 @@ KNOWN = {
     # are literals of the runner (shot_path's callers).
     ("platform/host/script.cpp", "%s: the name has", "command"): OWN,
     ("platform/host/script.cpp", "%s: the name has", "what"): OWN,
-    ("platform/host/script.cpp", "%s: the name has", "suffix"): OWN,
+    ("platform/host/script.cpp", "%s: the name has", "longest_suffix"): OWN,
     ("platform/sound/adlib_driver.cpp", "kestu: ", "what"): OWN,
     ("platform/sound/audio.cpp", "", "std::strerror(error)"): HOST,
     ("platform/sound/audio.cpp", "", "SDL_GetError()"): HOST,

@@ -77,6 +77,8 @@ u16 ai_trial_settings() {
     if (set_and_not_empty(out)) {
         s.out = out;
         s.out_named = true;
+    } else {
+        s.out_empty = out != nullptr;
     }
     const char *id = std::getenv("KESTU_AI_GAME_ID");
     if (set_and_not_empty(id)) {

@@ -21,6 +21,7 @@ struct trial_settings_record {
     long seed = -1;
     std::string out = ".";  // never cut: an over-long folder is refused when written to
     bool out_named = false; // KESTU_AI_OUT gave the folder
+    bool out_empty = false; // KESTU_AI_OUT was set to "", which names none
     std::string game_id;
 };
 extern trial_settings_record trial_settings;

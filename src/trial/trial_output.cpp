@@ -405,6 +405,11 @@ void ai_trial_settings_json() {
 
 namespace {
 
+// Why the files go to the current folder: "(KESTU_AI_OUT is unset)", or "(... is empty)".
+std::string out_unnamed() {
+    return trial_settings.out_empty ? "(KESTU_AI_OUT is empty)" : "(KESTU_AI_OUT is unset)";
+}
+
 // What an output file is for, as its line says it: the file's role and where the folder comes from.
 std::string output_role(const std::string &name) {
     const std::string what = name == "results.json"    ? "the trial's results"
@@ -413,7 +418,7 @@ std::string output_role(const std::string &name) {
                              : name == "map.json"      ? "the trial's map"
                                                        : "an output of the trial";
     return what + (trial_settings.out_named ? " in the folder that KESTU_AI_OUT names"
-                                            : " in the current folder (KESTU_AI_OUT is unset)");
+                                            : " in the current folder " + out_unnamed());
 }
 
 // Writes the line of an output file that cannot be written, with the host's reason and what
@@ -431,8 +436,8 @@ std::string output_folder_named() {
     if (trial_settings.out_named)
         return settings_shown(trial_settings.out) + ", the folder that KESTU_AI_OUT names";
     char here[4096];
-    if (!::getcwd(here, sizeof here)) return "the current folder (KESTU_AI_OUT is unset)";
-    return "the current folder, " + settings_shown(here) + " (KESTU_AI_OUT is unset)";
+    if (!::getcwd(here, sizeof here)) return "the current folder " + out_unnamed();
+    return "the current folder, " + settings_shown(here) + " " + out_unnamed();
 }
 
 // ENAMETOOLONG when the folder or the path is too long for the writes, else 0.

@@ -136,7 +136,7 @@ int trial_write_file(const char *name, const char *data, std::size_t length);
 int trial_output_folder_check();
 // Writes the four files, flushes the folder's names to the disk and writes the closing line,
 // which names the folder that holds them (the current folder by its whole path when
-// KESTU_AI_OUT is unset); 0, or TRIAL_EXIT_OUTPUT_FAILED when any file or the flush failed
+// KESTU_AI_OUT is unset or empty); 0, or TRIAL_EXIT_OUTPUT_FAILED when any file or the flush failed
 // (the others are still written).
 int trial_outputs_write(const char *reason);
 // The end of a trial: the outputs once, then the program ends with trial_outputs_write's

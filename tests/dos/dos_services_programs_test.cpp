@@ -96,6 +96,22 @@ TEST_F(DosPrograms, ReadsKeysThroughInt16) {
     EXPECT_EQ(r.out, "Hi!");
 }
 
+// A long text typed into a program that reads its keys slower than a script types them: every
+// character arrives, in order, with Shift as each needs it, and the lower-case word after it is
+// lower case (no Shift left down).
+TEST_F(DosPrograms, ALongTypedTextReachesAProgramThatReadsSlowly) {
+    std::string text;
+    while (text.size() < 150) text += "Along The RIVER we built 12 Houses (and 3 forts) - yes! ";
+    text.resize(150);
+    {
+        std::ofstream script(folder + "/keys.txt");
+        script << "wait 0.2\ntype " << text << "\ntype xyz\nkey Escape\n";
+    }
+    const run_result r = run("SLOWKEYS.EXE", "KESTU_SCRIPT='" + folder + "/keys.txt'");
+    EXPECT_EQ(r.exit_code, 7) << r.err;
+    EXPECT_EQ(r.out, text + "xyz");
+}
+
 // The interpreter's self-check, whole, from its own entry: 0, or the number of the failing check.
 TEST_F(DosPrograms, InterpreterSelfCheckPasses) {
     const run_result r = run("INTERP_SELFCHECK_EXE.EXE");

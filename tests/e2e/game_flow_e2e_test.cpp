@@ -414,8 +414,8 @@ TEST(GameFlowE2E, AQuitOrAHangUpOnTheLastPagesStillRecordsThePlace) {
 
 // A shot whose name is a FIFO never holds the run: with no program reading it, the run says so
 // in one line and goes on to its end; with a reader that never reads, each quit signal still
-// ends the run in order, the write given up and said. The memory dump into such a FIFO as the
-// quit ends the run is given up too.
+// ends the run in order, the write given up and said, with status 1 for the shot that was not
+// written. The memory dump into such a FIFO as the quit ends the run is given up too.
 TEST(GameFlowE2E, AShotOrDumpWhoseNameIsAFifoNeverHoldsTheRun) {
     temp_folder t;
     const std::string shots = t.make_folder("shots"), game = t.path("game");
@@ -454,8 +454,11 @@ TEST(GameFlowE2E, AShotOrDumpWhoseNameIsAFifoNeverHoldsTheRun) {
             shots + "/before.bmp", sig, lines_to::file);
         close(shot_reader);
         close(dump_reader);
-        EXPECT_EQ(run.status, 0) << run.lines;
+        EXPECT_EQ(run.status, 1) << run.lines;
         EXPECT_NE(run.lines.find(stopped), std::string::npos) << run.lines;
+        EXPECT_NE(run.lines.find(": 1 line refused or not carried out; status 1\n"),
+                  std::string::npos)
+            << run.lines;
         EXPECT_NE(run.lines.find("kestu: cannot write " + dump +
                                  ", the memory dump that KESTU_DUMP_MEMORY names: a quit signal "
                                  "stopped the write\n"),

@@ -13,6 +13,11 @@ namespace {
 script_output_table quiet_outputs() {
     script_output_table t = script_default_outputs();
     t.key_push = [](u8) { return true; };
+    // A machine that takes every key at once.
+    t.key_room = [](int &queue_bytes, int &buffer_keys) {
+        queue_bytes = MACHINE_KEY_QUEUE_SIZE;
+        buffer_keys = MACHINE_KEY_QUEUE_SIZE;
+    };
     t.mouse = [](int, int, int) {};
     t.warp_mouse = [](int, int) {};
     t.present = [] {};

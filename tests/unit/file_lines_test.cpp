@@ -137,6 +137,18 @@ const file_line_case file_line_cases[] = {
                 "/run.txt:1: cannot write ./menu.bmp, the shot menu in the current folder "
                 "(KESTU_SHOTS is unset): Is a directory\n";
      }},
+    // Empty, it names no folder: the current one takes the shots, and the line says so.
+    {"a shot where a folder stands, KESTU_SHOTS empty", "(KESTU_SHOTS is empty)", "Is a directory",
+     [](const std::string &dir) {
+         fs::create_directories(dir + "/menu.bmp");
+         const fs::path working = fs::current_path();
+         fs::current_path(dir);
+         run_script(dir, "shot menu\n", "");
+         fs::current_path(working);
+         return "script: " + dir +
+                "/run.txt:1: cannot write ./menu.bmp, the shot menu in the current folder "
+                "(KESTU_SHOTS is empty): Is a directory\n";
+     }},
     {"a pointer picture where a folder stands", "KESTU_SHOTS", "Is a directory",
      [](const std::string &dir) {
          fs::create_directories(dir + "/arrow.pointer.bmp");

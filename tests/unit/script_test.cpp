@@ -19,8 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,15 +36,65 @@ struct mouse_event {
     bool operator==(const mouse_event &) const = default;
 };
 
+// A machine that takes keys as the real one does: its key queue (63 bytes) hands one byte a
+// millisecond to the keyboard, whose buffer holds 15 key presses (modifiers only change its
+// flags) until the game reads one, every read_every_ms. A press that finds the buffer full is
+// lost, as a byte that finds the queue full is.
+struct key_machine {
+    static constexpr std::size_t QUEUE_BYTES = 63, BUFFER_KEYS = 15;
+    u32 read_every_ms = 1;
+    std::deque<u8> queue;
+    std::deque<u8> buffer;
+    std::vector<u8> delivered; // every byte the keyboard got, in order
+    std::vector<u8> read;      // the presses the game read
+    int lost = 0;
+
+    static bool modifier(u8 b) {
+        const u8 code = b & 0x7F;
+        return code == 0x2A || code == 0x36 || code == 0x1D || code == 0x38;
+    }
+    bool push(u8 b) {
+        if (queue.size() >= QUEUE_BYTES) {
+            ++lost;
+            return false;
+        }
+        queue.push_back(b);
+        return true;
+    }
+    void room(int &queue_bytes, int &buffer_keys) const {
+        int presses = 0;
+        for (const u8 b : queue) presses += !(b & 0x80) && !modifier(b);
+        queue_bytes = static_cast<int>(QUEUE_BYTES - queue.size());
+        buffer_keys = static_cast<int>(BUFFER_KEYS - buffer.size()) - presses;
+    }
+    // One millisecond of the machine at time t: a byte delivered, a key read when it is time.
+    void millisecond(u32 t) {
+        if (!queue.empty()) {
+            const u8 b = queue.front();
+            queue.pop_front();
+            delivered.push_back(b);
+            if (!(b & 0x80) && !modifier(b)) {
+                if (buffer.size() < BUFFER_KEYS)
+                    buffer.push_back(b);
+                else
+                    ++lost;
+            }
+        }
+        if (t % read_every_ms == 0 && !buffer.empty()) {
+            read.push_back(buffer.front());
+            buffer.pop_front();
+        }
+    }
+};
+
 struct watched {
     std::vector<u8> keys;
+    key_machine *machine = nullptr; // the machine that takes the keys, when a test has one
     std::vector<mouse_event> mouse;
     std::vector<mouse_event> window_sizes; // width, height, 0
     int presents = 0;
     int overlays = 0;
     std::vector<int> exits;
-    int key_pushes = 0;
-    int reject_push = -1; // the push (counted from 0) that finds the queue full
     std::vector<u32> window;
     int window_w = 0, window_h = 0;
     bool cursor = false;
@@ -53,9 +105,14 @@ struct watched {
 script_output_table watching_outputs() {
     script_output_table t{};
     t.key_push = [](u8 code) {
-        if (seen.key_pushes++ == seen.reject_push) return false;
+        if (seen.machine && !seen.machine->push(code)) return false;
         seen.keys.push_back(code);
         return true;
+    };
+    t.key_room = [](int &queue_bytes, int &buffer_keys) {
+        queue_bytes = key_machine::QUEUE_BYTES;
+        buffer_keys = key_machine::BUFFER_KEYS;
+        if (seen.machine) seen.machine->room(queue_bytes, buffer_keys);
     };
     t.mouse = [](int x, int y, int buttons) { seen.mouse.push_back({x, y, buttons}); };
     t.warp_mouse = [](int, int) {};
@@ -156,19 +213,36 @@ const key_case key_cases[] = {
     {"key KP_5 Return", "4C 1C 9C CC"},
     {"type Hi!", "2A 23 A3 AA 17 97 2A 02 82 AA"},
     {"type a_b", "1E 9E 2A 0C 8C AA 30 B0"},
-    {"type x~y", "2D AD 15 95"}, // no code for ~: skipped silently
+    {"type ab#cd", "1E 9E 30 B0 2A 04 84 AA 2E AE 20 A0"}, // "#" within a word is text
+    {"type Hi  # a comment", "2A 23 A3 AA 17 97"},         // the blanks before a comment go with it
     {"type 0 9", "0B 8B 39 B9 0A 8A"},
     {"down Control_L", "1D"},
     {"up Control_L", "9D"},
     {"down z  # held", "2C"},
-    {"key a b c d e f g h i j", "1E 30 2E 20 12 21 22 23 A3 A2 A1 92 A0 AE B0 9E"},
+    {"key a b c d e f g h", "1E 30 2E 20 12 21 22 23 A3 A2 A1 92 A0 AE B0 9E"},
+    // Shift held by a down line stays held, and is let go for a character without it.
+    {"down Shift_L\ntype aB\nup Shift_L", "2A AA 1E 9E 2A 30 B0 AA"},
+    {"down Shift_R\ntype 1!", "36 B6 02 82 36 02 82"},
+    // What separates a command from its argument: blanks and tabs, as many as there are, and
+    // blanks before the command.
+    {"key\tReturn", "1C 9C"},
+    {"key \t  Return", "1C 9C"},
+    {"   \tkey Return", "1C 9C"},
+    {"type\t\tab", "1E 9E 30 B0"},
+    // Line ends: a carriage return before the line feed is no part of the line, and one alone
+    // ends a line.
+    {"key Return\r\nkey Escape\r\n", "1C 9C 01 81"},
+    {"key Return\rkey Escape\r", "1C 9C 01 81"},
+    {"type ab\r\n", "1E 9E 30 B0"},
 };
 
 TEST_F(Script, KeyAndTypeLinesQueueScanCodes) {
     for (const key_case &c : key_cases) {
         seen.keys.clear();
         load(std::string(c.line) + "\n");
-        script_step(1000);
+        testing::internal::CaptureStderr();
+        for (u32 t = 1000; t <= 1300; t += 150) script_step(t);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.line;
         EXPECT_EQ(hex(seen.keys), c.bytes) << c.line;
     }
 }
@@ -239,11 +313,88 @@ TEST_F(Script, UnknownKeyIsReportedAndTheOthersStillQueue) {
     EXPECT_EQ(hex(seen.keys), "1D 2E AE 9D 30 B0");
 }
 
-TEST_F(Script, FullQueueDropsABreakCodeButLaterBytesAreTried) {
-    seen.reject_push = 1;
-    load("type ab\n");
-    script_step(1000);
-    EXPECT_EQ(hex(seen.keys), "1E 30 B0");
+// Steps every 50 ms from first to last, stopping at the first end of the run (the real exit
+// does not return).
+void step_until_the_end(u32 first, u32 last) {
+    for (u32 t = first; t <= last && seen.exits.empty(); t += 50) script_step(t);
+}
+
+// The scan codes that type gives a text when no Shift is held: Shift around each character that
+// needs it.
+std::string typed_codes(const std::string &text) {
+    std::vector<u8> codes;
+    for (const char c : text) {
+        bool shift = false;
+        const int code = script_scancode_from_char(static_cast<unsigned char>(c), shift);
+        if (shift) codes.push_back(0x2A);
+        codes.push_back(static_cast<u8>(code));
+        codes.push_back(static_cast<u8>(code | 0x80));
+        if (shift) codes.push_back(0xAA);
+    }
+    return hex(codes);
+}
+
+// A type line types all of its text, however long, into a game that reads its keys slower than
+// they come: the keys go in as the machine takes them, so none is lost in its key queue or its
+// keyboard buffer, Shift is never left down, and the next line waits for the last key. A key line
+// after it goes in after the text.
+TEST_F(Script, ATypeLineOfAnyLengthTypesEveryKey) {
+    std::string text;
+    while (text.size() < 120) text += "The Colony of NEW Haven (1492) - 40 tons + 12/3 = more! ";
+    text.resize(120);
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    for (const u32 read_every : {1u, 7u, 40u}) {
+        SCOPED_TRACE(read_every);
+        key_machine machine;
+        machine.read_every_ms = read_every;
+        seen = watched{};
+        seen.machine = &machine;
+        load("type " + text + "\ntype xyz\nkey Return\n");
+        u32 t = 1000;
+        for (; t < 1000 + 60000 && seen.exits.empty(); ++t) {
+            machine.millisecond(t);
+            script_step(t);
+        }
+        EXPECT_EQ(seen.exits, std::vector<int>{0});
+        for (const u32 end = t + 30 * read_every + 100; t < end; ++t) machine.millisecond(t);
+        EXPECT_EQ(machine.lost, 0) << "a key was lost";
+        EXPECT_EQ(hex(machine.delivered), typed_codes(text) + " " + typed_codes("xyz") + " 1C 9C");
+        std::vector<u8> presses;
+        for (const u8 b : machine.delivered)
+            if (!(b & 0x80) && !key_machine::modifier(b)) presses.push_back(b);
+        EXPECT_EQ(hex(machine.read), hex(presses)) << "the game read every key";
+    }
+}
+
+// Where the game takes no key (its keyboard buffer stays full), the runner waits 30 seconds for
+// it, then gives up the keys of that line that still wait, says so, and goes on; the script's end
+// fails. No Shift is left down: a character goes whole or not at all.
+TEST_F(Script, KeysThatTheGameDoesNotTakeAreSaid) {
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    key_machine machine;
+    machine.read_every_ms = 1u << 30; // the game reads no key
+    seen.machine = &machine;
+    load("type " + std::string(10, 'A') + std::string(10, 'b') + "\nkey Escape\nkey Alt_L\n");
+    testing::internal::CaptureStderr();
+    u32 t = 1000;
+    for (; t < 70000 && seen.exits.empty(); ++t) {
+        machine.millisecond(t);
+        script_step(t);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, at(1) +
+                       "type: the game took no key for 30 seconds (its keyboard buffer stayed "
+                       "full); 5 of the 20 characters were not typed\n" +
+                       at(2) +
+                       "key: the game took no key for 30 seconds (its keyboard buffer stayed "
+                       "full); the key was not pressed\n" +
+                       "script: " + (dir / "test.script").string() +
+                       ": 2 lines refused or not carried out; status 1\n");
+    EXPECT_EQ(seen.exits, std::vector<int>{1});
+    EXPECT_EQ(machine.lost, 0);
+    EXPECT_EQ(hex(machine.delivered),
+              typed_codes(std::string(10, 'A') + std::string(5, 'b')) + " 38 B8")
+        << "a modifier alone needs no room in the buffer";
 }
 
 TEST_F(Script, KeysWaitBetweenLines) {
@@ -420,6 +571,16 @@ const bad_case bad_cases[] = {
     {"wait \x1b", "wait: cannot read the seconds in \"\\x1B\"\n"},
     {"shot ../../x", "bad shot name \"../../x\" (letters, digits, \".\", \"_\" and \"-\" "
                      "only)\n"},
+    // A key line presses at most 8 keys: more are refused whole, a misspelt one among them too.
+    {"key a b c d e f g h i Retrun",
+     "key: 10 keys; a key line presses at most 8 together, so none is pressed\n"},
+    {"key", "key: no key to press\n"},
+    // type types what it has keys for, or nothing.
+    {"type x~y", "type: no key types \"~\", so nothing is typed (type types letters, digits, "
+                 "blanks and -_=+',./!@#$%^&*())\n"},
+    {"type a\tb<", "type: no key types \"\\x09<\", so nothing is typed (type types letters, "
+                   "digits, blanks and -_=+',./!@#$%^&*())\n"},
+    {"type #1", "type: no text to type (a \"#\" at a word's start begins a comment)\n"},
 };
 
 TEST_F(Script, BadLinesAreReportedAndTheScriptGoesOn) {
@@ -644,6 +805,28 @@ TEST_F(Script, TheShotsAreOnTheDiskWhenTheRunEnds) {
     }
 }
 
+// A shot written over a file that the user may write but not read (another's, of mode 222, in a
+// folder the user cannot write: written in place) is flushed all the same, and the run ends with
+// status 0.
+TEST_F(Script, AShotThatTheUserMayWriteButNotReadIsFlushed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs another user: runs as root only";
+    ASSERT_EQ(chmod(scratch.root.c_str(), 0755), 0);
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    const fs::path shot = dir / "s.bmp";
+    std::ofstream(shot) << "an earlier run's";
+    ASSERT_TRUE(kestu_test::file_owned(shot, false, 0222));
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    load("shot s\n");
+    const kestu_test::run_result result = kestu_test::run_as_nobody([&] {
+        step_until_the_end(1000, 1500);
+        return seen.exits.size() == 1 ? seen.exits[0] : 100;
+    });
+    ASSERT_NE(result.status, kestu_test::NOT_NOBODY) << "the child could not become nobody";
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(file_bytes(shot).size(), 14u + 40 + 1024 + 64000) << "written whole, in place";
+}
+
 TEST_F(Script, MissingShotsFolderIsSaidOnceWithItsName) {
     setenv("KESTU_SHOTS", (dir / "no" / "such").c_str(), 1);
     setenv("KESTU_SCRIPT_QUIT", "1", 1);
@@ -657,12 +840,6 @@ TEST_F(Script, MissingShotsFolderIsSaidOnceWithItsName) {
                   "script: " + (dir / "test.script").string() +
                   ": 3 lines refused or not carried out; status 1\n");
     EXPECT_EQ(seen.exits, std::vector<int>{1}) << "the shots that were not written fail the run";
-}
-
-// Steps every 50 ms from first to last, stopping at the first end of the run (the real exit
-// does not return).
-void step_until_the_end(u32 first, u32 last) {
-    for (u32 t = first; t <= last && seen.exits.empty(); t += 50) script_step(t);
 }
 
 // Refused lines are named by their line in the file (comments and blank lines count), skipped,
@@ -716,6 +893,35 @@ TEST_F(Script, EndStatusTable) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(seen.exits, c.exits) << c.text;
     }
+}
+
+// The program's end by another way than the script's (the game's own exit, a quit) keeps a
+// status that is not 0, and turns 0 into 1 where a line was refused: status 0 means that every
+// line that ran did what it says. After the script's own end its status stands, said once.
+TEST_F(Script, AnEndByTheGameFailsWhereALineWasRefused) {
+    const std::string file = "script: " + (dir / "test.script").string();
+    load("kye\nkey a\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    EXPECT_EQ(script_exit_status(3), 3);
+    EXPECT_EQ(script_exit_status(0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              at(1) + "unknown command kye\n" + file +
+                  ": 1 line refused or not carried out; status 1\n");
+
+    load("key a\n");
+    script_step(1000);
+    EXPECT_EQ(script_exit_status(0), 0) << "every line did what it says";
+
+    load("kye\nquit\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    EXPECT_EQ(seen.exits.back(), 1);
+    EXPECT_EQ(script_exit_status(1), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              at(1) + "unknown command kye\n" + file +
+                  ": 1 line refused or not carried out; status 1\n")
+        << "said once";
 }
 
 // "audit slots" turns the text boxes' slot audit on from its line on; a fault the boxes report
@@ -784,54 +990,134 @@ TEST_F(Script, LongLinesAreTakenWhole) {
 }
 
 // A shot is written under the whole name given, up to the longest file name of the host (255
-// characters, ".bmp" with it); a longer name is refused whole with its line, and nothing is
-// written. A pointer picture's name leaves room for ".pointer.bmp".
+// characters, ".bmp" with it); a longer name is refused whole with its line, nothing is written,
+// and the script's end fails. A pointer picture's name leaves room for ".pointer.bmp", and a
+// shot's under KESTU_HD_SHOTS for the high-resolution shot's ".hd.bmp".
 TEST_F(Script, ShotNamesAreTakenWholeOrRefused) {
     fill_vga_pattern();
     const struct {
         const char *command;
         std::size_t length;
-        const char *suffix;
+        bool hd;         // KESTU_HD_SHOTS, with a high-resolution frame to write
         const char *err; // "" when written
     } rows[] = {
-        {"shot", 111, ".bmp", ""},
-        {"shot", 130, ".bmp", ""},
-        {"shot", 251, ".bmp", ""},
-        {"shot", 252, ".bmp",
+        {"shot", 111, false, ""},
+        {"shot", 130, false, ""},
+        {"shot", 251, false, ""},
+        {"shot", 252, false,
          "shot: the name has 252 characters; a shot's name has at most 251, so that NAME.bmp "
          "fits a file name of at most 255\n"},
-        {"shot", 300, ".bmp",
+        {"shot", 300, false,
          "shot: the name has 300 characters; a shot's name has at most 251, so that NAME.bmp "
          "fits a file name of at most 255\n"},
-        {"pointer", 243, ".pointer.bmp", ""},
-        {"pointer", 244, ".pointer.bmp",
+        {"pointer", 243, false, ""},
+        {"pointer", 244, false,
          "pointer: the name has 244 characters; a pointer picture's name has at most 243, so that "
          "NAME.pointer.bmp fits a file name of at most 255\n"},
+        {"shot", 248, true, ""},
+        {"shot", 249, true,
+         "shot: the name has 249 characters; a shot's name has at most 248 with KESTU_HD_SHOTS, "
+         "so that NAME.hd.bmp fits a file name of at most 255\n"},
+        {"shot", 251, true,
+         "shot: the name has 251 characters; a shot's name has at most 248 with KESTU_HD_SHOTS, "
+         "so that NAME.hd.bmp fits a file name of at most 255\n"},
+    };
+    script_out.hd_frame = [](std::vector<u32> &argb, int &w, int &h) {
+        argb.assign(4, 0xFF102030u);
+        w = h = 2;
+        return true;
     };
     // The pointer's picture is written under the path the runner gives.
     script_out.save_pointer = [](const char *path) {
         std::ofstream(path) << "picture";
         return true;
     };
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
     for (const auto &row : rows) {
-        SCOPED_TRACE(std::string(row.command) + " " + std::to_string(row.length));
+        SCOPED_TRACE(std::string(row.command) + " " + std::to_string(row.length) +
+                     (row.hd ? " hd" : ""));
+        if (row.hd)
+            setenv("KESTU_HD_SHOTS", "1", 1);
+        else
+            unsetenv("KESTU_HD_SHOTS");
+        seen.exits.clear();
         const std::string name(row.length, 'n');
         load("# the name\n" + std::string(row.command) + " " + name + "\nkey a\n");
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
-        script_step(1000);
+        step_until_the_end(1000, 1500);
         testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, *row.err ? at(2) + row.err : "");
-        std::error_code error;
-        EXPECT_EQ(fs::exists(dir / (name + row.suffix), error), !*row.err);
-        std::vector<std::string> files;
+        EXPECT_EQ(err, *row.err ? at(2) + row.err + "script: " + (dir / "test.script").string() +
+                                      ": 1 line refused or not carried out; status 1\n"
+                                : "");
+        EXPECT_EQ(seen.exits, std::vector<int>{*row.err ? 1 : 0});
+        std::set<std::string> files;
         for (const auto &entry : fs::directory_iterator(dir))
-            if (entry.path().filename() != "test.script") files.push_back(entry.path().filename());
-        EXPECT_EQ(files.size(), *row.err ? 0u : 1u) << "no name cut short, no other file";
+            if (entry.path().filename() != "test.script") files.insert(entry.path().filename());
+        std::set<std::string> written;
+        if (!*row.err) {
+            written.insert(name + (std::string(row.command) == "shot" ? ".bmp" : ".pointer.bmp"));
+            if (row.hd) written.insert(name + ".hd.bmp");
+        }
+        EXPECT_EQ(files, written) << "no name cut short, no other file";
         for (const auto &entry : fs::directory_iterator(dir))
             if (entry.path().filename() != "test.script") fs::remove(entry.path());
     }
+}
+
+// A NUL byte anywhere in a line, a comment too, refuses the line whole: what stands after it
+// would not run, whatever it says.
+TEST_F(Script, ALineWithANulByteIsRefusedWhole) {
+    using namespace std::string_literals;
+    const struct {
+        std::string line;
+        std::size_t at;
+    } rows[] = {
+        {"key Return\0key Escape"s, 11},
+        {"\0key Return"s, 1},
+        {"key Return  # a comment\0"s, 24},
+        {"shot a\0b"s, 7},
+        {"type ab\0cd"s, 8},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.at);
+        seen = watched{};
+        load(row.line + "\nkey a\n");
+        testing::internal::CaptureStderr();
+        script_step(1000);
+        script_step(1150);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  at(1) + "the line holds a NUL byte (its character " + std::to_string(row.at) +
+                      "), so it is not run: a script is text\n");
+        EXPECT_EQ(hex(seen.keys), "1E 9E");
+    }
+}
+
+// Under KESTU_HD_SHOTS a shot writes its high-resolution frame too; one that cannot be written is
+// said as the shot is, and fails the script's end.
+TEST_F(Script, AHighResolutionShotThatCannotBeWrittenIsSaid) {
+    fill_vga_pattern();
+    setenv("KESTU_HD_SHOTS", "1", 1);
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    script_out.hd_frame = [](std::vector<u32> &argb, int &w, int &h) {
+        argb.assign(4, 0xFF102030u);
+        w = h = 2;
+        return true;
+    };
+    fs::create_directories(dir / "lost.hd.bmp"); // a folder where the file would go
+    load("shot lost\nshot kept\n");
+    testing::internal::CaptureStderr();
+    step_until_the_end(1000, 1500);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              at(1) + "cannot write " + (dir / "lost.hd.bmp").string() +
+                  ", the high-resolution shot lost in the folder that KESTU_SHOTS names: Is a "
+                  "directory\nscript: " +
+                  (dir / "test.script").string() +
+                  ": 1 line refused or not carried out; status 1\n");
+    EXPECT_EQ(seen.exits, std::vector<int>{1});
+    EXPECT_TRUE(fs::is_regular_file(dir / "lost.bmp"));
+    EXPECT_EQ(file_bytes(dir / "kept.hd.bmp").size(), 14u + 40 + 16);
 }
 
 TEST_F(Script, UnreadableScriptEndsTheRunAtOnceWhenItShouldQuit) {

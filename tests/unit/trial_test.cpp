@@ -720,11 +720,16 @@ namespace {
 // far: the signal, then a poll, as the game's polls come while the statistics are gathered.
 int quit_at_rename = 0;
 int renames = 0;
+int fail_rename = 0; // the rename that fails with an I/O error (0: none)
 int rename_then_quit(const char *from, const char *to) {
     if (++renames == quit_at_rename) {
         std::raise(SIGTERM);
         next_frame_ms = 0;
         poll_from_c();
+    }
+    if (renames == fail_rename) {
+        errno = EIO;
+        return -1;
     }
     return host_writes_default.rename(from, to);
 }
@@ -816,6 +821,61 @@ TEST_F(TrialTest, AQuitWhileTheFilesAreWrittenWaitsForThem) {
     }
 }
 
+// A quit that waits for the files keeps the end's status where a file could not be written: 4,
+// never 0, with the file's own line before the closing one.
+TEST_F(TrialTest, AQuitWhileTheFilesAreWrittenKeepsTheStatusOfAFileThatFailed) {
+    temp_folder out;
+    scoped_environment env({{"KESTU_AI_TRIAL", "1"},
+                            {"KESTU_AI_OUT", out.root.c_str()},
+                            {"KESTU_AI_TURNS", "100"},
+                            {"KESTU_AI_TIMELINE_EVERY", "10"}});
+    populate();
+    const std::string said_path = out.root + "-said";
+    for (const int quit_at : {1, 3}) {
+        for (const int failing : {1, 2, 4}) {
+            const std::string at = "the quit at rename " + std::to_string(quit_at) + ", rename " +
+                                   std::to_string(failing) + " fails";
+            trial_forget();
+            game_header_set_turn(0);
+            game_header_set_year(1492);
+            start();
+            end_turn(10, 1502);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (!std::freopen(said_path.c_str(), "w", stderr)) std::_Exit(96);
+                machine_exit_hook = [](int status) {
+                    std::fflush(stderr);
+                    std::_Exit(status);
+                };
+                input_catch_quit_signals();
+                poll_hooks.present = [](int, int) {};
+                quit_at_rename = quit_at;
+                fail_rename = failing;
+                renames = 0;
+                host_writes.rename = rename_then_quit;
+                trial_finish("turn_cap");
+                std::_Exit(99);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << at;
+            EXPECT_EQ(WEXITSTATUS(status), TRIAL_EXIT_OUTPUT_FAILED) << at;
+            const std::string said = read_file(said_path);
+            std::remove(said_path.c_str());
+            EXPECT_NE(said.find("trial: cannot write "), std::string::npos) << at << "\n" << said;
+            EXPECT_NE(said.find("the files it could write are in "), std::string::npos)
+                << at << "\n"
+                << said;
+            EXPECT_NE(said.find("; the quit that came while they were written ends the program "
+                                "now\n"),
+                      std::string::npos)
+                << at << "\n"
+                << said;
+            trial_outputs_remove();
+        }
+    }
+}
+
 TEST_F(TrialTest, AQuitOutsideATrialDoesNothing) {
     temp_folder out;
     out.write("results.json", "a trial's");
@@ -834,6 +894,7 @@ TEST_F(TrialTest, TheClosingLineNamesTheFolderThatHoldsTheFiles) {
     const std::string here = std::filesystem::canonical(work.root).string();
     work_in(here);
     const std::string current = "the current folder, " + here + " (KESTU_AI_OUT is unset)";
+    const std::string current_empty = "the current folder, " + here + " (KESTU_AI_OUT is empty)";
     struct row {
         const char *what;
         const char *out;   // KESTU_AI_OUT (null: unset)
@@ -854,6 +915,12 @@ TEST_F(TrialTest, TheClosingLineNamesTheFolderThatHoldsTheFiles) {
          3,
          "trial: cannot write ./map.json, the trial's map in the current folder (KESTU_AI_OUT is "
          "unset): Is a directory\n"},
+        // An empty KESTU_AI_OUT names no folder: the current one, never the root folder.
+        {"empty", "", nullptr, "its files are in " + current_empty, 4, ""},
+        {"empty, a file failed", "", "map.json", "the files it could write are in " + current_empty,
+         3,
+         "trial: cannot write ./map.json, the trial's map in the current folder (KESTU_AI_OUT is "
+         "empty): Is a directory\n"},
         {"a file named", "a-file", nullptr, "it could write no file", 0,
          named_a_file("timeline.csv", "the trial's timeline (CSV)") +
              named_a_file("timeline.json", "the trial's timeline (JSON)") +
@@ -868,8 +935,11 @@ TEST_F(TrialTest, TheClosingLineNamesTheFolderThatHoldsTheFiles) {
         work.make_folder("out");
         work.write("a-file", "x");
         if (r.taken) work.make_folder(std::string(r.taken) + "/kept");
-        const std::string folder = r.out ? work.path(r.out) : here;
+        const std::string folder = r.out && *r.out ? work.path(r.out) : here;
         scoped_environment env({{"KESTU_AI_TRIAL", "1"}, {"KESTU_AI_OUT", r.out}});
+        std::vector<bool> in_root;
+        for (const char *name : names)
+            in_root.push_back(std::filesystem::exists("/" + std::string(name)));
         trial_forget();
         start_game();
         testing::internal::CaptureStderr();
@@ -884,6 +954,9 @@ TEST_F(TrialTest, TheClosingLineNamesTheFolderThatHoldsTheFiles) {
         for (const char *name : names)
             found += std::filesystem::is_regular_file(folder + "/" + name);
         EXPECT_EQ(found, r.written);
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            EXPECT_EQ(std::filesystem::exists("/" + std::string(names[i])), in_root[i])
+                << "nothing written into the root folder: " << names[i];
     }
 }
 

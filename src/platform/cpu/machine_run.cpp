@@ -75,7 +75,7 @@ void machine_exit(int status) {
                          "KESTU_DUMP_MEMORY names, to the disk: %s\n",
                          settings_shown(dump).c_str(), std::strerror(error));
     }
-    script_flush_shots();
+    status = script_exit_status(status);
     std::fflush(stdout);
     audio_shutdown();
     platform_shutdown();

@@ -288,6 +288,18 @@ void mouse_services() {
 
 } // namespace
 
+int bios_key_buffer_room() {
+    constexpr int ENTRIES = (BIOS_KEY_BUFFER_END - BIOS_KEY_BUFFER) / 2;
+    const u16 head = key_head(), tail = key_tail();
+    const auto inside = [](u16 at) {
+        return at >= BIOS_KEY_BUFFER && at < BIOS_KEY_BUFFER_END && (at - BIOS_KEY_BUFFER) % 2 == 0;
+    };
+    // A buffer that was never set up holds nothing yet.
+    if (!inside(head) || !inside(tail)) return ENTRIES - 1;
+    const int held = ((tail - head) / 2 + ENTRIES) % ENTRIES;
+    return ENTRIES - 1 - held;
+}
+
 void idle_throttle() {
     if (dos_links.clock_is_virtual()) {
         dos_links.clock_advance(0.25);

@@ -26,6 +26,9 @@ constexpr u16 BIOS_MOTOR_COUNT = 0x40;
 constexpr u16 BIOS_VIDEO_MODE = 0x49;
 constexpr u16 BIOS_TICK_COUNT = 0x6C;
 
+// How many more keys the keyboard buffer (the 16 words from 001Eh, one always free) can hold.
+int bios_key_buffer_room();
+
 // The emulated mouse driver's state (interrupt 33h), fed by the machine poll.
 struct int33_state_record {
     i32 x, y;    // position in the driver's coordinates

@@ -994,7 +994,10 @@ std::vector<host_whole_sync_failure> host_whole_sync_noted() {
     std::vector<host_whole_sync_failure> failures;
     // A file or folder that is gone since (another program removed it) has nothing to flush.
     for (const std::string &file : files) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // A file that the user may write but not read (mode 222, kept from an earlier one) is
+        // flushed through a descriptor for writing, which changes nothing in it.
+        int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         int error = fd < 0 ? (errno == ENOENT ? 0 : errno) : host_sync_file(fd);
         if (fd >= 0) ::close(fd);
         if (error != 0) failures.push_back({file, false, error});

@@ -7,6 +7,7 @@
 #include "present.h"
 #include "screen_needs.h"
 
+#include "bios.h"
 #include "ports.h"
 #include "renderer.h"
 #include "settings.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include <sys/stat.h>
@@ -33,13 +35,19 @@ constexpr int SCRIPT_WORD_CHARS = 15; // the third word of a click
 constexpr std::size_t SHOT_FILE_NAME_MAX = NAME_MAX;
 constexpr std::size_t SHOT_PATH_MAX = PATH_MAX - 1;
 constexpr std::size_t HD_SHOT_PATH_MAX = PATH_MAX - 1;
+// The high-resolution shot's file is NAME.hd.bmp beside NAME.bmp.
+constexpr const char *HD_SHOT_SUFFIX = ".hd.bmp";
 constexpr u32 KEY_WAIT_MS = 150;
 constexpr u32 MOUSE_WAIT_MS = 250;
 constexpr u32 CLICK_HOLD_MS = 120;
 // A modifier that a key line presses alone is held as long as a click holds its button.
 constexpr u32 MODIFIER_HOLD_MS = CLICK_HOLD_MS;
 constexpr int KEY_MAX_NAMES = 8;
+// How long the runner waits for the game to take a key when its keyboard buffer is full, before
+// it gives up the keys of that line and says so.
+constexpr u32 KEY_STALL_MS = 30000;
 constexpr u8 SCAN_SHIFT_L = 0x2A;
+constexpr u8 SCAN_SHIFT_R = 0x36;
 constexpr u8 SCAN_BREAK = 0x80;
 constexpr int VGA_WIDTH = 320;
 constexpr int VGA_HEIGHT = 200;
@@ -52,6 +60,22 @@ constexpr long SCRIPT_SIDE_MAX = 8192;
 constexpr u32 SCRIPT_WAIT_MOST_MS = 2147483647u;
 // A UTF-8 byte-order mark, which some editors put before the first line.
 constexpr const char *UTF8_BOM = "\xEF\xBB\xBF";
+
+// Key bytes that go into the machine's key queue together: a key line's keys, a down or an up, a
+// tapped modifier's make or its break; or a type line's text, whose characters go one at a time,
+// each with its Shift.
+struct key_group {
+    std::vector<u8> bytes;
+    // The entries of the keyboard buffer that it takes: its presses of keys other than modifiers
+    // (a typed character's one).
+    int keys = 0;
+    u32 after_ms = 0;            // how long after the group before it it may go (a tap's hold)
+    int line = 0;                // the script line that it comes from
+    const char *command = "key"; // that line's command
+    std::string text;            // a type line's text, and how much of it is typed
+    std::size_t typed = 0;
+    bool shift_l_held = false, shift_r_held = false; // Shift held when the type line ran
+};
 
 struct script_state {
     bool active = false;
@@ -68,16 +92,21 @@ struct script_state {
     script_mouse_state mouse{0, 0, 0};
     bool release_pending = false; // a click's button release is due at release_ms
     u32 release_ms = 0;
-    bool key_release_pending = false; // a lone modifier's break code is due at key_release_ms
-    u32 key_release_ms = 0;
-    u8 key_release_code = 0;
+    std::deque<key_group> keys_pending; // key bytes for the machine, in order, as it takes them
+    u32 keys_due_ms = 0;                // when the first pending group may go
+    bool keys_waited = false;           // the first pending group found no room
+    u32 keys_waiting_since = 0;         // since when it waits
+    bool shift_l_held = false;          // Shift_L and Shift_R held by a down line
+    bool shift_r_held = false;
     std::string shots = ".";
     bool shots_named = false;  // KESTU_SHOTS was set
+    bool shots_empty = false;  // KESTU_SHOTS was set to ""
     bool quit_at_end = false;  // KESTU_SCRIPT_QUIT
     bool shot_info = false;    // KESTU_SHOT_INFO
     bool shot_pointer = false; // KESTU_SHOT_POINTER
     bool hd_shots = false;     // KESTU_HD_SHOTS
     bool slot_audit = false;   // "audit slots" was run
+    bool ended = false;        // the end's status was taken
     int audit_faults = 0;      // boxes the audit named
 };
 
@@ -118,6 +147,23 @@ std::string trimmed_right(std::string s) {
     return s;
 }
 
+bool blank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The line without its comment: a "#" at the line's start or after a blank starts one, and the
+// blanks before it go with it. A "#" within a word is text (type ab#cd types "ab#cd").
+std::string without_comment(std::string text) {
+    for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
+        if (at == 0 || blank(text[at - 1])) {
+            text.erase(at);
+            while (!text.empty() && blank(text.back())) text.pop_back();
+            break;
+        }
+    }
+    return text;
+}
+
 bool blank_only(const std::string &text) {
     for (const char c : text)
         if (!std::isspace(static_cast<unsigned char>(c))) return false;
@@ -135,8 +181,19 @@ bool blank_only(const std::string &text) {
     va_end(args);
 }
 
+// The same for a line that ran earlier and is found not carried out now (its keys).
+[[gnu::format(printf, 2, 3)]] void refuse_earlier(int line, const char *format, ...) {
+    ++script.refused;
+    std::fprintf(stderr, "script: %s:%d: ", script.path_shown.c_str(), line);
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
 // The status of an end by the script: 0, or 1 when a line was refused (said in one line).
 int end_status() {
+    script.ended = true;
     if (script_flush_shots() != 0) ++script.refused;
     if (script.refused == 0 && script.audit_faults == 0) return 0;
     if (script.refused != 0)
@@ -149,9 +206,104 @@ int end_status() {
     return 1;
 }
 
-void queue_key(u8 code) {
-    // A byte that finds the queue full is lost; the following bytes are still tried.
-    (void)script_out.key_push(code);
+// The time a that comes after b, as the runner's times wrap.
+u32 later_of(u32 a, u32 b) {
+    return static_cast<i32>(a - b) >= 0 ? a : b;
+}
+
+// A line's key group, queued behind the others.
+void queue_keys(key_group group, u32 now) {
+    group.line = script.running_line;
+    if (script.keys_pending.empty()) {
+        script.keys_waited = false;
+        script.keys_due_ms = now;
+    }
+    script.keys_pending.push_back(std::move(group));
+}
+
+// The game took no key for KEY_STALL_MS: the groups of the line that waits that need the
+// keyboard buffer are not pressed (a group is whole, so no modifier is left down), and the line
+// says so.
+void give_up_waiting_keys(u32 now) {
+    const key_group &first = script.keys_pending.front();
+    const int line = first.line;
+    const char *command = first.command;
+    const std::size_t characters = first.text.size();
+    std::size_t dropped = 0;
+    std::deque<key_group> kept;
+    for (key_group &g : script.keys_pending) {
+        if (g.line == line && g.keys > 0)
+            dropped += g.text.empty() ? 1 : g.text.size() - g.typed;
+        else
+            kept.push_back(std::move(g));
+    }
+    script.keys_pending.swap(kept);
+    script.keys_waited = false;
+    script.keys_due_ms = now;
+    const u32 seconds = KEY_STALL_MS / 1000;
+    if (characters > 0)
+        refuse_earlier(line,
+                       "type: the game took no key for %u seconds (its keyboard buffer stayed "
+                       "full); %zu of the %zu characters were not typed\n",
+                       seconds, dropped, characters);
+    else
+        refuse_earlier(line,
+                       "%s: the game took no key for %u seconds (its keyboard buffer stayed "
+                       "full); the key%s not pressed\n",
+                       command, seconds, dropped == 1 ? " was" : "s were");
+}
+
+// The bytes of a typed character as a type line sends them: with Shift pressed around it where
+// it needs Shift and none is held, and the held Shift let go around it where it needs none.
+void typed_bytes(const key_group &g, char c, std::vector<u8> &b) {
+    bool shift = false;
+    const u8 code =
+        static_cast<u8>(script_scancode_from_char(static_cast<unsigned char>(c), shift));
+    const bool held = g.shift_l_held || g.shift_r_held;
+    b.clear();
+    if (shift && !held) b.push_back(SCAN_SHIFT_L);
+    if (!shift && g.shift_l_held) b.push_back(SCAN_SHIFT_L | SCAN_BREAK);
+    if (!shift && g.shift_r_held) b.push_back(SCAN_SHIFT_R | SCAN_BREAK);
+    b.push_back(code);
+    b.push_back(static_cast<u8>(code | SCAN_BREAK));
+    if (!shift && g.shift_l_held) b.push_back(SCAN_SHIFT_L);
+    if (!shift && g.shift_r_held) b.push_back(SCAN_SHIFT_R);
+    if (shift && !held) b.push_back(SCAN_SHIFT_L | SCAN_BREAK);
+}
+
+// Puts the pending key groups into the machine's key queue as the machine takes them: a group
+// goes whole when the queue has room for its bytes and the keyboard buffer for its keys, so that
+// no key is lost however many a line has (a person's typing goes at the program's pace too). A
+// group that had to wait moves the next line to KEY_WAIT_MS after it, as if its line had run then.
+void feed_keys(u32 now) {
+    std::vector<u8> typed;
+    while (!script.keys_pending.empty()) {
+        key_group &g = script.keys_pending.front();
+        if (static_cast<i32>(now - script.keys_due_ms) < 0) return;
+        if (!g.text.empty()) typed_bytes(g, g.text[g.typed], typed);
+        const std::vector<u8> &bytes = g.text.empty() ? g.bytes : typed;
+        int queue_room = 0, buffer_room = 0;
+        script_out.key_room(queue_room, buffer_room);
+        if (queue_room < static_cast<int>(bytes.size()) || buffer_room < g.keys) {
+            if (!script.keys_waited) {
+                script.keys_waited = true;
+                script.keys_waiting_since = now;
+            } else if (now - script.keys_waiting_since >= KEY_STALL_MS) {
+                give_up_waiting_keys(now);
+                continue;
+            }
+            return;
+        }
+        for (const u8 b : bytes) (void)script_out.key_push(b);
+        if (script.keys_waited) {
+            script.keys_waited = false;
+            script.next_ms = later_of(now + KEY_WAIT_MS, script.next_ms);
+        }
+        if (!g.text.empty() && ++g.typed < g.text.size()) continue;
+        script.keys_pending.pop_front();
+        if (!script.keys_pending.empty())
+            script.keys_due_ms = now + script.keys_pending.front().after_ms;
+    }
 }
 
 void mouse_changed() {
@@ -175,60 +327,108 @@ bool modifier_code(u8 code) {
     return code == 0x2A || code == 0x36 || code == 0x1D || code == 0x38;
 }
 
-void command_key(const char *arg, u32 now) {
-    u8 codes[KEY_MAX_NAMES];
-    int count = 0;
-    int taken = 0;
-    const std::string text = arg;
-    std::size_t at = text.find_first_not_of(" +");
-    while (at != std::string::npos && taken < KEY_MAX_NAMES) {
+// Presses up to KEY_MAX_NAMES keys together and lets them go in the reverse order. More names
+// refuse the line whole (none is pressed); an unknown name is said and skipped, the others are
+// pressed.
+void command_key(const std::string &text, u32 now) {
+    std::vector<std::string> names;
+    for (std::size_t at = text.find_first_not_of(" +"); at != std::string::npos;) {
         const std::size_t end = text.find_first_of(" +", at);
-        const std::string name = text.substr(at, end == std::string::npos ? end : end - at);
+        names.push_back(text.substr(at, end == std::string::npos ? end : end - at));
         at = text.find_first_not_of(" +", end);
-        ++taken;
-        const int code = key_code_of(name.c_str());
-        if (code < 0) {
-            refuse("unknown key %s\n", settings_shown(name).c_str());
-            continue;
-        }
-        codes[count++] = static_cast<u8>(code);
     }
+    if (names.empty()) {
+        refuse("key: no key to press\n");
+        return;
+    }
+    if (names.size() > KEY_MAX_NAMES) {
+        refuse("key: %zu keys; a key line presses at most %d together, so none is pressed\n",
+               names.size(), KEY_MAX_NAMES);
+        return;
+    }
+    std::vector<u8> codes;
+    std::string unknown;
+    int unknown_count = 0;
+    for (const std::string &name : names) {
+        const int code = key_code_of(name.c_str());
+        if (code >= 0) {
+            codes.push_back(static_cast<u8>(code));
+        } else {
+            unknown += (unknown.empty() ? "" : ", ") + settings_shown(name);
+            ++unknown_count;
+        }
+    }
+    if (unknown_count != 0)
+        refuse("unknown key%s %s\n", unknown_count == 1 ? "" : "s", unknown.c_str());
+    if (codes.empty()) return;
     // A modifier alone is held like a person's tap. The machine delivers one queued byte a
     // millisecond, so a make code and its break code queued together would leave the modifier
     // down for a millisecond only, and a game that reads the flags once a frame (Alt alone
-    // pulls down the first menu) would never see it. Its break code is queued by the first
-    // step MODIFIER_HOLD_MS later, which comes before the next line's time.
-    if (count == 1 && modifier_code(codes[0])) {
-        queue_key(codes[0]);
-        script.key_release_pending = true;
-        script.key_release_ms = now + MODIFIER_HOLD_MS;
-        script.key_release_code = static_cast<u8>(codes[0] | SCAN_BREAK);
+    // pulls down the first menu) would never see it. Its break code goes MODIFIER_HOLD_MS after
+    // its make code, which comes before the next line's time.
+    if (codes.size() == 1 && modifier_code(codes[0])) {
+        key_group make, release;
+        make.bytes = {codes[0]};
+        release.bytes = {static_cast<u8>(codes[0] | SCAN_BREAK)};
+        release.after_ms = MODIFIER_HOLD_MS;
+        queue_keys(std::move(make), now);
+        queue_keys(std::move(release), now);
         return;
     }
-    for (int i = 0; i < count; ++i) queue_key(codes[i]);
-    for (int i = count - 1; i >= 0; --i) queue_key(static_cast<u8>(codes[i] | SCAN_BREAK));
+    key_group group;
+    for (const u8 code : codes) {
+        group.bytes.push_back(code);
+        if (!modifier_code(code)) ++group.keys;
+    }
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        group.bytes.push_back(static_cast<u8>(*code | SCAN_BREAK));
+    queue_keys(std::move(group), now);
 }
 
-void command_down_up(const char *arg, bool release) {
+void command_down_up(const char *arg, bool release, u32 now) {
     const std::string name = trimmed_right(arg);
     const int code = key_code_of(name.c_str());
     if (code < 0) {
         refuse("unknown key %s\n", settings_shown(name).c_str());
         return;
     }
-    queue_key(static_cast<u8>(release ? code | SCAN_BREAK : code));
+    if (code == SCAN_SHIFT_L) script.shift_l_held = !release;
+    if (code == SCAN_SHIFT_R) script.shift_r_held = !release;
+    key_group group;
+    group.bytes.push_back(static_cast<u8>(release ? code | SCAN_BREAK : code));
+    group.keys = release || modifier_code(static_cast<u8>(code)) ? 0 : 1;
+    group.command = release ? "up" : "down";
+    queue_keys(std::move(group), now);
 }
 
-void command_type(const char *arg) {
-    for (const char *p = arg; *p; ++p) {
-        bool shift = false;
-        const int code = script_scancode_from_char(static_cast<unsigned char>(*p), shift);
-        if (code < 0) continue;
-        if (shift) queue_key(SCAN_SHIFT_L);
-        queue_key(static_cast<u8>(code));
-        queue_key(static_cast<u8>(code | SCAN_BREAK));
-        if (shift) queue_key(SCAN_SHIFT_L | SCAN_BREAK);
+// Types the text as written, one character after another as the game takes them: Shift is
+// pressed for a character that needs it and let go for one that does not, and left as it was
+// found (held by a down line, or not).
+void command_type(const std::string &text, u32 now) {
+    if (text.empty()) {
+        refuse("type: no text to type (a \"#\" at a word's start begins a comment)\n");
+        return;
     }
+    std::string untyped;
+    for (const char c : text) {
+        bool shift = false;
+        if (script_scancode_from_char(static_cast<unsigned char>(c), shift) < 0 &&
+            untyped.find(c) == std::string::npos)
+            untyped += c;
+    }
+    if (!untyped.empty()) {
+        refuse("type: no key types \"%s\", so nothing is typed (type types letters, digits, "
+               "blanks and -_=+',./!@#$%%^&*())\n",
+               settings_shown(untyped).c_str());
+        return;
+    }
+    key_group group;
+    group.keys = 1;
+    group.command = "type";
+    group.text = text;
+    group.shift_l_held = script.shift_l_held;
+    group.shift_r_held = script.shift_r_held;
+    queue_keys(std::move(group), now);
 }
 
 void bad_numbers(const char *word, const char *arg) {
@@ -366,19 +566,21 @@ void blend_cursor(std::vector<u32> &window, int ww, int wh, const shot_cursor_vi
 
 // The path of a shot's file (command "shot" or "pointer", the file NAME + suffix), or false
 // after the line that refuses the name: one with other characters, or too long for the host's
-// file names. A name is never cut.
-bool shot_path(const char *command, const std::string &name, const char *suffix, const char *what,
-               std::string &path) {
+// file names with the longest suffix that the line writes. A name is never cut.
+bool shot_path(const char *command, const std::string &name, const char *suffix,
+               const char *longest_suffix, const char *what, std::string &path) {
     if (name.find('\0') != std::string::npos || !script_shot_name_ok(name.c_str())) {
         refuse("bad shot name \"%s\" (letters, digits, \".\", \"_\" and \"-\" only)\n",
                settings_shown(name).c_str());
         return false;
     }
-    const std::size_t most = SHOT_FILE_NAME_MAX - std::strlen(suffix);
+    const std::size_t most = SHOT_FILE_NAME_MAX - std::strlen(longest_suffix);
     if (name.size() > most) {
-        refuse("%s: the name has %zu characters; %s name has at most %zu, so that NAME%s fits a "
-               "file name of at most %zu\n",
-               command, name.size(), what, most, suffix, SHOT_FILE_NAME_MAX);
+        refuse("%s: the name has %zu characters; %s name has at most %zu%s, so that NAME%s fits "
+               "a file name of at most %zu\n",
+               command, name.size(), what, most,
+               std::strcmp(longest_suffix, suffix) != 0 ? " with KESTU_HD_SHOTS" : "",
+               longest_suffix, SHOT_FILE_NAME_MAX);
         return false;
     }
     path = script.shots + "/" + name + suffix;
@@ -387,8 +589,9 @@ bool shot_path(const char *command, const std::string &name, const char *suffix,
 
 // Where the shots go, as a line about one of them says it after the file's role.
 std::string shots_folder_role() {
-    return script.shots_named ? " in the folder that KESTU_SHOTS names"
-                              : " in the current folder (KESTU_SHOTS is unset)";
+    return script.shots_named   ? " in the folder that KESTU_SHOTS names"
+           : script.shots_empty ? " in the current folder (KESTU_SHOTS is empty)"
+                                : " in the current folder (KESTU_SHOTS is unset)";
 }
 
 // A shot that was not written (what: "the shot NAME", "the pointer picture NAME"; why: the host's
@@ -419,7 +622,9 @@ std::string write_failure(int error) {
 
 void command_shot(const std::string &name) {
     std::string path;
-    if (!shot_path("shot", name, ".bmp", "a shot's", path)) return;
+    if (!shot_path("shot", name, ".bmp", script.hd_shots ? HD_SHOT_SUFFIX : ".bmp", "a shot's",
+                   path))
+        return;
     script_out.present();
     const std::string what = "the shot " + name;
     if (path.size() > SHOT_PATH_MAX) {
@@ -439,11 +644,18 @@ void command_shot(const std::string &name) {
     if (script.hd_shots) {
         std::vector<u32> hd;
         int w = 0, h = 0;
-        const std::string hd_path = path.substr(0, path.size() - 4) + ".hd.bmp";
-        // The composed frame is an extra; failing to get or write it is silent.
-        if (hd_path.size() <= HD_SHOT_PATH_MAX && script_out.hd_frame(hd, w, h) && w > 0 && h > 0 &&
-            hd.size() >= static_cast<std::size_t>(w) * h)
-            (void)script_write_bmp32(hd_path.c_str(), hd.data(), w, h);
+        const std::string hd_path = path.substr(0, path.size() - 4) + HD_SHOT_SUFFIX;
+        // A frame that did not go through the hd renderer has no composed frame to write; one
+        // that did is written, or said as the shot is.
+        if (script_out.hd_frame(hd, w, h) && w > 0 && h > 0 &&
+            hd.size() >= static_cast<std::size_t>(w) * h) {
+            const std::string hd_what = "the high-resolution shot " + name;
+            errno = 0;
+            if (hd_path.size() > HD_SHOT_PATH_MAX)
+                shot_not_written(hd_path, hd_what, std::strerror(ENAMETOOLONG));
+            else if (!script_write_bmp32(hd_path.c_str(), hd.data(), w, h))
+                shot_not_written(hd_path, hd_what, write_failure(errno).c_str());
+        }
     }
     bool written = false;
     std::vector<u32> window;
@@ -469,7 +681,8 @@ void command_shot(const std::string &name) {
 
 void command_pointer(const std::string &name) {
     std::string path;
-    if (!shot_path("pointer", name, ".pointer.bmp", "a pointer picture's", path)) return;
+    if (!shot_path("pointer", name, ".pointer.bmp", ".pointer.bmp", "a pointer picture's", path))
+        return;
     script_out.present();
     pointer_state_record s{};
     script_out.pointer_state(s);
@@ -496,13 +709,16 @@ void command_pointer_cover(const char *arg) {
                                        cover_image);
 }
 
-bool blank(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
 // Runs one line, taken whole: its first word is the command, the rest after the blanks its
 // argument. Returns false when the script ended the program.
 bool run_line(const std::string &line, u32 now) {
+    // A NUL byte is no text: what it hides of the line would not run, whatever the rest says.
+    if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
+        refuse("the line holds a NUL byte (its character %zu), so it is not run: a script is "
+               "text\n",
+               nul + 1);
+        return true;
+    }
     std::size_t at = 0;
     while (at < line.size() && blank(line[at])) ++at;
     std::size_t end = at;
@@ -515,13 +731,13 @@ bool run_line(const std::string &line, u32 now) {
     if (w == "wait") {
         script.next_ms = now + wait_ms_of(arg);
     } else if (w == "key") {
-        command_key(arg, now);
+        command_key(rest, now);
         script.next_ms = now + KEY_WAIT_MS;
     } else if (w == "down" || w == "up") {
-        command_down_up(arg, w == "up");
+        command_down_up(arg, w == "up", now);
         script.next_ms = now + KEY_WAIT_MS;
     } else if (w == "type") {
-        command_type(arg);
+        command_type(rest, now);
         script.next_ms = now + KEY_WAIT_MS;
     } else if (w == "click") {
         char third[SCRIPT_WORD_CHARS + 1] = "";
@@ -581,7 +797,7 @@ bool env_set(const char *name) {
 } // namespace
 
 script_output_table script_default_outputs() {
-    return {machine_key_queue_push,
+    return {machine_key_queue_push, script_machine_key_room,
             // input_mouse_state reads script_mouse() while a script runs: nothing to hand over.
             [](int, int, int) {}, input_warp_mouse, video_present_read, present_set_window_size,
             present_set_pointer_overlay, present_pointer_state, present_save_pointer,
@@ -598,6 +814,18 @@ void script_screen_size(int &width, int &height) {
         width = wide_plane_width();
         height = wide_plane_height();
     }
+}
+
+void script_machine_key_room(int &queue_bytes, int &buffer_keys) {
+    const machine_key_queue_record &q = machine_key_queue;
+    queue_bytes = (q.read - q.write - 1 + MACHINE_KEY_QUEUE_SIZE) % MACHINE_KEY_QUEUE_SIZE;
+    // The presses still queued take their place in the buffer as they are delivered.
+    int presses = 0;
+    for (i32 at = q.read; at != q.write; at = (at + 1) % MACHINE_KEY_QUEUE_SIZE) {
+        const u8 b = q.bytes[at];
+        if (!(b & SCAN_BREAK) && !modifier_code(b)) ++presses;
+    }
+    buffer_keys = bios_key_buffer_room() - presses;
 }
 
 int script_key_name_code(const char *name) {
@@ -657,6 +885,8 @@ bool script_load(const char *path) {
     if (const char *shots = std::getenv("KESTU_SHOTS"); shots && shots[0] != '\0') {
         script.shots = shots;
         script.shots_named = true;
+    } else {
+        script.shots_empty = shots != nullptr;
     }
     script.quit_at_end = env_set("KESTU_SCRIPT_QUIT");
     script.shot_info = env_set("KESTU_SHOT_INFO");
@@ -681,14 +911,24 @@ bool script_load(const char *path) {
     int number = 0;
     errno = 0;
     for (ssize_t length; (length = getline(&buffer, &capacity, f)) >= 0;) {
-        ++number;
-        std::string text(buffer, static_cast<std::size_t>(length));
-        text.erase(std::min(text.size(), text.find_first_of("\r\n#")));
-        if (number == 1 && text.starts_with(UTF8_BOM)) text.erase(0, 3);
-        // Blank lines and indented comments are not commands.
-        if (!blank_only(text)) {
-            script.lines.push_back(std::move(text));
-            script.line_numbers.push_back(number);
+        std::string chunk(buffer, static_cast<std::size_t>(length));
+        if (chunk.ends_with('\n')) chunk.pop_back();
+        if (chunk.ends_with('\r')) chunk.pop_back();
+        // A carriage return alone ends a line too, as some editors write them.
+        for (std::size_t from = 0;;) {
+            const std::size_t cr = chunk.find('\r', from);
+            std::string text = chunk.substr(from, cr == std::string::npos ? cr : cr - from);
+            ++number;
+            if (number == 1 && text.starts_with(UTF8_BOM)) text.erase(0, 3);
+            // A line with a NUL byte is kept whole, to be refused when its turn comes.
+            if (text.find('\0') == std::string::npos) text = without_comment(std::move(text));
+            // Blank lines and comments are not commands.
+            if (!blank_only(text)) {
+                script.lines.push_back(std::move(text));
+                script.line_numbers.push_back(number);
+            }
+            if (cr == std::string::npos) break;
+            from = cr + 1;
         }
     }
     // getline's: a failed read, or a line too long for the memory.
@@ -745,12 +985,11 @@ void script_step(u32 now_ms) {
         script.mouse.buttons = 0;
         mouse_changed();
     }
-    if (script.key_release_pending && static_cast<i32>(now_ms - script.key_release_ms) >= 0) {
-        script.key_release_pending = false;
-        queue_key(script.key_release_code);
-    }
+    feed_keys(now_ms);
     if (script.next_ms == 0) script.next_ms = now_ms;
-    while (script.cursor < script.lines.size() && static_cast<i32>(now_ms - script.next_ms) >= 0) {
+    // A line runs once the keys of the lines before it are all in the machine.
+    while (script.cursor < script.lines.size() && script.keys_pending.empty() &&
+           static_cast<i32>(now_ms - script.next_ms) >= 0) {
         script.running_line = script.line_numbers[script.cursor];
         const std::string line = script.lines[script.cursor++];
         script.line_refused = false;
@@ -758,8 +997,9 @@ void script_step(u32 now_ms) {
         script.running_line = 0;
         if (script.line_refused) ++script.refused;
         if (!going_on) return;
+        feed_keys(now_ms);
     }
-    if (script.cursor == script.lines.size() && script.quit_at_end &&
+    if (script.cursor == script.lines.size() && script.quit_at_end && script.keys_pending.empty() &&
         static_cast<i32>(now_ms - script.next_ms) >= 0)
         script_out.exit(end_status());
 }
@@ -820,6 +1060,17 @@ bool bmp_size_ok(int width, int height) {
 }
 
 } // namespace
+
+int script_exit_status(int status) {
+    // An end by the script has taken its status already; another end (the game's own, a quit)
+    // that would say 0 says 1 where a line was not carried out, so that 0 means every line that
+    // ran did what it says.
+    if (status != 0 || !script.active || script.ended) {
+        (void)script_flush_shots();
+        return status;
+    }
+    return end_status();
+}
 
 int script_flush_shots() {
     const std::vector<host_whole_sync_failure> failures = host_whole_sync_noted();

@@ -1,10 +1,12 @@
 // The script runner: input commands and screen shots from KESTU_SCRIPT.
 //
 // A script is a text file of command lines, as many as it has, each taken whole however long it
-// is ("#" starts a comment). The machine poll runs script_step once per working poll; a step
-// runs every line whose time has come. Keys go straight into the machine's key queue, the mouse
-// position and buttons replace the host's while a script is loaded, and shots are written as BMP
-// files into KESTU_SHOTS.
+// is; a line ends at a line feed, a carriage return and line feed, or a carriage return alone. A
+// "#" at the line's start or after a blank starts a comment; within a word it is text. The machine
+// poll runs script_step once per working poll; a step runs every line whose time has come. Keys
+// go into the machine's key queue as the machine takes them, so that none is lost however many a
+// line has; the mouse position and buttons replace the host's while a script is loaded, and shots
+// are written as BMP files into KESTU_SHOTS.
 #pragma once
 
 #include "machine.h"
@@ -23,11 +25,12 @@ void script_step(u32 now_ms);
 // "kestu: cannot read ...") when the file cannot be opened; script_boot then ends the run with
 // status 1 under KESTU_SCRIPT_QUIT.
 //
-// A line that the runner refuses (an unknown command or key, numbers it cannot read, a mouse
-// position off the screen, a bad shot name or one too long for the host's file names, never cut)
-// or a shot it cannot write is named on the standard error stream as "script: FILE:LINE: ..."
-// and skipped; the script goes on, and its end (a quit line, or the last line under
-// KESTU_SCRIPT_QUIT) then has status 1 instead of 0.
+// A line that the runner refuses (an unknown command or key, more keys than a key line presses,
+// text that type has no key for, a NUL byte, numbers it cannot read, a mouse position off the
+// screen, a bad shot name or one too long for the host's file names, never cut), a shot it cannot
+// write, or keys the game did not take, is named on the standard error stream as
+// "script: FILE:LINE: ..." and skipped; the script goes on, and its end (a quit line, or the last
+// line under KESTU_SCRIPT_QUIT) then has status 1 instead of 0.
 bool script_load(const char *path);
 // Forgets the script and its mouse: no script is active afterwards.
 void script_reset();
@@ -57,6 +60,9 @@ int script_key_name_code(const char *name);
 // Scan code of a character on a US keyboard, -1 when it has none; shift is set for the
 // characters typed with Shift.
 int script_scancode_from_char(int c, bool &shift);
+// The room that script_out.key_room gives by default: the machine key queue's free bytes, and
+// the BIOS keyboard buffer's free entries less the key presses still queued for it.
+void script_machine_key_room(int &queue_bytes, int &buffer_keys);
 // True for a shot name that stays inside the shots folder: letters, digits, ".", "_" and "-"
 // only, not empty, without "..".
 bool script_shot_name_ok(const char *name);
@@ -71,8 +77,13 @@ bool script_write_bmp32(const char *path, const u32 *argb, int width, int height
 // Flushes to the disk the shots and pointer pictures written since the last call, and the names
 // they took in their folders, so that a power cut after the run leaves them: the number of files
 // and folders that failed, each said in one line. The script's end calls it (a failure fails the
-// script), and so does the program's end.
+// script), and so does the program's end, through script_exit_status.
 int script_flush_shots();
+// The status of the program's end (machine_exit), with the shots flushed: where a script is
+// loaded whose end did not take the status, a 0 becomes 1, with the script's closing line, when
+// one of its lines was refused or not carried out (its shots' flush too) or the slot audit found
+// a fault. Any other status stays.
+int script_exit_status(int status);
 
 // ---------------------------------------------------------------------------------------------
 // What the runner needs from the other host modules.
@@ -120,6 +131,9 @@ bool hd_shot_frame(std::vector<u32> &argb, int &width, int &height);
 // entries to watch keys, mouse and shots without a machine.
 struct script_output_table {
     bool (*key_push)(u8 scan_code);
+    // What the machine can take now: the bytes its key queue has room for, and the keys its
+    // keyboard buffer can still hold once the keys already queued are in it.
+    void (*key_room)(int &queue_bytes, int &buffer_keys);
     void (*mouse)(int x, int y, int buttons);
     void (*warp_mouse)(int x, int y);
     void (*present)();
