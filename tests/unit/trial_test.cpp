@@ -716,7 +716,7 @@ TEST_F(TrialTest, AStopWritesTheGameSoFarMarkedPartial) {
 
 namespace {
 
-// The rename at which a quit signal comes in the child of quit_while_writing, and the renames so
+// The rename at which a quit signal comes in the child of finish_in_a_child, and the renames so
 // far: the signal, then a poll, as the game's polls come while the statistics are gathered.
 int quit_at_rename = 0;
 int renames = 0;
@@ -732,6 +732,42 @@ int rename_then_quit(const char *from, const char *to) {
         return -1;
     }
     return host_writes_default.rename(from, to);
+}
+
+// What the child of finish_in_a_child ended with: its exit status and the lines it wrote.
+struct child_end {
+    int status = -1;
+    std::string said;
+};
+
+// Ends the trial played so far in a child, with a SIGTERM at rename quit_at and rename failing
+// failing (0: none), the trial stopped first when asked (a first quit before the files).
+child_end finish_in_a_child(const std::string &said_path, int quit_at, int failing,
+                            bool stop_first) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen(said_path.c_str(), "w", stderr)) std::_Exit(96);
+        machine_exit_hook = [](int status) {
+            std::fflush(stderr);
+            std::_Exit(status);
+        };
+        input_catch_quit_signals();
+        poll_hooks.present = [](int, int) {};
+        quit_at_rename = quit_at;
+        fail_rename = failing;
+        renames = 0;
+        host_writes.rename = rename_then_quit;
+        if (stop_first) machine_exit(trial_stopped());
+        trial_finish("turn_cap");
+        std::_Exit(99);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    child_end end;
+    end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    end.said = read_file(said_path);
+    std::remove(said_path.c_str());
+    return end;
 }
 
 } // namespace
@@ -778,35 +814,16 @@ TEST_F(TrialTest, AQuitWhileTheFilesAreWrittenWaitsForThem) {
             const std::string at = std::string(stop_first ? "stopped" : "ended") +
                                    ", the quit at rename " + std::to_string(k);
             play();
-            const pid_t pid = fork();
-            if (pid == 0) {
-                if (!std::freopen(said_path.c_str(), "w", stderr)) std::_Exit(96);
-                machine_exit_hook = [](int status) {
-                    std::fflush(stderr);
-                    std::_Exit(status);
-                };
-                input_catch_quit_signals();
-                poll_hooks.present = [](int, int) {};
-                quit_at_rename = k;
-                renames = 0;
-                host_writes.rename = rename_then_quit;
-                if (stop_first) machine_exit(trial_stopped());
-                trial_finish("turn_cap");
-                std::_Exit(99);
-            }
-            int status = 0;
-            waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFEXITED(status)) << at;
-            EXPECT_EQ(WEXITSTATUS(status), stop_first ? TRIAL_EXIT_STOPPED : 0) << at;
+            const child_end end = finish_in_a_child(said_path, k, 0, stop_first);
+            EXPECT_EQ(end.status, stop_first ? TRIAL_EXIT_STOPPED : 0) << at;
             const auto &expected = stop_first ? stopped : ended;
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(read_file(out.path(names[i])), expected[static_cast<std::size_t>(i)])
                     << at << ": " << names[i];
             // The trial's lines (SDL's own may come before them).
             std::string said;
-            for (const std::string &line : lines_of(read_file(said_path)))
+            for (const std::string &line : lines_of(end.said))
                 if (line.rfind("trial: ", 0) == 0) said += line + "\n";
-            std::remove(said_path.c_str());
             if (stop_first) {
                 EXPECT_EQ(said, stopped_line) << at;
             } else {
@@ -840,28 +857,9 @@ TEST_F(TrialTest, AQuitWhileTheFilesAreWrittenKeepsTheStatusOfAFileThatFailed) {
             game_header_set_year(1492);
             start();
             end_turn(10, 1502);
-            const pid_t pid = fork();
-            if (pid == 0) {
-                if (!std::freopen(said_path.c_str(), "w", stderr)) std::_Exit(96);
-                machine_exit_hook = [](int status) {
-                    std::fflush(stderr);
-                    std::_Exit(status);
-                };
-                input_catch_quit_signals();
-                poll_hooks.present = [](int, int) {};
-                quit_at_rename = quit_at;
-                fail_rename = failing;
-                renames = 0;
-                host_writes.rename = rename_then_quit;
-                trial_finish("turn_cap");
-                std::_Exit(99);
-            }
-            int status = 0;
-            waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFEXITED(status)) << at;
-            EXPECT_EQ(WEXITSTATUS(status), TRIAL_EXIT_OUTPUT_FAILED) << at;
-            const std::string said = read_file(said_path);
-            std::remove(said_path.c_str());
+            const child_end end = finish_in_a_child(said_path, quit_at, failing, false);
+            EXPECT_EQ(end.status, TRIAL_EXIT_OUTPUT_FAILED) << at;
+            const std::string &said = end.said;
             EXPECT_NE(said.find("trial: cannot write "), std::string::npos) << at << "\n" << said;
             EXPECT_NE(said.find("the files it could write are in "), std::string::npos)
                 << at << "\n"
