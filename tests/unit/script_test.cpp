@@ -258,8 +258,7 @@ TEST_F(Script, ALoneModifierIsHeldBeforeItsBreakCode) {
     const row rows[] = {{"Shift_L", "2A", "2A AA"},
                         {"Shift_R", "36", "36 B6"},
                         {"Control_L", "1D", "1D 9D"},
-                        {"Alt_L", "38", "38 B8"},
-                        {"Alt_L + nope", "38", "38 B8"}}; // the unknown name is refused
+                        {"Alt_L", "38", "38 B8"}};
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
         seen = watched{};
@@ -302,15 +301,17 @@ TEST_F(Script, ALoneModifierIsHeldBeforeItsBreakCode) {
     EXPECT_EQ(seen.exits, std::vector<int>{0});
 }
 
-TEST_F(Script, UnknownKeyIsReportedAndTheOthersStillQueue) {
-    load("key Control_L+nope+c\ndown Hyper\nkey b\n");
+// A key line with a name that is no key is refused whole, in one line that names every such
+// name: Control+c pressed for "Control_L+nope+c" would be a key nobody wrote.
+TEST_F(Script, AnUnknownKeyRefusesItsLineWhole) {
+    load("key Control_L+nope+c\ndown Hyper\nkey Alt_L bad worse\nkey b\n");
     testing::internal::CaptureStderr();
-    script_step(1000);
-    script_step(1150);
-    script_step(1300);
+    for (u32 t = 1000; t <= 1450; t += 150) script_step(t);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, at(1) + "unknown key nope\n" + at(2) + "unknown key Hyper\n");
-    EXPECT_EQ(hex(seen.keys), "1D 2E AE 9D 30 B0");
+    EXPECT_EQ(err, at(1) + "unknown key nope, so none is pressed\n" + at(2) +
+                       "unknown key Hyper\n" + at(3) +
+                       "unknown keys bad, worse, so none is pressed\n");
+    EXPECT_EQ(hex(seen.keys), "30 B0");
 }
 
 // Steps every 50 ms from first to last, stopping at the first end of the run (the real exit
@@ -581,27 +582,54 @@ const bad_case bad_cases[] = {
     {"type a\tb<", "type: no key types \"\\x09<\", so nothing is typed (type types letters, "
                    "digits, blanks and -_=+',./!@#$%^&*())\n"},
     {"type #1", "type: no text to type (a \"#\" at a word's start begins a comment)\n"},
+    // More than a line takes refuses it whole: nothing is done of it.
+    {"wait 1 2", "wait: \"2\" is more than the line takes, so it is not run\n"},
+    {"wait 0.5s", "wait: \"s\" is more than the line takes, so it is not run\n"},
+    {"click 10 20 rigth", "click: \"rigth\" is no button (left or right)\n"},
+    {"click 10 20 right now", "click: \"now\" is more than the line takes, so it is not run\n"},
+    {"press 10 20 30", "press: \"30\" is more than the line takes, so it is not run\n"},
+    {"move 10 20 x", "move: \"x\" is more than the line takes, so it is not run\n"},
+    {"screen 640x480x2", "screen: \"x2\" is more than the line takes, so it is not run\n"},
+    {"window_mouse 1 2 3", "window_mouse: \"3\" is more than the line takes, so it is not run\n"},
+    {"pointer_cover 1 2 3", "pointer_cover: \"3\" is more than the line takes, so it is not run\n"},
+    {"quit now", "quit: \"now\" is more than the line takes, so it is not run\n"},
 };
 
 TEST_F(Script, BadLinesAreReportedAndTheScriptGoesOn) {
     for (const bad_case &c : bad_cases) {
-        seen.keys.clear();
+        seen = watched{};
         load(std::string(c.line) + "\nkey a\n");
         testing::internal::CaptureStderr();
         script_step(1000);
         script_step(1000 + 250);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), at(1) + c.message) << c.line;
         EXPECT_EQ(hex(seen.keys), "1E 9E") << c.line;
+        EXPECT_TRUE(seen.exits.empty()) << c.line;
+        // A refused mouse line moves, presses and sizes nothing.
+        EXPECT_TRUE(seen.mouse.empty()) << c.line;
+        EXPECT_TRUE(seen.window_sizes.empty()) << c.line;
+        EXPECT_EQ(seen.overlays, 0) << c.line;
     }
 }
 
-TEST_F(Script, MouseFieldsThatCannotBeReadKeepTheirValues) {
-    load("move 7 8\nmove 9 x\n");
+// A click's third word names its button: left (as with none) or right.
+TEST_F(Script, AClickNamesItsButton) {
+    load("click 1 2\nclick 3 4 left\nclick 5 6 right\nclick 7 8   right  \n");
+    for (u32 t = 1000; t <= 1750; t += 250) script_step(t);
+    const std::vector<mouse_event> downs = {seen.mouse[0], seen.mouse[2], seen.mouse[4],
+                                            seen.mouse[6]};
+    EXPECT_EQ(downs, (std::vector<mouse_event>{{1, 2, 1}, {3, 4, 1}, {5, 6, 2}, {7, 8, 2}}));
+}
+
+// A mouse line whose numbers cannot be read all is refused whole: the mouse stays, and no
+// button goes down where the line did not say.
+TEST_F(Script, AMouseLineThatCannotBeReadDoesNothing) {
+    load("move 7 8\nmove 9 x\npress 5\nclick 10\n");
     testing::internal::CaptureStderr();
-    script_step(1000);
-    script_step(1250);
+    for (u32 t = 1000; t <= 1750; t += 250) script_step(t);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(seen.mouse.back(), (mouse_event{9, 8, 0}));
+    EXPECT_EQ(seen.mouse, (std::vector<mouse_event>{{7, 8, 0}}));
+    EXPECT_EQ(script_mouse().buttons, 0);
 }
 
 TEST_F(Script, OutOfRangeCoordinatesKeepTheMouseAndSmallWindowsGrow) {
@@ -858,11 +886,8 @@ TEST_F(Script, RefusedLinesAreNamedByFileAndLineAndFailTheEnd) {
                        "move: -1 5 lies off the 320 x 200 screen\n" +
                        "script: " + (dir / "test.script").string() +
                        ": 6 lines refused or not carried out; status 1\n");
-    // click 10 still clicks where the numbers it read put the mouse; the off-screen lines change
-    // nothing, and the lines after them still run.
-    ASSERT_GE(seen.mouse.size(), 3u);
-    EXPECT_EQ(seen.mouse[0], (mouse_event{10, 0, 1}));
-    EXPECT_EQ(seen.mouse.back(), (mouse_event{319, 199, 0}));
+    // The refused lines change nothing (click 10 clicks nowhere), and the lines after them run.
+    EXPECT_EQ(seen.mouse, (std::vector<mouse_event>{{319, 199, 0}}));
     EXPECT_EQ(hex(seen.keys), "1E 9E");
     EXPECT_EQ(seen.exits, std::vector<int>{1});
 }
@@ -971,7 +996,7 @@ TEST_F(Script, LongLinesAreTakenWhole) {
         {"a comment whose tail reads as a key line", "# " + std::string(125, '-') + "key Return",
          "", ""},
         {"a command's tail past 127 characters", "wait 0" + std::string(121, ' ') + "key Return",
-         "", ""},
+         "", "wait: \"key Return\" is more than the line takes, so it is not run\n"},
         {"a text of 130 letters", "type " + std::string(130, 'a'), typed_keys, ""},
         {"an unknown command of 20 letters", std::string(20, 'k'), "",
          "unknown command " + std::string(20, 'k') + "\n"},

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int SCRIPT_WORD_CHARS = 15; // the third word of a click
 // The host's longest file name and path: a shot's name is taken whole up to them, or refused.
 constexpr std::size_t SHOT_FILE_NAME_MAX = NAME_MAX;
 constexpr std::size_t SHOT_PATH_MAX = PATH_MAX - 1;
@@ -327,9 +326,8 @@ bool modifier_code(u8 code) {
     return code == 0x2A || code == 0x36 || code == 0x1D || code == 0x38;
 }
 
-// Presses up to KEY_MAX_NAMES keys together and lets them go in the reverse order. More names
-// refuse the line whole (none is pressed); an unknown name is said and skipped, the others are
-// pressed.
+// Presses up to KEY_MAX_NAMES keys together and lets them go in the reverse order. More names, or
+// a name that is no key, refuse the line whole: none is pressed.
 void command_key(const std::string &text, u32 now) {
     std::vector<std::string> names;
     for (std::size_t at = text.find_first_not_of(" +"); at != std::string::npos;) {
@@ -358,9 +356,11 @@ void command_key(const std::string &text, u32 now) {
             ++unknown_count;
         }
     }
-    if (unknown_count != 0)
-        refuse("unknown key%s %s\n", unknown_count == 1 ? "" : "s", unknown.c_str());
-    if (codes.empty()) return;
+    if (unknown_count != 0) {
+        refuse("unknown key%s %s%s\n", unknown_count == 1 ? "" : "s", unknown.c_str(),
+               names.size() > 1 ? ", so none is pressed" : "");
+        return;
+    }
     // A modifier alone is held like a person's tap. The machine delivers one queued byte a
     // millisecond, so a make code and its break code queued together would leave the modifier
     // down for a millisecond only, and a game that reads the flags once a frame (Alt alone
@@ -448,9 +448,20 @@ int read_side(const char *&p, long &out) {
     return 1;
 }
 
+// What follows a line's arguments: nothing but blanks, or the line is refused whole (a word more
+// would be a command nobody can tell the runner meant).
+bool nothing_after(const char *word, const char *rest) {
+    while (*rest != '\0' && blank(*rest)) ++rest;
+    if (*rest == '\0') return true;
+    refuse("%s: \"%s\" is more than the line takes, so it is not run\n", word,
+           settings_shown(rest).c_str());
+    return false;
+}
+
 // Reads "x<sep>y" (sep a space, or 'x' for window sizes) into x and y, within +-SCRIPT_SIDE_MAX.
 // Returns how many numbers were read in order; an out-of-range number counts as not read and
-// gets its own line. rest, when given, receives what follows the second number.
+// gets its own line. rest, when given, receives what follows the second number; without it
+// nothing may follow, and a line with more is refused (-1).
 int read_pair(const char *word, const char *arg, char sep, long &x, long &y,
               const char **rest = nullptr) {
     const char *p = arg;
@@ -474,28 +485,46 @@ int read_pair(const char *word, const char *arg, char sep, long &x, long &y,
         refuse("%s: \"%s\" goes beyond %ld\n", word, settings_shown(arg).c_str(), SCRIPT_SIDE_MAX);
     else if (read < 2)
         bad_numbers(word, arg);
+    else if (!rest && !nothing_after(word, p))
+        return -1;
     return read;
 }
 
-// Reads "x y" into the script mouse; a field that cannot be read keeps its value. A position
-// off the game's screen is refused and changes nothing: false then, and the line does nothing.
-// third, when given, receives the optional third word (16 bytes).
-bool read_mouse_position(const char *word, const char *arg, char *third) {
+// Reads "x y" into the script mouse. Numbers that cannot be read, a position off the game's
+// screen, or more than the line takes refuse the line whole: false then, and the line does
+// nothing (a click or a press at a place nobody wrote would act on the game). buttons, when given
+// (a click), receives the button that the optional third word names: 1 (none, or "left") or 2
+// ("right").
+bool read_mouse_position(const char *word, const char *arg, int *buttons) {
     long x = script.mouse.x;
     long y = script.mouse.y;
     const char *rest = nullptr;
-    const int read = read_pair(word, arg, ' ', x, y, &rest);
-    if (read >= 1) {
-        int width = VGA_WIDTH, height = VGA_HEIGHT;
-        script_out.screen_size(width, height);
-        if (x < 0 || x >= width || y < 0 || y >= height) {
-            refuse("%s: %ld %ld lies off the %d x %d screen\n", word, x, y, width, height);
+    const int read = read_pair(word, arg, ' ', x, y, buttons ? &rest : nullptr);
+    if (buttons && read == 2) {
+        while (*rest != '\0' && blank(*rest)) ++rest;
+        const char *end = rest;
+        while (*end != '\0' && !blank(*end)) ++end;
+        const std::string button(rest, end);
+        if (button.empty() || button == "left") {
+            *buttons = 1;
+        } else if (button == "right") {
+            *buttons = 2;
+        } else {
+            refuse("%s: \"%s\" is no button (left or right)\n", word,
+                   settings_shown(button).c_str());
             return false;
         }
+        if (!nothing_after(word, end)) return false;
     }
-    if (read >= 1) script.mouse.x = static_cast<int>(x);
-    if (read >= 2) script.mouse.y = static_cast<int>(y);
-    if (third && read == 2) (void)std::sscanf(rest, "%15s", third);
+    if (read != 2) return false;
+    int width = VGA_WIDTH, height = VGA_HEIGHT;
+    script_out.screen_size(width, height);
+    if (x < 0 || x >= width || y < 0 || y >= height) {
+        refuse("%s: %ld %ld lies off the %d x %d screen\n", word, x, y, width, height);
+        return false;
+    }
+    script.mouse.x = static_cast<int>(x);
+    script.mouse.y = static_cast<int>(y);
     return true;
 }
 
@@ -507,6 +536,7 @@ u32 wait_ms_of(const char *arg) {
         refuse("wait: cannot read the seconds in \"%s\"\n", settings_shown(arg).c_str());
         return 0;
     }
+    if (!nothing_after("wait", end)) return 0;
     // A wait longer than the runner keeps would be cut short without a word: refused, and the
     // script goes on at once. A negative wait is no wait.
     if (ms > static_cast<double>(SCRIPT_WAIT_MOST_MS)) {
@@ -740,17 +770,16 @@ bool run_line(const std::string &line, u32 now) {
         command_type(rest, now);
         script.next_ms = now + KEY_WAIT_MS;
     } else if (w == "click") {
-        char third[SCRIPT_WORD_CHARS + 1] = "";
-        if (read_mouse_position(word, arg, third)) {
-            script.mouse.buttons = std::strcmp(third, "right") == 0 ? 2 : 1;
+        int buttons = 1;
+        if (read_mouse_position(word, arg, &buttons)) {
+            script.mouse.buttons = buttons;
             script.release_pending = true;
             script.release_ms = now + CLICK_HOLD_MS;
             mouse_changed();
         }
         script.next_ms = now + MOUSE_WAIT_MS;
     } else if (w == "move") {
-        char third[SCRIPT_WORD_CHARS + 1] = "";
-        if (read_mouse_position(word, arg, third)) mouse_changed();
+        if (read_mouse_position(word, arg, nullptr)) mouse_changed();
         script.next_ms = now + MOUSE_WAIT_MS;
     } else if (w == "press" || w == "release") {
         if (read_mouse_position(word, arg, nullptr)) {
@@ -782,6 +811,7 @@ bool run_line(const std::string &line, u32 now) {
         else
             refuse("audit: unknown audit \"%s\" (slots)\n", settings_shown(arg).c_str());
     } else if (w == "quit") {
+        if (!nothing_after(word, arg)) return true;
         script_out.exit(end_status());
         return false;
     } else {

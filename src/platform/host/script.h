@@ -26,11 +26,12 @@ void script_step(u32 now_ms);
 // status 1 under KESTU_SCRIPT_QUIT.
 //
 // A line that the runner refuses (an unknown command or key, more keys than a key line presses,
-// text that type has no key for, a NUL byte, numbers it cannot read, a mouse position off the
-// screen, a bad shot name or one too long for the host's file names, never cut), a shot it cannot
-// write, or keys the game did not take, is named on the standard error stream as
-// "script: FILE:LINE: ..." and skipped; the script goes on, and its end (a quit line, or the last
-// line under KESTU_SCRIPT_QUIT) then has status 1 instead of 0.
+// text that type has no key for, a NUL byte, numbers it cannot read, more than the line takes, a
+// mouse position off the screen, a bad shot name or one too long for the host's file names,
+// never cut), a shot it cannot write, or keys the game did not take, is named on the standard
+// error stream as "script: FILE:LINE: ..." and skipped, nothing of a refused line done; the script
+// goes on, and its end (a quit line, or the last line under KESTU_SCRIPT_QUIT) then has status 1
+// instead of 0.
 bool script_load(const char *path);
 // Forgets the script and its mouse: no script is active afterwards.
 void script_reset();
