@@ -938,6 +938,22 @@ TEST_F(Script, AnEndByTheGameFailsWhereALineWasRefused) {
     script_step(1000);
     EXPECT_EQ(script_exit_status(0), 0) << "every line did what it says";
 
+    // An end before the script's says which lines it left, the one whose keys wait too; the
+    // status of a quit stays.
+    key_machine machine;
+    seen.machine = &machine;
+    load("key a\nwait 5\nkey b\nkey c\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    EXPECT_EQ(script_exit_status(0), 0);
+    load("type " + std::string(40, 'a') + "\nkey b\n");
+    script_step(1000);
+    EXPECT_EQ(script_exit_status(0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              file + ": the program ended with 3 lines not carried out, from line 2 on\n" + file +
+                  ": the program ended with 2 lines not carried out, from line 1 on\n");
+    seen.machine = nullptr;
+
     load("kye\nquit\n");
     testing::internal::CaptureStderr();
     script_step(1000);

@@ -1092,9 +1092,21 @@ bool bmp_size_ok(int width, int height) {
 } // namespace
 
 int script_exit_status(int status) {
-    // An end by the script has taken its status already; another end (the game's own, a quit)
-    // that would say 0 says 1 where a line was not carried out, so that 0 means every line that
-    // ran did what it says.
+    // An end before the script's (the game's own, a quit) says which lines it left: their keys
+    // not all in the machine, or not run at all.
+    if (script.active && !script.ended &&
+        (!script.keys_pending.empty() || script.cursor < script.lines.size())) {
+        const bool keys_left = !script.keys_pending.empty();
+        const std::size_t left = script.lines.size() - script.cursor + (keys_left ? 1 : 0);
+        const int first =
+            keys_left ? script.keys_pending.front().line : script.line_numbers[script.cursor];
+        std::fprintf(stderr,
+                     "script: %s: the program ended with %zu line%s not carried out, "
+                     "from line %d on\n",
+                     script.path_shown.c_str(), left, left == 1 ? "" : "s", first);
+    }
+    // An end by the script has taken its status already; another end that would say 0 says 1
+    // where a line was refused, so that 0 means every line that ran did what it says.
     if (status != 0 || !script.active || script.ended) {
         (void)script_flush_shots();
         return status;

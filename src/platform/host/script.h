@@ -81,9 +81,10 @@ bool script_write_bmp32(const char *path, const u32 *argb, int width, int height
 // script), and so does the program's end, through script_exit_status.
 int script_flush_shots();
 // The status of the program's end (machine_exit), with the shots flushed: where a script is
-// loaded whose end did not take the status, a 0 becomes 1, with the script's closing line, when
-// one of its lines was refused or not carried out (its shots' flush too) or the slot audit found
-// a fault. Any other status stays.
+// loaded whose end did not take the status, a line says which of its lines the end left (not
+// run, or their keys not all in the machine), and a 0 becomes 1, with the script's closing line,
+// when one of its lines was refused or not carried out (its shots' flush too) or the slot audit
+// found a fault. Any other status stays.
 int script_exit_status(int status);
 
 // ---------------------------------------------------------------------------------------------
