@@ -593,6 +593,7 @@ const bad_case bad_cases[] = {
     {"window_mouse 1 2 3", "window_mouse: \"3\" is more than the line takes, so it is not run\n"},
     {"pointer_cover 1 2 3", "pointer_cover: \"3\" is more than the line takes, so it is not run\n"},
     {"quit now", "quit: \"now\" is more than the line takes, so it is not run\n"},
+    {"down Shift_L Shift_R", "down: \"Shift_R\" is more than the line takes, so it is not run\n"},
 };
 
 TEST_F(Script, BadLinesAreReportedAndTheScriptGoesOn) {

@@ -190,6 +190,16 @@ bool blank_only(const std::string &text) {
     va_end(args);
 }
 
+// What follows a line's arguments: nothing but blanks, or the line is refused whole (a word more
+// would be a command nobody can tell the runner meant).
+bool nothing_after(const char *word, const char *rest) {
+    while (*rest != '\0' && blank(*rest)) ++rest;
+    if (*rest == '\0') return true;
+    refuse("%s: \"%s\" is more than the line takes, so it is not run\n", word,
+           settings_shown(rest).c_str());
+    return false;
+}
+
 // The status of an end by the script: 0, or 1 when a line was refused (said in one line).
 int end_status() {
     script.ended = true;
@@ -385,8 +395,11 @@ void command_key(const std::string &text, u32 now) {
     queue_keys(std::move(group), now);
 }
 
-void command_down_up(const char *arg, bool release, u32 now) {
-    const std::string name = trimmed_right(arg);
+void command_down_up(const char *word, const char *arg, bool release, u32 now) {
+    const char *end = arg;
+    while (*end != '\0' && !blank(*end)) ++end;
+    if (!nothing_after(word, end)) return;
+    const std::string name(arg, end);
     const int code = key_code_of(name.c_str());
     if (code < 0) {
         refuse("unknown key %s\n", settings_shown(name).c_str());
@@ -446,16 +459,6 @@ int read_side(const char *&p, long &out) {
     if (errno == ERANGE || v < -SCRIPT_SIDE_MAX || v > SCRIPT_SIDE_MAX) return -1;
     out = v;
     return 1;
-}
-
-// What follows a line's arguments: nothing but blanks, or the line is refused whole (a word more
-// would be a command nobody can tell the runner meant).
-bool nothing_after(const char *word, const char *rest) {
-    while (*rest != '\0' && blank(*rest)) ++rest;
-    if (*rest == '\0') return true;
-    refuse("%s: \"%s\" is more than the line takes, so it is not run\n", word,
-           settings_shown(rest).c_str());
-    return false;
 }
 
 // Reads "x<sep>y" (sep a space, or 'x' for window sizes) into x and y, within +-SCRIPT_SIDE_MAX.
@@ -764,7 +767,7 @@ bool run_line(const std::string &line, u32 now) {
         command_key(rest, now);
         script.next_ms = now + KEY_WAIT_MS;
     } else if (w == "down" || w == "up") {
-        command_down_up(arg, w == "up", now);
+        command_down_up(word, arg, w == "up", now);
         script.next_ms = now + KEY_WAIT_MS;
     } else if (w == "type") {
         command_type(rest, now);
