@@ -150,6 +150,14 @@ bool blank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
+// The word at p after any blanks; p moves past it.
+std::string next_word(const char *&p) {
+    while (*p != '\0' && blank(*p)) ++p;
+    const char *start = p;
+    while (*p != '\0' && !blank(*p)) ++p;
+    return std::string(start, p);
+}
+
 // The line without its comment: a "#" at the line's start or after a blank starts one, and the
 // blanks before it go with it. A "#" within a word is text (type ab#cd types "ab#cd").
 std::string without_comment(std::string text) {
@@ -164,29 +172,30 @@ std::string without_comment(std::string text) {
 }
 
 bool blank_only(const std::string &text) {
-    for (const char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
+    return std::all_of(text.begin(), text.end(), blank);
 }
 
 // A line the runner refuses or cannot carry out: one line on the standard error stream that
 // names the script and the line, and a count that makes the script's end fail.
+void say_refused(int line, const char *format, std::va_list args) {
+    std::fprintf(stderr, "script: %s:%d: ", script.path_shown.c_str(), line);
+    std::vfprintf(stderr, format, args);
+}
+
 [[gnu::format(printf, 1, 2)]] void refuse(const char *format, ...) {
     script.line_refused = true;
-    std::fprintf(stderr, "script: %s:%d: ", script.path_shown.c_str(), script.running_line);
     std::va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    say_refused(script.running_line, format, args);
     va_end(args);
 }
 
 // The same for a line that ran earlier and is found not carried out now (its keys).
 [[gnu::format(printf, 2, 3)]] void refuse_earlier(int line, const char *format, ...) {
     ++script.refused;
-    std::fprintf(stderr, "script: %s:%d: ", script.path_shown.c_str(), line);
     std::va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    say_refused(line, format, args);
     va_end(args);
 }
 
@@ -230,23 +239,18 @@ void queue_keys(key_group group, u32 now) {
     script.keys_pending.push_back(std::move(group));
 }
 
-// The game took no key for KEY_STALL_MS: the groups of the line that waits that need the
-// keyboard buffer are not pressed (a group is whole, so no modifier is left down), and the line
-// says so.
+// The game took no key for KEY_STALL_MS: the pending groups that need the keyboard buffer are
+// not pressed (a group is whole, so no modifier is left down), and their line says so. They are
+// one line's: the next line waits for its keys.
 void give_up_waiting_keys(u32 now) {
     const key_group &first = script.keys_pending.front();
     const int line = first.line;
     const char *command = first.command;
     const std::size_t characters = first.text.size();
     std::size_t dropped = 0;
-    std::deque<key_group> kept;
-    for (key_group &g : script.keys_pending) {
-        if (g.line == line && g.keys > 0)
-            dropped += g.text.empty() ? 1 : g.text.size() - g.typed;
-        else
-            kept.push_back(std::move(g));
-    }
-    script.keys_pending.swap(kept);
+    for (const key_group &g : script.keys_pending)
+        if (g.keys > 0) dropped += g.text.empty() ? 1 : g.text.size() - g.typed;
+    std::erase_if(script.keys_pending, [](const key_group &g) { return g.keys > 0; });
     script.keys_waited = false;
     script.keys_due_ms = now;
     const u32 seconds = KEY_STALL_MS / 1000;
@@ -397,9 +401,8 @@ void command_key(const std::string &text, u32 now) {
 
 void command_down_up(const char *word, const char *arg, bool release, u32 now) {
     const char *end = arg;
-    while (*end != '\0' && !blank(*end)) ++end;
+    const std::string name = next_word(end);
     if (!nothing_after(word, end)) return;
-    const std::string name(arg, end);
     const int code = key_code_of(name.c_str());
     if (code < 0) {
         refuse("unknown key %s\n", settings_shown(name).c_str());
@@ -504,10 +507,7 @@ bool read_mouse_position(const char *word, const char *arg, int *buttons) {
     const char *rest = nullptr;
     const int read = read_pair(word, arg, ' ', x, y, buttons ? &rest : nullptr);
     if (buttons && read == 2) {
-        while (*rest != '\0' && blank(*rest)) ++rest;
-        const char *end = rest;
-        while (*end != '\0' && !blank(*end)) ++end;
-        const std::string button(rest, end);
+        const std::string button = next_word(rest);
         if (button.empty() || button == "left") {
             *buttons = 1;
         } else if (button == "right") {
@@ -517,7 +517,7 @@ bool read_mouse_position(const char *word, const char *arg, int *buttons) {
                    settings_shown(button).c_str());
             return false;
         }
-        if (!nothing_after(word, end)) return false;
+        if (!nothing_after(word, rest)) return false;
     }
     if (read != 2) return false;
     int width = VGA_WIDTH, height = VGA_HEIGHT;
