@@ -8,18 +8,21 @@ inotify), named RUN/NNNN_COLONYnn.SAV in the output folder:
 - demonstrations (switch D) of the given seeds, each for the given virtual seconds: every round
   autosaves and saves slot 5;
 - idle players' games at each difficulty: a new game from the opening menu whose player only
-  ends turns (plain boxes closed with F12, questions answered with their first choice).
+  ends turns (plain boxes closed with F12, questions answered with their first choice), for at
+  most the given rounds: an idle player without a colony loses in 1600, and that end of the game,
+  recorded in the hall of honour, may come before the script's.
 
     python3 tools/save_corpus.py --exe build/kestu-standalone --out corpus \
         --demo 12:4000 --demo 3:4000 --idle 0:120 --idle 4:120
 
 Each run's game folder, script and output stay under OUT/RUN/work for a look. The exit status is
-0 when every run ended by its script; the corpus is then checked by the save_corpus test
+0 when every run ended by its script, or an idle one by the idle player's loss; the corpus is then checked by the save_corpus test
 (tests/e2e/save_corpus_e2e_test.cpp, KESTU_SAVE_CORPUS=OUT).
 """
 
 import ctypes
 import os
+import re
 import select
 import shutil
 import struct
@@ -109,7 +112,21 @@ def new_game_script(difficulty, rounds):
     return "\n".join(lines) + "\n"
 
 
-def play(exe, out, name, settings, script):
+def lost_by_the_idle_player(err):
+    """True when the run's lines say that the game ended itself with the idle player's loss before
+    the script's end, and nothing else went wrong: the place recorded in the hall of honour, and
+    the runner's only lines the lines left and its closing line, for the same count."""
+    lines = err.decode(errors="replace").splitlines()
+    script = [line for line in lines if line.startswith("script: ")]
+    if len(script) != 2 or not any("is recorded as place" in line for line in lines):
+        return False
+    left = re.search(r": the program ended with (\d+) lines? not carried out, from line \d+ on$",
+                     script[0])
+    closing = re.search(r": (\d+) lines? refused or not carried out; status 1$", script[1])
+    return bool(left and closing and left.group(1) == closing.group(1))
+
+
+def play(exe, out, name, settings, script, idle=False):
     work = os.path.join(out, name, "work")
     game = os.path.join(work, "game")
     keep = os.path.join(out, name)
@@ -129,9 +146,16 @@ def play(exe, out, name, settings, script):
         status = subprocess.call([os.path.abspath(exe)], cwd=work, env=env,
                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
     w.close()
-    print("%s: status %d, %d saves, %.0f s" % (name, status, w.count, time.time() - started),
-          flush=True)
-    return status
+    # The program's status, and the run's: an idle game that the player's loss ended before the
+    # script's end ended as it should.
+    result, how = status, ""
+    if idle and status == 1:
+        with open(os.path.join(work, "stderr.txt"), "rb") as err:
+            if lost_by_the_idle_player(err.read()):
+                result, how = 0, " (the idle player lost in 1600, before the script's end)"
+    print("%s: status %d%s, %d saves, %.0f s" % (name, status, how, w.count,
+                                                 time.time() - started), flush=True)
+    return result
 
 
 def main():
@@ -155,7 +179,7 @@ def main():
         difficulty, rounds = int(parts[0]), int(parts[1])
         seed = parts[2] if len(parts) > 2 else str(difficulty + 1)
         failed += play(a.exe, a.out, "idle-%d-%s" % (difficulty, seed), {"KESTU_SEED": seed},
-                       new_game_script(difficulty, rounds)) != 0
+                       new_game_script(difficulty, rounds), idle=True) != 0
     return 1 if failed else 0
 
 

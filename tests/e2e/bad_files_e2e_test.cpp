@@ -202,8 +202,9 @@ std::vector<bad_file_case> bad_files() {
          0, "kestu: NAMES.TXT has no section SEASONS where it is read", ""},
         {"NAMES.TXT cut in the middle", "NAMES.TXT", names.substr(0, names.size() / 2), at_menu, 0,
          "kestu: NAMES.TXT has no section ", ""},
+        // Without its opening menu the game ends at once: the script only waits for that end.
         {"GAME.TXT cut before the menu", "GAME.TXT", game.substr(0, game.find("@BEGINMENU")),
-         at_menu, 0, "kestu: GAME.TXT has no section BEGINMENU", ""},
+         "wait 5\n", 0, "kestu: GAME.TXT has no section BEGINMENU", ""},
         {"a map file cut in its terrain", "BROKEN.MP", map_file(58, 72, 4, 100), map_script(), 1,
          "kestu: the map file BROKEN.MP cannot be played: it is cut short", ""},
         {"a map file of another version", "BROKEN.MP", map_file(58, 72, 9, 3 * 58 * 72),

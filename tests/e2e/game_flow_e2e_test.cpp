@@ -254,7 +254,7 @@ const std::string RETIRED_LEADER = std::string("Aldous Wrenfield") + std::string
 TEST(GameFlowE2E, RetiringWritesTheHallOfHonour) {
     temp_folder t;
     const std::string game = t.path("game");
-    const std::string lines = retire_at_once() + repeat("wait 3\nkey Return\n", 10) + "wait 5\n";
+    const std::string lines = retire_at_once() + repeat("wait 3\nkey Return\n", 2) + "wait 5\n";
     const auto r = run_standalone(t, "KESTU_GAME=" + shell_quote(game) + " " + script(t, lines));
     EXPECT_EQ(stopped_at(r.err), "") << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
@@ -465,6 +465,33 @@ TEST(GameFlowE2E, AShotOrDumpWhoseNameIsAFifoNeverHoldsTheRun) {
                   std::string::npos)
             << run.lines;
     }
+}
+
+// The game's own end before the script's last line: on the new game's map screen Escape and
+// "Yes, quit" end the game, and the lines after them never run. The run says which lines it left
+// and ends with status 1, so that a check whose shots were never taken does not pass.
+TEST(GameFlowE2E, TheGamesOwnEndBeforeTheScriptsLastLineFailsTheRun) {
+    temp_folder t;
+    const std::string shots = t.make_folder("shots");
+    const std::string lines = "wait 2\nkey Return\n" + repeat("wait 2\nkey Return\n", 8) +
+                              "wait 20\nkey Escape\nkey Down\nkey Return\nwait 2\nshot after1\n"
+                              "shot after2\n";
+    const auto r = run_standalone(t, "KESTU_GAME=" + shell_quote(t.path("game")) + " KESTU_SHOTS=" +
+                                         shell_quote(shots) + " " + script(t, lines));
+    EXPECT_EQ(stopped_at(r.err), "") << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    // The end comes while the Return's 150 ms run, or during the wait after them: the wait is
+    // then the line that was running, and the two shots are the lines left.
+    const std::string file = "script: " + t.root + "/run.txt: ";
+    const bool before_the_wait =
+        r.err.find(file + "the program ended with 3 lines not carried out, from line 24 on\n" +
+                   file + "3 lines refused or not carried out; status 1\n") != std::string::npos;
+    const bool during_the_wait =
+        r.err.find(file + "the program ended with 2 lines not carried out, from line 25 on\n" +
+                   file + "2 lines refused or not carried out; status 1\n") != std::string::npos;
+    EXPECT_TRUE(before_the_wait || during_the_wait) << r.err;
+    EXPECT_FALSE(fs::exists(shots + "/after1.bmp"));
+    EXPECT_FALSE(fs::exists(shots + "/after2.bmp"));
 }
 
 // The pointer moved by a script into the opening menu's last pixel is in the shot: SDL's dummy

@@ -1,6 +1,8 @@
 // BIOS keyboard, video, clock and mouse services; the EMS page map; the port emulation.
 #include "pc_fixture.h"
 
+#include "input.h"
+#include "script.h"
 #include "sound_chips.h"
 
 #include "sdl_host.h"
@@ -70,6 +72,63 @@ TEST_F(Bios, FullBufferLosesTheSixteenthKey) {
     for (int i = 0; i < 15; ++i) EXPECT_EQ(read_key() >> 8, scans[i]) << i;
     EXPECT_EQ(mem_read16(BIOS_DATA_SEGMENT, BIOS_KEY_HEAD),
               mem_read16(BIOS_DATA_SEGMENT, BIOS_KEY_TAIL));
+}
+
+// The buffer's room is what the keyboard interrupt can still put in it: 15 keys at most, one of
+// its 16 entries always free, wherever its head has come to.
+TEST_F(Bios, TheKeyBufferRoomLeavesItsLastEntryFree) {
+    struct row {
+        int read_before; // keys typed and read first, moving the head
+        int held;        // keys typed then
+        int room;
+    };
+    const row rows[] = {{0, 0, 15}, {0, 1, 14},  {0, 14, 1},  {0, 15, 0},
+                        {0, 16, 0}, {10, 14, 1}, {10, 15, 0}, {15, 3, 12}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.read_before << " read, " << r.held << " held");
+        mem_write16(BIOS_DATA_SEGMENT, BIOS_KEY_HEAD, BIOS_KEY_BUFFER);
+        mem_write16(BIOS_DATA_SEGMENT, BIOS_KEY_TAIL, BIOS_KEY_BUFFER);
+        for (int i = 0; i < r.read_before; ++i) {
+            key(0x1E);
+            (void)read_key();
+        }
+        for (int i = 0; i < r.held; ++i) key(0x1E);
+        EXPECT_EQ(bios_key_buffer_room(), r.room);
+    }
+}
+
+// The room that the script runner waits for: the machine key queue's free bytes, and the
+// buffer's room less the presses still queued for it, which take their entries as they are
+// delivered; their breaks and the modifiers (kept in the shift flags only) take none.
+TEST_F(Bios, TheScriptsKeyRoomCountsThePressesStillQueued) {
+    as_found.keep(machine_key_queue);
+    as_found.keep(bios_shift_state);
+    machine_key_queue = {};
+    // The queue's positions wrap: start near its end.
+    for (int i = 0; i < MACHINE_KEY_QUEUE_SIZE - 2; ++i) {
+        ASSERT_TRUE(machine_key_queue_push(0x1E));
+        ASSERT_EQ(machine_key_queue_pop(), 0x1E);
+    }
+    for (int i = 0; i < 12; ++i) key(0x1E);
+    int queue_bytes = -1, buffer_keys = -1;
+    script_machine_key_room(queue_bytes, buffer_keys);
+    EXPECT_EQ(queue_bytes, 63);
+    EXPECT_EQ(buffer_keys, 3);
+    for (const u8 scan : {0x2A, 0x36, 0x1D, 0x38, 0x30, 0xB0, 0xAA, 0xB6, 0x9D, 0xB8})
+        ASSERT_TRUE(machine_key_queue_push(scan));
+    script_machine_key_room(queue_bytes, buffer_keys);
+    EXPECT_EQ(queue_bytes, 53);
+    EXPECT_EQ(buffer_keys, 2) << "one press queued";
+    for (const u8 scan : {0x2E, 0xAE, 0x20, 0xA0}) ASSERT_TRUE(machine_key_queue_push(scan));
+    script_machine_key_room(queue_bytes, buffer_keys);
+    EXPECT_EQ(queue_bytes, 49);
+    EXPECT_EQ(buffer_keys, 0);
+    // A delivered press moves from the queue to the buffer: the room stays.
+    for (int i = 0; i < 10; ++i) key(static_cast<u8>(machine_key_queue_pop()));
+    script_machine_key_room(queue_bytes, buffer_keys);
+    EXPECT_EQ(queue_bytes, 59);
+    EXPECT_EQ(buffer_keys, 0);
+    EXPECT_EQ(bios_key_buffer_room(), 2);
 }
 
 TEST_F(Bios, KeyReadPollsUntilAKeyArrives) {

@@ -53,10 +53,11 @@ void write_text(const std::string &path, const std::string &text) {
 }
 
 // Runs a script of the given text with shots into the folder that KESTU_SHOTS names (or the
-// current folder when shots is null); the outputs are the program's own but for the present.
+// current folder when shots is null); the outputs are the program's own but for the present. A
+// wait after the text keeps the script's end, and its line, out of the run.
 void run_script(const std::string &dir, const std::string &text, const char *shots) {
     if (shots) setenv("KESTU_SHOTS", shots, 1);
-    write_text(dir + "/run.txt", text);
+    write_text(dir + "/run.txt", text + "wait 10\n");
     script_out = script_default_outputs();
     script_out.present = [] {};
     script_out.exit = [](int) {};

@@ -178,6 +178,13 @@ class Script : public ::testing::Test {
     std::string at(int line) const {
         return "script: " + (dir / "test.script").string() + ":" + std::to_string(line) + ": ";
     }
+    // The line that says the loaded script ran to its end while the program goes on (without
+    // KESTU_SCRIPT_QUIT).
+    std::string ran_to_end() const {
+        return "script: " + (dir / "test.script").string() +
+               ": the script has run to its end and the program goes on (KESTU_SCRIPT_QUIT=1 ends "
+               "the program after the script's last line)\n";
+    }
 };
 
 std::string hex(const std::vector<u8> &bytes) {
@@ -215,6 +222,7 @@ const key_case key_cases[] = {
     {"type a_b", "1E 9E 2A 0C 8C AA 30 B0"},
     {"type ab#cd", "1E 9E 30 B0 2A 04 84 AA 2E AE 20 A0"}, // "#" within a word is text
     {"type Hi  # a comment", "2A 23 A3 AA 17 97"},         // the blanks before a comment go with it
+    {"type ab\t# c", "1E 9E 30 B0"},                       // a tab is a blank before a comment too
     {"type 0 9", "0B 8B 39 B9 0A 8A"},
     {"down Control_L", "1D"},
     {"up Control_L", "9D"},
@@ -239,7 +247,8 @@ const key_case key_cases[] = {
 TEST_F(Script, KeyAndTypeLinesQueueScanCodes) {
     for (const key_case &c : key_cases) {
         seen.keys.clear();
-        load(std::string(c.line) + "\n");
+        // The wait keeps the script's end out of the lines said.
+        load(std::string(c.line) + "\nwait 10\n");
         testing::internal::CaptureStderr();
         for (u32 t = 1000; t <= 1300; t += 150) script_step(t);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.line;
@@ -335,6 +344,20 @@ std::string typed_codes(const std::string &text) {
     return hex(codes);
 }
 
+// An up line lets go of the Shift that a down line held, and the type lines after it leave Shift
+// as they find it, up: no Shift is let go or pressed again around their characters. The mouse
+// lines between (a drag with Shift held) change nothing of that.
+TEST_F(Script, AfterAnUpLineTypeLinesFindShiftUp) {
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    load("down Shift_L\npress 10 10\nmove 50 60\nrelease 50 60\nup Shift_L\ntype abcd\n");
+    testing::internal::CaptureStderr();
+    step_until_the_end(1000, 3000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(hex(seen.keys), "2A AA " + typed_codes("abcd"));
+    EXPECT_EQ(seen.mouse, (std::vector<mouse_event>{{10, 10, 1}, {50, 60, 1}, {50, 60, 0}}));
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+}
+
 // A type line types all of its text, however long, into a game that reads its keys slower than
 // they come: the keys go in as the machine takes them, so none is lost in its key queue or its
 // keyboard buffer, Shift is never left down, and the next line waits for the last key. A key line
@@ -375,27 +398,137 @@ TEST_F(Script, KeysThatTheGameDoesNotTakeAreSaid) {
     key_machine machine;
     machine.read_every_ms = 1u << 30; // the game reads no key
     seen.machine = &machine;
-    load("type " + std::string(10, 'A') + std::string(10, 'b') + "\nkey Escape\nkey Alt_L\n");
+    load("type " + std::string(10, 'A') + std::string(10, 'b') +
+         "\nkey Escape\nkey Control_L+b+c\nkey Alt_L\n");
     testing::internal::CaptureStderr();
     u32 t = 1000;
-    for (; t < 70000 && seen.exits.empty(); ++t) {
+    for (; t < 100000 && seen.exits.empty(); ++t) {
         machine.millisecond(t);
         script_step(t);
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, at(1) +
-                       "type: the game took no key for 30 seconds (its keyboard buffer stayed "
-                       "full); 5 of the 20 characters were not typed\n" +
-                       at(2) +
-                       "key: the game took no key for 30 seconds (its keyboard buffer stayed "
-                       "full); the key was not pressed\n" +
+    const std::string stall = "the program took no key for 30 seconds (its keyboard buffer "
+                              "stayed full); ";
+    EXPECT_EQ(err, at(1) + "type: " + stall + "5 of the 20 characters were not typed\n" + at(2) +
+                       "key: " + stall + "the key was not pressed\n" + at(3) + "key: " + stall +
+                       "the 3 keys were not pressed\n" +
                        "script: " + (dir / "test.script").string() +
-                       ": 2 lines refused or not carried out; status 1\n");
+                       ": 3 lines refused or not carried out; status 1\n");
     EXPECT_EQ(seen.exits, std::vector<int>{1});
     EXPECT_EQ(machine.lost, 0);
     EXPECT_EQ(hex(machine.delivered),
               typed_codes(std::string(10, 'A') + std::string(5, 'b')) + " 38 B8")
         << "a modifier alone needs no room in the buffer";
+}
+
+// The line that says a type line's characters that the program did not take in 30 seconds.
+std::string typing_given_up(std::size_t not_typed, std::size_t characters) {
+    return "type: the program took no key for 30 seconds (its keyboard buffer stayed full); " +
+           std::to_string(not_typed) + " of the " + std::to_string(characters) +
+           " characters were not typed\n";
+}
+
+// The 30 seconds count from the last key that the program took: a type line that a slow program
+// reads for longer than that is typed whole.
+TEST_F(Script, AProgramThatKeepsTakingKeysIsNeverGivenUp) {
+    std::string text;
+    while (text.size() < 700) text += "The Colony of NEW Haven (1492) - 40 tons + 12/3 = more! ";
+    text.resize(700);
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    key_machine machine;
+    machine.read_every_ms = 55; // 700 keys take 38.5 seconds
+    seen.machine = &machine;
+    load("type " + text + "\nkey Return\n");
+    testing::internal::CaptureStderr();
+    u32 t = 1000;
+    for (; t < 1000 + 80000 && seen.exits.empty(); ++t) {
+        machine.millisecond(t);
+        script_step(t);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+    EXPECT_GT(t, 1000u + 30000) << "the program read for longer than 30 seconds";
+    for (const u32 end = t + 20 * 55; t < end; ++t) machine.millisecond(t);
+    EXPECT_EQ(machine.lost, 0);
+    EXPECT_EQ(hex(machine.delivered), typed_codes(text) + " 1C 9C");
+    std::vector<u8> presses;
+    for (const u8 b : machine.delivered)
+        if (!(b & 0x80) && !key_machine::modifier(b)) presses.push_back(b);
+    EXPECT_EQ(presses.size(), 701u);
+    EXPECT_EQ(hex(machine.read), hex(presses)) << "the program read every key";
+}
+
+// A typed character's bytes go into the key queue together or not at all: with both Shift keys
+// held, each character that needs no Shift is six bytes (both let go, the key, both pressed
+// again), and fifteen of them would not fit the queue's 63 bytes.
+TEST_F(Script, WithBothShiftKeysHeldEveryTypedCharacterFitsTheQueue) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    key_machine machine;
+    machine.read_every_ms = 40;
+    seen.machine = &machine;
+    load("down Shift_L\ndown Shift_R\ntype " + letters + "\nup Shift_R\nup Shift_L\n");
+    testing::internal::CaptureStderr();
+    u32 t = 1000;
+    for (; t < 1000 + 10000 && seen.exits.empty(); ++t) {
+        machine.millisecond(t);
+        script_step(t);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+    for (const u32 end = t + 20 * 40; t < end; ++t) machine.millisecond(t);
+    EXPECT_EQ(machine.lost, 0) << "a key was lost";
+    std::vector<u8> bytes = {0x2A, 0x36}, codes;
+    for (const char c : letters) {
+        bool shift = false;
+        const u8 code = static_cast<u8>(script_scancode_from_char(c, shift));
+        codes.push_back(code);
+        bytes.insert(bytes.end(), {0xAA, 0xB6, code, static_cast<u8>(code | 0x80), 0x2A, 0x36});
+    }
+    bytes.push_back(0xB6);
+    bytes.push_back(0xAA);
+    EXPECT_EQ(hex(machine.delivered), hex(bytes));
+    EXPECT_EQ(hex(machine.read), hex(codes)) << "the program read all 26 letters";
+}
+
+// Under KESTU_SCRIPT_QUIT the end waits for the last line's keys: it comes 150 ms after the last
+// key went in. Keys that the program did not take are given up after 30 seconds, said by their
+// line, and the end has status 1.
+TEST_F(Script, TheEndAfterTheLastLineWaitsForItsKeys) {
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    key_machine machine;
+    machine.read_every_ms = 400; // slower than the 150 ms after a key
+    seen.machine = &machine;
+    load("type " + std::string(20, 'x') + "\n");
+    testing::internal::CaptureStderr();
+    u32 t = 1000, last_key = 0;
+    for (; t < 1000 + 10000 && seen.exits.empty(); ++t) {
+        machine.millisecond(t);
+        const std::size_t before = seen.keys.size();
+        script_step(t);
+        if (seen.keys.size() != before) last_key = t;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+    EXPECT_EQ(seen.keys.size(), 40u) << "every key went in before the end";
+    EXPECT_EQ(t - 1, last_key + 150) << "the end came 150 ms after the last key";
+
+    key_machine none;
+    none.read_every_ms = 1u << 30; // the program reads no key
+    seen = watched{};
+    seen.machine = &none;
+    load("key Return\ntype " + std::string(20, 'x') + "\n");
+    testing::internal::CaptureStderr();
+    for (t = 1000; t < 1000 + 60000 && seen.exits.empty(); ++t) {
+        none.millisecond(t);
+        script_step(t);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              at(2) + typing_given_up(6, 20) + "script: " + (dir / "test.script").string() +
+                  ": 1 line refused or not carried out; status 1\n");
+    EXPECT_EQ(seen.exits, std::vector<int>{1});
+    EXPECT_EQ(t - 1, 1150u + 30000) << "30 seconds after the type line's first wait";
+    EXPECT_EQ(hex(none.delivered), "1C 9C " + typed_codes(std::string(14, 'x')));
 }
 
 TEST_F(Script, KeysWaitBetweenLines) {
@@ -417,11 +550,13 @@ TEST_F(Script, ScriptOfAnyLengthRunsEveryLine) {
     }
     const fs::path path = dir / "long.script";
     std::ofstream(path) << text.str();
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(script_load(path.c_str()));
     script_step(1000);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(seen.overlays, 5000);
+    EXPECT_EQ(seen.exits, std::vector<int>{0}) << "the script ran to its end";
 }
 
 // Some editors write a UTF-8 byte-order mark before the first line: it is no part of the
@@ -447,9 +582,29 @@ TEST_F(Script, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(hex(seen.keys), r.keys);
         if (r.refused_line == 0)
-            EXPECT_EQ(err, "");
+            EXPECT_EQ(err, ran_to_end());
         else
             EXPECT_EQ(err.rfind(at(r.refused_line) + "unknown command ", 0), 0u) << err;
+    }
+}
+
+// Whatever ends the lines (a line feed, a carriage return and a line feed, a carriage return
+// alone), a refused line is named by its number in the file, blank and comment lines counted.
+TEST_F(Script, RefusedLinesAreNumberedAlikeWhateverEndsTheLines) {
+    setenv("KESTU_SCRIPT_QUIT", "1", 1);
+    for (const char *end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(hex(std::vector<u8>(end, end + std::strlen(end))));
+        seen = watched{};
+        const std::string e = end;
+        load("key a" + e + e + "# a comment" + e + "kye" + e + "key b" + e + "key Retrun" + e);
+        testing::internal::CaptureStderr();
+        step_until_the_end(1000, 2000);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  at(4) + "unknown command kye\n" + at(6) + "unknown key Retrun\n" +
+                      "script: " + (dir / "test.script").string() +
+                      ": 2 lines refused or not carried out; status 1\n");
+        EXPECT_EQ(hex(seen.keys), "1E 9E 30 B0");
+        EXPECT_EQ(seen.exits, std::vector<int>{1});
     }
 }
 
@@ -528,12 +683,31 @@ TEST_F(Script, QuitAfterTheLastLineWhenAsked) {
     EXPECT_EQ(seen.exits, std::vector<int>{0});
 }
 
-TEST_F(Script, WithoutQuitTheScriptStaysActive) {
+// Without KESTU_SCRIPT_QUIT the program goes on after the script's last line, and says so once,
+// when that line's time is over: a headless run, with nobody at the keyboard, would otherwise
+// wait without a word. A quit line that was refused leaves the program going on too.
+TEST_F(Script, WithoutQuitTheScriptSaysItsEndAndStaysActive) {
+    const std::string end = "script: " + (dir / "test.script").string() +
+                            ": the script has run to its end and the program goes on "
+                            "(KESTU_SCRIPT_QUIT=1 ends the program after the script's last line)\n";
     load("key a\n");
+    testing::internal::CaptureStderr();
     script_step(1000);
+    script_step(1149);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the last line's time is not over";
+    testing::internal::CaptureStderr();
+    script_step(1150);
     script_step(5000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), end) << "said once";
     EXPECT_TRUE(seen.exits.empty());
     EXPECT_TRUE(script_active());
+
+    load("wait 1\nquit now\n");
+    testing::internal::CaptureStderr();
+    for (u32 t = 1000; t <= 4000; t += 50) script_step(t);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              at(2) + "quit: \"now\" is more than the line takes, so it is not run\n" + end);
+    EXPECT_TRUE(seen.exits.empty());
 }
 
 struct bad_case {
@@ -576,12 +750,20 @@ const bad_case bad_cases[] = {
     {"key a b c d e f g h i Retrun",
      "key: 10 keys; a key line presses at most 8 together, so none is pressed\n"},
     {"key", "key: no key to press\n"},
+    // "+" joins names, so a line of it alone names no key: the line says which key is "+".
+    {"key +", "key: no key to press: \"+\" joins key names (the key of \"+\" is equal: "
+              "key Shift_L+equal types it)\n"},
+    {"key + +", "key: no key to press: \"+\" joins key names (the key of \"+\" is equal: "
+                "key Shift_L+equal types it)\n"},
     // type types what it has keys for, or nothing.
     {"type x~y", "type: no key types \"~\", so nothing is typed (type types letters, digits, "
                  "blanks and -_=+',./!@#$%^&*())\n"},
     {"type a\tb<", "type: no key types \"\\x09<\", so nothing is typed (type types letters, "
                    "digits, blanks and -_=+',./!@#$%^&*())\n"},
+    // The comment is named only where the line has one.
     {"type #1", "type: no text to type (a \"#\" at a word's start begins a comment)\n"},
+    {"type", "type: no text to type\n"},
+    {"type  \t", "type: no text to type\n"},
     // More than a line takes refuses it whole: nothing is done of it.
     {"wait 1 2", "wait: \"2\" is more than the line takes, so it is not run\n"},
     {"wait 0.5s", "wait: \"s\" is more than the line takes, so it is not run\n"},
@@ -599,7 +781,7 @@ const bad_case bad_cases[] = {
 TEST_F(Script, BadLinesAreReportedAndTheScriptGoesOn) {
     for (const bad_case &c : bad_cases) {
         seen = watched{};
-        load(std::string(c.line) + "\nkey a\n");
+        load(std::string(c.line) + "\nkey a\nwait 10\n");
         testing::internal::CaptureStderr();
         script_step(1000);
         script_step(1000 + 250);
@@ -766,7 +948,7 @@ TEST_F(Script, AShotThatCannotBeWrittenSaysWhatStaysUnderItsName) {
         {"own shot in another's folder, over the file-size limit", true, 0755, true, 0644, 4096,
          "File too large; the file left by an earlier run stays", "earlier"},
     };
-    load("shot a\n");
+    load("shot a\nwait 10\n");
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
         if (r.root_only && geteuid() != 0) continue;
@@ -939,22 +1121,6 @@ TEST_F(Script, AnEndByTheGameFailsWhereALineWasRefused) {
     script_step(1000);
     EXPECT_EQ(script_exit_status(0), 0) << "every line did what it says";
 
-    // An end before the script's says which lines it left, the one whose keys wait too; the
-    // status of a quit stays.
-    key_machine machine;
-    seen.machine = &machine;
-    load("key a\nwait 5\nkey b\nkey c\n");
-    testing::internal::CaptureStderr();
-    script_step(1000);
-    EXPECT_EQ(script_exit_status(0), 0);
-    load("type " + std::string(40, 'a') + "\nkey b\n");
-    script_step(1000);
-    EXPECT_EQ(script_exit_status(0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              file + ": the program ended with 3 lines not carried out, from line 2 on\n" + file +
-                  ": the program ended with 2 lines not carried out, from line 1 on\n");
-    seen.machine = nullptr;
-
     load("kye\nquit\n");
     testing::internal::CaptureStderr();
     script_step(1000);
@@ -964,6 +1130,118 @@ TEST_F(Script, AnEndByTheGameFailsWhereALineWasRefused) {
               at(1) + "unknown command kye\n" + file +
                   ": 1 line refused or not carried out; status 1\n")
         << "said once";
+}
+
+// An end of the program before the script's own (the game's exit, a quit signal, the window
+// closed, a DOS program's end) that leaves lines not run, or a line's keys not all in the
+// machine, says which, and a 0 becomes 1: a scripted check cut short does not pass. Waits at the
+// script's end, the one that the end cuts short and any not yet begun, are no lines left; a
+// status of the program's own that is not 0 stays, and so does the end of a quit line.
+TEST_F(Script, AnEndBeforeTheScriptsLastLineFailsAndNamesTheLinesLeft) {
+    struct early_end_case {
+        const char *what;
+        std::string text;
+        std::vector<u32> steps;
+        bool slow_machine; // a machine whose key queue the line's keys overflow
+        int status;        // the status that the program ends with
+        int expected;
+        std::string err; // FILE stands for the script's path
+    };
+    const std::string ran_to_end = "script: FILE: the script has run to its end and the program "
+                                   "goes on (KESTU_SCRIPT_QUIT=1 ends the program after the "
+                                   "script's last line)\n";
+    const early_end_case cases[] = {
+        {"the game's own end",
+         "key a\nwait 5\nkey b\nkey c\n",
+         {1000},
+         false,
+         0,
+         1,
+         "script: FILE: the program ended with 3 lines not carried out, from line 2 on\n"
+         "script: FILE: 3 lines refused or not carried out; status 1\n"},
+        {"a quit during a wait with lines after it",
+         "key a\nwait 5\nshot after1\nshot after2\n",
+         {1000, 1150, 3000},
+         false,
+         0,
+         1,
+         "script: FILE: the program ended with 2 lines not carried out, from line 3 on\n"
+         "script: FILE: 2 lines refused or not carried out; status 1\n"},
+        {"a line's keys not all in",
+         "type " + std::string(40, 'a') + "\nkey b\n",
+         {1000},
+         true,
+         0,
+         1,
+         "script: FILE: the program ended with 2 lines not carried out, from line 1 on\n"
+         "script: FILE: 2 lines refused or not carried out; status 1\n"},
+        {"a refused line and a line left",
+         "kye\nwait 5\nkey b\n",
+         {1000},
+         false,
+         0,
+         1,
+         "script: FILE:1: unknown command kye\n"
+         "script: FILE: the program ended with 1 line not carried out, from line 3 on\n"
+         "script: FILE: 2 lines refused or not carried out; status 1\n"},
+        {"a quit during the last line's wait",
+         "key a\nwait 5\n",
+         {1000, 1150, 3000},
+         false,
+         0,
+         0,
+         ""},
+        // Waits at the script's end only give the program time to end: whether the end comes
+        // before them or during them is the host's speed. A line after a wait makes it a line left.
+        {"an end before the waits at the script's end",
+         "key a\nwait 5\nwait 1\n",
+         {1000},
+         false,
+         0,
+         0,
+         ""},
+        {"an end before a shot between waits",
+         "key a\nwait 5\nshot x\nwait 1\n",
+         {1000},
+         false,
+         0,
+         1,
+         "script: FILE: the program ended with 2 lines not carried out, from line 2 on\n"
+         "script: FILE: 2 lines refused or not carried out; status 1\n"},
+        {"an end after the last line", "key a\n", {1000, 1200}, false, 0, 0, ran_to_end},
+        {"a DOS program's own status",
+         "key a\nwait 5\nkey b\n",
+         {1000},
+         false,
+         3,
+         3,
+         "script: FILE: the program ended with 2 lines not carried out, from line 2 on\n"},
+    };
+    const std::string file = (dir / "test.script").string();
+    for (const early_end_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        key_machine machine;
+        seen = watched{};
+        if (c.slow_machine) seen.machine = &machine;
+        load(c.text);
+        testing::internal::CaptureStderr();
+        for (const u32 t : c.steps) script_step(t);
+        EXPECT_EQ(script_exit_status(c.status), c.expected);
+        std::string err = c.err;
+        for (std::size_t at = err.find("FILE"); at != std::string::npos; at = err.find("FILE", at))
+            err.replace(at, 4, file);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), err);
+        seen.machine = nullptr;
+    }
+
+    // A quit line's end is the script's own: the lines after it are not said, and its status
+    // stands.
+    load("quit\nkey a\n");
+    testing::internal::CaptureStderr();
+    script_step(1000);
+    EXPECT_EQ(seen.exits, std::vector<int>{0});
+    EXPECT_EQ(script_exit_status(0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // "audit slots" turns the text boxes' slot audit on from its line on; a fault the boxes report
@@ -1022,7 +1300,7 @@ TEST_F(Script, LongLinesAreTakenWhole) {
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
         seen.keys.clear();
-        load(row.line + "\nkey b\nkye\n");
+        load(row.line + "\nkey b\nkye\nwait 10\n");
         testing::internal::CaptureStderr();
         for (u32 t = 1000; t <= 2000; t += 50) script_step(t);
         const std::string err = testing::internal::GetCapturedStderr();
@@ -1125,7 +1403,7 @@ TEST_F(Script, ALineWithANulByteIsRefusedWhole) {
     for (const auto &row : rows) {
         SCOPED_TRACE(row.at);
         seen = watched{};
-        load(row.line + "\nkey a\n");
+        load(row.line + "\nkey a\nwait 10\n");
         testing::internal::CaptureStderr();
         script_step(1000);
         script_step(1150);

@@ -129,7 +129,7 @@ const shown_case shown_cases[] = {
      }},
     {"a refused line of a script",
      [](const fs::path &dir) {
-         write_text(dir / TRICK, "jump\n");
+         write_text(dir / TRICK, "jump\nwait 10\n");
          if (script_load((dir / TRICK).c_str())) script_step(1000);
          return "script: " + dir.string() + "/" + TRICK_SHOWN + ":1: unknown command jump\n";
      }},

@@ -70,6 +70,7 @@ struct key_group {
     int keys = 0;
     u32 after_ms = 0;            // how long after the group before it it may go (a tap's hold)
     int line = 0;                // the script line that it comes from
+    int names = 1;               // the keys that its line presses (a key line's names)
     const char *command = "key"; // that line's command
     std::string text;            // a type line's text, and how much of it is typed
     std::size_t typed = 0;
@@ -82,7 +83,9 @@ struct script_state {
     std::string path_shown; // KESTU_SCRIPT as the lines that name it show it
     std::vector<std::string> lines;
     std::vector<int> line_numbers;  // each stored line's number in the file
+    std::vector<bool> commented;    // each stored line had a comment cut from its end
     int running_line = 0;           // the number of the line being run, 0 between lines
+    bool running_commented = false; // the line being run had a comment cut from it
     bool line_refused = false;      // the running line was refused (or its shot not written)
     int refused = 0;                // lines refused or whose shots were not written
     bool shots_folder_said = false; // the missing shots folder was named once
@@ -95,8 +98,7 @@ struct script_state {
     u32 keys_due_ms = 0;                // when the first pending group may go
     bool keys_waited = false;           // the first pending group found no room
     u32 keys_waiting_since = 0;         // since when it waits
-    bool shift_l_held = false;          // Shift_L and Shift_R held by a down line
-    bool shift_r_held = false;
+    std::array<bool, 128> held{};       // the keys that a down line holds, by scan code
     std::string shots = ".";
     bool shots_named = false;  // KESTU_SHOTS was set
     bool shots_empty = false;  // KESTU_SHOTS was set to ""
@@ -106,6 +108,7 @@ struct script_state {
     bool hd_shots = false;     // KESTU_HD_SHOTS
     bool slot_audit = false;   // "audit slots" was run
     bool ended = false;        // the end's status was taken
+    bool end_said = false;     // the script ran to its end while the program goes on, said
     int audit_faults = 0;      // boxes the audit named
 };
 
@@ -159,12 +162,15 @@ std::string next_word(const char *&p) {
 }
 
 // The line without its comment: a "#" at the line's start or after a blank starts one, and the
-// blanks before it go with it. A "#" within a word is text (type ab#cd types "ab#cd").
-std::string without_comment(std::string text) {
+// blanks before it go with it. A "#" within a word is text (type ab#cd types "ab#cd"). cut says
+// whether a comment was taken off.
+std::string without_comment(std::string text, bool &cut) {
+    cut = false;
     for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
         if (at == 0 || blank(text[at - 1])) {
             text.erase(at);
             while (!text.empty() && blank(text.back())) text.pop_back();
+            cut = true;
             break;
         }
     }
@@ -177,7 +183,7 @@ bool blank_only(const std::string &text) {
 
 // A line the runner refuses or cannot carry out: one line on the standard error stream that
 // names the script and the line, and a count that makes the script's end fail.
-void say_refused(int line, const char *format, std::va_list args) {
+[[gnu::format(printf, 2, 0)]] void say_refused(int line, const char *format, std::va_list args) {
     std::fprintf(stderr, "script: %s:%d: ", script.path_shown.c_str(), line);
     std::vfprintf(stderr, format, args);
 }
@@ -249,21 +255,27 @@ void give_up_waiting_keys(u32 now) {
     const std::size_t characters = first.text.size();
     std::size_t dropped = 0;
     for (const key_group &g : script.keys_pending)
-        if (g.keys > 0) dropped += g.text.empty() ? 1 : g.text.size() - g.typed;
+        if (g.keys > 0)
+            dropped += g.text.empty() ? static_cast<std::size_t>(g.names) : g.text.size() - g.typed;
     std::erase_if(script.keys_pending, [](const key_group &g) { return g.keys > 0; });
     script.keys_waited = false;
     script.keys_due_ms = now;
     const u32 seconds = KEY_STALL_MS / 1000;
     if (characters > 0)
         refuse_earlier(line,
-                       "type: the game took no key for %u seconds (its keyboard buffer stayed "
+                       "type: the program took no key for %u seconds (its keyboard buffer stayed "
                        "full); %zu of the %zu characters were not typed\n",
                        seconds, dropped, characters);
+    else if (dropped == 1)
+        refuse_earlier(line,
+                       "%s: the program took no key for %u seconds (its keyboard buffer stayed "
+                       "full); the key was not pressed\n",
+                       command, seconds);
     else
         refuse_earlier(line,
-                       "%s: the game took no key for %u seconds (its keyboard buffer stayed "
-                       "full); the key%s not pressed\n",
-                       command, seconds, dropped == 1 ? " was" : "s were");
+                       "%s: the program took no key for %u seconds (its keyboard buffer stayed "
+                       "full); the %zu keys were not pressed\n",
+                       command, seconds, dropped);
 }
 
 // The bytes of a typed character as a type line sends them: with Shift pressed around it where
@@ -350,7 +362,12 @@ void command_key(const std::string &text, u32 now) {
         at = text.find_first_not_of(" +", end);
     }
     if (names.empty()) {
-        refuse("key: no key to press\n");
+        // "+" joins names, so it is never a name of its own: its key is "equal".
+        if (text.find('+') != std::string::npos)
+            refuse("key: no key to press: \"+\" joins key names (the key of \"+\" is equal: "
+                   "key Shift_L+equal types it)\n");
+        else
+            refuse("key: no key to press\n");
         return;
     }
     if (names.size() > KEY_MAX_NAMES) {
@@ -390,6 +407,7 @@ void command_key(const std::string &text, u32 now) {
         return;
     }
     key_group group;
+    group.names = static_cast<int>(codes.size());
     for (const u8 code : codes) {
         group.bytes.push_back(code);
         if (!modifier_code(code)) ++group.keys;
@@ -408,8 +426,7 @@ void command_down_up(const char *word, const char *arg, bool release, u32 now) {
         refuse("unknown key %s\n", settings_shown(name).c_str());
         return;
     }
-    if (code == SCAN_SHIFT_L) script.shift_l_held = !release;
-    if (code == SCAN_SHIFT_R) script.shift_r_held = !release;
+    script.held[static_cast<std::size_t>(code)] = !release;
     key_group group;
     group.bytes.push_back(static_cast<u8>(release ? code | SCAN_BREAK : code));
     group.keys = release || modifier_code(static_cast<u8>(code)) ? 0 : 1;
@@ -422,7 +439,10 @@ void command_down_up(const char *word, const char *arg, bool release, u32 now) {
 // found (held by a down line, or not).
 void command_type(const std::string &text, u32 now) {
     if (text.empty()) {
-        refuse("type: no text to type (a \"#\" at a word's start begins a comment)\n");
+        if (script.running_commented)
+            refuse("type: no text to type (a \"#\" at a word's start begins a comment)\n");
+        else
+            refuse("type: no text to type\n");
         return;
     }
     std::string untyped;
@@ -442,8 +462,8 @@ void command_type(const std::string &text, u32 now) {
     group.keys = 1;
     group.command = "type";
     group.text = text;
-    group.shift_l_held = script.shift_l_held;
-    group.shift_r_held = script.shift_r_held;
+    group.shift_l_held = script.held[SCAN_SHIFT_L];
+    group.shift_r_held = script.held[SCAN_SHIFT_R];
     queue_keys(std::move(group), now);
 }
 
@@ -954,11 +974,13 @@ bool script_load(const char *path) {
             ++number;
             if (number == 1 && text.starts_with(UTF8_BOM)) text.erase(0, 3);
             // A line with a NUL byte is kept whole, to be refused when its turn comes.
-            if (text.find('\0') == std::string::npos) text = without_comment(std::move(text));
+            bool cut = false;
+            if (text.find('\0') == std::string::npos) text = without_comment(std::move(text), cut);
             // Blank lines and comments are not commands.
             if (!blank_only(text)) {
                 script.lines.push_back(std::move(text));
                 script.line_numbers.push_back(number);
+                script.commented.push_back(cut);
             }
             if (cr == std::string::npos) break;
             from = cr + 1;
@@ -975,6 +997,7 @@ bool script_load(const char *path) {
                      script.path_shown.c_str(), std::strerror(read_error));
         script.lines.clear();
         script.line_numbers.clear();
+        script.commented.clear();
         return false;
     }
     script.active = true;
@@ -1011,6 +1034,10 @@ script_mouse_state script_mouse() {
     return script.mouse;
 }
 
+bool script_key_held(u8 code) {
+    return code < script.held.size() && script.held[code];
+}
+
 void script_step(u32 now_ms) {
     if (!script.active) return;
     if (script.release_pending && static_cast<i32>(now_ms - script.release_ms) >= 0) {
@@ -1024,6 +1051,7 @@ void script_step(u32 now_ms) {
     while (script.cursor < script.lines.size() && script.keys_pending.empty() &&
            static_cast<i32>(now_ms - script.next_ms) >= 0) {
         script.running_line = script.line_numbers[script.cursor];
+        script.running_commented = script.commented[script.cursor];
         const std::string line = script.lines[script.cursor++];
         script.line_refused = false;
         const bool going_on = run_line(line, now_ms);
@@ -1032,9 +1060,20 @@ void script_step(u32 now_ms) {
         if (!going_on) return;
         feed_keys(now_ms);
     }
-    if (script.cursor == script.lines.size() && script.quit_at_end && script.keys_pending.empty() &&
-        static_cast<i32>(now_ms - script.next_ms) >= 0)
+    if (script.cursor < script.lines.size() || !script.keys_pending.empty() ||
+        static_cast<i32>(now_ms - script.next_ms) < 0)
+        return;
+    // The last line has run and its keys are in.
+    if (script.quit_at_end) {
         script_out.exit(end_status());
+    } else if (!script.end_said) {
+        // Without a word a run with nobody at the keyboard (a headless one) would wait for ever.
+        script.end_said = true;
+        std::fprintf(stderr,
+                     "script: %s: the script has run to its end and the program goes on "
+                     "(KESTU_SCRIPT_QUIT=1 ends the program after the script's last line)\n",
+                     script.path_shown.c_str());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1096,20 +1135,31 @@ bool bmp_size_ok(int width, int height) {
 
 int script_exit_status(int status) {
     // An end before the script's (the game's own, a quit) says which lines it left: their keys
-    // not all in the machine, or not run at all.
-    if (script.active && !script.ended &&
-        (!script.keys_pending.empty() || script.cursor < script.lines.size())) {
-        const bool keys_left = !script.keys_pending.empty();
-        const std::size_t left = script.lines.size() - script.cursor + (keys_left ? 1 : 0);
+    // not all in the machine, or not run at all. They are not carried out, as a line whose keys
+    // the program did not take is not: a run cut short does not end with status 0. Waits at the
+    // script's end are no lines left: like a wait that the end cuts short, they only gave the
+    // program time to end, and whether the end came before them or during them is the host's
+    // speed.
+    std::size_t last = script.lines.size();
+    while (last > script.cursor) {
+        const char *line = script.lines[last - 1].c_str();
+        if (next_word(line) != "wait") break;
+        --last;
+    }
+    const bool keys_left = !script.keys_pending.empty();
+    if (script.active && !script.ended && (keys_left || last > script.cursor)) {
+        const std::size_t left = last - script.cursor + (keys_left ? 1 : 0);
         const int first =
             keys_left ? script.keys_pending.front().line : script.line_numbers[script.cursor];
         std::fprintf(stderr,
                      "script: %s: the program ended with %zu line%s not carried out, "
                      "from line %d on\n",
                      script.path_shown.c_str(), left, left == 1 ? "" : "s", first);
+        script.refused += static_cast<int>(left);
     }
     // An end by the script has taken its status already; another end that would say 0 says 1
-    // where a line was refused, so that 0 means every line that ran did what it says.
+    // where a line was refused or not carried out, so that 0 means the script ran to its end and
+    // every line did what it says.
     if (status != 0 || !script.active || script.ended) {
         (void)script_flush_shots();
         return status;

@@ -31,7 +31,8 @@ void script_step(u32 now_ms);
 // never cut), a shot it cannot write, or keys the game did not take, is named on the standard
 // error stream as "script: FILE:LINE: ..." and skipped, nothing of a refused line done; the script
 // goes on, and its end (a quit line, or the last line under KESTU_SCRIPT_QUIT) then has status 1
-// instead of 0.
+// instead of 0. Without KESTU_SCRIPT_QUIT a line says when the last line has run and the program
+// goes on.
 bool script_load(const char *path);
 // Forgets the script and its mouse: no script is active afterwards.
 void script_reset();
@@ -54,6 +55,9 @@ struct script_mouse_state {
     int x, y, buttons;
 };
 script_mouse_state script_mouse();
+// True while a down line of the script holds the key of that scan code (make code), until an up
+// line lets it go: the keys that the runner leaves down on purpose.
+bool script_key_held(u8 code);
 
 // PC scan code (set 1 make code) of a key name of the script ("Return", "F1", "KP_5" ...);
 // -1 when the name is not in the table.
@@ -82,9 +86,9 @@ bool script_write_bmp32(const char *path, const u32 *argb, int width, int height
 int script_flush_shots();
 // The status of the program's end (machine_exit), with the shots flushed: where a script is
 // loaded whose end did not take the status, a line says which of its lines the end left (not
-// run, or their keys not all in the machine), and a 0 becomes 1, with the script's closing line,
-// when one of its lines was refused or not carried out (its shots' flush too) or the slot audit
-// found a fault. Any other status stays.
+// run, or their keys not all in the machine; a wait that the end cuts short is no line left),
+// and a 0 becomes 1, with the script's closing line, when a line was left, refused or not
+// carried out (its shots' flush too) or the slot audit found a fault. Any other status stays.
 int script_exit_status(int status);
 
 // ---------------------------------------------------------------------------------------------
