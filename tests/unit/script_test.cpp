@@ -329,6 +329,25 @@ void step_until_the_end(u32 first, u32 last) {
     for (u32 t = first; t <= last && seen.exits.empty(); t += 50) script_step(t);
 }
 
+// Plays the machine and the script a millisecond at a time from 1000 on until the run ends, for
+// limit_ms at most: the first millisecond not played.
+u32 play_until_the_end(key_machine &machine, u32 limit_ms) {
+    u32 t = 1000;
+    for (; t < 1000 + limit_ms && seen.exits.empty(); ++t) {
+        machine.millisecond(t);
+        script_step(t);
+    }
+    return t;
+}
+
+// The presses among the bytes that a machine delivered: the keys that the program reads.
+std::vector<u8> presses_of(const std::vector<u8> &delivered) {
+    std::vector<u8> presses;
+    for (const u8 b : delivered)
+        if (!(b & 0x80) && !key_machine::modifier(b)) presses.push_back(b);
+    return presses;
+}
+
 // The scan codes that type gives a text when no Shift is held: Shift around each character that
 // needs it.
 std::string typed_codes(const std::string &text) {
@@ -374,18 +393,12 @@ TEST_F(Script, ATypeLineOfAnyLengthTypesEveryKey) {
         seen = watched{};
         seen.machine = &machine;
         load("type " + text + "\ntype xyz\nkey Return\n");
-        u32 t = 1000;
-        for (; t < 1000 + 60000 && seen.exits.empty(); ++t) {
-            machine.millisecond(t);
-            script_step(t);
-        }
+        u32 t = play_until_the_end(machine, 60000);
         EXPECT_EQ(seen.exits, std::vector<int>{0});
         for (const u32 end = t + 30 * read_every + 100; t < end; ++t) machine.millisecond(t);
         EXPECT_EQ(machine.lost, 0) << "a key was lost";
         EXPECT_EQ(hex(machine.delivered), typed_codes(text) + " " + typed_codes("xyz") + " 1C 9C");
-        std::vector<u8> presses;
-        for (const u8 b : machine.delivered)
-            if (!(b & 0x80) && !key_machine::modifier(b)) presses.push_back(b);
+        const std::vector<u8> presses = presses_of(machine.delivered);
         EXPECT_EQ(hex(machine.read), hex(presses)) << "the game read every key";
     }
 }
@@ -401,11 +414,7 @@ TEST_F(Script, KeysThatTheGameDoesNotTakeAreSaid) {
     load("type " + std::string(10, 'A') + std::string(10, 'b') +
          "\nkey Escape\nkey Control_L+b+c\nkey Alt_L\n");
     testing::internal::CaptureStderr();
-    u32 t = 1000;
-    for (; t < 100000 && seen.exits.empty(); ++t) {
-        machine.millisecond(t);
-        script_step(t);
-    }
+    play_until_the_end(machine, 99000);
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string stall = "the program took no key for 30 seconds (its keyboard buffer "
                               "stayed full); ";
@@ -440,20 +449,14 @@ TEST_F(Script, AProgramThatKeepsTakingKeysIsNeverGivenUp) {
     seen.machine = &machine;
     load("type " + text + "\nkey Return\n");
     testing::internal::CaptureStderr();
-    u32 t = 1000;
-    for (; t < 1000 + 80000 && seen.exits.empty(); ++t) {
-        machine.millisecond(t);
-        script_step(t);
-    }
+    u32 t = play_until_the_end(machine, 80000);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(seen.exits, std::vector<int>{0});
     EXPECT_GT(t, 1000u + 30000) << "the program read for longer than 30 seconds";
     for (const u32 end = t + 20 * 55; t < end; ++t) machine.millisecond(t);
     EXPECT_EQ(machine.lost, 0);
     EXPECT_EQ(hex(machine.delivered), typed_codes(text) + " 1C 9C");
-    std::vector<u8> presses;
-    for (const u8 b : machine.delivered)
-        if (!(b & 0x80) && !key_machine::modifier(b)) presses.push_back(b);
+    const std::vector<u8> presses = presses_of(machine.delivered);
     EXPECT_EQ(presses.size(), 701u);
     EXPECT_EQ(hex(machine.read), hex(presses)) << "the program read every key";
 }
@@ -469,11 +472,7 @@ TEST_F(Script, WithBothShiftKeysHeldEveryTypedCharacterFitsTheQueue) {
     seen.machine = &machine;
     load("down Shift_L\ndown Shift_R\ntype " + letters + "\nup Shift_R\nup Shift_L\n");
     testing::internal::CaptureStderr();
-    u32 t = 1000;
-    for (; t < 1000 + 10000 && seen.exits.empty(); ++t) {
-        machine.millisecond(t);
-        script_step(t);
-    }
+    u32 t = play_until_the_end(machine, 10000);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(seen.exits, std::vector<int>{0});
     for (const u32 end = t + 20 * 40; t < end; ++t) machine.millisecond(t);
@@ -519,10 +518,7 @@ TEST_F(Script, TheEndAfterTheLastLineWaitsForItsKeys) {
     seen.machine = &none;
     load("key Return\ntype " + std::string(20, 'x') + "\n");
     testing::internal::CaptureStderr();
-    for (t = 1000; t < 1000 + 60000 && seen.exits.empty(); ++t) {
-        none.millisecond(t);
-        script_step(t);
-    }
+    t = play_until_the_end(none, 60000);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               at(2) + typing_given_up(6, 20) + "script: " + (dir / "test.script").string() +
                   ": 1 line refused or not carried out; status 1\n");
