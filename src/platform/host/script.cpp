@@ -87,7 +87,7 @@ struct script_state {
     int running_line = 0;           // the number of the line being run, 0 between lines
     bool running_commented = false; // the line being run had a comment cut from it
     bool line_refused = false;      // the running line was refused (or its shot not written)
-    int refused = 0;                // lines refused or whose shots were not written
+    int refused = 0;                // lines refused or not carried out (their keys, shots)
     bool shots_folder_said = false; // the missing shots folder was named once
     std::size_t cursor = 0;
     u32 next_ms = 0; // machine_clock time of the next command; 0 = not started
